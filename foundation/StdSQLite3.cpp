@@ -1,0 +1,1 @@
+#include "StdSQLite3.h"

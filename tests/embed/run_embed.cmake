@@ -1,0 +1,25 @@
+# Configures and builds a small outer project that add_subdirectory()s the checkout.
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK}/src)
+file(WRITE ${WORK}/src/CMakeLists.txt "cmake_minimum_required(VERSION 3.25)
+project(Outer LANGUAGES C CXX)
+set(CMAKE_CXX_STANDARD 20)
+add_subdirectory(\"${SRC}\" lodestaff EXCLUDE_FROM_ALL)
+add_executable(outer main.cpp)
+target_link_libraries(outer PRIVATE lodestaff_foundation)
+if(TARGET test_foundation OR TARGET bench_result_csv)
+  message(FATAL_ERROR \"tests or benchmarks were added to the outer project\")
+endif()
+")
+file(WRITE ${WORK}/src/main.cpp "#include \"StdSQLite3.h\"
+int main() { return 0; }
+")
+execute_process(COMMAND ${CMAKE_COMMAND} -S ${WORK}/src -B ${WORK}/build -G ${GEN}
+                RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "configure of the outer project failed")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} --build ${WORK}/build --target outer RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "build of the outer project failed")
+endif()

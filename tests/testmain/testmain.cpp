@@ -1,0 +1,40 @@
+// GoogleTest main for every test binary: offscreen Qt, and a private HOME and
+// XDG folders per run, so no test sees or changes the user's settings.
+#include "testmain.h"
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+QString g_runFolder;
+int g_folderCounter = 0;
+}
+
+QString TestRunFolder() { return g_runFolder; }
+
+QString NewTestFolder(const QString& name)
+{
+    const QString p = g_runFolder + "/work/" + name + "_" + QString::number(++g_folderCounter);
+    QDir().mkpath(p);
+    return p;
+}
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir run(QDir::tempPath() + "/lodestaff-test-XXXXXX");
+    run.setAutoRemove(!qEnvironmentVariableIsSet("LODESTAFF_KEEP_TEST_HOME"));
+    g_runFolder = run.path();
+    const QString home = g_runFolder + "/home";
+    for (const char* sub : {"", "/.config", "/.local/share", "/.cache"}) QDir().mkpath(home + sub);
+    qputenv("HOME", home.toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home + "/.config").toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (home + "/.local/share").toLocal8Bit());
+    qputenv("XDG_CACHE_HOME", (home + "/.cache").toLocal8Bit());
+    ::testing::InitGoogleTest(&argc, argv);
+    QApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
