@@ -17,4 +17,6 @@ QStringList SplitFields(const QString& Line, QChar Delim);
 double FloatOf(const QString& S);
 // Days since 1899-12-30 of a local date-time, and back.
 double DayNumberOf(const class QDateTime& Local);
+// Makes the instance marker's state exist (before any state that releases it at the end).
+void TouchInstanceMarker();
 }

@@ -698,6 +698,8 @@ QString instanceLockPath()
 }
 } // namespace
 
+void stdtools_internal::TouchInstanceMarker() { marker(); }
+
 bool CheckOtherInstance()
 {
     InstanceMarker& m = marker();
