@@ -21,6 +21,11 @@ TFormatSettings& FormatSettings();
 bool TryStrToInt64(const QString& s, qint64& value);
 bool TryStrToInt(const QString& s, int& value);
 
+// Trimming removes every character up to and including U+0020.
+QString Trim(const QString& s);
+QString TrimLeft(const QString& s);
+QString TrimRight(const QString& s);
+
 // ---- Date and time --------------------------------------------------------
 // A TDateTime is a double: days since 1899-12-30, the fraction being the time of day.
 // A negative value counts its days back from that day and its fraction forward.
