@@ -26,9 +26,13 @@ double TSQLite3Database::NowDT()
 int SQLiteProgressCallback(void* pArg)
 {
     if (!pArg) return 0;
+    auto* db = static_cast<TSQLite3Database*>(pArg);
     try {
-        return static_cast<TSQLite3Database*>(pArg)->ProgressStep() ? 0 : 4;
+        return db->ProgressStep() ? 0 : 4;
     } catch (...) {
+        // Something other than an exception object was raised: stop as for one.
+        db->FProgress.AllowProgress = 0;
+        db->FProgress.PError = 1;
         return -1;
     }
 }
