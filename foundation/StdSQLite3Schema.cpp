@@ -197,4 +197,21 @@ QString CleanTableName(const QString& suggestedName)
     return r;
 }
 
+QString NextFreeName(const QString& name, const std::function<bool(const QString&)>& exists)
+{
+    qsizetype digits = 0;
+    while (digits < 7 && digits < name.size() && name[name.size() - 1 - digits].unicode() >= '0' &&
+           name[name.size() - 1 - digits].unicode() <= '9')
+        ++digits;
+    const QString stem = name.left(name.size() - digits);
+    qint64 counter = digits > 0 ? name.right(digits).toLongLong() : 1;
+    QString candidate = name;
+    while (exists(candidate)) {
+        ++counter;
+        candidate = stem + (digits > 0 ? QString::number(counter).rightJustified(int(digits), u'0')
+                                       : QString::number(counter));
+    }
+    return candidate;
+}
+
 }  // namespace StdSQLite3Schema

@@ -1,6 +1,7 @@
 #pragma once
 // Identifier quoting, master-table names and SQLite's word lists.
 #include <QString>
+#include <functional>
 #include "TStringList.h"
 
 // Declared type, collation and flags of one column.
@@ -33,4 +34,7 @@ namespace StdSQLite3Schema {
 QString QualifiedTableName(const QString& fullName);
 // A suggested table name with the characters that need quoting removed and "sqlite" defused.
 QString CleanTableName(const QString& suggestedName);
+// name, or when `exists` knows it, its stem with the trailing number (up to 7 digits, 1 when
+// none) counted up, keeping the number's width, until `exists` no longer knows it.
+QString NextFreeName(const QString& name, const std::function<bool(const QString&)>& exists);
 }  // namespace StdSQLite3Schema

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "StdSQLite3Schema.h"
+#include <QSet>
 
 TEST(Quoting, QuoteIdent)
 {
@@ -81,4 +82,16 @@ TEST(Quoting, CleanTableName)
         {"SQLite", "sqldb"}, {"sqlit", "sqlit"}, {"a\"b'c,d.e[f]g\\h`i", "abcdefghi"}, {"Größe", "Größe"},
     };
     for (const Case& c : cases) EXPECT_EQ(StdSQLite3Schema::CleanTableName(c.in), c.out) << c.in.toStdString();
+}
+
+TEST(Quoting, NextFreeName)
+{
+    const QSet<QString> taken{"New_Table_1", "T_007", "T_008", "Orders", "Orders2", "x9", "x10", "A_9999999"};
+    auto exists = [&](const QString& n) { return taken.contains(n); };
+    struct Case { QString in, out; };
+    const Case cases[] = {
+        {"free", "free"}, {"New_Table_1", "New_Table_2"}, {"T_007", "T_009"}, {"Orders", "Orders3"},
+        {"x9", "x11"}, {"A_9999999", "A_10000000"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(StdSQLite3Schema::NextFreeName(c.in, exists), c.out) << c.in.toStdString();
 }
