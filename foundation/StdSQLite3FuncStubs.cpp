@@ -13,11 +13,6 @@ void SQLFuncConcat(sqlite3_context* c, int, sqlite3_value**) { notAvailable(c); 
 void SQLFuncElt(sqlite3_context* c, int, sqlite3_value**) { notAvailable(c); }
 void SQLFuncIf(sqlite3_context* c, int, sqlite3_value**) { notAvailable(c); }
 void SQLFuncDateFmt(sqlite3_context* c, int, sqlite3_value**) { notAvailable(c); }
-void SQLFuncSimilar(sqlite3_context* c, int, sqlite3_value**) { notAvailable(c); }
-void SQLFuncMathConst(sqlite3_context* c, int, sqlite3_value**) { notAvailable(c); }
-void SQLFuncMath1(sqlite3_context* c, int, sqlite3_value**) { notAvailable(c); }
-void SQLFuncMath2(sqlite3_context* c, int, sqlite3_value**) { notAvailable(c); }
-void SQLFuncIsCloseTo(sqlite3_context* c, int, sqlite3_value**) { notAvailable(c); }
 
 bool RegisterSQLFunctions(sqlite3*) { return false; }
 void ReportSQLFuncError(sqlite3_context* Context, const QString& Message)
