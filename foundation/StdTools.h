@@ -58,6 +58,35 @@ QString DateToStrDef(const QString& EmptyText, const QString& Format, const QStr
                      double Value);
 
 // ---- Delimited text --------------------------------------------------------
+// One delimited line: the double quote quotes, doubled inside; leading spaces are skipped,
+// trailing spaces kept; an unterminated quote runs to the end of the line.
+
+// The splitter itself, with the delimiter given. Items is overwritten in place (surplus
+// lines deleted); answers the number of fields. ParseCSVLine and SplitCSVFields share it.
+int SplitDelimitedLine(const QString& Line, TStringList& Items, QChar Delim);
+// Candidates ",", ";", TAB, ":", "|", "&", "\", "/": the most frequent wins, earlier on ties.
+// With DoubledDelim False on entry, sets it when the line separates its fields by pairs.
+bool GuessCSVDelimiter(const QString& Line, QChar& Delim, bool& DoubledDelim);
+// Delim u'\0' guesses the delimiter from the line.
+int ParseCSVLine(const QString& Line, TStringList& Items, QChar Delim = u',');
+QString StringsToCSVLine(const TStringList& Items, QChar Delim);
+QString CSVQuoteField(const QString& Value, bool ReplaceDelim, const QString& Delim);
+QString QuotedListStr(const TStringList& Items, const QString& OpenQuote, const QString& EscapeQuote,
+                      const QString& CloseQuote);
+inline QString IfThenStr(bool Cond, const QString& A, const QString& B) { return Cond ? A : B; }
+bool CSVRowToPropList(const TStringList& Lines, TStringList& Out, int Row);
+// The characters of a JSON string (without the enclosing quotes).
+QString JSONEscapeStr(const QString& S);
+// A trimmed field as one JSON value: null/true/false, a bare JSON number, else a JSON string.
+QString JSONValueStr(const QString& S);
+// & < > and the double quote as entities; control characters other than TAB, LF and CR
+// become U+FFFD.
+QString XMLEscapeStr(const QString& S);
+// A field name as an XML element name: characters other than letters, digits, "_", "-"
+// and "." become "_", and "_" goes before a name that does not begin with a letter or "_".
+QString XMLNameStr(const QString& Name);
+bool CSVToXML(const TStringList& Lines, TStringList& Out, QChar Delim);
+bool CSVToJSON(const TStringList& Lines, TStringList& Out, QChar Delim);
 
 // ---- String lists ----------------------------------------------------------
 
