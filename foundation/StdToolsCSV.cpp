@@ -25,6 +25,9 @@ int SplitDelimitedLine(const QString& Line, TStringList& Items, QChar Delim)
         else Items.Add(f);
         ++count;
     };
+    // a delimiter that separates at the very end leaves one more, empty, field; one inside
+    // an unterminated quote is part of the value
+    bool endedOnDelim = false;
     Items.BeginUpdate();
     qsizetype p = 0;
     while (p < n) {
@@ -45,23 +48,26 @@ int SplitDelimitedLine(const QString& Line, TStringList& Items, QChar Delim)
             if (close < 0 && n - 1 > p && Line[n - 1] == u'"') close = n - 1;
             if (close < 0) {
                 put(Undouble(Line.mid(p + 1)));
-                p = n;
                 break;
             }
             put(Undouble(Line.mid(p + 1, close - p - 1)));
             const qsizetype d = Line.indexOf(Delim, close + 1);
-            p = d < 0 ? n : d + 1;
+            if (d < 0) break;
+            endedOnDelim = d == n - 1;
+            p = d + 1;
         } else if (c == Delim) {
             put(QString());
+            endedOnDelim = p == n - 1;
             ++p;
         } else {
             qsizetype d = Line.indexOf(Delim, p);
             if (d < 0) d = n;
             put(Undouble(Line.mid(p, d - p)));
+            endedOnDelim = d == n - 1;
             p = d + 1;
         }
     }
-    if (n > 0 && Line[n - 1] == Delim) put(QString());
+    if (endedOnDelim) put(QString());
     while (Items.Count() > count) Items.Delete(Items.Count() - 1);
     Items.EndUpdate();
     return count;

@@ -29,7 +29,8 @@ static const SplitCase kSplitCases[] = {
     {"\"a\"\"", {"a\""}},                      // the last quote ends a pair and the field
     {"\"a\" , b", {"a", "b"}},
     {"a, ", {"a", ""}},
-    {"\"x,", {"x,", ""}},                      // unterminated, and the line ends with the delimiter
+    {"\"x,", {"x,"}},                          // the delimiter belongs to the unterminated value
+    {"\"a\"x,", {"a", ""}},
 };
 
 TEST(DelimitedText, ParseCSVLine)
