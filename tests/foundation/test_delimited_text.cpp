@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "StdTools.h"
+#include "StdSQLite3Query.h"
 
 namespace {
 std::string S(const QString& s) { return s.toStdString(); }
@@ -40,7 +41,7 @@ TEST(DelimitedText, ParseCSVLine)
         EXPECT_EQ(ParseCSVLine(c.line, items, u','), c.fields.size()) << S(c.line);
         EXPECT_EQ(Lines(items), c.fields) << S(c.line);
         TStringList shared;
-        EXPECT_EQ(SplitDelimitedLine(c.line, shared, u','), c.fields.size()) << S(c.line);
+        EXPECT_EQ(SplitCSVFields(c.line, shared, u','), c.fields.size()) << S(c.line);
         EXPECT_EQ(Lines(shared), c.fields) << S(c.line);
     }
     // the list is overwritten in place: five lines shrink to two, tags of kept lines stay
