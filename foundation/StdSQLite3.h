@@ -8,3 +8,16 @@
 #include <memory>
 #include "TStringList.h"
 
+// ---- Exports: value renderings ---------------------------------------------
+
+enum TSQLiteExportOperation { seoINSERT, seoREPLACE, seoUPDATE, seoTABLE };
+enum TSQLiteExportLanguage { selSQLite, selMySQL, selPostGres, selOracle, selMSSQL };
+
+// The JSON token of a TEXT value (UTF-8 in, ASCII out): null/true/false words,
+// bare numbers, otherwise an escaped string.
+QByteArray JSONValueEncode(const QByteArray& Value);
+// The value with the XML specials replaced and control characters that XML
+// forbids turned into U+FFFD.
+QByteArray XMLValueEncode(const QByteArray& Value);
+
+
