@@ -6,7 +6,6 @@
 namespace {
 
 using stdtools_detail::GuessTableDelimiter;
-using stdtools_detail::ColumnHeaderRef;
 
 class TTableScanner {
 public:
@@ -82,7 +81,7 @@ private:
         ++FFieldIndex;
         while (FFieldIndex >= FColCount) {
             TCSVColumnRec col;
-            col.Header = ColumnHeaderRef(FColCount + 1);
+            col.Header = CellRefStr(int(FColCount + 1), 1, false, false);
             col.Row = QList<QString>(FCapacity);
             Tab.Col.append(std::move(col));
             FEntries.append(QString());

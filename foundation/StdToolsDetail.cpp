@@ -1,7 +1,5 @@
 // Delimited-text helpers shared by the table reader and the grid helpers.
 #include "StdToolsDetail.h"
-#include "SysUtils.h"
-#include <QRegularExpression>
 
 // The delimiter candidates in order of preference; the most frequent wins.
 // With doubled off on entry, a line whose fields are all separated by the
@@ -33,21 +31,6 @@ void stdtools_detail::GuessTableDelimiter(const QString& Line, QChar& Delim, boo
     copy = copy.trimmed();
     if (!copy.isEmpty() && !copy.contains(Delim)) DoubledDelim = true;
 }
-
-// "A1", "B1", ... "Z1", "AA1", ... for a 1-based column number.
-QString stdtools_detail::ColumnHeaderRef(qintptr col)
-{
-    if (col < 1) col = 1;
-    if (col > 65535) col = 65535;
-    QString letters;
-    while (col > 0) {
-        const qintptr d = (col - 1) % 26;
-        letters.prepend(QChar(u'A' + int(d)));
-        col = (col - 1) / 26;
-    }
-    return letters + u'1';
-}
-
 
 QStringList stdtools_detail::SplitLine(const QString& Line, QChar Delim)
 {
@@ -145,40 +128,3 @@ QString stdtools_detail::QuoteField(const QString& Value, const QString& Delim)
     return v;
 }
 
-namespace {
-bool PlainDecimal(const QString& s, double& v)
-{
-    static const QRegularExpression re(QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?$"));
-    if (!re.match(s).hasMatch()) return false;
-    bool ok = false;
-    v = s.toDouble(&ok);
-    return ok;
-}
-}
-
-double stdtools_detail::TextToFloat(const QString& S)
-{
-    const QString t = S.trimmed();
-    double v = 0;
-    if (PlainDecimal(t, v)) return v;
-    QString x = t.contains(u'-') ? QStringLiteral("-") : QString();
-    const QChar dec = FormatSettings().DecimalSeparator;
-    bool haveDec = false, haveE = false;
-    for (QChar c : t) {
-        if (c >= u'0' && c <= u'9') x += c;
-        else if (c == dec && !haveDec) { x += u'.'; haveDec = true; }
-        else if ((c == u'e' || c == u'E') && !haveE) { x += u'E'; haveE = true; }
-    }
-    if (x.endsWith(u'E')) x.chop(1);
-    if (x.isEmpty() || x == QStringLiteral("-")) x = QStringLiteral("0");
-    if (PlainDecimal(x, v)) return v;
-    return 0;
-}
-
-qint64 stdtools_detail::HexToInt(const QString& S)
-{
-    static const QString digits = QStringLiteral("123456789ABCDEF");
-    quint64 v = 0;
-    for (QChar c : S.toUpper()) v = v * 16 + quint64(digits.indexOf(c) + 1);
-    return qint64(v);
-}

@@ -10,8 +10,6 @@ namespace stdtools_detail {
 // occurs); with DoubledDelim false on entry, a line split only by doubled
 // delimiters turns it on.
 void GuessTableDelimiter(const QString& Line, QChar& Delim, bool& DoubledDelim);
-// "A1", "B1", ... "AA1" for a 1-based column number.
-QString ColumnHeaderRef(qintptr col);
 // One delimited line into fields (double quotes, doubled inside; leading spaces
 // skipped); the null delimiter guesses.
 QStringList SplitLine(const QString& Line, QChar Delim);
@@ -20,8 +18,4 @@ QString JoinLine(const QStringList& Items, QChar Delim);
 // A value ready for a delimited line: outer quotes dropped, inner ones doubled,
 // quoted when it holds Delim or a quote.
 QString QuoteField(const QString& Value, const QString& Delim);
-// A number read from text; 0 for text that holds none.
-double TextToFloat(const QString& S);
-// Hexadecimal digits; any other character counts as 0.
-qint64 HexToInt(const QString& S);
 }

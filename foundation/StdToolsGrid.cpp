@@ -130,12 +130,12 @@ void AutoSizeGrid(TStringGrid& Grid, int N)
 
 bool SetGridColWidthsStr(TStringGrid& Grid, const QString& Spec)
 {
-    const qint64 n = Spec.size() > 3 && Spec.startsWith(u'G') ? HexToInt(Spec.mid(1, 2)) : 0;
+    const qint64 n = Spec.size() > 3 && Spec.startsWith(u'G') ? HexStrToInt64(Spec.mid(1, 2)) : 0;
     if (Grid.ColCount() <= 0 || n <= 0 || Spec.size() < 2 * n + 3) return false;
     const int last = int(std::min<qint64>(n, Grid.ColCount()));
     Grid.BeginUpdate();
     for (int c = 0; c < last; ++c) {
-        const qint64 v = HexToInt(Spec.mid(2 * c + 3, 2));
+        const qint64 v = HexStrToInt64(Spec.mid(2 * c + 3, 2));
         Grid.SetColWidths(c, int(v < 128 ? v : v * 12 - 1408));
     }
     Grid.EndUpdate();
@@ -158,7 +158,7 @@ void SortGridByCol(TStringGrid& Grid, bool Ascending, int FromRow, int Col, int 
         e.reserve(Grid.RowCount() - FromRow);
         for (int r = FromRow; r < Grid.RowCount(); ++r) {
             const QString& s = Grid.RowCells(r)[Col];
-            e.append(TEntry{s, Mode == 1 ? TextToFloat(s) : 0.0, r});
+            e.append(TEntry{s, Mode == 1 ? StrToFloatSafe(s) : 0.0, r});
         }
         auto less = [Mode](const TEntry& a, const TEntry& b) {
             return Mode == 1 ? a.V < b.V : a.S < b.S;
