@@ -625,3 +625,318 @@ QByteArray XMLValueEncode(const QByteArray& Value)
     }
     return r;
 }
+
+// ---- The connection's export methods ----------------------------------------------
+
+#include <QBuffer>
+
+using namespace sqlite3export;
+
+namespace {
+constexpr qint64 DefaultExportLimit = 16777216;
+
+QString DecodeAll(const QByteArray& b) { return QString::fromUtf8(b); }
+} // namespace
+
+QString TSQLite3Database::ExportStepFailed(int rc)
+{
+    CheckResult(rc);
+    return FLastErr;
+}
+
+bool TSQLite3Database::QueryToJSONStream(QIODevice& Results, const QString& SQL, int memLimit, bool bConvertBlobs)
+{
+    DispatchPendingUpdates();
+    const qint64 limit = memLimit < 0 ? DefaultExportLimit : qint64(memLimit);
+    if (CheckBusy()) return false;
+    if (SQL.isEmpty()) return false;
+    SetBusy();
+    FProgress.AllowProgress = 1;
+    StatsBegin();
+    std::unique_ptr<TSQLite3Statement> st = PrepareInternal(SQL);
+    StatsPrepared(st.get());
+    bool ok = false;
+    {
+        TOut out(Results);
+        out.Write("{ ");
+        if (st) {
+            THooks hooks;
+            hooks.RowWritten = [this](qint64 rows) {
+                FProgress.OpCurrent = rows;
+                FProgress.OpTarget = rows + 10240;
+            };
+            hooks.StepFailed = [this](int rc) { return ExportStepFailed(rc); };
+            const TOutcome o = WriteJSONBody(st->Handle(), out, limit, bConvertBlobs, hooks);
+            if (o.HadRow) FStats.totResultCols = o.Cols;
+            FStats.totResultRows = o.Rows;
+            if (!o.Error.isEmpty()) SetError(o.Error);
+            ok = o.Ok;
+        }
+        StatsEnd();
+        st.reset();
+        if (!ReleaseBusy()) ok = false;
+        out.Write("}\r\n");
+        if (!out.Flush()) {
+            FLastErr = QStringLiteral("Write Error: ") + out.ErrorString();
+            ok = false;
+        }
+    }
+    DispatchPendingUpdates();
+    return ok;
+}
+
+bool TSQLite3Database::QueryToXMLStream(QIODevice& Results, const QString& SQL, int memLimit, bool bConvertBlobs)
+{
+    DispatchPendingUpdates();
+    const qint64 limit = memLimit < 0 ? DefaultExportLimit : qint64(memLimit);
+    if (CheckBusy()) return false;
+    if (SQL.isEmpty()) return false;
+    SetBusy();
+    FProgress.AllowProgress = 1;
+    StatsBegin();
+    std::unique_ptr<TSQLite3Statement> st = PrepareInternal(SQL);
+    StatsPrepared(st.get());
+    bool ok = false;
+    {
+        TOut out(Results);
+        out.Write("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n<data>\r\n");
+        if (st) {
+            THooks hooks;
+            hooks.RowWritten = [this](qint64 rows) {
+                FProgress.OpCurrent = rows;
+                FProgress.OpTarget = rows + 10240;
+            };
+            hooks.StepFailed = [this](int rc) { return ExportStepFailed(rc); };
+            const TOutcome o = WriteXMLBody(st->Handle(), out, limit, bConvertBlobs, ResultNullText, hooks);
+            if (o.HadRow) FStats.totResultCols = o.Cols;
+            FStats.totResultRows = o.Rows;
+            if (!o.Error.isEmpty()) SetError(o.Error);
+            ok = o.Ok;
+        }
+        StatsEnd();
+        st.reset();
+        if (!ReleaseBusy()) ok = false;
+        out.Write("</data>\r\n");
+        if (!out.Flush()) {
+            FLastErr = QStringLiteral("Write Error: ") + out.ErrorString();
+            ok = false;
+        }
+    }
+    DispatchPendingUpdates();
+    return ok;
+}
+
+namespace {
+template <class F> bool IntoString(QString& Results, F run)
+{
+    try {
+        QByteArray bytes;
+        QBuffer buf(&bytes);
+        buf.open(QIODevice::WriteOnly);
+        if (!run(buf)) return false;
+        buf.close();
+        Results = DecodeAll(bytes);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+template <class F> bool IntoList(TStringList& Results, F run)
+{
+    try {
+        Results.Clear();
+        QByteArray bytes;
+        QBuffer buf(&bytes);
+        buf.open(QIODevice::WriteOnly);
+        if (!run(buf)) return false;
+        buf.close();
+        Results.SetText(DecodeAll(bytes));
+        return true;
+    } catch (...) {
+        Results.Clear();
+        return false;
+    }
+}
+} // namespace
+
+bool TSQLite3Database::QueryToJSON(QString& Results, const QString& SQL, int memLimit, bool bConvertBlobs)
+{
+    return IntoString(Results, [&](QIODevice& d) { return QueryToJSONStream(d, SQL, memLimit, bConvertBlobs); });
+}
+
+bool TSQLite3Database::QueryToJSON(TStringList& Results, const QString& SQL, int memLimit, bool bConvertBlobs)
+{
+    return IntoList(Results, [&](QIODevice& d) { return QueryToJSONStream(d, SQL, memLimit, bConvertBlobs); });
+}
+
+bool TSQLite3Database::QueryToXML(QString& Results, const QString& SQL, int memLimit, bool bConvertBlobs)
+{
+    return IntoString(Results, [&](QIODevice& d) { return QueryToXMLStream(d, SQL, memLimit, bConvertBlobs); });
+}
+
+bool TSQLite3Database::QueryToXML(TStringList& Results, const QString& SQL, int memLimit, bool bConvertBlobs)
+{
+    return IntoList(Results, [&](QIODevice& d) { return QueryToXMLStream(d, SQL, memLimit, bConvertBlobs); });
+}
+
+QString TSQLite3Database::ExportGuessTable(const QString& SQL, const QString& given)
+{
+    std::unique_ptr<TSQLite3Statement> st =
+        PrepareInternal(QStringLiteral("SELECT \"name\" FROM \"main\".\"sqlite_master\" WHERE \"type\"='table'"));
+    if (!st) return given;
+    const QString upperSQL = SQL.toUpper();
+    while (sqlite3_step(st->Handle()) == SQLITE_ROW) {
+        const QString name = st->ColumnText(0);
+        if (!name.isEmpty() && upperSQL.contains(name.toUpper())) return name;
+    }
+    return given;
+}
+
+bool TSQLite3Database::ExportTableKeys(const QString& table, QStringList& keys)
+{
+    keys.clear();
+    QString schema = QStringLiteral("main");
+    QString name = table;
+    const qsizetype dot = table.indexOf(u'.');
+    if (dot > 0) {
+        std::unique_ptr<TSQLite3Statement> s =
+            PrepareInternal(QStringLiteral("SELECT 1 FROM pragma_database_list WHERE \"name\"=?1"));
+        if (s) {
+            s->BindText(1, table.left(dot));
+            if (sqlite3_step(s->Handle()) == SQLITE_ROW) {
+                schema = table.left(dot);
+                name = table.mid(dot + 1);
+            }
+        }
+    }
+    std::unique_ptr<TSQLite3Statement> st = PrepareInternal(
+        QStringLiteral("SELECT \"name\" FROM pragma_table_info(?1, ?2) WHERE \"pk\">0 ORDER BY \"pk\""));
+    if (!st) return false;
+    st->BindText(1, name);
+    st->BindText(2, schema);
+    int rc;
+    while ((rc = sqlite3_step(st->Handle())) == SQLITE_ROW) keys.append(st->ColumnText(0));
+    return rc == SQLITE_DONE;
+}
+
+bool TSQLite3Database::QueryToSQLStream(QIODevice& Results, const QString& SQL,
+                                        TSQLiteExportOperation exportOperation, TSQLiteExportLanguage exportLang,
+                                        const QString& exportTableName, int valueRowsPerInsert, int memLimit)
+{
+    DispatchPendingUpdates();
+    FLastErr.clear();
+    const qint64 limit = memLimit < 0 ? DefaultExportLimit : qint64(memLimit);
+    if (CheckBusy()) return false;
+    if (SQL.isEmpty()) return false;
+    bool ok = false;
+    try {
+        // The target: a guessed name is one identifier; a given "schema.table" whose
+        // schema is attached is quoted in two parts.
+        TSQLTarget target;
+        QString table = exportTableName;
+        bool guessed = false;
+        if (table.isEmpty() || table == u"new_table") {
+            const QString g = ExportGuessTable(SQL, table);
+            guessed = g != table;
+            table = g;
+        }
+        QString keyLookup = table;
+        if (!guessed) {
+            const qsizetype dot = table.indexOf(u'.');
+            std::unique_ptr<TSQLite3Statement> s =
+                dot > 0 ? PrepareInternal(QStringLiteral("SELECT 1 FROM pragma_database_list WHERE \"name\"=?1"))
+                        : nullptr;
+            bool split = false;
+            if (s) {
+                s->BindText(1, table.left(dot));
+                split = sqlite3_step(s->Handle()) == SQLITE_ROW;
+            }
+            if (split)
+                target.Table = QuoteNameIfNeeded(table.left(dot).toUtf8(), exportLang) + '.' +
+                               QuoteNameIfNeeded(table.mid(dot + 1).toUtf8(), exportLang);
+            else
+                target.Table = QuoteNameIfNeeded(table.toUtf8(), exportLang);
+        } else {
+            target.Table = QuoteNameIfNeeded(table.toUtf8(), exportLang);
+            keyLookup = table;
+        }
+        if (exportOperation == seoUPDATE) {
+            QStringList keys;
+            if (guessed) {
+                std::unique_ptr<TSQLite3Statement> st = PrepareInternal(QStringLiteral(
+                    "SELECT \"name\" FROM pragma_table_info(?1, 'main') WHERE \"pk\">0 ORDER BY \"pk\""));
+                if (st) {
+                    st->BindText(1, table);
+                    while (sqlite3_step(st->Handle()) == SQLITE_ROW) keys.append(st->ColumnText(0));
+                }
+            } else {
+                ExportTableKeys(keyLookup, keys);
+            }
+            if (keys.isEmpty()) {
+                FLastErr = QStringLiteral("Cannot Update a Table without a Primary Key");
+                return false;
+            }
+            target.KeyColumns = keys;
+        }
+
+        SetBusy();
+        FProgress.AllowProgress = 1;
+        StatsBegin();
+        std::unique_ptr<TSQLite3Statement> st = PrepareInternal(SQL);
+        StatsPrepared(st.get());
+        struct Finish {
+            TSQLite3Database* db;
+            std::unique_ptr<TSQLite3Statement>& st;
+            bool& ok;
+            ~Finish()
+            {
+                db->StatsEnd();
+                st.reset();
+                if (!db->ReleaseBusy()) ok = false;
+            }
+        } finish{this, st, ok};
+        if (!st) return false;
+        THooks hooks;
+        hooks.RowWritten = [this](qint64 rows) {
+            FProgress.OpCurrent = rows;
+            FProgress.OpTarget = rows + 10240;
+        };
+        hooks.StepFailed = [this](int rc) { return ExportStepFailed(rc); };
+        TOut out(Results);
+        const TOutcome o = WriteSQLBody(st->Handle(), out, exportOperation, exportLang, target, valueRowsPerInsert,
+                                        limit, hooks);
+        if (o.HadRow) FStats.totResultCols = o.Cols;
+        FStats.totResultRows = o.Rows;
+        if (!o.Ok && FLastErr.isEmpty()) FLastErr = o.Error;
+        ok = o.Ok;
+        if (!out.Flush()) {
+            FLastErr = QStringLiteral("Write Error: ") + out.ErrorString();
+            ok = false;
+        }
+    } catch (const std::exception& e) {
+        if (FLastErr.isEmpty())
+            FLastErr = "Query Exception (" + ExceptionClassName(e) + "): " + QString::fromUtf8(e.what());
+        ok = false;
+    }
+    DispatchPendingUpdates();
+    return ok;
+}
+
+bool TSQLite3Database::QueryToSQL(QString& Results, const QString& SQL, TSQLiteExportOperation exportOperation,
+                                  TSQLiteExportLanguage exportLang, const QString& exportTableName,
+                                  int valueRowsPerInsert, int memLimit)
+{
+    return IntoString(Results, [&](QIODevice& d) {
+        return QueryToSQLStream(d, SQL, exportOperation, exportLang, exportTableName, valueRowsPerInsert, memLimit);
+    });
+}
+
+bool TSQLite3Database::QueryToSQL(TStringList& Results, const QString& SQL, TSQLiteExportOperation exportOperation,
+                                  TSQLiteExportLanguage exportLang, const QString& exportTableName,
+                                  int valueRowsPerInsert, int memLimit)
+{
+    return IntoList(Results, [&](QIODevice& d) {
+        return QueryToSQLStream(d, SQL, exportOperation, exportLang, exportTableName, valueRowsPerInsert, memLimit);
+    });
+}
