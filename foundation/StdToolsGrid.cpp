@@ -1,8 +1,6 @@
 // Fill, size, sort, copy and clear string grids.
 #include "StdTools.h"
 #include "StdToolsDetail.h"
-#include <QGuiApplication>
-#include <QClipboard>
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -11,11 +9,6 @@
 using namespace stdtools_detail;
 
 namespace {
-
-void PutOnClipboard(const QString& text)
-{
-    if (QClipboard* cb = QGuiApplication::clipboard()) cb->setText(text);
-}
 
 int RoundEven(double v)
 {
@@ -195,7 +188,7 @@ QString GridToClipboardText(const TStringGrid& Grid, const QString& Separator)
 void CopyGridToClipboard(TStringGrid* Grid, const QString& Separator)
 {
     if (!Grid) return;
-    PutOnClipboard(GridToClipboardText(*Grid, Separator));
+    SetClipboardText(GridToClipboardText(*Grid, Separator));
 }
 
 void ClearGrid(TStringGrid& Grid, bool IncludeFixed, bool KeepRowCount)
