@@ -273,7 +273,6 @@ private:
     // The first main-schema table whose name occurs in SQL, else the given name.
     QString ExportGuessTable(const QString& SQL, const QString& given);
     bool ExportTableKeys(const QString& table, QStringList& keys);
-    bool ExportTableScriptInner(const QString& TableName, QIODevice& DestStream, int QuerySize, bool InclData);
     bool ExportScriptBegin(bool& ownTransaction);
     bool ExportScriptEnd(bool ownTransaction, bool commit);
 
