@@ -313,6 +313,7 @@ bool TSQLite3Database::ExportDBScript(QIODevice& DestStream, int QuerySize, bool
         }
     }
     // The table scripts wrote to the device directly; go on from its end.
+    out.Flush();
     TOut tail(DestStream);
 
     if (!failed) {
