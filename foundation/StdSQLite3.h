@@ -242,6 +242,15 @@ public:
     bool ExportTableScript(const QString& TableName, QIODevice& DestStream, int QuerySize, bool InclData);
 
     // -- BLOB access
+    // A handler on one BLOB cell; its handle is empty when the library refused
+    // (LastError tells why). Handlers still alive when the connection closes are detached.
+    std::unique_ptr<TSQLite3BlobHandler> BlobOpen(const QString& DB, const QString& Table, const QString& Column,
+                                                  qint64 RowID, bool WriteAccess);
+    // Streams the BLOB of the row whose IDField equals RecIDVal, in 32 KiB chunks.
+    bool BlobRead(const QString& DB, const QString& Table, const QString& BlobField, const QString& IDField,
+                  const QString& RecIDVal, QIODevice& BlobStream);
+    bool BlobWrite(const QString& DB, const QString& Table, const QString& BlobField, const QString& IDField,
+                   const QString& RecIDVal, QIODevice& BlobStream);
 
 private:
     friend class TSQLite3Statement;
@@ -275,6 +284,12 @@ private:
     bool ExportTableKeys(const QString& table, QStringList& keys);
     bool ExportScriptBegin(bool& ownTransaction);
     bool ExportScriptEnd(bool ownTransaction, bool commit);
+
+    // -- BLOB access (private)
+    // The rowid of the first row whose IDField equals RecIDVal; false when there is none
+    // or the look-up failed (LastError set then).
+    bool BlobFindRow(const QString& DB, const QString& Table, const QString& IDField, const QString& RecIDVal,
+                     qint64& RowID);
 
     // -- progress and statistics (private)
     bool ProgressStep();
@@ -362,5 +377,31 @@ private:
     void Detach();
 
     sqlite3_stmt* FHandle = nullptr;
+    TSQLite3Database* FOwnerDatabase = nullptr;
+};
+
+// ---- BLOB access ---------------------------------------------------------------------
+
+// An incremental BLOB handle on one cell. Listed by its connection until freed; a Close of
+// the connection closes and detaches it, after which every call fails.
+class TSQLite3BlobHandler {
+public:
+    TSQLite3BlobHandler(TSQLite3Database* OwnerDatabase, const QString& DB, const QString& Table,
+                        const QString& Column, qint64 RowID, bool WriteAccess);
+    ~TSQLite3BlobHandler();
+    TSQLite3BlobHandler(const TSQLite3BlobHandler&) = delete;
+    TSQLite3BlobHandler& operator=(const TSQLite3BlobHandler&) = delete;
+
+    sqlite3_blob* Handle() const { return FHandle; }
+    TSQLite3Database* OwnerDatabase() const { return FOwnerDatabase; }
+    int Bytes() const;
+    // False (LastError of the owner set) when the library refuses.
+    bool Read(void* Buffer, int Size, int Offset);
+    bool Write(const void* Buffer, int Size, int Offset);
+
+private:
+    friend class TSQLite3Database;
+    void Detach();
+    sqlite3_blob* FHandle = nullptr;
     TSQLite3Database* FOwnerDatabase = nullptr;
 };
