@@ -149,7 +149,7 @@ bool InputQuery(const QString& ACaption, const QString& APrompt, QString& Value)
     MessgAnswer a;
     if (AskMessgResponder(p, a)) {
         if (a.expire || a.result != mrOk) return false;
-        Value = a.text;
+        if (a.hasText) Value = a.text;
         return true;
     }
     QInputDialog dlg;

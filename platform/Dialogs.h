@@ -49,14 +49,15 @@ struct MessgAnswer {
     QString text;                 // answer field text or the chosen file
     QStringList files;            // several chosen files
     bool expire = false;          // the countdown ran out
+    bool hasText = false;         // text replaces the proposal (else the proposal is accepted as is)
 
-    static MessgAnswer Yes() { return {mrYes, {}, {}, false}; }
-    static MessgAnswer No() { return {mrNo, {}, {}, false}; }
-    static MessgAnswer Cancel() { return {mrCancel, {}, {}, false}; }
-    static MessgAnswer Ok() { return {mrOk, {}, {}, false}; }
-    static MessgAnswer Accept(const QString& t) { return {mrYes, t, {}, false}; }
-    static MessgAnswer Files(const QStringList& f) { return {mrYes, f.value(0), f, false}; }
-    static MessgAnswer Expire() { return {mrNone, {}, {}, true}; }
+    static MessgAnswer Yes() { return {mrYes, {}, {}, false, false}; }
+    static MessgAnswer No() { return {mrNo, {}, {}, false, false}; }
+    static MessgAnswer Cancel() { return {mrCancel, {}, {}, false, false}; }
+    static MessgAnswer Ok() { return {mrOk, {}, {}, false, false}; }
+    static MessgAnswer Accept(const QString& t) { return {mrYes, t, {}, false, true}; }
+    static MessgAnswer Files(const QStringList& f) { return {mrYes, f.value(0), f, false, true}; }
+    static MessgAnswer Expire() { return {mrNone, {}, {}, true, false}; }
 };
 
 using TMessgResponder = std::function<MessgAnswer(const MessgPrompt&)>;

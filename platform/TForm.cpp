@@ -65,12 +65,14 @@ void TForm::SetWindowState(TWindowState Value)
     Qt::WindowStates s = windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen);
     if (Value == wsMinimized) s |= Qt::WindowMinimized;
     else if (Value == wsMaximized) s |= Qt::WindowMaximized;
+    const bool was = std::exchange(FStateFromCode, true);
     if (isVisible()) {
         if (Value == wsMinimized) showMinimized();
         else if (Value == wsMaximized) showMaximized();
         else showNormal();
     }
     setWindowState(s);
+    FStateFromCode = was;
 }
 
 void TForm::SetAlphaBlend(bool Value)

@@ -35,6 +35,9 @@ public:
     bool KeyPreview() const { return FKeyPreview; }
     void SetKeyPreview(bool Value);
 
+    // True while SetWindowState changes the state (not the user or the window manager).
+    bool StateChangeFromCode() const { return FStateFromCode; }
+
     QString Caption() const { return windowTitle(); }
     void SetCaption(const QString& s) { setWindowTitle(s); }
 
@@ -62,6 +65,7 @@ private:
     void applyOpacity();
     void dispatchKey(QKeyEvent* e);
     int FModalResult = mrNone;
+    bool FStateFromCode = false;
     bool FAlphaBlend = false;
     int FAlphaBlendValue = 255;
     bool FKeyPreview = false;
