@@ -234,8 +234,9 @@ bool StyleRegistry::TrySetStyle(const QString& Name)
         if (!fusion) return false;
         QApplication::setStyle(fusion);
     }
-    qApp->setStyleSheet(d.StyleSheet);
+    // The palette first: the style sheet's repolish then starts from it.
     QApplication::setPalette(d.Palette);
+    qApp->setStyleSheet(d.StyleSheet);
     FActive = d.Name;
     return true;
 }
