@@ -22,9 +22,9 @@ TProgressClock& clockSlot()
 double now()
 {
     if (clockSlot()) return clockSlot()();
-    // Local time as days since 1899-12-30.
-    const QDateTime t = QDateTime::currentDateTime();
-    return (t.toMSecsSinceEpoch() + qint64(t.offsetFromUtc()) * 1000) / 86400000.0 + 25569.0;
+    // Days since 1899-12-30 on the UTC time line: cheap enough for every call, and spans
+    // stay right across a change of the local offset.
+    return QDateTime::currentMSecsSinceEpoch() / 86400000.0 + 25569.0;
 }
 
 // The unit's private copy of the colour blend: each byte rounded half to even.

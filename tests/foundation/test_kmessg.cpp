@@ -328,6 +328,16 @@ TEST(KMessgResponderDeathTest, AnUnexpectedAnswerStopsNamingThePrompt)
             AskYesNo("Overwrite", "Overwrite the file?", 9, "", "");
         },
         "Overwrite.*Overwrite the file\\?");
+    EXPECT_DEATH(
+        {
+            // A test's responder that meets a prompt it did not expect.
+            setMessgResponder([](const MessgPrompt& p) -> MessgAnswer {
+                if (p.routine != "AskYesNo") RejectMessgPrompt(p, "unexpected prompt");
+                return MessgAnswer::Yes();
+            });
+            ShowWarning("Disk full", "Save");
+        },
+        "unexpected prompt.*ShowWarning.*WARNING: Save.*Disk full");
 }
 
 TEST(KMessgNotice, ClosedAndExpiredNoticesFreeThemselves)
