@@ -17,6 +17,16 @@
 enum TSQLiteExportOperation { seoINSERT, seoREPLACE, seoUPDATE, seoTABLE };
 enum TSQLiteExportLanguage { selSQLite, selMySQL, selPostGres, selOracle, selMSSQL };
 
+// ---- Record writers -------------------------------------------------------------
+
+enum TConflictHandler { chCancelConflictingItem, chCancelPendingItems, chCancelAllItems, chUpdateItemData };
+
+QString BuildInsertSQL(const TStringList& Props, const QString& TableName, const QString& Verb);
+QString BuildUpdateSQL(const TStringList& Props, const QString& TableName, const QString& WhereClause);
+QString ConflictClauseStr(TConflictHandler Handler);
+// Index of the first item equal to Name when both are trimmed and upper-cased; -1 otherwise.
+int IndexOfItemNoCase(const QString& Name, const TStringList& List);
+
 // The JSON token of a TEXT value (UTF-8 in, ASCII out): null/true/false words,
 // bare numbers, otherwise an escaped string.
 QByteArray JSONValueEncode(const QByteArray& Value);
@@ -241,6 +251,27 @@ public:
     bool ExportDBScript(const QString& DestFile, int QuerySize, bool InclData);
     bool ExportTableScript(const QString& TableName, QIODevice& DestStream, int QuerySize, bool InclData);
 
+    // -- record writers and bulk updates
+    bool InsertRecFromPropList(const TStringList& Properties_NameValuePair_List, const QString& TableName);
+    bool ReplaceRecFromPropList(const TStringList& Properties_NameValuePair_List, const QString& TableName);
+    bool UpdateRecFromPropList(const TStringList& Properties_NameValuePair_List, const QString& TableName,
+                               const QString& WhereClause);
+    // Loads CSV lines (a header, then rows) into a table by its one-column primary key.
+    // Blank lines are removed from CSVData.
+    bool UpdateFromCSV(TStringList& CSVData, const QString& TableName, int& ChgCount,
+                       TConflictHandler onKeyFieldExists, QChar sDelim);
+    // Rebuilds a table from lines "name,type,PRI-or-empty" and index lines, keeping its rows.
+    bool UpdateStructure(const TStringList& StructData, const TStringList& Indices, const QString& TableName,
+                         int& ChgCount, bool AllowRemoveFields);
+    // The one road for changing a table's structure: the new table is built under a free
+    // name from "CREATE TABLE <name>" + CreateTail, NewColumns are filled from OldColumns
+    // (same count, names unquoted), the old table is dropped and the new one renamed; then
+    // PostStatements run and, when asked, the old table's indexes and triggers are made
+    // again. Foreign keys are checked before COMMIT; any failure rolls everything back.
+    bool RebuildTable(const QString& TableName, const QString& CreateTail, const QStringList& NewColumns,
+                      const QStringList& OldColumns, const QStringList& PostStatements, bool CarryIndexes,
+                      bool CarryTriggers);
+
     // -- BLOB access
     // A handler on one BLOB cell; its handle is empty when the library refused
     // (LastError tells why). Handlers still alive when the connection closes are detached.
@@ -290,6 +321,12 @@ private:
     // or the look-up failed (LastError set then).
     bool BlobFindRow(const QString& DB, const QString& Table, const QString& IDField, const QString& RecIDVal,
                      qint64& RowID);
+
+    // -- record writers (private)
+    // A whole text through sqlite3_exec ("Empty Query" for an empty text).
+    bool ExecRecordSQL(const QString& SQL);
+    QStringList TableColumnNames(const QString& TableName);
+    QStringList TablePrimaryKey(const QString& TableName);
 
     // -- progress and statistics (private)
     bool ProgressStep();
