@@ -5,11 +5,24 @@
 #include <QByteArray>
 #include <QIODevice>
 #include <QList>
+#include <QStringList>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <sqlite3.h>
 #include "TStringList.h"
+
+// ---- Exports: value renderings ---------------------------------------------
+
+enum TSQLiteExportOperation { seoINSERT, seoREPLACE, seoUPDATE, seoTABLE };
+enum TSQLiteExportLanguage { selSQLite, selMySQL, selPostGres, selOracle, selMSSQL };
+
+// The JSON token of a TEXT value (UTF-8 in, ASCII out): null/true/false words,
+// bare numbers, otherwise an escaped string.
+QByteArray JSONValueEncode(const QByteArray& Value);
+// The value with the XML specials replaced and control characters that XML
+// forbids turned into U+FFFD.
+QByteArray XMLValueEncode(const QByteArray& Value);
 
 class TSQLite3Database;
 class TSQLite3Statement;
@@ -205,6 +218,28 @@ public:
     // -- schema queries
 
     // -- exports
+    // A query's rows as a JSON or XML document (UTF-8, CR LF); memLimit < 0 means
+    // 16 MiB, 0 no limit. The string and list forms keep the text only on True.
+    bool QueryToJSONStream(QIODevice& Results, const QString& SQL, int memLimit, bool bConvertBlobs);
+    bool QueryToXMLStream(QIODevice& Results, const QString& SQL, int memLimit, bool bConvertBlobs);
+    bool QueryToJSON(QString& Results, const QString& SQL, int memLimit, bool bConvertBlobs);
+    bool QueryToJSON(TStringList& Results, const QString& SQL, int memLimit, bool bConvertBlobs);
+    bool QueryToXML(QString& Results, const QString& SQL, int memLimit, bool bConvertBlobs);
+    bool QueryToXML(TStringList& Results, const QString& SQL, int memLimit, bool bConvertBlobs);
+    // A query's rows as INSERT, REPLACE or UPDATE statements of a dialect.
+    bool QueryToSQLStream(QIODevice& Results, const QString& SQL, TSQLiteExportOperation exportOperation,
+                          TSQLiteExportLanguage exportLang, const QString& exportTableName,
+                          int valueRowsPerInsert, int memLimit);
+    bool QueryToSQL(QString& Results, const QString& SQL, TSQLiteExportOperation exportOperation,
+                    TSQLiteExportLanguage exportLang, const QString& exportTableName, int valueRowsPerInsert,
+                    int memLimit);
+    bool QueryToSQL(TStringList& Results, const QString& SQL, TSQLiteExportOperation exportOperation,
+                    TSQLiteExportLanguage exportLang, const QString& exportTableName, int valueRowsPerInsert,
+                    int memLimit);
+    // SQL scripts that rebuild the database or one table on an empty database.
+    bool ExportDBScript(QIODevice& DestStream, int QuerySize, bool InclData);
+    bool ExportDBScript(const QString& DestFile, int QuerySize, bool InclData);
+    bool ExportTableScript(const QString& TableName, QIODevice& DestStream, int QuerySize, bool InclData);
 
     // -- BLOB access
 
@@ -233,6 +268,15 @@ private:
     bool ReleaseBusy();
     // Prepare without the busy check, for the operations' own statements.
     std::unique_ptr<TSQLite3Statement> PrepareInternal(const QString& SQL);
+
+    // -- exports (private)
+    // Records a failed step ("DB Error: ...") and answers the last error text.
+    QString ExportStepFailed(int rc);
+    // The first main-schema table whose name occurs in SQL, else the given name.
+    QString ExportGuessTable(const QString& SQL, const QString& given);
+    bool ExportTableKeys(const QString& table, QStringList& keys);
+    bool ExportScriptBegin(bool& ownTransaction);
+    bool ExportScriptEnd(bool ownTransaction, bool commit);
 
     // -- progress and statistics (private)
     bool ProgressStep();

@@ -10,7 +10,6 @@
 #include <QGuiApplication>
 #include <QSaveFile>
 #include <QScreen>
-#include <QStringDecoder>
 #include <QWidget>
 #include <cerrno>
 #include <climits>
@@ -125,25 +124,6 @@ int roundToInt(double x)
     if (!(r >= double(INT_MIN))) return INT_MIN;
     if (r > double(INT_MAX)) return INT_MAX;
     return int(r);
-}
-
-int ensureRangeInt(int v, int lo, int hi)
-{
-    if (v > hi) return hi;
-    if (v < lo) return lo;
-    return v;
-}
-
-QByteArray encodeText(const QString& text) { return text.toUtf8(); }
-
-QString decodeText(const QByteArray& b)
-{
-    if (b.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(b.mid(3));
-    if (b.startsWith("\xFF\xFE") || b.startsWith("\xFE\xFF")) {
-        auto dec = QStringDecoder(b.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
-        return dec(b.mid(2));
-    }
-    return QString::fromUtf8(b);
 }
 
 QString exePath()
@@ -279,15 +259,8 @@ bool SaveDataSet(TStringList& List, const QString& Name)
     try {
         const QString file = DataSetFileName(Name);
         if (file.isEmpty()) return false;
-        // a new file is written whole and then takes the old one's place
-        QSaveFile out(file);
-        if (!out.open(QIODevice::WriteOnly)) return false;
-        const QByteArray bytes = encodeText(List.Text());
-        if (out.write(bytes) != bytes.size()) {
-            out.cancelWriting();
-            return false;
-        }
-        return out.commit();
+        // written beside and renamed over: a failed write leaves the old file whole
+        return List.SaveToFile(file);
     } catch (...) {
         return false;
     }
@@ -299,13 +272,12 @@ bool LoadDataSet(TStringList& List, const QString& Name)
     try {
         const QString file = DataSetFileName(Name);
         if (file.isEmpty()) return false;
-        QFile in(file);
-        if (!in.exists()) return false;
-        if (!in.open(QIODevice::ReadOnly)) return false;
-        const QByteArray bytes = in.readAll();
-        if (in.error() != QFileDevice::NoError) return false;
-        List.SetText(decodeText(bytes));
-        return true;
+        if (!QFileInfo::exists(file)) return false;
+        // a file with a byte-order mark is written back in its encoding
+        List.SetEncoding(TTextFileEncoding::Ansi);
+        if (List.LoadFromFile(file)) return true;
+        List.Clear();
+        return false;
     } catch (...) {
         List.Clear();
         return false;
@@ -455,9 +427,9 @@ bool ApplyFormPlacement(const QString& Value, TFormPlacement& Form, const QList<
     if (m < 0 || m >= Monitors.size()) m = 0;
     const QRect M = Monitors.isEmpty() ? QRect() : Monitors[m].Bounds;
     const int t = GetListInt(l, QStringLiteral("Top"), r.top(), 0, 0);
-    const int top = ensureRangeInt(M.top() + t, M.top(), M.top() + M.height() - r.height());
+    const int top = EnsureRangeInt(M.top() + t, M.top(), M.top() + M.height() - r.height());
     const int lft = GetListInt(l, QStringLiteral("Left"), r.left(), 0, 0);
-    const int left = ensureRangeInt(M.left() + lft, M.left(), M.left() + M.width() - r.width());
+    const int left = EnsureRangeInt(M.left() + lft, M.left(), M.left() + M.width() - r.width());
     r.moveTo(left, top);
     Form.Bounds = r;
     if (UpperAscii(GetListValue(l, QStringLiteral("State"), QString()).left(3)) == QLatin1String("MAX"))

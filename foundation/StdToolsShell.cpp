@@ -46,18 +46,11 @@ QString UpperAscii(const QString& S)
 
 QString ReduceName(const QString& S)
 {
-    // trim up to U+0020, drop blanks, keep ASCII letters and digits, upper-case
+    // trimmed up to U+0020, blanks removed, ASCII letters and digits, upper-cased
     qsizetype b = 0, e = S.size();
     while (b < e && S[b].unicode() <= 0x20) ++b;
     while (e > b && S[e - 1].unicode() <= 0x20) --e;
-    QString r;
-    r.reserve(e - b);
-    for (qsizetype i = b; i < e; ++i) {
-        const char16_t c = S[i].unicode();
-        if ((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z')) r += QChar(c);
-        else if (c >= u'a' && c <= u'z') r += QChar(char16_t(c - 32));
-    }
-    return r;
+    return UpperAscii(AlphaNumOnly(RemoveSpaces(S.mid(b, e - b))));
 }
 
 QString QuoteField(const QString& Value, const QString& Delim)
@@ -107,56 +100,7 @@ QStringList SplitFields(const QString& Line, QChar Delim)
     return r;
 }
 
-namespace {
-bool plainDecimal(const QString& t, double& v)
-{
-    // sign, digits, optional "." and digits, optional exponent; at least one digit
-    const qsizetype n = t.size();
-    qsizetype i = 0;
-    if (i < n && (t[i] == u'+' || t[i] == u'-')) ++i;
-    qsizetype digits = 0;
-    while (i < n && t[i].isDigit() && t[i].unicode() < 128) { ++i; ++digits; }
-    if (i < n && t[i] == u'.') {
-        ++i;
-        while (i < n && t[i].unicode() >= u'0' && t[i].unicode() <= u'9') { ++i; ++digits; }
-    }
-    if (digits == 0) return false;
-    if (i < n && (t[i] == u'e' || t[i] == u'E')) {
-        ++i;
-        if (i < n && (t[i] == u'+' || t[i] == u'-')) ++i;
-        qsizetype ed = 0;
-        while (i < n && t[i].unicode() >= u'0' && t[i].unicode() <= u'9') { ++i; ++ed; }
-        if (ed == 0) return false;
-    }
-    if (i != n) return false;
-    bool ok = false;
-    v = QLocale::c().toDouble(t, &ok);
-    return ok && std::isfinite(v);
-}
-
-QString extractNumber(const QString& s)
-{
-    QString r = s.contains(u'-') ? QStringLiteral("-") : QString();
-    bool dot = false, exp = false;
-    for (QChar c : s) {
-        if (c.unicode() >= u'0' && c.unicode() <= u'9') r += c;
-        else if (c == u'.' && !dot) { dot = true; r += c; }
-        else if ((c == u'e' || c == u'E') && !exp) { exp = true; r += u'E'; }
-    }
-    if (r.endsWith(u'E')) r.chop(1);
-    if (r.isEmpty() || r == QLatin1String("-")) return QStringLiteral("0");
-    return r;
-}
-} // namespace
-
-double FloatOf(const QString& S)
-{
-    const QString t = S.trimmed();
-    double v = 0;
-    if (plainDecimal(t, v)) return v;
-    if (plainDecimal(extractNumber(t), v)) return v;
-    return 0;
-}
+double FloatOf(const QString& S) { return StrToFloatSafe(S); }
 
 double DayNumberOf(const QDateTime& Local)
 {

@@ -135,6 +135,27 @@ TEST(SettingsStore, ListFileFormat)
     ASSERT_TRUE(LoadDataSet(back, "Unicode"));
     EXPECT_EQ(GetListValue(back, "city", ""), QString::fromUtf8("Z\xC3\xBCrich \xE2\x9C\x93"));
 
+    // a file read with a byte-order mark is written back in its encoding
+    struct Bom { const char* name; QByteArray bytes, after; };
+    const Bom boms[] = {
+        {"Utf8Bom", QByteArray("\xEF\xBB\xBF" "B=1\r\n"), QByteArray("\xEF\xBB\xBF" "A=\xC3\xBC\r\nB=1\r\n")},
+        {"Utf16Bom", QByteArray("\xFF\xFE" "B\0=\0" "1\0\r\0\n\0", 12),
+         QByteArray("\xFF\xFE" "A\0=\0\xFC\0\r\0\n\0" "B\0=\0" "1\0\r\0\n\0", 22)},
+    };
+    for (const Bom& b : boms) {
+        writeBytes(DataSetFileName(b.name), b.bytes);
+        TStringList l2;
+        ASSERT_TRUE(LoadDataSet(l2, b.name)) << b.name;
+        EXPECT_EQ(GetListValue(l2, "b", ""), "1") << b.name;
+        SetListValue(l2, "a", QString::fromUtf8("\xC3\xBC"));
+        ASSERT_TRUE(SaveDataSet(l2, b.name)) << b.name;
+        EXPECT_EQ(readBytes(DataSetFileName(b.name)), b.after) << b.name;
+        // the same list loaded from a file without a mark goes back to no mark
+        ASSERT_TRUE(LoadDataSet(l2, "FormatCheck"));
+        ASSERT_TRUE(SaveDataSet(l2, b.name));
+        EXPECT_EQ(readBytes(DataSetFileName(b.name)), QByteArray("A=2\r\nB=1\r\n")) << b.name;
+    }
+
     TStringList none;
     ASSERT_TRUE(SaveDataSet(none, "EmptyList"));
     EXPECT_EQ(readBytes(DataSetFileName("EmptyList")), QByteArray());
