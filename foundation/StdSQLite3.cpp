@@ -372,12 +372,14 @@ void TSQLite3Database::Close()
 QString TSQLite3Database::GetSQLiteVersion() const
 {
     if (FLocked) return QStringLiteral("Locked");
+    SQLite3LibrarySetUp();
     return QString::fromUtf8(sqlite3_libversion());
 }
 
 QString TSQLite3Database::GetSQLiteSoftwVersion() const
 {
     if (FLocked) return QStringLiteral("Locked");
+    SQLite3LibrarySetUp();
     return QString::fromUtf8(sqlite3_sourceid());
 }
 

@@ -299,8 +299,10 @@ private:
     // cut to 125 characters and "..." beyond 128, control characters as spaces.
     void SetLastQry(const QString& SQL);
     // The busy protocol of every operation: CheckBusy sets "Database Busy" and answers
-    // True when the flag is set; SetBusy raises it; ReleaseBusy clears it and runs a Close
-    // asked for meanwhile, answering False in that case (the operation then fails).
+    // True when the flag is set; SetBusy raises it (before StatsBegin, so the begin and
+    // end progress calls see the connection busy too); ReleaseBusy clears it after
+    // StatsEnd and after the operation's statements are freed, and runs a Close asked for
+    // meanwhile, answering False in that case (the operation then fails).
     bool CheckBusy();
     void SetBusy() { FLocked = true; }
     bool ReleaseBusy();

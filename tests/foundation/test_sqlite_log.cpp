@@ -40,6 +40,21 @@ TEST(SQLiteLog, LibraryMessagesKeptAtLevelsZeroToTwo)
     }
 }
 
+TEST(SQLiteLog, LibraryRepeatsOfFailedStatementsLeftOut)
+{
+    auto db = OpenNewDB();
+    RawExec(*db, "CREATE TABLE t(a NOT NULL)");
+    LogLevelScope scope(0);
+    // parse error, step error, constraint abort: the connection reports each itself
+    for (const char* sql : {"SELECT decode('x','pw') FROM nope", "SELECT abs(-9223372036854775808)",
+                            "INSERT INTO t VALUES(NULL)"}) {
+        bool ok = true;
+        CSV(*db, sql, &ok);
+        EXPECT_FALSE(ok) << sql;
+        EXPECT_TRUE(TakeLog().isEmpty()) << sql;
+    }
+}
+
 TEST(SQLiteLog, LineShapeAndLabels)
 {
     LogLevelScope scope(2);

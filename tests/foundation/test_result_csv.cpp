@@ -1,0 +1,221 @@
+#include "SQLiteTestUtil.h"
+#include <QBuffer>
+
+namespace {
+struct NullTextScope {
+    QByteArray old = ResultNullText;
+    explicit NullTextScope(const QByteArray& t) { ResultNullText = t; }
+    ~NullTextScope() { ResultNullText = old; }
+};
+
+std::unique_ptr<TSQLite3Database> WorkedExampleDB()
+{
+    auto db = OpenNewDB("csv");
+    RawExec(*db, "CREATE TABLE t(id INTEGER, name TEXT, score REAL, pic BLOB, note TEXT);"
+                 "INSERT INTO t VALUES(1,'red',2.5,x'CAFE',NULL),(2,'blue, green',10.0,x'','say \"hi\"');");
+    return db;
+}
+} // namespace
+
+TEST(ResultCSV, WorkedExample)
+{
+    auto db = WorkedExampleDB();
+    struct Case { bool convert; int lineNos; const char* text; };
+    const Case cases[] = {
+        {true, 1, "No,id,name,score,pic,note\r\n1,1,red,2.5,0xCAFE,NULL\r\n2,2,\"blue, green\",10.0,,\"say \"\"hi\"\"\"\r\n"},
+        {false, -1, "id,name,score,pic,note\r\n1,red,2.5,[Blob],NULL\r\n2,\"blue, green\",10.0,[Blob],\"say \"\"hi\"\"\"\r\n"},
+    };
+    for (const Case& c : cases) {
+        QByteArray bytes;
+        QBuffer buf(&bytes);
+        buf.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(db->QueryToCSVStream(buf, "SELECT * FROM t", true, false, 0, c.lineNos, c.convert));
+        EXPECT_EQ(bytes, QByteArray(c.text)) << c.lineNos;
+        QString s;
+        EXPECT_TRUE(db->QueryToCSV(s, "SELECT * FROM t", true, false, 0, c.lineNos, c.convert));
+        EXPECT_EQ(s, QString::fromUtf8(c.text));
+    }
+}
+
+TEST(ResultCSV, FieldQuoting)
+{
+    auto db = OpenNewDB();
+    const QString euro22 = QString(22, QChar(0x20AC));
+    struct Case { const char* name; QString sql; bool noLineBreaks; QByteArray field; };
+    const Case cases[] = {
+        {"64 bytes bare", "SELECT '" + QString(64, u'a') + "'", false, QByteArray(64, 'a')},
+        {"65 bytes quoted", "SELECT '" + QString(65, u'a') + "'", false, '"' + QByteArray(65, 'a') + '"'},
+        {"22 euro signs quoted", "SELECT '" + euro22 + "'", false, '"' + euro22.toUtf8() + '"'},
+        {"one quote", "SELECT '\"'", false, "\"\"\"\""},
+        {"comma", "SELECT 'a,b'", false, "\"a,b\""},
+        {"line break kept and quoted", "SELECT 'a' || char(10) || 'b'", false, "\"a\nb\""},
+        {"line break blanked", "SELECT 'a' || char(13,10) || 'b'", true, "a  b"},
+        {"quoted value blanked", "SELECT 'x,' || char(10)", true, "\"x, \""},
+        {"numbers never quoted", "SELECT 1234567890123, -0.5", false, "1234567890123,-0.5"},
+        {"empty text", "SELECT ''", false, ""},
+        {"utf-8 text", "SELECT 'Größe'", false, "Gr\xC3\xB6\xC3\x9F" "e"},
+    };
+    for (const Case& c : cases) {
+        QByteArray bytes;
+        QBuffer buf(&bytes);
+        buf.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(db->QueryToCSVStream(buf, c.sql, c.noLineBreaks, true, 0, -1, true)) << c.name;
+        EXPECT_EQ(bytes, c.field + "\r\n") << c.name;
+    }
+    EXPECT_EQ(CSVValueStr("a\nb"), QByteArray("\"a\nb\""));
+    EXPECT_EQ(CSVValueStr("a\nb", true), QByteArray("a\nb"));
+}
+
+TEST(ResultCSV, HeaderNamesQuoted)
+{
+    auto db = OpenNewDB();
+    QString s;
+    EXPECT_TRUE(db->QueryToCSV(s, "SELECT 1 AS \"a,b\", 2 AS \"q\"\"\"", false, false, 0, 0, false));
+    EXPECT_EQ(s, "No,\"a,b\",\"q\"\"\"\r\n0,1,2\r\n");
+}
+
+TEST(ResultCSV, NullTextAndListForm)
+{
+    auto db = OpenNewDB();
+    {
+        NullTextScope nulls("a,b");
+        EXPECT_EQ(CSV(*db, "SELECT NULL, 1"), "a,b,1\r\n");
+    }
+    TStringList list;
+    list.Add("stale");
+    EXPECT_TRUE(db->QueryToCSV(list, "SELECT 'a' || char(10) || 'b' AS v", false, false, 0, -1, true));
+    EXPECT_EQ(list.ToQStringList(), QStringList({"v", "\"a", "b\""}));
+    EXPECT_TRUE(db->QueryToCSV(list, "SELECT 'a' || char(10) || 'b' AS v", true, false, 0, -1, true));
+    EXPECT_EQ(list.ToQStringList(), QStringList({"v", "a b"}));
+    EXPECT_FALSE(db->QueryToCSV(list, "SELECT * FROM nope", true, false, 0, -1, true));
+    EXPECT_EQ(list.Count(), 0);
+}
+
+TEST(ResultCSV, MemoryLimit)
+{
+    auto db = OpenNewDB();
+    // about 17 MiB: 17000 rows of 1 KiB text
+    const char* sql = "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c WHERE x<17000) "
+                      "SELECT x, printf('%.1024c', 'z') AS pad FROM c";
+    const qint64 rowLen = 1024 + 2;   // pad, CR LF, plus the digits of x and a comma
+    struct Case { int limit; qint64 rows; };
+    const Case cases[] = {{1, 1}, {0, 17000}, {-1, -1}};
+    for (const Case& c : cases) {
+        QByteArray bytes;
+        QBuffer buf(&bytes);
+        buf.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(db->QueryToCSVStream(buf, sql, false, false, c.limit, -1, true)) << c.limit;
+        const qint64 lines = bytes.count("\r\n");
+        if (c.rows >= 0) {
+            EXPECT_EQ(lines, c.rows + 1) << c.limit;
+        } else {
+            // stops after the row that reaches 16 MiB
+            EXPECT_GE(bytes.size(), 16777216) << c.limit;
+            EXPECT_LT(bytes.size() - 16777216, rowLen + 8) << c.limit;
+            EXPECT_LT(lines, 17001) << c.limit;
+        }
+        EXPECT_EQ(db->StatsQuery().totResultRows, lines - 1) << c.limit;
+        EXPECT_TRUE(bytes.endsWith("\r\n")) << c.limit;
+    }
+}
+
+TEST(ResultCSV, StatementKinds)
+{
+    auto db = OpenNewDB();
+    LogLevelScope scope(0);
+    struct Case { const char* name; const char* sql; bool noHeaders; bool ok; const char* text; };
+    const Case cases[] = {
+        {"create", "CREATE TABLE t(a, b)", false, true, ""},
+        {"table made", "SELECT count(*) FROM sqlite_master WHERE name='t'", true, true, "1\r\n"},
+        {"no rows", "SELECT a, b FROM t", false, true, "a,b\r\n"},
+        {"no rows, no headers", "SELECT a, b FROM t", true, true, ""},
+        {"two statements", "INSERT INTO t VALUES(1,2); INSERT INTO t VALUES(3,4)", true, true, ""},
+        {"only the first ran", "SELECT count(*) FROM t", true, true, "1\r\n"},
+        {"overflow", "SELECT abs(-9223372036854775808)", true, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        QString s = "old";
+        EXPECT_EQ(db->QueryToCSV(s, c.sql, false, c.noHeaders, 0, -1, true), c.ok) << c.name;
+        EXPECT_EQ(s, c.text ? QString(c.text) : QString("old")) << c.name;
+    }
+    EXPECT_EQ(db->LastError(), "DB Error: integer overflow");
+
+    // empty SQL leaves the error text alone
+    QString s = "old";
+    EXPECT_FALSE(db->QueryToCSV(s, "", false, false, 0, -1, true));
+    EXPECT_EQ(db->LastError(), "DB Error: integer overflow");
+    EXPECT_EQ(s, "old");
+
+    TSQLite3Database closed;
+    EXPECT_FALSE(closed.QueryToCSV(s, "SELECT 1", false, false, 0, -1, true));
+    EXPECT_EQ(closed.LastError(), "No valid open Database...");
+}
+
+TEST(ResultCSV, LineNumbersWithoutHeaders)
+{
+    auto db = OpenNewDB();
+    QString s;
+    EXPECT_TRUE(db->QueryToCSV(s, "SELECT 'a' UNION ALL SELECT 'b'", false, true, 0, 0, true));
+    EXPECT_EQ(s, "0,a\r\n1,b\r\n");
+    EXPECT_TRUE(db->QueryToCSV(s, "SELECT 'a' UNION ALL SELECT 'b'", false, true, 0, 2147483647, true));
+    EXPECT_EQ(s, "2147483647,a\r\n2147483648,b\r\n");
+}
+
+TEST(ResultCSV, BusyAndCancelledRuns)
+{
+    auto db = OpenNewDB();
+    // busy: nothing is written
+    QByteArray innerBytes;
+    bool innerOk = true, asked = false;
+    QString innerErr;
+    int firings = 0;
+    bool cancelAt = false;
+    db->SetProgressHandler([&](TSQLite3Database* s, qint64 d, qint64 t, bool& cancelled) {
+        if (d == t) return;
+        if (!asked) {
+            asked = true;
+            QBuffer inner(&innerBytes);
+            inner.open(QIODevice::WriteOnly);
+            innerOk = s->QueryToCSVStream(inner, "SELECT 1", false, false, 0, -1, true);
+            innerErr = s->LastError();
+        }
+        if (cancelAt && d > 0 && ++firings == 3) cancelled = true;
+    });
+    CSV(*db, "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c WHERE x<20000) SELECT x FROM c");
+    EXPECT_TRUE(asked);
+    EXPECT_FALSE(innerOk);
+    EXPECT_EQ(innerErr, "Database Busy");
+    EXPECT_TRUE(innerBytes.isEmpty());
+
+    // cancelled after some rows: each form keeps what its contract says
+    cancelAt = true;
+    firings = 0;
+    QString s = "old";
+    EXPECT_FALSE(db->QueryToCSV(s, kLongCTE, false, false, 0, -1, true));
+    EXPECT_EQ(s, "old");
+    EXPECT_EQ(db->LastError(), "DB Error: interrupted");
+    firings = 0;
+    TStringList list;
+    list.Add("x");
+    EXPECT_FALSE(db->QueryToCSV(list, kLongCTE, false, false, 0, -1, true));
+    EXPECT_EQ(list.Count(), 0);
+    firings = 0;
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    EXPECT_FALSE(db->QueryToCSVStream(buf, kLongCTE, false, false, 0, -1, true));
+    EXPECT_TRUE(bytes.startsWith("x\r\n1\r\n2\r\n"));
+    EXPECT_TRUE(bytes.endsWith("\r\n"));
+    EXPECT_FALSE(bytes.contains("1000000"));
+}
+
+TEST(ResultCSV, WriteFailureIsAnError)
+{
+    auto db = OpenNewDB();
+    QByteArray bytes;
+    QBuffer readOnly(&bytes);
+    readOnly.open(QIODevice::ReadOnly);
+    EXPECT_FALSE(db->QueryToCSVStream(readOnly, "SELECT 1", false, false, 0, -1, true));
+    EXPECT_TRUE(db->LastError().startsWith("Write Error: "));
+    EXPECT_FALSE(db->IsBusy());
+}
