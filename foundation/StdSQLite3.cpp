@@ -347,18 +347,23 @@ bool TSQLite3Database::Open(const QString& sFileName, int msTimeOut, bool bReadO
 void TSQLite3Database::Close()
 {
     FProgress.AllowProgress = 0;
-    if (FLocked) {
-        // Called from inside a running operation: stop its statement; the operation
-        // closes the connection when it lets go of it.
+    if (FLocked || FBackupRunning) {
+        // Called from inside a running operation or backup: stop its statement; the
+        // operation closes the connection when it lets go of it.
         if (FHandle) {
             FClosePending = true;
-            sqlite3_interrupt(FHandle);
+            if (FLocked) sqlite3_interrupt(FHandle);
         }
         return;
     }
     RemoveUpdateHooks();
     if (!FHandle) return;
-    // An open transaction is rolled back here by the execution unit.
+    if (FTransactionOpen) {
+        try {
+            Rollback();
+        } catch (...) {
+        }
+    }
     for (qsizetype i = FStatementList.size() - 1; i >= 0; --i) FStatementList.at(i)->Detach();
     FStatementList.clear();
     // BLOB handlers are detached here, last first, by the BLOB unit.
