@@ -302,16 +302,20 @@ QString TSQLite3Database::GetPrimaryKeyFields(const QString& TableName, const QS
     DispatchPendingUpdates();
     const QString name = BoundTableName(TableName);
     if (name.isEmpty()) return QString();
+    // The schema is the look-up's second argument: a prefix before the table-valued
+    // pragma would not restrict where the table is found.
     const QString schema = UnquoteIdent(DBName);
     const QString low = schema.toLower();
-    QString prefix;
-    if (low == QLatin1String("temp")) prefix = QStringLiteral("temp.");
-    else if (!low.isEmpty() && low != QLatin1String("main")) prefix = QuoteIdent(schema, false, true) + u'.';
+    QStringList params{name};
+    if (!low.isEmpty() && low != QLatin1String("main")) params.append(low == QLatin1String("temp") ? low : schema);
     TStringList cols;
     if (!QuerySingleColumnWith(cols,
-                               QStringLiteral("SELECT X.name FROM ") + prefix +
-                                   QStringLiteral("pragma_table_info(?1) AS X WHERE X.pk > 0 ORDER BY X.pk;"),
-                               {name}, -1))
+                               params.size() > 1
+                                   ? QStringLiteral("SELECT X.name FROM pragma_table_info(?1, ?2) AS X "
+                                                    "WHERE X.pk > 0 ORDER BY X.pk;")
+                                   : QStringLiteral("SELECT X.name FROM pragma_table_info(?1) AS X "
+                                                    "WHERE X.pk > 0 ORDER BY X.pk;"),
+                               params, -1))
         return QString();
     QStringList quoted;
     for (int i = 0; i < cols.Count(); ++i) quoted.append(QuoteIdent(cols[i], false, false));
