@@ -99,7 +99,12 @@ QString TSQLite3Database::MaskSecretLiterals(const QString& s)
 {
     static const QRegularExpression callRe(QStringLiteral("(en|de)code\\s*\\("),
                                            QRegularExpression::CaseInsensitiveOption);
-    if (!s.contains(callRe)) return s;
+    // A plain scan first: most statements hold no "code" at all.
+    bool mayCall = false;
+    for (qsizetype i = 0, n = s.size() - 3; i < n && !mayCall; ++i)
+        mayCall = (s[i].unicode() | 0x20) == 'c' && (s[i + 1].unicode() | 0x20) == 'o' &&
+                  (s[i + 2].unicode() | 0x20) == 'd' && (s[i + 3].unicode() | 0x20) == 'e';
+    if (!mayCall || !s.contains(callRe)) return s;
     QString out;
     out.reserve(s.size());
     const qsizetype n = s.size();
@@ -278,8 +283,13 @@ void TSQLite3Database::SetLastQry(const QString& SQL)
 {
     QString q = MaskSecretLiterals(SQL);
     if (q.size() > 128) q = q.left(125) + QStringLiteral("...");
-    for (QChar& c : q)
-        if (c.unicode() < 32) c = u' ';
+    const QChar* d = q.constData();
+    for (qsizetype i = 0, n = q.size(); i < n; ++i)
+        if (d[i].unicode() < 32) {
+            for (QChar& c : q)
+                if (c.unicode() < 32) c = u' ';
+            break;
+        }
     FLastQry = q;
 }
 

@@ -91,12 +91,15 @@ bool TSQLite3Database::ExecuteList(const QString& SQLScript)
         StatsBegin();
         FProgress.OpTarget = 10;
         StatsPrepared(nullptr);
-        TSQLiteStatementArray statements;
-        const int count = StdSQLite3Split::ReduceToStatements(SQLScript, statements, true);
+        QStringView text;
+        QString buffer;
+        std::vector<StdSQLite3Split::TStatementSpan> spans;
+        const int count = StdSQLite3Split::ReduceToStatementSpans(SQLScript, true, text, buffer, spans);
         FLastErr.clear();
         if (count > 0) {
             FProgress.OpTarget = 16 * qint64(count);
-            for (const QString& sql : statements) {
+            for (const StdSQLite3Split::TStatementSpan& span : spans) {
+                const QString sql((span.inBuffer ? buffer.constData() : text.data()) + span.start, span.length);
                 StatsBegin();
                 std::unique_ptr<TSQLite3Statement> st = PrepareInternal(sql);
                 StatsPrepared(st.get());
