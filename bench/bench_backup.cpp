@@ -30,10 +30,10 @@ int main(int argc, char** argv)
 
     QTemporaryDir tmp;
     const QString src = tmp.filePath("src.db"), dst = tmp.filePath("dst.db");
-    // About 1.7 million rows of an integer and 90 random bytes: roughly 200 MB.
+    // About 1.9 million rows of an integer and 90 random bytes: roughly 200 MB.
     const BenchRun made = RunProcess("sqlite3", {src,
         "PRAGMA page_size=4096; CREATE TABLE t(a INTEGER, b BLOB);"
-        "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM c WHERE i < 1700000)"
+        "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM c WHERE i < 1900000)"
         " INSERT INTO t SELECT i, randomblob(90) FROM c;"});
     if (!made.ok) {
         std::fprintf(stderr, "could not make the source with the sqlite3 shell\n");

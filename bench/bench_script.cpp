@@ -16,7 +16,10 @@ int RunOurs(const QString& db, const QString& scriptFile)
 {
     QFile f(scriptFile);
     if (!f.open(QIODevice::ReadOnly)) return 2;
-    const QString script = QString::fromUtf8(f.readAll());
+    const uchar* bytes = f.map(0, f.size());
+    if (!bytes) return 2;
+    const QString script = QString::fromUtf8(reinterpret_cast<const char*>(bytes), f.size());
+    f.unmap(const_cast<uchar*>(bytes));
     TSQLite3Database d;
     if (!d.Open(db, 0, false, true, false)) return 3;
     if (!d.ExecuteTransacted(script, false)) {
