@@ -99,7 +99,12 @@ QString TSQLite3Database::MaskSecretLiterals(const QString& s)
 {
     static const QRegularExpression callRe(QStringLiteral("(en|de)code\\s*\\("),
                                            QRegularExpression::CaseInsensitiveOption);
-    if (!s.contains(callRe)) return s;
+    // A plain scan first: most statements hold no "code" at all.
+    bool mayCall = false;
+    for (qsizetype i = 0, n = s.size() - 3; i < n && !mayCall; ++i)
+        mayCall = (s[i].unicode() | 0x20) == 'c' && (s[i + 1].unicode() | 0x20) == 'o' &&
+                  (s[i + 2].unicode() | 0x20) == 'd' && (s[i + 3].unicode() | 0x20) == 'e';
+    if (!mayCall || !s.contains(callRe)) return s;
     QString out;
     out.reserve(s.size());
     const qsizetype n = s.size();
@@ -278,8 +283,13 @@ void TSQLite3Database::SetLastQry(const QString& SQL)
 {
     QString q = MaskSecretLiterals(SQL);
     if (q.size() > 128) q = q.left(125) + QStringLiteral("...");
-    for (QChar& c : q)
-        if (c.unicode() < 32) c = u' ';
+    const QChar* d = q.constData();
+    for (qsizetype i = 0, n = q.size(); i < n; ++i)
+        if (d[i].unicode() < 32) {
+            for (QChar& c : q)
+                if (c.unicode() < 32) c = u' ';
+            break;
+        }
     FLastQry = q;
 }
 
@@ -347,18 +357,23 @@ bool TSQLite3Database::Open(const QString& sFileName, int msTimeOut, bool bReadO
 void TSQLite3Database::Close()
 {
     FProgress.AllowProgress = 0;
-    if (FLocked) {
-        // Called from inside a running operation: stop its statement; the operation
-        // closes the connection when it lets go of it.
+    if (FLocked || FBackupRunning) {
+        // Called from inside a running operation or backup: stop its statement; the
+        // operation closes the connection when it lets go of it.
         if (FHandle) {
             FClosePending = true;
-            sqlite3_interrupt(FHandle);
+            if (FLocked) sqlite3_interrupt(FHandle);
         }
         return;
     }
     RemoveUpdateHooks();
     if (!FHandle) return;
-    // An open transaction is rolled back here by the execution unit.
+    if (FTransactionOpen) {
+        try {
+            Rollback();
+        } catch (...) {
+        }
+    }
     for (qsizetype i = FStatementList.size() - 1; i >= 0; --i) FStatementList.at(i)->Detach();
     FStatementList.clear();
     for (qsizetype i = FBlobHandlerList.size() - 1; i >= 0; --i) FBlobHandlerList.at(i)->Detach();

@@ -11,6 +11,10 @@
 #include <memory>
 #include <sqlite3.h>
 #include "TStringList.h"
+#include "StdSQLite3Header.h"
+#include "StdSQLite3Query.h"
+#include "StdSQLite3Schema.h"
+#include "StdSQLite3Split.h"
 
 // ---- Exports: value renderings ---------------------------------------------
 
@@ -207,8 +211,34 @@ public:
     TSQliteQueryStats StatsQuery() const { return FStats; }
 
     // -- execution and transactions
+    // Runs the first statement of SQL once (rows are not read).
+    bool Execute(const QString& SQL);
+    // Runs every statement of a script in order; stops at the first failure.
+    bool ExecuteList(const QString& SQLScript);
+    bool ExecuteList(const TStringList& SQLScript);
+    // A script all-or-nothing in one transaction, foreign-key enforcement off while it runs.
+    bool ExecuteTransacted(const QString& SQLScript, bool bSuppressForeignKeys);
+    bool ExecuteTransacted(const TStringList& SQLScript, bool bSuppressForeignKeys);
+    // Runs SQL once per line, the line's CSV fields bound to its parameters (missing ones NULL).
+    bool ExecuteBonded(const QString& SQL, const TStringList* csvLinesReplacingQuestionmarks);
+    bool BeginTransaction();
+    bool Commit();
+    bool Rollback();
+    bool SetForeignKeys(bool bNewState);
+    bool CheckForeignKeys(bool& bFKeyState);
+    // Online backup of SourceDBName ('' = main) into the schema TargetDBName ('' = main) of DestFile.
+    bool BackupDB(const QString& DestFile, const TBackupProgressCallback& onProgressCallback,
+                  const QString& SourceDBName, const QString& TargetDBName);
+    bool LoadExtension(const QString& sFileName, const QString& wEntryPoint);
+    qint64 LastInsertRowID();
 
     // -- statement splitting
+    // The statements of sql; 0 and "Empty Script" for a blank text (SL then untouched).
+    int SQLReduceToStatements(const QString& sql, TSQLiteStatementArray& SL, bool bRemWhSpc);
+    // The first statement of sql as one line.
+    QString SQLReduceStatementToStr(const QString& sql);
+    // Each statement of sql as one line appended to ResultLines; answers how many.
+    int SQLReduceToLines(const QString& sql, TStringList& ResultLines, bool bClearFirst);
 
     // -- statements
     // Prepares the first statement of SQL; empty when nothing could be prepared
@@ -224,8 +254,31 @@ public:
                     int memLimit, int addLineNos, bool bConvertBlobs);
 
     // -- single-value queries
+    // The first column of every row, one item per row; BLOBs as hexadecimal, NULL as ''.
+    bool QuerySingleColumn(TStringList& ColValues, const QString& SQL, int memLimit, bool bConvertBlobs);
+    // SELECT "refColumn" FROM refTable WHERE whereClause;
+    bool QuerySingleColumn(TStringList& ColValues, const QString& refTable, const QString& refColumn,
+                           const QString& whereClause, int memLimit, bool bConvertBlobs);
+    // The first non-empty value of the first column, trimmed.
+    bool QuerySingleValue(QString& SingleValueResult, const QString& SQL);
+    // The fields of the first row.
+    bool QuerySingleRecord(TStringList& RowValues, const QString& SQL, bool bConvertBlobs);
+    // The first row as name=value lines.
+    bool QuerySingleRecProps(TStringList& Properties_NameValuePair_List, const QString& SQL,
+                             bool UpCasePropertyNames, bool bConvertBlobs);
+    // name=storage class of every column of the first row.
+    bool QueryTypeAffinities(TStringList& FieldAffinities_NameValuePair_List, const QString& SQL);
 
     // -- schema queries
+    int EnumTableNames(TStringList& Results);
+    int EnumColumns(TStringList& Results, const QString& TableName, bool InclHeader);
+    int EnumColNames(TStringList& Results, const QString& TableName);
+    TSQLiteColumnMetaData ColMetaData(const QString& sTableName, const QString& sColName, const QString& sDBName);
+    QString GetPrimaryKeyFields(const QString& TableName, const QString& DBName);
+    bool TableExists(const QString& TableName, const QString& Database);
+    bool ViewExists(const QString& ViewName, const QString& Database);
+    QString makeValidTableName(const QString& suggestedName, const QString& dbSchema, bool bAllowExistingName);
+    QString QualifiedTableName(const QString& fullName);
 
     // -- exports
     // A query's rows as a JSON or XML document (UTF-8, CR LF); memLimit < 0 means
@@ -329,6 +382,23 @@ private:
     bool ExecRecordSQL(const QString& SQL);
     QStringList TableColumnNames(const QString& TableName);
     QStringList TablePrimaryKey(const QString& TableName);
+    // -- execution and transactions (private)
+    // Hands a whole text to sqlite3_exec; used for the transaction verbs.
+    bool ExecSQL(const QString& SQL);
+    // TransactionOpen follows whether the connection is still inside a transaction.
+    void SyncTransactionState();
+    // True while BackupDB runs; a Close asked for meanwhile waits for the backup to finish.
+    bool FBackupRunning = false;
+
+    // -- result CSV and single values with bound text parameters (private)
+    bool QueryToCSVStreamWith(QIODevice& Results, const QString& SQL, const QStringList& Params,
+                              bool NoLineBreaks, bool NoHeaders, int memLimit, int addLineNos, bool bConvertBlobs);
+    bool QueryToCSVWith(TStringList& Results, const QString& SQL, const QStringList& Params, bool NoLineBreaks,
+                        bool NoHeaders, int memLimit, int addLineNos, bool bConvertBlobs);
+    bool QuerySingleColumnWith(TStringList& ColValues, const QString& SQL, const QStringList& Params,
+                               int memLimit);
+    // A prepared look-up in a master table: True when it yields a row.
+    bool MasterHasObject(const QString& Name, const QString& Database, const char* Type);
 
     // -- progress and statistics (private)
     bool ProgressStep();

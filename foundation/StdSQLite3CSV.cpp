@@ -60,6 +60,14 @@ QByteArray CSVValueStr(const QByteArray& Value, bool NoLineBreaks)
 bool TSQLite3Database::QueryToCSVStream(QIODevice& Results, const QString& SQL, bool NoLineBreaks, bool NoHeaders,
                                         int memLimit, int addLineNos, bool bConvertBlobs)
 {
+    return QueryToCSVStreamWith(Results, SQL, QStringList(), NoLineBreaks, NoHeaders, memLimit, addLineNos,
+                                bConvertBlobs);
+}
+
+bool TSQLite3Database::QueryToCSVStreamWith(QIODevice& Results, const QString& SQL, const QStringList& Params,
+                                            bool NoLineBreaks, bool NoHeaders, int memLimit, int addLineNos,
+                                            bool bConvertBlobs)
+{
     DispatchPendingUpdates();
     const qint64 limit = memLimit < 0 ? kDefaultMemLimit : qint64(memLimit);
     if (CheckBusy()) return false;
@@ -89,6 +97,11 @@ bool TSQLite3Database::QueryToCSVStream(QIODevice& Results, const QString& SQL, 
     } finish{this, st, ok};
 
     if (!st) return false;
+    for (qsizetype i = 0; i < Params.size(); ++i) {
+        if (!CheckResult(sqlite3_bind_text16(st->Handle(), int(i + 1), Params[i].utf16(),
+                                             int(Params[i].size() * 2), SQLITE_TRANSIENT)))
+            return false;
+    }
     sqlite3_stmt* h = st->Handle();
     int rc = sqlite3_step(h);
     const int n = sqlite3_column_count(h);
@@ -194,12 +207,19 @@ bool TSQLite3Database::QueryToCSV(QString& Results, const QString& SQL, bool NoL
 bool TSQLite3Database::QueryToCSV(TStringList& Results, const QString& SQL, bool NoLineBreaks, bool NoHeaders,
                                   int memLimit, int addLineNos, bool bConvertBlobs)
 {
+    return QueryToCSVWith(Results, SQL, QStringList(), NoLineBreaks, NoHeaders, memLimit, addLineNos, bConvertBlobs);
+}
+
+bool TSQLite3Database::QueryToCSVWith(TStringList& Results, const QString& SQL, const QStringList& Params,
+                                      bool NoLineBreaks, bool NoHeaders, int memLimit, int addLineNos,
+                                      bool bConvertBlobs)
+{
     try {
         Results.Clear();
         QByteArray bytes;
         QBuffer buf(&bytes);
         buf.open(QIODevice::WriteOnly);
-        if (!QueryToCSVStream(buf, SQL, NoLineBreaks, NoHeaders, memLimit, addLineNos, bConvertBlobs)) return false;
+        if (!QueryToCSVStreamWith(buf, SQL, Params, NoLineBreaks, NoHeaders, memLimit, addLineNos, bConvertBlobs)) return false;
         buf.close();
         Results.SetText(QString::fromUtf8(bytes));
         return true;

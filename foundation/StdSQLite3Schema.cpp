@@ -1,6 +1,7 @@
 #include "StdSQLite3Schema.h"
 #include <QSet>
 #include <sqlite3.h>
+#include "StdSQLite3.h"
 
 namespace {
 
@@ -215,3 +216,157 @@ QString NextFreeName(const QString& name, const std::function<bool(const QString
 }
 
 }  // namespace StdSQLite3Schema
+
+// ---- Schema queries of the connection ---------------------------------------------------
+
+namespace {
+// A table name as the look-ups bind it: trimmed, its quotes removed when it is quoted.
+QString BoundTableName(const QString& TableName)
+{
+    const QString t = TableName.trimmed();
+    return (!t.isEmpty() && (IsQuoteChar(t[0]) || t[0] == u']')) ? UnquoteIdent(t) : t;
+}
+}  // namespace
+
+int TSQLite3Database::EnumTableNames(TStringList& Results)
+{
+    DispatchPendingUpdates();
+    Results.Clear();
+    try {
+        if (!QueryToCSV(Results, QStringLiteral("SELECT \"tbl_name\" FROM sqlite_master WHERE \"type\"='table'"), false,
+                        false, -1, -1, false)) {
+            Results.Clear();
+            return 0;
+        }
+        if (Results.Count() > 0) Results.Delete(0);
+        return Results.Count();
+    } catch (...) {
+        Results.Clear();
+        return 0;
+    }
+}
+
+int TSQLite3Database::EnumColumns(TStringList& Results, const QString& TableName, bool InclHeader)
+{
+    DispatchPendingUpdates();
+    Results.Clear();
+    if (TableName.trimmed().isEmpty()) return 0;
+    if (!QueryToCSVWith(Results, QStringLiteral("SELECT * FROM pragma_table_info(?1) ORDER BY cid"),
+                        {BoundTableName(TableName)}, true, !InclHeader, -1, -1, false)) {
+        Results.Clear();
+        return 0;
+    }
+    return InclHeader ? qMax(0, Results.Count() - 1) : Results.Count();
+}
+
+int TSQLite3Database::EnumColNames(TStringList& Results, const QString& TableName)
+{
+    DispatchPendingUpdates();
+    Results.Clear();
+    if (TableName.trimmed().isEmpty()) return -1;
+    if (!QuerySingleColumnWith(Results, QStringLiteral("SELECT name FROM pragma_table_info(?1) ORDER BY cid"),
+                               {BoundTableName(TableName)}, -1)) {
+        Results.Clear();
+        return -1;
+    }
+    return Results.Count();
+}
+
+TSQLiteColumnMetaData TSQLite3Database::ColMetaData(const QString& sTableName, const QString& sColName,
+                                                    const QString& sDBName)
+{
+    TSQLiteColumnMetaData md;
+    if (CheckBusy()) return md;
+    if (sTableName.isEmpty() || !CheckConnected()) return md;
+    const QByteArray db = sDBName.toUtf8(), table = sTableName.toUtf8(), col = sColName.toUtf8();
+    const char* type = nullptr;
+    const char* coll = nullptr;
+    int notNull = 0, pk = 0, autoInc = 0;
+    SetLastQry(QStringLiteral("Column metadata of ") + sTableName + u'.' + sColName);
+    const int rc = sqlite3_table_column_metadata(FHandle, sDBName.isEmpty() ? nullptr : db.constData(),
+                                                 table.constData(), sColName.isEmpty() ? nullptr : col.constData(),
+                                                 &type, &coll, &notNull, &pk, &autoInc);
+    if (!CheckResult(rc)) return md;
+    md.isValidTable = true;
+    md.isValidColumn = !sColName.isEmpty();
+    md.isNotNull = notNull != 0;
+    md.isPrimaryKey = pk != 0;
+    md.isAutoInc = autoInc != 0;
+    md.sDataType = QString::fromUtf8(type ? type : "");
+    md.sCollation = QString::fromUtf8(coll ? coll : "");
+    return md;
+}
+
+QString TSQLite3Database::GetPrimaryKeyFields(const QString& TableName, const QString& DBName)
+{
+    DispatchPendingUpdates();
+    const QString name = BoundTableName(TableName);
+    if (name.isEmpty()) return QString();
+    // The schema is the look-up's second argument: a prefix before the table-valued
+    // pragma would not restrict where the table is found.
+    const QString schema = UnquoteIdent(DBName);
+    const QString low = schema.toLower();
+    QStringList params{name};
+    if (!low.isEmpty() && low != QLatin1String("main")) params.append(low == QLatin1String("temp") ? low : schema);
+    TStringList cols;
+    if (!QuerySingleColumnWith(cols,
+                               params.size() > 1
+                                   ? QStringLiteral("SELECT X.name FROM pragma_table_info(?1, ?2) AS X "
+                                                    "WHERE X.pk > 0 ORDER BY X.pk;")
+                                   : QStringLiteral("SELECT X.name FROM pragma_table_info(?1) AS X "
+                                                    "WHERE X.pk > 0 ORDER BY X.pk;"),
+                               params, -1))
+        return QString();
+    QStringList quoted;
+    for (int i = 0; i < cols.Count(); ++i) quoted.append(QuoteIdent(cols[i], false, false));
+    return quoted.join(u',');
+}
+
+bool TSQLite3Database::MasterHasObject(const QString& Name, const QString& Database, const char* Type)
+{
+    DispatchPendingUpdates();
+    if (CheckBusy()) return false;
+    const QString name = Name.trimmed();
+    if (name.isEmpty()) return false;
+    const QString schema = UnquoteIdent(Database);
+    const QString low = schema.toLower();
+    QString master;
+    if (low.isEmpty() || low == QLatin1String("main")) master = QStringLiteral("sqlite_master");
+    else if (low == QLatin1String("temp")) master = QStringLiteral("sqlite_temp_master");
+    else master = QuoteIdent(schema, false, true) + QStringLiteral(".sqlite_master");
+    std::unique_ptr<TSQLite3Statement> st = PrepareInternal(
+        QStringLiteral("SELECT tbl_name FROM ") + master + QStringLiteral(" WHERE \"name\"=?1 AND type='") +
+        QLatin1String(Type) + QStringLiteral("';"));
+    if (!st) return false;
+    SetBusy();
+    bool found = CheckResult(sqlite3_bind_text16(st->Handle(), 1, name.utf16(), int(name.size() * 2),
+                                                 SQLITE_TRANSIENT)) &&
+                 st->Step() == SQLITE_ROW;
+    st.reset();
+    if (!ReleaseBusy()) found = false;
+    return found;
+}
+
+bool TSQLite3Database::TableExists(const QString& TableName, const QString& Database)
+{
+    return MasterHasObject(TableName, Database, "table");
+}
+
+bool TSQLite3Database::ViewExists(const QString& ViewName, const QString& Database)
+{
+    return MasterHasObject(ViewName, Database.trimmed(), "view");
+}
+
+QString TSQLite3Database::makeValidTableName(const QString& suggestedName, const QString& dbSchema,
+                                             bool bAllowExistingName)
+{
+    if (CheckBusy()) return QString();
+    const QString name = StdSQLite3Schema::CleanTableName(suggestedName);
+    if (name.isEmpty() || bAllowExistingName) return name;
+    return StdSQLite3Schema::NextFreeName(name, [&](const QString& n) { return TableExists(n, dbSchema); });
+}
+
+QString TSQLite3Database::QualifiedTableName(const QString& fullName)
+{
+    return StdSQLite3Schema::QualifiedTableName(fullName);
+}

@@ -42,6 +42,8 @@ public:
 
     TSQLiteStatementArray out;
     QStringList pieces;
+    QString* buffer = nullptr;   // when set, statements are recorded in `spans`
+    std::vector<StdSQLite3Split::TStatementSpan> spans;
 
 private:
     static constexpr char kEnd = 'E';
@@ -66,7 +68,7 @@ private:
     bool oneLine;
     bool remWh;
     bool done = false;
-    QStringList lines;
+    std::vector<QStringView> lines;
 };
 
 void Scanner::TakeLine(qsizetype from, qsizetype to)
@@ -78,7 +80,7 @@ void Scanner::TakeLine(qsizetype from, qsizetype to)
     if (oneLine)
         pieces.append(t.toString());
     else
-        lines.append(t.toString());
+        lines.push_back(t);
 }
 
 void Scanner::EndStatement(qsizetype from, qsizetype to)
@@ -88,13 +90,34 @@ void Scanner::EndStatement(qsizetype from, qsizetype to)
         done = true;
         return;
     }
-    if (lines.isEmpty()) return;
-    const QString joined = lines.size() == 1 ? lines.front() : lines.join(QLatin1String("\r\n"));
+    if (lines.empty()) return;
+    // Lines are views into the text; the statement is built once, lines joined by CR LF.
+    // Every line is right-trimmed, so trimming the first line's front trims the statement.
+    lines.front() = TrimBoth(lines.front());
+    qsizetype size = 2 * qsizetype(lines.size() - 1);
+    for (const QStringView& l : lines) size += l.size();
+    if (buffer) {
+        if (lines.size() == 1) {
+            spans.push_back({lines.front().data() - p, lines.front().size(), false});
+        } else {
+            spans.push_back({buffer->size(), size, true});
+            for (size_t k = 0; k < lines.size(); ++k) {
+                if (k > 0) *buffer += QLatin1String("\r\n");
+                *buffer += lines[k];
+            }
+        }
+        lines.clear();
+        return;
+    }
+    QString statement;
+    statement.reserve(size);
+    for (size_t k = 0; k < lines.size(); ++k) {
+        if (k > 0) statement += QLatin1String("\r\n");
+        statement += lines[k];
+    }
     lines.clear();
-    const QStringView t = TrimBoth(joined);
-    if (t.isEmpty()) return;
     if (out.size() == out.capacity()) out.reserve(out.isEmpty() ? 8 : out.size() * 4);
-    out.append(t.size() == joined.size() ? joined : t.toString());
+    out.append(std::move(statement));
 }
 
 qsizetype Scanner::SkipBlanksAndComments(qsizetype k) const
@@ -146,51 +169,42 @@ void Scanner::Run()
     };
 
     while (i < n && !done) {
-        const QChar c = p[i];
         if (inQuote) {
-            if (c == quoteClose) {
-                if (i + 1 < n && p[i + 1] == quoteClose) {
-                    i += 2;
-                    continue;
-                }
-                inQuote = false;
+            while (i < n && p[i] != quoteClose) ++i;
+            if (i >= n) break;
+            if (i + 1 < n && p[i + 1] == quoteClose) {
+                i += 2;   // a doubled closer stands for itself
+                continue;
             }
+            inQuote = false;
             ++i;
             continue;
         }
         if (comment == 1) {
-            if (IsBreak(c)) {
-                // The comment goes, its line ends before "--", the break goes with it.
-                TakeLine(lineStart, commentStart);
-                ++i;
-                if (c == u'\r' && i < n && p[i] == u'\n') ++i;
-                lineStart = i;
-                comment = 0;
-            } else {
-                ++i;
-            }
+            while (i < n && !IsBreak(p[i])) ++i;
+            if (i >= n) break;
+            // The comment goes, its line ends before "--", the break goes with it.
+            TakeLine(lineStart, commentStart);
+            const QChar c = p[i++];
+            if (c == u'\r' && i < n && p[i] == u'\n') ++i;
+            lineStart = i;
+            comment = 0;
             continue;
         }
         if (comment == 2) {
-            if (c == u'*' && i + 1 < n && p[i + 1] == u'/') {
-                comment = 0;
-                i += 2;
-            } else {
-                ++i;
-            }
+            while (i < n && !(p[i] == u'*' && i + 1 < n && p[i + 1] == u'/')) ++i;
+            if (i >= n) break;
+            comment = 0;
+            i += 2;
             continue;
         }
 
-        if (!stack.empty()) {
-            const char top = stack.back();
-            if (top != kEnd) {
-                if (c.unicode() == char16_t(top)) {
-                    stack.pop_back();
-                    ++i;
-                    continue;
-                }
-            } else if (!WordAt(i - 1)) {
-                if (UpAscii(c) == u'E' && MatchWord(i, "END", 3)) {
+        const QChar c = p[i];
+        if (IsWordChar(c)) {
+            if (!WordAt(i - 1)) {
+                const char16_t up = UpAscii(c);
+                const bool inBlock = !stack.empty() && stack.back() == kEnd;
+                if (inBlock && up == u'E' && MatchWord(i, "END", 3)) {
                     stack.pop_back();
                     if (stack.empty() && !oneLine)
                         endAt(i + 3);
@@ -198,11 +212,32 @@ void Scanner::Run()
                         i += 3;
                     continue;
                 }
-                if (!oneLine && UpAscii(c) == u'T' && MatchWord(i, "TRANSACTION", 11)) {
+                if (inBlock && !oneLine && up == u'T' && MatchWord(i, "TRANSACTION", 11)) {
                     endAt(i + 11);
                     continue;
                 }
+                if (up == u'B' && MatchWord(i, "BEGIN", 5)) {
+                    if (!IsLoneBegin(i + 5)) stack.push_back(kEnd);
+                    i += 5;
+                    continue;
+                }
+                // Inside a block or bracket a CASE has an END of its own.
+                if (up == u'C' && !stack.empty() && MatchWord(i, "CASE", 4)) {
+                    stack.push_back(kEnd);
+                    i += 4;
+                    continue;
+                }
             }
+            // No keyword starts inside a word.
+            ++i;
+            while (i < n && IsWordChar(p[i])) ++i;
+            continue;
+        }
+
+        if (!stack.empty() && stack.back() != kEnd && c.unicode() == char16_t(stack.back())) {
+            stack.pop_back();
+            ++i;
+            continue;
         }
 
         switch (c.unicode()) {
@@ -249,23 +284,6 @@ void Scanner::Run()
             else
                 ++i;
             break;
-        case u'B': case u'b':
-            if (!WordAt(i - 1) && MatchWord(i, "BEGIN", 5)) {
-                if (!IsLoneBegin(i + 5)) stack.push_back(kEnd);
-                i += 5;
-            } else {
-                ++i;
-            }
-            break;
-        case u'C': case u'c':
-            // Inside a block or bracket a CASE has an END of its own.
-            if (!stack.empty() && !WordAt(i - 1) && MatchWord(i, "CASE", 4)) {
-                stack.push_back(kEnd);
-                i += 4;
-            } else {
-                ++i;
-            }
-            break;
         default:
             ++i;
             break;
@@ -290,6 +308,20 @@ int ReduceToStatements(const QString& sql, TSQLiteStatementArray& SL, bool bRemW
     s.out.squeeze();
     SL = std::move(s.out);
     return int(SL.size());
+}
+
+int ReduceToStatementSpans(const QString& sql, bool bRemWhSpc, QStringView& text, QString& buffer,
+                           std::vector<TStatementSpan>& spans)
+{
+    text = TrimBoth(sql);
+    buffer.clear();
+    spans.clear();
+    if (text.isEmpty()) return -1;
+    Scanner s(text, false, bRemWhSpc);
+    s.buffer = &buffer;
+    s.Run();
+    spans = std::move(s.spans);
+    return int(spans.size());
 }
 
 QString ReduceStatementToStr(const QString& sql)

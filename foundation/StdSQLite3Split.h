@@ -3,6 +3,7 @@
 // It knows SQL's quotes, comments, bracket nesting and BEGIN ... END blocks, nothing else.
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 // One statement per item, in script order.
 using TSQLiteStatementArray = QStringList;
@@ -13,6 +14,19 @@ namespace StdSQLite3Split {
 // A text that is empty after trimming gives -1 and leaves SL untouched; otherwise SL is
 // replaced and the count returned.
 int ReduceToStatements(const QString& sql, TSQLiteStatementArray& SL, bool bRemWhSpc);
+
+// Where one statement of ReduceToStatementSpans lies: in the trimmed script text itself (a
+// statement of one line) or in the buffer (lines joined by CR LF).
+struct TStatementSpan {
+    qsizetype start = 0;
+    qsizetype length = 0;
+    bool inBuffer = false;
+};
+
+// As ReduceToStatements, without a text per statement, so that a long script is not held
+// twice: `text` is the trimmed script, each span a statement in it or in `buffer`.
+int ReduceToStatementSpans(const QString& sql, bool bRemWhSpc, QStringView& text, QString& buffer,
+                           std::vector<TStatementSpan>& spans);
 
 // The first statement of sql as one line: line comments dropped, lines trimmed and joined
 // by single spaces.

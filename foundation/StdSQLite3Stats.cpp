@@ -18,9 +18,18 @@ QString TSQLite3Database::ExceptionClassName(const std::exception& e)
 
 double TSQLite3Database::NowDT()
 {
-    const QDateTime now = QDateTime::currentDateTime();
-    const qint64 localMs = now.toMSecsSinceEpoch() + qint64(now.offsetFromUtc()) * 1000;
-    return 25569.0 + double(localMs) / 86400000.0;
+    // Reading the local offset asks the time-zone files each time; it is read again once
+    // a second, which keeps scripts of many statements from spending their time there.
+    static bool offsetRead = false;
+    static qint64 offsetReadAt = 0;
+    static qint64 offsetMs = 0;
+    const qint64 utcMs = QDateTime::currentMSecsSinceEpoch();
+    if (!offsetRead || utcMs - offsetReadAt >= 1000 || utcMs < offsetReadAt) {
+        offsetRead = true;
+        offsetMs = qint64(QDateTime::fromMSecsSinceEpoch(utcMs).offsetFromUtc()) * 1000;
+        offsetReadAt = utcMs;
+    }
+    return 25569.0 + double(utcMs + offsetMs) / 86400000.0;
 }
 
 int SQLiteProgressCallback(void* pArg)

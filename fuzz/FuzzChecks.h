@@ -31,6 +31,16 @@ inline QString CheckSplit(const QByteArray& data)
             continue;
         }
         if (n != sl.size()) return QStringLiteral("count differs from the list");
+        QStringView text;
+        QString buffer;
+        std::vector<StdSQLite3Split::TStatementSpan> spans;
+        if (StdSQLite3Split::ReduceToStatementSpans(sql, remWh, text, buffer, spans) != n)
+            return QStringLiteral("span count differs");
+        for (int k = 0; k < n; ++k) {
+            const StdSQLite3Split::TStatementSpan& sp = spans[size_t(k)];
+            const QStringView v = (sp.inBuffer ? QStringView(buffer) : text).mid(sp.start, sp.length);
+            if (v != sl[k]) return QStringLiteral("span differs from the statement");
+        }
         QString joined;
         for (const QString& s : sl) {
             if (s.isEmpty() || s.front().unicode() <= 32 || s.back().unicode() <= 32)

@@ -111,6 +111,8 @@ TEST(StatementSplit, IndentationStaysWithoutWhiteSpaceRemoval)
     const QString in = "CREATE TRIGGER tr AFTER INSERT ON t\r\nBEGIN\r\n    DELETE FROM l;   \r\n\r\nEND;";
     EXPECT_EQ(Show(Split(in, false)),
               Show({"CREATE TRIGGER tr AFTER INSERT ON t" + CRLF + "BEGIN" + CRLF + "    DELETE FROM l;" + CRLF + "END", ";"}));
+    EXPECT_EQ(Show(Split("SELECT 1;   SELECT 2;\r\n\t  SELECT\r\n    3;", false)),
+              Show({"SELECT 1;", "SELECT 2;", "SELECT" + CRLF + "    3;"}));
     EXPECT_EQ(Show(Split(in, true)),
               Show({"CREATE TRIGGER tr AFTER INSERT ON t" + CRLF + "BEGIN" + CRLF + "DELETE FROM l;" + CRLF + "END", ";"}));
 }

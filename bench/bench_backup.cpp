@@ -1,0 +1,49 @@
+// Online backup of a database of about 200 MB: the sqlite3 shell's ".backup" against
+// BackupDB on a connection opened on the source.
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdio>
+#include "BenchCommon.h"
+#include "StdSQLite3.h"
+
+namespace {
+
+int RunOurs(const QString& src, const QString& dst)
+{
+    TSQLite3Database d;
+    if (!d.Open(src, 500, false, true, false)) return 3;
+    if (!d.BackupDB(dst, nullptr, QString(), QString())) {
+        std::fprintf(stderr, "%s\n", qPrintable(d.LastError()));
+        return 4;
+    }
+    d.Close();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 4 && QByteArray(argv[1]) == "--ours") return RunOurs(argv[2], argv[3]);
+
+    QTemporaryDir tmp;
+    const QString src = tmp.filePath("src.db"), dst = tmp.filePath("dst.db");
+    // About 1.9 million rows of an integer and 90 random bytes: roughly 200 MB.
+    const BenchRun made = RunProcess("sqlite3", {src,
+        "PRAGMA page_size=4096; CREATE TABLE t(a INTEGER, b BLOB);"
+        "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM c WHERE i < 1900000)"
+        " INSERT INTO t SELECT i, randomblob(90) FROM c;"});
+    if (!made.ok) {
+        std::fprintf(stderr, "could not make the source with the sqlite3 shell\n");
+        return 1;
+    }
+    std::printf("  source: %lld bytes\n", static_cast<long long>(QFile(src).size()));
+    auto clean = [&] { QFile::remove(dst); };
+    const BenchSide ours{"ours", clean, [&] { return RunProcess(SelfPath(), {"--ours", src, dst}); }};
+    const BenchSide shell{"sqlite3", clean, [&] { return RunProcess("sqlite3", {src, ".backup '" + dst + "'"}); }};
+    const BenchResult r = RunInterleaved(ours, shell, 5);
+    PrintBenchLine("backup", r, 1.3);
+    return r.ok ? 0 : 1;
+}

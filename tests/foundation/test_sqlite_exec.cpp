@@ -1,0 +1,436 @@
+#include "SQLiteTestUtil.h"
+#include <stdexcept>
+
+namespace {
+
+QString Value(TSQLite3Database& db, const QString& sql)
+{
+    QString v;
+    EXPECT_TRUE(db.QuerySingleValue(v, sql)) << sql.toStdString() << ": " << db.LastError().toStdString();
+    return v;
+}
+
+bool HasTable(TSQLite3Database& db, const char* name)
+{
+    return Value(db, QString("SELECT count(*) FROM sqlite_master WHERE name='%1'").arg(name)) == "1";
+}
+
+const char* kFailingScript = "CREATE TABLE a(x); INSERT INTO nope VALUES(1); CREATE TABLE c(x);";
+
+}  // namespace
+
+TEST(SQLiteExecute, SingleStatements)
+{
+    auto db = OpenNewDB();
+    struct Case { const char* sql; bool ok; const char* err; };
+    const Case cases[] = {
+        {"SELECT 1", true, ""},
+        {"-- c", true, ""},
+        {"  ", true, ""},
+        {"", false, "Empty Query: \"\""},
+        {"SELECT * FROM nope", false, "DB Error: no such table: nope"},
+        {"CREATE TABLE t1(x); CREATE TABLE t2(x);", true, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(db->Execute(c.sql), c.ok) << c.sql;
+        EXPECT_EQ(db->LastError(), c.err) << c.sql;
+    }
+    EXPECT_TRUE(HasTable(*db, "t1"));
+    EXPECT_FALSE(HasTable(*db, "t2"));
+    // Only the first step of a row-returning statement runs.
+    EXPECT_TRUE(db->Execute("SELECT abs(-9223372036854775808) FROM (SELECT 1) WHERE 0"));
+
+    TSQLite3Database closed;
+    EXPECT_FALSE(closed.Execute("SELECT 1"));
+    EXPECT_EQ(closed.LastError(), "DB Error: database is not connected.");
+}
+
+TEST(SQLiteExecute, ScriptsEndToEnd)
+{
+    auto db = OpenNewDB();
+    const QString script =
+        "CREATE TABLE t(x);\r\n"
+        "CREATE TABLE l(y, kind);\r\n"
+        "CREATE TRIGGER tr AFTER INSERT ON t\r\n"
+        "BEGIN\r\n"
+        "  INSERT INTO l VALUES(new.x, CASE WHEN new.x > 1 THEN 'big' ELSE 'END' END);\r\n"
+        "  UPDATE l SET y = y * 10 WHERE y = new.x;\r\n"
+        "END;\r\n"
+        "INSERT INTO t VALUES(1);\r\n"
+        "INSERT INTO t VALUES(2);\r\n"
+        "INSERT INTO t VALUES(3);\r\n";
+    TSQLiteStatementArray sl;
+    EXPECT_EQ(db->SQLReduceToStatements(script, sl, true), 7);
+    EXPECT_EQ(sl[3], ";");
+    EXPECT_TRUE(db->ExecuteList(script)) << db->LastError().toStdString();
+    EXPECT_EQ(Value(*db, "SELECT group_concat(y || kind, ',') FROM l"), "10END,20big,30big");
+
+    // Transaction statements of a script run as such.
+    EXPECT_TRUE(db->ExecuteList("BEGIN IMMEDIATE; DELETE FROM l; COMMIT;")) << db->LastError().toStdString();
+    EXPECT_EQ(Value(*db, "SELECT count(*) FROM l"), "0");
+    EXPECT_TRUE(db->ExecuteList("BEGIN TRANSACTION;\r\nINSERT INTO l VALUES(5, 'x');\r\nCOMMIT;"));
+    EXPECT_EQ(Value(*db, "SELECT count(*) FROM l"), "1");
+    EXPECT_FALSE(db->TransactionOpen());
+
+    // An unfinished statement is run, so its error is seen.
+    EXPECT_FALSE(db->ExecuteList("SELECT (1;"));
+    EXPECT_TRUE(db->LastError().startsWith("DB Error: ")) << db->LastError().toStdString();
+    EXPECT_TRUE(db->ExecuteList("SELECT count(*)FROM t; INSERT INTO l VALUES(6, 'y');"));
+    EXPECT_EQ(Value(*db, "SELECT count(*) FROM l"), "2");
+
+    TStringList lines;
+    lines.Add("INSERT INTO l VALUES(7,");
+    lines.Add("  'z');");
+    EXPECT_TRUE(db->ExecuteList(lines));
+    EXPECT_EQ(Value(*db, "SELECT kind FROM l WHERE y = 7"), "z");
+
+    for (const char* blank : {"", "   ", "-- only a comment"}) {
+        EXPECT_TRUE(db->ExecuteList(blank)) << blank;
+        EXPECT_EQ(db->LastError(), "") << blank;
+    }
+    // Splitting on the connection: the blank text has its own message.
+    TSQLiteStatementArray keep{"k"};
+    EXPECT_EQ(db->SQLReduceToStatements(" \r\n ", keep, true), 0);
+    EXPECT_EQ(db->LastError(), "Empty Script");
+    EXPECT_EQ(keep, QStringList{"k"});
+    EXPECT_EQ(db->SQLReduceToStatements("-- c", keep, true), 0);
+
+    TStringList oneLine;
+    oneLine.Add("keep");
+    EXPECT_EQ(db->SQLReduceToLines("SELECT a,\r\n b FROM t; -- x\r\nSELECT 2;", oneLine, false), 2);
+    EXPECT_EQ(oneLine.ToQStringList(), QStringList({"keep", "SELECT a, b FROM t;", "SELECT 2;"}));
+}
+
+TEST(SQLiteExecute, ScriptFailureStopsThere)
+{
+    auto db = OpenNewDB();
+    EXPECT_FALSE(db->ExecuteList(kFailingScript));
+    EXPECT_EQ(db->LastError(), "DB Error: no such table: nope");
+    EXPECT_TRUE(HasTable(*db, "a"));
+    EXPECT_FALSE(HasTable(*db, "c"));
+}
+
+TEST(SQLiteExecute, TransactedScripts)
+{
+    auto db = OpenNewDB();
+    EXPECT_FALSE(db->ExecuteTransacted(kFailingScript, false));
+    EXPECT_EQ(db->LastError(), "DB Error: no such table: nope");
+    EXPECT_FALSE(HasTable(*db, "a"));
+    EXPECT_EQ(Value(*db, "PRAGMA foreign_keys"), "1");
+    EXPECT_FALSE(db->TransactionOpen());
+
+    // Enforcement is off while the script runs and on again afterwards.
+    RawExec(*db, "CREATE TABLE p(id INTEGER PRIMARY KEY); CREATE TABLE ch(pid REFERENCES p(id));"
+                 "INSERT INTO p VALUES(1); INSERT INTO ch VALUES(1);");
+    EXPECT_FALSE(db->Execute("DROP TABLE p;"));
+    EXPECT_TRUE(db->ExecuteTransacted("DROP TABLE p;", false)) << db->LastError().toStdString();
+    EXPECT_FALSE(HasTable(*db, "p"));
+    EXPECT_EQ(Value(*db, "PRAGMA foreign_keys"), "1");
+
+    TStringList lines;
+    lines.Add("CREATE TABLE x(a);");
+    lines.Add("INSERT INTO x VALUES(1);");
+    EXPECT_TRUE(db->ExecuteTransacted(lines, true));
+    EXPECT_EQ(Value(*db, "SELECT count(*) FROM x"), "1");
+
+    ASSERT_TRUE(db->BeginTransaction());
+    EXPECT_FALSE(db->ExecuteTransacted("INSERT INTO x VALUES(2);", false));
+    EXPECT_EQ(db->LastError(), "Transaction is already opened.");
+    EXPECT_TRUE(db->Rollback());
+    EXPECT_EQ(Value(*db, "PRAGMA foreign_keys"), "1");
+}
+
+TEST(SQLiteExecute, TransactionVerbs)
+{
+    const QString path = NewDBPath();
+    TSQLite3Database db;
+    ASSERT_TRUE(db.Open(path, 0, false, false, false));
+    RawExec(db, "CREATE TABLE p(id INTEGER PRIMARY KEY);"
+                "CREATE TABLE ch(pid REFERENCES p(id) DEFERRABLE INITIALLY DEFERRED);");
+    LogLevelScope scope(1);
+
+    EXPECT_FALSE(db.Commit());
+    EXPECT_EQ(db.LastError(), "No transaction is open");
+    EXPECT_FALSE(db.Rollback());
+    EXPECT_EQ(TakeLog().size(), 2);
+
+    // A COMMIT refused by a deferred key leaves the transaction open until rolled back.
+    ASSERT_TRUE(db.BeginTransaction());
+    EXPECT_TRUE(db.TransactionOpen());
+    EXPECT_FALSE(db.BeginTransaction());
+    EXPECT_EQ(db.LastError(), "Transaction is already opened.");
+    ASSERT_TRUE(db.Execute("INSERT INTO ch VALUES(99)"));
+    EXPECT_FALSE(db.Commit());
+    EXPECT_EQ(db.LastError(), "DB Error: FOREIGN KEY constraint failed");
+    EXPECT_TRUE(db.TransactionOpen());
+    EXPECT_TRUE(db.Rollback());
+    EXPECT_FALSE(db.TransactionOpen());
+    EXPECT_EQ(Value(db, "SELECT count(*) FROM ch"), "0");
+
+    ASSERT_TRUE(db.BeginTransaction());
+    ASSERT_TRUE(db.Execute("INSERT INTO p VALUES(1)"));
+    EXPECT_EQ(db.LastInsertRowID(), 1);
+    EXPECT_TRUE(db.Commit());
+    EXPECT_FALSE(db.TransactionOpen());
+
+    // Close rolls back what BeginTransaction left open.
+    ASSERT_TRUE(db.BeginTransaction());
+    ASSERT_TRUE(db.Execute("INSERT INTO p VALUES(2)"));
+    db.Close();
+    EXPECT_FALSE(db.TransactionOpen());
+    ASSERT_TRUE(db.Open(path, 0, false, false, false));
+    EXPECT_EQ(Value(db, "SELECT group_concat(id) FROM p"), "1");
+    EXPECT_FALSE(db.TransactionOpen());
+}
+
+TEST(SQLiteExecute, TransactedCommitBlockedByReader)
+{
+    const QString path = NewDBPath();
+    TSQLite3Database db;
+    ASSERT_TRUE(db.Open(path, 0, false, false, false));
+    RawExec(db, "CREATE TABLE t(x); INSERT INTO t VALUES(1), (2);");
+
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &reader), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(reader, "SELECT x FROM t", -1, &st, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);   // holds a read lock
+
+    EXPECT_FALSE(db.ExecuteTransacted("INSERT INTO t VALUES(3);", false));
+    EXPECT_EQ(db.LastError(), "DB Error: database is locked");
+    EXPECT_FALSE(db.TransactionOpen());
+    sqlite3_finalize(st);
+    sqlite3_close(reader);
+    EXPECT_EQ(Value(db, "SELECT count(*) FROM t"), "2");
+    EXPECT_EQ(Value(db, "PRAGMA foreign_keys"), "1");
+    // The connection works normally afterwards.
+    EXPECT_TRUE(db.ExecuteTransacted("INSERT INTO t VALUES(3);", false)) << db.LastError().toStdString();
+    EXPECT_EQ(Value(db, "SELECT count(*) FROM t"), "3");
+}
+
+TEST(SQLiteExecute, BusyInsideProgressMethod)
+{
+    auto db = OpenNewDB();
+    RawExec(*db, "CREATE TABLE t(x);");
+    struct Result { bool ok = true; QString err; };
+    Result list, begin, fk, check, bonded, ext, backup, commit, transacted;
+    qint64 rowid = 0;
+    QString errAfterRowid;
+    bool done = false;
+    db->SetProgressHandler([&](TSQLite3Database* s, qint64 iDone, qint64 iTotal, bool&) {
+        if (done || iDone == iTotal) return;
+        done = true;
+        auto take = [&](Result& r, bool ok) { r.ok = ok; r.err = s->LastError(); };
+        take(list, s->ExecuteList("INSERT INTO t VALUES(1);"));
+        take(begin, s->BeginTransaction());
+        take(commit, s->Commit());
+        take(fk, s->SetForeignKeys(false));
+        bool state = false;
+        take(check, s->CheckForeignKeys(state));
+        take(bonded, s->ExecuteBonded("INSERT INTO t VALUES(?)", nullptr));
+        take(ext, s->LoadExtension("/nonexistent.so", ""));
+        take(backup, s->BackupDB(NewDBPath("bk"), nullptr, "", ""));
+        take(transacted, s->ExecuteTransacted("INSERT INTO t VALUES(1);", false));
+        TSQLiteStatementArray sl;
+        s->SQLReduceToStatements("", sl, true);   // a text of its own in LastError
+        rowid = s->LastInsertRowID();
+        errAfterRowid = s->LastError();
+    });
+    LogLevelScope scope(2);
+    EXPECT_TRUE(db->Execute(QString(kLongCTE) + " LIMIT 1 OFFSET 999999"));
+    ASSERT_TRUE(done);
+    for (const auto& [name, r, err] : {std::tuple{"ExecuteList", list, "Database Busy"},
+                                       std::tuple{"BeginTransaction", begin, "Database Busy"},
+                                       std::tuple{"Commit", commit, "Database Busy"},
+                                       std::tuple{"SetForeignKeys", fk, "Database busy"},
+                                       std::tuple{"CheckForeignKeys", check, "Database busy"},
+                                       std::tuple{"ExecuteBonded", bonded, "Database Busy"},
+                                       std::tuple{"LoadExtension", ext, "Database Busy"},
+                                       std::tuple{"BackupDB", backup, "Database Busy"},
+                                       std::tuple{"ExecuteTransacted", transacted, "Database Busy"}}) {
+        EXPECT_FALSE(r.ok) << name;
+        EXPECT_EQ(r.err, err) << name;
+    }
+    EXPECT_EQ(rowid, -1);
+    EXPECT_EQ(errAfterRowid, "Empty Script");
+    EXPECT_TRUE(TakeLog().isEmpty());
+    EXPECT_EQ(Value(*db, "SELECT count(*) FROM t"), "0");
+    EXPECT_FALSE(db->TransactionOpen());
+}
+
+TEST(SQLiteExecute, CloseInsideScript)
+{
+    auto db = OpenNewDB();
+    RawExec(*db, "CREATE TABLE t(x);");
+    bool closed = false;
+    db->SetProgressHandler([&](TSQLite3Database* s, qint64 iDone, qint64 iTotal, bool&) {
+        if (!closed && iDone != iTotal) {
+            closed = true;
+            s->Close();
+        }
+    });
+    EXPECT_FALSE(db->ExecuteList(QString(kLongCTE) + " LIMIT 1 OFFSET 999999; INSERT INTO t VALUES(1);"));
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(db->LastError(), "Closing a Locked Database during Operation");
+    EXPECT_FALSE(db->IsOpen());
+    EXPECT_FALSE(db->IsBusy());
+}
+
+TEST(SQLiteExecute, Bonded)
+{
+    auto db = OpenNewDB();
+    RawExec(*db, "CREATE TABLE t(a INTEGER, b TEXT);");
+    TStringList lines;
+    for (const char* l : {"1,a", "2,\"b,c\"", "3"}) lines.Add(l);
+    EXPECT_TRUE(db->ExecuteBonded("INSERT INTO t VALUES(?,?)", &lines)) << db->LastError().toStdString();
+    QString csv;
+    ASSERT_TRUE(db->QueryToCSV(csv, "SELECT a, quote(b) FROM t ORDER BY rowid", false, true, 0, -1, true));
+    EXPECT_EQ(csv, "1,'a'\r\n2,\"'b,c'\"\r\n3,NULL\r\n");
+
+    EXPECT_TRUE(db->ExecuteBonded("INSERT INTO t VALUES(?,?)", nullptr));
+    EXPECT_TRUE(db->ExecuteBonded("-- nothing", &lines));
+
+    // A line with more values than parameters is refused, not cut.
+    TStringList extra;
+    extra.Add("4,d");
+    extra.Add("5,e,f");
+    extra.Add("6,g");
+    EXPECT_FALSE(db->ExecuteBonded("INSERT INTO t VALUES(?,?)", &extra));
+    EXPECT_EQ(db->LastError(), "DB Error: column index out of range");
+    EXPECT_EQ(Value(*db, "SELECT group_concat(a) FROM t"), "1,2,3,4");
+
+    TStringList dup;
+    dup.Add("1,x");
+    RawExec(*db, "CREATE UNIQUE INDEX ua ON t(a);");
+    EXPECT_FALSE(db->ExecuteBonded("INSERT INTO t VALUES(?,?)", &dup));
+    EXPECT_EQ(db->LastError(), "DB Error: UNIQUE constraint failed: t.a");
+}
+
+TEST(SQLiteExecute, LoadExtension)
+{
+    auto db = OpenNewDB();
+    LogLevelScope scope(2);
+    const QString missing = NewTestFolder("ext") + "/none.so";
+    EXPECT_FALSE(db->LoadExtension(missing, ""));
+    EXPECT_EQ(db->LastError(), "Invalid File: \"" + missing + "\"");
+    EXPECT_FALSE(db->LoadExtension("", ""));
+    EXPECT_EQ(db->LastError(), "Invalid File: \"\"");
+    EXPECT_TRUE(TakeLog().isEmpty());
+
+    const QString text = NewTestFolder("ext") + "/it's.txt";
+    {
+        QFile f(text);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a library\n");
+    }
+    EXPECT_FALSE(db->LoadExtension(text, ""));
+    const QString err = db->LastError();
+    EXPECT_FALSE(err.isEmpty());
+    EXPECT_FALSE(err.startsWith("DB Error"));
+    const QStringList log = TakeLog();
+    ASSERT_EQ(log.size(), 2);
+    EXPECT_EQ(LogText(log[0]), "Failed Query: Load extension '" + QString(text).replace("'", "''") + "'");
+    EXPECT_EQ(LogText(log[1]), err);
+}
+
+TEST(SQLiteBackup, CopiesWithProgressAndCancel)
+{
+    auto db = OpenNewDB("src");
+    RawExec(*db, "PRAGMA page_size=1024; VACUUM; CREATE TABLE t(a INTEGER, b BLOB);"
+                 "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM c WHERE i < 6000)"
+                 " INSERT INTO t SELECT i, randomblob(100) FROM c;");
+    ASSERT_GT(Value(*db, "PRAGMA page_count").toInt(), 512);
+    const char* rowsQuery = "SELECT group_concat(a || ':' || hex(b)) FROM t";
+    const QString expected = Value(*db, rowsQuery);
+
+    const QString dest = NewDBPath("dst");
+    QList<QPair<qint64, qint64>> calls;
+    EXPECT_TRUE(db->BackupDB(dest, [&](TSQLite3Database* s, qint64 d, qint64 t, bool&) {
+        EXPECT_EQ(s, db.get());
+        calls.append({d, t});
+    }, "", "")) << db->LastError().toStdString();
+    ASSERT_GE(calls.size(), 2);
+    EXPECT_EQ(calls.back().first, calls.back().second);
+    EXPECT_LT(calls.front().first, calls.front().second);
+    {
+        TSQLite3Database copy;
+        ASSERT_TRUE(copy.Open(dest, 0, false, true, false));
+        EXPECT_EQ(Value(copy, "PRAGMA integrity_check"), "ok");
+        EXPECT_EQ(Value(copy, rowsQuery), expected);
+    }
+
+    int n = 0;
+    EXPECT_FALSE(db->BackupDB(NewDBPath("dst"), [&](TSQLite3Database*, qint64, qint64, bool& c) {
+        ++n;
+        c = true;
+    }, "", ""));
+    EXPECT_EQ(db->LastError(), "Back-up Aborted by User");
+    EXPECT_EQ(n, 1);
+
+    EXPECT_FALSE(db->BackupDB(NewDBPath("dst"), [&](TSQLite3Database*, qint64, qint64, bool&) {
+        throw std::runtime_error("boom");
+    }, "", ""));
+    EXPECT_EQ(db->LastError(), "Fatal Exception while Backing up");
+
+    const QString nowhere = NewTestFolder("bk") + "/missing/folder/x.db";
+    EXPECT_FALSE(db->BackupDB(nowhere, nullptr, "", ""));
+    EXPECT_EQ(db->LastError(), "Could not access destination file: " + nowhere);
+
+    EXPECT_FALSE(db->BackupDB(NewDBPath("dst"), nullptr, "nope", ""));
+    EXPECT_TRUE(db->LastError().startsWith("DB Error: ")) << db->LastError().toStdString();
+    EXPECT_FALSE(db->IsBusy());
+}
+
+TEST(SQLiteBackup, SmallDatabaseInOneStep)
+{
+    auto db = OpenNewDB("small");
+    RawExec(*db, "CREATE TABLE t(x); INSERT INTO t VALUES(42);");
+    int n = 0;
+    qint64 done = -1, total = -2;
+    EXPECT_TRUE(db->BackupDB(NewDBPath("dst"), [&](TSQLite3Database*, qint64 d, qint64 t, bool& c) {
+        ++n;
+        done = d;
+        total = t;
+        c = true;
+    }, "", ""));
+    EXPECT_EQ(n, 1);
+    EXPECT_EQ(done, total);
+    EXPECT_GT(total, 0);
+    EXPECT_EQ(db->LastError(), "");
+}
+
+TEST(SQLiteBackup, AttachedSchemaIntoMain)
+{
+    auto db = OpenNewDB("main");
+    RawExec(*db, "CREATE TABLE m(x); INSERT INTO m VALUES('main');");
+    const QString auxPath = NewDBPath("aux");
+    {
+        auto aux = std::make_unique<TSQLite3Database>();
+        ASSERT_TRUE(aux->Open(auxPath, 0, false, false, false));
+        RawExec(*aux, "CREATE TABLE a(x); INSERT INTO a VALUES('aux');");
+    }
+    ASSERT_TRUE(db->Execute("ATTACH DATABASE '" + auxPath + "' AS aux"));
+    const QString dest = NewDBPath("dst");
+    EXPECT_TRUE(db->BackupDB(dest, nullptr, "aux", "")) << db->LastError().toStdString();
+    TSQLite3Database copy;
+    ASSERT_TRUE(copy.Open(dest, 0, false, true, false));
+    EXPECT_EQ(Value(copy, "SELECT x FROM a"), "aux");
+    EXPECT_EQ(Value(copy, "SELECT count(*) FROM sqlite_master WHERE name='m'"), "0");
+}
+
+TEST(SQLiteBackup, CloseFromProgressMethod)
+{
+    auto db = OpenNewDB("src");
+    RawExec(*db, "PRAGMA page_size=1024; VACUUM; CREATE TABLE t(a INTEGER, b BLOB);"
+                 "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM c WHERE i < 6000)"
+                 " INSERT INTO t SELECT i, randomblob(100) FROM c;");
+    int n = 0;
+    EXPECT_FALSE(db->BackupDB(NewDBPath("dst"), [&](TSQLite3Database* s, qint64, qint64, bool&) {
+        ++n;
+        s->Close();
+        EXPECT_TRUE(s->IsOpen()) << "the close waits for the backup";
+    }, "", ""));
+    EXPECT_EQ(n, 1);
+    EXPECT_FALSE(db->IsOpen());
+    EXPECT_EQ(db->LastError(), "Closing a Locked Database during Operation");
+}
