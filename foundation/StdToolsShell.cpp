@@ -3,6 +3,8 @@
 #include "StdToolsInternal.h"
 #include "TMenuItem.h"
 #include "LodestaffVersion.h"
+#include "Dialogs.h"
+#include "TForm.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -180,12 +182,24 @@ bool ConfirmYesNoCancel(const QString& Msg, bool& Cancelled)
     const QString m = Msg.trimmed();
     if (m.isEmpty()) return false;
     try {
-        QMessageBox box(QMessageBox::Question, QGuiApplication::applicationDisplayName(), m,
-                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-        box.setEscapeButton(QMessageBox::Cancel);
-        const int r = box.exec();
-        Cancelled = r != QMessageBox::Yes && r != QMessageBox::No;
-        return r == QMessageBox::Yes;
+        MessgPrompt p;
+        p.routine = QStringLiteral("ConfirmYesNoCancel");
+        p.header = QStringLiteral("Confirm");
+        p.message = m;
+        p.buttons = {{mrYes, QStringLiteral("Yes")}, {mrNo, QStringLiteral("No")}, {mrCancel, QStringLiteral("Cancel")}};
+        int r = mrCancel;
+        MessgAnswer a;
+        if (AskMessgResponder(p, a)) {
+            r = a.expire ? mrCancel : a.result;
+        } else {
+            QMessageBox box(QMessageBox::Question, p.header, m, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+            box.setEscapeButton(QMessageBox::Cancel);
+            const int b = box.exec();
+            r = b == QMessageBox::Yes ? mrYes : (b == QMessageBox::No ? mrNo : mrCancel);
+        }
+        // closing the dialog counts as Cancel
+        Cancelled = r != mrYes && r != mrNo;
+        return r == mrYes;
     } catch (...) {
         return false;
     }
@@ -232,35 +246,63 @@ QString FilterToQtFilter(const QString& Filter)
 
 QString BrowseTitleStr(bool SaveDialog)
 {
-    return QGuiApplication::applicationDisplayName()
+    return Application->Title()
            + (SaveDialog ? QStringLiteral(" - Save File As...") : QStringLiteral(" - Open File..."));
 }
+
+namespace {
+QString withDefaultExt(const QString& f, const QString& ext)
+{
+    if (ext.isEmpty() || !QFileInfo(f).suffix().isEmpty()) return f;
+    return f + u'.' + (ext.startsWith(u'.') ? ext.mid(1) : ext);
+}
+} // namespace
 
 QString BrowseForFile(const QString& InitialFile, const QString& Exts, const QString& Names,
                       const QString& DefaultExt, bool MultiSelect, bool AddAllFiles, bool ShowHidden)
 {
     try {
         const QString defExt = MultiSelect ? QString() : DefaultExt;
+        const bool save = !defExt.isEmpty();
         const QFileInfo fi(InitialFile);
         QString folder = InitialFile.contains(u'/') ? fi.path() : QString();
         if (folder.isEmpty()) folder = GetDocumentsFolder();
         const QString name = InitialFile.isEmpty() ? QString() : fi.fileName();
         const QString filter = FilterToQtFilter(BrowseFilterStr(Exts, Names, AddAllFiles));
 
-        QFileDialog dlg(QApplication::activeWindow(), BrowseTitleStr(!defExt.isEmpty()), folder, filter);
-        dlg.setHistory(QStringList{name});
-        if (!defExt.isEmpty()) {
-            dlg.setAcceptMode(QFileDialog::AcceptSave);
-            dlg.setFileMode(QFileDialog::AnyFile);
-            dlg.setDefaultSuffix(defExt.startsWith(u'.') ? defExt.mid(1) : defExt);
+        QStringList files;
+        MessgPrompt p;
+        p.routine = QStringLiteral("BrowseForFile");
+        p.header = BrowseTitleStr(save);
+        p.initialFile = InitialFile;
+        p.filter = filter;
+        p.save = save;
+        p.multiSelect = MultiSelect;
+        p.buttons = {{mrOk, save ? QStringLiteral("Save") : QStringLiteral("Open")}, {mrCancel, QStringLiteral("Cancel")}};
+        MessgAnswer a;
+        if (AskMessgResponder(p, a)) {
+            if (a.expire || a.result != mrOk) return QString();
+            files = a.files;
+            if (files.isEmpty() && !a.text.isEmpty()) files << a.text;
+            if (!MultiSelect && files.size() > 1) files = files.mid(0, 1);
+            if (save && !files.isEmpty()) files[0] = withDefaultExt(files[0], defExt);
         } else {
-            dlg.setAcceptMode(QFileDialog::AcceptOpen);
-            dlg.setFileMode(MultiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+            QFileDialog dlg(Application->MainForm(), p.header, folder, filter);
+            dlg.setHistory(QStringList{name});
+            dlg.setOption(QFileDialog::DontConfirmOverwrite, !save);
+            if (save) {
+                dlg.setAcceptMode(QFileDialog::AcceptSave);
+                dlg.setFileMode(QFileDialog::AnyFile);
+                dlg.setDefaultSuffix(defExt.startsWith(u'.') ? defExt.mid(1) : defExt);
+            } else {
+                dlg.setAcceptMode(QFileDialog::AcceptOpen);
+                dlg.setFileMode(MultiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+            }
+            if (ShowHidden) dlg.setFilter(dlg.filter() | QDir::Hidden);
+            if (!name.isEmpty()) dlg.selectFile(name);
+            if (dlg.exec() != QDialog::Accepted) return QString();
+            files = dlg.selectedFiles();
         }
-        if (ShowHidden) dlg.setFilter(dlg.filter() | QDir::Hidden);
-        if (!name.isEmpty()) dlg.selectFile(name);
-        if (dlg.exec() != QDialog::Accepted) return QString();
-        const QStringList files = dlg.selectedFiles();
         if (files.isEmpty()) return QString();
         if (MultiSelect && files.size() > 1) {
             QStringList q;
@@ -280,7 +322,7 @@ int g_pulseLive = 0;
 
 bool applicationTerminating()
 {
-    return !QCoreApplication::instance() || QCoreApplication::closingDown();
+    return !QCoreApplication::instance() || QCoreApplication::closingDown() || Application->Terminated();
 }
 } // namespace
 

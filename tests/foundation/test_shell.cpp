@@ -23,6 +23,8 @@
 #include "TMenuItem.h"
 #include "LodestaffVersion.h"
 #include "ChildRun.h"
+#include "Dialogs.h"
+#include "TForm.h"
 #include "testmain.h"
 
 namespace {
@@ -326,9 +328,73 @@ TEST(BrowseForFile, FilterAndTitle)
         EXPECT_EQ(f, c.filter) << c.exts.toStdString();
         EXPECT_EQ(FilterToQtFilter(f), c.qt) << c.exts.toStdString();
     }
-    const QString title = QGuiApplication::applicationDisplayName();
+    const QString title = Application->Title();
     EXPECT_EQ(BrowseTitleStr(false), title + " - Open File...");
     EXPECT_EQ(BrowseTitleStr(true), title + " - Save File As...");
+}
+
+namespace {
+struct Responder {
+    explicit Responder(TMessgResponder r) { setMessgResponder(std::move(r)); }
+    ~Responder() { setMessgResponder({}); }
+};
+} // namespace
+
+TEST(ConfirmYesNoCancel, AnswersThroughTheResponder)
+{
+    struct Case { const char* what; MessgAnswer answer; bool result, cancelled; };
+    const Case cases[] = {
+        {"yes", MessgAnswer::Yes(), true, false},
+        {"no", MessgAnswer::No(), false, false},
+        {"cancel", MessgAnswer::Cancel(), false, true},
+    };
+    for (const Case& c : cases) {
+        MessgPrompt seen;
+        Responder r([&](const MessgPrompt& p) { seen = p; return c.answer; });
+        bool cancelled = !c.cancelled;
+        EXPECT_EQ(ConfirmYesNoCancel("  Drop it?  ", cancelled), c.result) << c.what;
+        EXPECT_EQ(cancelled, c.cancelled) << c.what;
+        EXPECT_EQ(seen.routine, "ConfirmYesNoCancel");
+        EXPECT_EQ(seen.message, "Drop it?");
+        ASSERT_EQ(seen.buttons.size(), 3);
+        EXPECT_EQ(seen.buttons[0].caption, "Yes");
+        EXPECT_EQ(seen.buttons[2].caption, "Cancel");
+        EXPECT_EQ(ConfirmYesNoCancel("Drop it?"), c.result) << c.what;
+    }
+    int asked = 0;
+    Responder r([&](const MessgPrompt&) { ++asked; return MessgAnswer::Yes(); });
+    bool cancelled = false;
+    EXPECT_FALSE(ConfirmYesNoCancel("   ", cancelled));
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(asked, 0) << "an empty message shows nothing";
+}
+
+TEST(BrowseForFile, AnswersThroughTheResponder)
+{
+    Application->SetTitle("Korveldesk");
+    MessgPrompt seen;
+    MessgAnswer answer = MessgAnswer::Files({"/data/one.db"});
+    Responder r([&](const MessgPrompt& p) { seen = p; return answer; });
+
+    EXPECT_EQ(BrowseForFile("/data/old.csv", "csv,txt", "CSV Files", "", false, true, false), "/data/one.db");
+    EXPECT_EQ(seen.routine, "BrowseForFile");
+    EXPECT_EQ(seen.header, "Korveldesk - Open File...");
+    EXPECT_EQ(seen.filter, "CSV Files (csv);;txt Files (txt);;All Files (*)");
+    EXPECT_EQ(seen.initialFile, "/data/old.csv");
+    EXPECT_FALSE(seen.save);
+
+    answer = MessgAnswer::Files({"/data/out"});
+    EXPECT_EQ(BrowseForFile("", "sql", "", "sql", false, false, false), "/data/out.sql");
+    EXPECT_EQ(seen.header, "Korveldesk - Save File As...");
+    EXPECT_TRUE(seen.save);
+
+    answer = MessgAnswer::Files({"/d/a.csv", "/d/b,c.csv", "/d/q\"x.csv"});
+    EXPECT_EQ(BrowseForFile("", "csv", "", "csv", true, false, false), "/d/a.csv,\"/d/b,c.csv\",\"/d/q\"\"x.csv\"");
+    EXPECT_TRUE(seen.multiSelect);
+    EXPECT_FALSE(seen.save) << "a default extension is ignored with several files";
+
+    answer = MessgAnswer::Cancel();
+    EXPECT_EQ(BrowseForFile("", "csv", "", "", false, false, false), "");
 }
 
 TEST(ExcludeTrailingDelims, AndDeleteFolder)
