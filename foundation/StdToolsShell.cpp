@@ -576,10 +576,7 @@ void SaveDebugList(TStringList& List, bool Open, const QString& Folder, const QS
     if (Folder.isEmpty() || FileName.isEmpty()) return;
     try {
         const QString f = (Folder.endsWith(u'/') ? Folder : Folder + u'/') + FileName;
-        QSaveFile out(f);
-        if (!out.open(QIODevice::WriteOnly)) return;
-        out.write(List.Text().toUtf8());
-        if (!out.commit()) return;
+        if (!List.SaveToFile(f)) return;
         if (Open) {
             ShellOpen(f, QString(), 4, QString());
             QThread::msleep(500);

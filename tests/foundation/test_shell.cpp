@@ -417,6 +417,26 @@ TEST(ExcludeTrailingDelims, AndDeleteFolder)
     EXPECT_FALSE(DeleteFolder(gone, false)) << "already gone";
 }
 
+TEST(SaveDebugList, WritesOnlyWithFolderAndName)
+{
+    UrlCatcher catcher({"file"});
+    TStringList l;
+    l.Add("first");
+    l.Add("second");
+    const QString folder = NewTestFolder("debug");
+    SaveDebugList(l, true, "", "x.txt");
+    SaveDebugList(l, true, folder, "");
+    EXPECT_TRUE(QDir(folder).isEmpty());
+    EXPECT_TRUE(catcher.Opened.isEmpty());
+    SaveDebugList(l, true, folder, "list.txt");
+    QFile f(folder + "/list.txt");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("first\r\nsecond\r\n"));
+    ASSERT_EQ(catcher.Opened.size(), 1);
+    EXPECT_EQ(catcher.Opened[0].toLocalFile(), folder + "/list.txt");
+    SaveDebugList(l, false, folder + "/missing/sub", "list.txt"); // swallowed
+}
+
 TEST(Folders, SpecialFoldersAndVersion)
 {
     EXPECT_EQ(GetAppDataFolder(), QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/");
