@@ -246,23 +246,26 @@ TEST(PulseCall, RaisingMethodRunsOnceMore)
 class PulseTarget : public QObject {
 public:
     int Calls = 0;
-    void Pulse() { ++Calls; }
+    static inline int AllCalls = 0;
+    void Pulse() { ++Calls; ++AllCalls; }
 };
 
 TEST(PulseCall, FreedObjectIsNeverCalled)
 {
     static int called = 0;
     auto* t = new PulseTarget;
-    struct Watch : PulseTarget {};
     PulseCall(20, 2, TObjProcedure(t, &PulseTarget::Pulse));
     PulseCall(20, 1, TObjProcedure(t, [] { ++called; }));
+    const int before = PulseTarget::AllCalls;
     delete t;
     QTest::qWait(150);
     EXPECT_EQ(called, 0);
+    EXPECT_EQ(PulseTarget::AllCalls, before);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(TPulseTimer::LiveCount(), 0);
 
-    PulseTarget alive;
+    struct Derived : PulseTarget {};
+    Derived alive;
     PulseCall(10, 2, TObjProcedure(&alive, &PulseTarget::Pulse));
     EXPECT_TRUE(QTest::qWaitFor([&] { return alive.Calls == 2; }, 3000));
 }
