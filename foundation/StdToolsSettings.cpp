@@ -35,11 +35,13 @@ struct StdToolsState {
     bool CleanTemp = false;
     TStringList Scratch, Globals, Config;
     bool ConfigChanged = false, GlobalsChanged = false;
+    bool Finished = false;
 
     StdToolsState();
     ~StdToolsState();
     void Start();
     void Finish();
+    void FinishOnce();
 };
 
 StdToolsState& S()
@@ -165,6 +167,19 @@ void StdToolsState::Start()
 
     LoadDataSet(Config, QStringLiteral("SystemConfig"));
     LoadDataSet(Globals, QStringLiteral("SystemGlobals"));
+
+    // the end runs when the application object goes, else at process exit
+    if (QCoreApplication::instance()) qAddPostRoutine([] { S().FinishOnce(); });
+}
+
+void StdToolsState::FinishOnce()
+{
+    if (!Ready || Finished) return;
+    Finished = true;
+    try {
+        Finish();
+    } catch (...) {
+    }
 }
 
 void StdToolsState::Finish()
@@ -183,14 +198,7 @@ void StdToolsState::Finish()
     ReleaseInstanceAtoms();
 }
 
-StdToolsState::~StdToolsState()
-{
-    if (!Ready) return;
-    try {
-        Finish();
-    } catch (...) {
-    }
-}
+StdToolsState::~StdToolsState() { FinishOnce(); }
 
 } // namespace
 
