@@ -402,7 +402,12 @@ bool ShellOpen(const QString& FileName, const QString& Params, int ShowCmd, cons
     try {
         const QString f = FileName.trimmed();
         if (f.isEmpty()) return false;
-        if (!f.startsWith(u'/')) {
+        QString path = f;
+        if (QFileInfo(path).isRelative()) {
+            const QString base = Folder.isEmpty() ? QDir::currentPath() : Folder;
+            path = QDir(base).absoluteFilePath(path);
+        }
+        if (!QFileInfo::exists(path)) {
             const QUrl url(f, QUrl::StrictMode);
             const QString scheme = url.scheme().toLower();
             if (url.isValid() && scheme.size() > 1) {
@@ -410,11 +415,6 @@ bool ShellOpen(const QString& FileName, const QString& Params, int ShowCmd, cons
                 if (scheme == QLatin1String("file") && url.isLocalFile()) return openLocal(url.toLocalFile());
                 return false;
             }
-        }
-        QString path = f;
-        if (QFileInfo(path).isRelative()) {
-            const QString base = Folder.isEmpty() ? QDir::currentPath() : Folder;
-            path = QDir(base).absoluteFilePath(path);
         }
         return openLocal(path);
     } catch (...) {
