@@ -314,6 +314,14 @@ TEST(ShellOpen, StartAndShowInFileManager)
     EXPECT_FALSE(ShowInExplorer(NewTestFolder("gone") + "/missing.txt", 1));
     EXPECT_FALSE(ShowInExplorer("", 1));
     EXPECT_TRUE(catcher.Opened.isEmpty());
+
+    // without a file manager on the bus the folder opens
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+    const QString folder = NewTestFolder("show");
+    QFile(folder + "/f.txt").open(QIODevice::WriteOnly);
+    EXPECT_TRUE(ShowInExplorer(folder + "/f.txt", 1));
+    ASSERT_EQ(catcher.Opened.size(), 1);
+    EXPECT_EQ(catcher.Opened[0].toLocalFile(), folder);
 }
 
 TEST(BrowseForFile, FilterAndTitle)
