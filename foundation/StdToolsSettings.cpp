@@ -456,8 +456,9 @@ void SaveFormPlacement(TStringList& List, const QString& Key, QWidget* Form)
 {
     if (!Form) return;
     TFormPlacement p;
-    p.Maximized = Form->isMaximized();
-    p.Bounds = p.Maximized ? Form->normalGeometry() : Form->geometry();
+    // a minimised window is stored as normal
+    p.Maximized = Form->isMaximized() && !Form->isMinimized();
+    p.Bounds = Form->isMaximized() ? Form->normalGeometry() : Form->geometry();
     if (!p.Bounds.isValid()) p.Bounds = Form->geometry();
     SetListValue(List, Key, FormPlacementValue(p, ScreenMonitors()));
 }
