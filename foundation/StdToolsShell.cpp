@@ -38,13 +38,7 @@ using namespace stdtools_internal;
 
 namespace stdtools_internal {
 
-QString UpperAscii(const QString& S)
-{
-    QString r = S;
-    for (QChar& c : r)
-        if (c >= u'a' && c <= u'z') c = QChar(c.unicode() - 32);
-    return r;
-}
+QString UpperAscii(const QString& S) { return UpperCaseASCII(S); }
 
 QString ReduceName(const QString& S)
 {
@@ -55,51 +49,13 @@ QString ReduceName(const QString& S)
     return UpperAscii(AlphaNumOnly(RemoveSpaces(S.mid(b, e - b))));
 }
 
-QString QuoteField(const QString& Value, const QString& Delim)
-{
-    QString v = Value;
-    if (v.size() >= 2 && v.startsWith(u'"') && v.endsWith(u'"')) v = v.mid(1, v.size() - 2);
-    bool quote = false;
-    if (v.contains(u'"')) { v.replace(QStringLiteral("\""), QStringLiteral("\"\"")); quote = true; }
-    if (!Delim.isEmpty() && v.contains(Delim)) quote = true;
-    return quote ? u'"' + v + u'"' : v;
-}
+QString QuoteField(const QString& Value, const QString& Delim) { return CSVQuoteField(Value, false, Delim); }
 
 QStringList SplitFields(const QString& Line, QChar Delim)
 {
-    QStringList r;
-    const qsizetype n = Line.size();
-    qsizetype i = 0;
-    while (i < n) {
-        while (i < n && Line[i] == u' ') ++i;
-        if (i >= n) { r << QString(); break; }
-        if (Line[i] == u'"') {
-            QString f;
-            qsizetype j = i + 1;
-            bool closed = false;
-            while (j < n) {
-                if (Line[j] == u'"') {
-                    if (j + 1 < n && Line[j + 1] == u'"') { f += u'"'; j += 2; continue; }
-                    closed = true;
-                    break;
-                }
-                f += Line[j++];
-            }
-            r << f;
-            if (!closed) break;
-            qsizetype k = Line.indexOf(Delim, j + 1);
-            if (k < 0) break;
-            i = k + 1;
-            if (i >= n) r << QString();
-        } else {
-            qsizetype k = Line.indexOf(Delim, i);
-            if (k < 0) { r << Line.mid(i); break; }
-            r << Line.mid(i, k - i);
-            i = k + 1;
-            if (i >= n) r << QString();
-        }
-    }
-    return r;
+    TStringList items;
+    ParseCSVLine(Line, items, Delim);
+    return items.ToQStringList();
 }
 
 double FloatOf(const QString& S) { return StrToFloatSafe(S); }
