@@ -78,7 +78,9 @@ TEST(ListFilesCSV, RecursiveCsvOfATree)
             if (rows[i].contains(w.name)) found = i;
         ASSERT_GE(found, 0) << w.name.toStdString();
         const QString line = rows[found];
-        const QStringList f = stdtools_internal::SplitFields(line, u',');
+        TStringList fields;
+        ParseCSVLine(line, fields, u',');
+        const QStringList f = fields.ToQStringList();
         ASSERT_EQ(f.size(), 10) << line.toStdString();
         EXPECT_EQ(f[0], root + w.rel + w.name) << line.toStdString();
         EXPECT_EQ(f[1], root);
