@@ -296,8 +296,8 @@ QString BrowseTitleStr(bool SaveDialog);
 struct TObjProcedure {
     TObjProcedure() = default;
     TObjProcedure(QObject* Obj, std::function<void()> Proc) : Obj(Obj), Proc(std::move(Proc)), Bound(Obj != nullptr) {}
-    template <class T, class = std::enable_if_t<std::is_base_of_v<QObject, T>>>
-    TObjProcedure(T* Obj, void (T::*Method)()) : Obj(Obj), Proc([Obj, Method] { (Obj->*Method)(); }), Bound(Obj != nullptr) {}
+    template <class T, class M, class = std::enable_if_t<std::is_base_of_v<QObject, T> && std::is_base_of_v<M, T>>>
+    TObjProcedure(T* Obj, void (M::*Method)()) : Obj(Obj), Proc([Obj, Method] { (Obj->*Method)(); }), Bound(Obj != nullptr) {}
     bool Assigned() const { return bool(Proc) && (!Bound || !Obj.isNull()); }
     bool ObjectGone() const { return Bound && Obj.isNull(); }
     void operator()() const { if (Assigned()) Proc(); }

@@ -35,11 +35,13 @@ struct StdToolsState {
     bool CleanTemp = false;
     TStringList Scratch, Globals, Config;
     bool ConfigChanged = false, GlobalsChanged = false;
+    bool Finished = false;
 
     StdToolsState();
     ~StdToolsState();
     void Start();
     void Finish();
+    void FinishOnce();
 };
 
 StdToolsState& S()
@@ -60,63 +62,17 @@ QString trimCtl(const QString& s)
     return s.mid(b, e - b);
 }
 
-// Case-blind binary search of a sorted list; with Prefix the first line that
-// begins with T, with InsertPos the place where T belongs when absent.
 int binSearch(const QString& T, const TStringList& Items, bool Prefix, bool InsertPos)
 {
-    if (T.isEmpty()) return -1;
-    const QString u = UpperAscii(T);
-    int lo = 0, hi = Items.Count() - 1, found = -1;
-    while (lo <= hi) {
-        const int mid = (lo + hi) / 2;
-        QString line = UpperAscii(Items[mid]);
-        if (Prefix) line.truncate(u.size());
-        const int c = QString::compare(u, line, Qt::CaseSensitive);
-        if (c < 0) hi = mid - 1;
-        else if (c > 0) lo = mid + 1;
-        else if (!Prefix) return mid;
-        else { found = mid; hi = mid - 1; }
-    }
-    if (found >= 0) return found;
-    return InsertPos ? lo : -1;
+    return BinSearchStrings(T, Items, Prefix, InsertPos);
 }
 
 // Finds the line that begins with T or inserts T at its sorted place (tag -1).
-int sortedAdd(const QString& T, TStringList& Items)
-{
-    const QString u = UpperAscii(trimCtl(T));
-    if (u.isEmpty()) return -1;
-    const int i = binSearch(u, Items, true, true);
-    if (i >= Items.Count()) return Items.AddObject(T, -1);
-    if (UpperAscii(Items[i]).startsWith(u)) return i;
-    Items.InsertObject(i, T, -1);
-    return i;
-}
+int sortedAdd(const QString& T, TStringList& Items) { return SortedAddStr(T, Items, true); }
 
-QString delimStr(const TStringList& Items)
-{
-    QString r;
-    for (int i = 0; i < Items.Count(); ++i) {
-        QString t = trimCtl(Items[i]);
-        if (t.isEmpty()) continue;
-        t.replace(QStringLiteral(";."), QStringLiteral("; "));
-        t.replace(QStringLiteral("; "), QStringLiteral(";."));
-        if (!r.isEmpty()) r += QStringLiteral("; ");
-        r += t;
-    }
-    return r;
-}
+QString delimStr(const TStringList& Items) { return StringsToDelimStr(Items, u';', 0); }
 
-void delimToStrings(QString Text, TStringList& Items)
-{
-    while (!Text.isEmpty()) {
-        const qsizetype k = Text.indexOf(QStringLiteral("; "));
-        QString item = k < 0 ? Text : Text.left(k);
-        Text = k < 0 ? QString() : Text.mid(k + 2);
-        item.replace(QStringLiteral(";."), QStringLiteral("; "));
-        Items.Add(item);
-    }
-}
+void delimToStrings(const QString& Text, TStringList& Items) { DelimStrToStrings(Text, Items, u';', false); }
 
 int roundToInt(double x)
 {
@@ -165,6 +121,19 @@ void StdToolsState::Start()
 
     LoadDataSet(Config, QStringLiteral("SystemConfig"));
     LoadDataSet(Globals, QStringLiteral("SystemGlobals"));
+
+    // the end runs when the application object goes, else at process exit
+    if (QCoreApplication::instance()) qAddPostRoutine([] { S().FinishOnce(); });
+}
+
+void StdToolsState::FinishOnce()
+{
+    if (!Ready || Finished) return;
+    Finished = true;
+    try {
+        Finish();
+    } catch (...) {
+    }
 }
 
 void StdToolsState::Finish()
@@ -183,14 +152,7 @@ void StdToolsState::Finish()
     ReleaseInstanceAtoms();
 }
 
-StdToolsState::~StdToolsState()
-{
-    if (!Ready) return;
-    try {
-        Finish();
-    } catch (...) {
-    }
-}
+StdToolsState::~StdToolsState() { FinishOnce(); }
 
 } // namespace
 
@@ -448,8 +410,9 @@ void SaveFormPlacement(TStringList& List, const QString& Key, QWidget* Form)
 {
     if (!Form) return;
     TFormPlacement p;
-    p.Maximized = Form->isMaximized();
-    p.Bounds = p.Maximized ? Form->normalGeometry() : Form->geometry();
+    // a minimised window is stored as normal
+    p.Maximized = Form->isMaximized() && !Form->isMinimized();
+    p.Bounds = Form->isMaximized() ? Form->normalGeometry() : Form->geometry();
     if (!p.Bounds.isValid()) p.Bounds = Form->geometry();
     SetListValue(List, Key, FormPlacementValue(p, ScreenMonitors()));
 }

@@ -3,6 +3,8 @@
 #include "StdToolsInternal.h"
 #include "TMenuItem.h"
 #include "LodestaffVersion.h"
+#include "Dialogs.h"
+#include "TForm.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -36,13 +38,7 @@ using namespace stdtools_internal;
 
 namespace stdtools_internal {
 
-QString UpperAscii(const QString& S)
-{
-    QString r = S;
-    for (QChar& c : r)
-        if (c >= u'a' && c <= u'z') c = QChar(c.unicode() - 32);
-    return r;
-}
+QString UpperAscii(const QString& S) { return UpperCaseASCII(S); }
 
 QString ReduceName(const QString& S)
 {
@@ -53,51 +49,13 @@ QString ReduceName(const QString& S)
     return UpperAscii(AlphaNumOnly(RemoveSpaces(S.mid(b, e - b))));
 }
 
-QString QuoteField(const QString& Value, const QString& Delim)
-{
-    QString v = Value;
-    if (v.size() >= 2 && v.startsWith(u'"') && v.endsWith(u'"')) v = v.mid(1, v.size() - 2);
-    bool quote = false;
-    if (v.contains(u'"')) { v.replace(QStringLiteral("\""), QStringLiteral("\"\"")); quote = true; }
-    if (!Delim.isEmpty() && v.contains(Delim)) quote = true;
-    return quote ? u'"' + v + u'"' : v;
-}
+QString QuoteField(const QString& Value, const QString& Delim) { return CSVQuoteField(Value, false, Delim); }
 
 QStringList SplitFields(const QString& Line, QChar Delim)
 {
-    QStringList r;
-    const qsizetype n = Line.size();
-    qsizetype i = 0;
-    while (i < n) {
-        while (i < n && Line[i] == u' ') ++i;
-        if (i >= n) { r << QString(); break; }
-        if (Line[i] == u'"') {
-            QString f;
-            qsizetype j = i + 1;
-            bool closed = false;
-            while (j < n) {
-                if (Line[j] == u'"') {
-                    if (j + 1 < n && Line[j + 1] == u'"') { f += u'"'; j += 2; continue; }
-                    closed = true;
-                    break;
-                }
-                f += Line[j++];
-            }
-            r << f;
-            if (!closed) break;
-            qsizetype k = Line.indexOf(Delim, j + 1);
-            if (k < 0) break;
-            i = k + 1;
-            if (i >= n) r << QString();
-        } else {
-            qsizetype k = Line.indexOf(Delim, i);
-            if (k < 0) { r << Line.mid(i); break; }
-            r << Line.mid(i, k - i);
-            i = k + 1;
-            if (i >= n) r << QString();
-        }
-    }
-    return r;
+    TStringList items;
+    ParseCSVLine(Line, items, Delim);
+    return items.ToQStringList();
 }
 
 double FloatOf(const QString& S) { return StrToFloatSafe(S); }
@@ -180,12 +138,24 @@ bool ConfirmYesNoCancel(const QString& Msg, bool& Cancelled)
     const QString m = Msg.trimmed();
     if (m.isEmpty()) return false;
     try {
-        QMessageBox box(QMessageBox::Question, QGuiApplication::applicationDisplayName(), m,
-                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-        box.setEscapeButton(QMessageBox::Cancel);
-        const int r = box.exec();
-        Cancelled = r != QMessageBox::Yes && r != QMessageBox::No;
-        return r == QMessageBox::Yes;
+        MessgPrompt p;
+        p.routine = QStringLiteral("ConfirmYesNoCancel");
+        p.header = QStringLiteral("Confirm");
+        p.message = m;
+        p.buttons = {{mrYes, QStringLiteral("Yes")}, {mrNo, QStringLiteral("No")}, {mrCancel, QStringLiteral("Cancel")}};
+        int r = mrCancel;
+        MessgAnswer a;
+        if (AskMessgResponder(p, a)) {
+            r = a.expire ? mrCancel : a.result;
+        } else {
+            QMessageBox box(QMessageBox::Question, p.header, m, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+            box.setEscapeButton(QMessageBox::Cancel);
+            const int b = box.exec();
+            r = b == QMessageBox::Yes ? mrYes : (b == QMessageBox::No ? mrNo : mrCancel);
+        }
+        // closing the dialog counts as Cancel
+        Cancelled = r != mrYes && r != mrNo;
+        return r == mrYes;
     } catch (...) {
         return false;
     }
@@ -232,35 +202,63 @@ QString FilterToQtFilter(const QString& Filter)
 
 QString BrowseTitleStr(bool SaveDialog)
 {
-    return QGuiApplication::applicationDisplayName()
+    return Application->Title()
            + (SaveDialog ? QStringLiteral(" - Save File As...") : QStringLiteral(" - Open File..."));
 }
+
+namespace {
+QString withDefaultExt(const QString& f, const QString& ext)
+{
+    if (ext.isEmpty() || !QFileInfo(f).suffix().isEmpty()) return f;
+    return f + u'.' + (ext.startsWith(u'.') ? ext.mid(1) : ext);
+}
+} // namespace
 
 QString BrowseForFile(const QString& InitialFile, const QString& Exts, const QString& Names,
                       const QString& DefaultExt, bool MultiSelect, bool AddAllFiles, bool ShowHidden)
 {
     try {
         const QString defExt = MultiSelect ? QString() : DefaultExt;
+        const bool save = !defExt.isEmpty();
         const QFileInfo fi(InitialFile);
         QString folder = InitialFile.contains(u'/') ? fi.path() : QString();
         if (folder.isEmpty()) folder = GetDocumentsFolder();
         const QString name = InitialFile.isEmpty() ? QString() : fi.fileName();
         const QString filter = FilterToQtFilter(BrowseFilterStr(Exts, Names, AddAllFiles));
 
-        QFileDialog dlg(QApplication::activeWindow(), BrowseTitleStr(!defExt.isEmpty()), folder, filter);
-        dlg.setHistory(QStringList{name});
-        if (!defExt.isEmpty()) {
-            dlg.setAcceptMode(QFileDialog::AcceptSave);
-            dlg.setFileMode(QFileDialog::AnyFile);
-            dlg.setDefaultSuffix(defExt.startsWith(u'.') ? defExt.mid(1) : defExt);
+        QStringList files;
+        MessgPrompt p;
+        p.routine = QStringLiteral("BrowseForFile");
+        p.header = BrowseTitleStr(save);
+        p.initialFile = InitialFile;
+        p.filter = filter;
+        p.save = save;
+        p.multiSelect = MultiSelect;
+        p.buttons = {{mrOk, save ? QStringLiteral("Save") : QStringLiteral("Open")}, {mrCancel, QStringLiteral("Cancel")}};
+        MessgAnswer a;
+        if (AskMessgResponder(p, a)) {
+            if (a.expire || a.result != mrOk) return QString();
+            files = a.files;
+            if (files.isEmpty() && !a.text.isEmpty()) files << a.text;
+            if (!MultiSelect && files.size() > 1) files = files.mid(0, 1);
+            if (save && !files.isEmpty()) files[0] = withDefaultExt(files[0], defExt);
         } else {
-            dlg.setAcceptMode(QFileDialog::AcceptOpen);
-            dlg.setFileMode(MultiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+            QFileDialog dlg(Application->MainForm(), p.header, folder, filter);
+            dlg.setHistory(QStringList{name});
+            dlg.setOption(QFileDialog::DontConfirmOverwrite, !save);
+            if (save) {
+                dlg.setAcceptMode(QFileDialog::AcceptSave);
+                dlg.setFileMode(QFileDialog::AnyFile);
+                dlg.setDefaultSuffix(defExt.startsWith(u'.') ? defExt.mid(1) : defExt);
+            } else {
+                dlg.setAcceptMode(QFileDialog::AcceptOpen);
+                dlg.setFileMode(MultiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+            }
+            if (ShowHidden) dlg.setFilter(dlg.filter() | QDir::Hidden);
+            if (!name.isEmpty()) dlg.selectFile(name);
+            if (dlg.exec() != QDialog::Accepted) return QString();
+            files = dlg.selectedFiles();
         }
-        if (ShowHidden) dlg.setFilter(dlg.filter() | QDir::Hidden);
-        if (!name.isEmpty()) dlg.selectFile(name);
-        if (dlg.exec() != QDialog::Accepted) return QString();
-        const QStringList files = dlg.selectedFiles();
         if (files.isEmpty()) return QString();
         if (MultiSelect && files.size() > 1) {
             QStringList q;
@@ -280,7 +278,7 @@ int g_pulseLive = 0;
 
 bool applicationTerminating()
 {
-    return !QCoreApplication::instance() || QCoreApplication::closingDown();
+    return !QCoreApplication::instance() || QCoreApplication::closingDown() || Application->Terminated();
 }
 } // namespace
 
@@ -360,7 +358,12 @@ bool ShellOpen(const QString& FileName, const QString& Params, int ShowCmd, cons
     try {
         const QString f = FileName.trimmed();
         if (f.isEmpty()) return false;
-        if (!f.startsWith(u'/')) {
+        QString path = f;
+        if (QFileInfo(path).isRelative()) {
+            const QString base = Folder.isEmpty() ? QDir::currentPath() : Folder;
+            path = QDir(base).absoluteFilePath(path);
+        }
+        if (!QFileInfo::exists(path)) {
             const QUrl url(f, QUrl::StrictMode);
             const QString scheme = url.scheme().toLower();
             if (url.isValid() && scheme.size() > 1) {
@@ -368,11 +371,6 @@ bool ShellOpen(const QString& FileName, const QString& Params, int ShowCmd, cons
                 if (scheme == QLatin1String("file") && url.isLocalFile()) return openLocal(url.toLocalFile());
                 return false;
             }
-        }
-        QString path = f;
-        if (QFileInfo(path).isRelative()) {
-            const QString base = Folder.isEmpty() ? QDir::currentPath() : Folder;
-            path = QDir(base).absoluteFilePath(path);
         }
         return openLocal(path);
     } catch (...) {
@@ -534,10 +532,7 @@ void SaveDebugList(TStringList& List, bool Open, const QString& Folder, const QS
     if (Folder.isEmpty() || FileName.isEmpty()) return;
     try {
         const QString f = (Folder.endsWith(u'/') ? Folder : Folder + u'/') + FileName;
-        QSaveFile out(f);
-        if (!out.open(QIODevice::WriteOnly)) return;
-        out.write(List.Text().toUtf8());
-        if (!out.commit()) return;
+        if (!List.SaveToFile(f)) return;
         if (Open) {
             ShellOpen(f, QString(), 4, QString());
             QThread::msleep(500);

@@ -23,6 +23,8 @@
 #include "TMenuItem.h"
 #include "LodestaffVersion.h"
 #include "ChildRun.h"
+#include "Dialogs.h"
+#include "TForm.h"
 #include "testmain.h"
 
 namespace {
@@ -76,7 +78,9 @@ TEST(ListFilesCSV, RecursiveCsvOfATree)
             if (rows[i].contains(w.name)) found = i;
         ASSERT_GE(found, 0) << w.name.toStdString();
         const QString line = rows[found];
-        const QStringList f = stdtools_internal::SplitFields(line, u',');
+        TStringList fields;
+        ParseCSVLine(line, fields, u',');
+        const QStringList f = fields.ToQStringList();
         ASSERT_EQ(f.size(), 10) << line.toStdString();
         EXPECT_EQ(f[0], root + w.rel + w.name) << line.toStdString();
         EXPECT_EQ(f[1], root);
@@ -244,23 +248,26 @@ TEST(PulseCall, RaisingMethodRunsOnceMore)
 class PulseTarget : public QObject {
 public:
     int Calls = 0;
-    void Pulse() { ++Calls; }
+    static inline int AllCalls = 0;
+    void Pulse() { ++Calls; ++AllCalls; }
 };
 
 TEST(PulseCall, FreedObjectIsNeverCalled)
 {
     static int called = 0;
     auto* t = new PulseTarget;
-    struct Watch : PulseTarget {};
     PulseCall(20, 2, TObjProcedure(t, &PulseTarget::Pulse));
     PulseCall(20, 1, TObjProcedure(t, [] { ++called; }));
+    const int before = PulseTarget::AllCalls;
     delete t;
     QTest::qWait(150);
     EXPECT_EQ(called, 0);
+    EXPECT_EQ(PulseTarget::AllCalls, before);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(TPulseTimer::LiveCount(), 0);
 
-    PulseTarget alive;
+    struct Derived : PulseTarget {};
+    Derived alive;
     PulseCall(10, 2, TObjProcedure(&alive, &PulseTarget::Pulse));
     EXPECT_TRUE(QTest::qWaitFor([&] { return alive.Calls == 2; }, 3000));
 }
@@ -309,6 +316,14 @@ TEST(ShellOpen, StartAndShowInFileManager)
     EXPECT_FALSE(ShowInExplorer(NewTestFolder("gone") + "/missing.txt", 1));
     EXPECT_FALSE(ShowInExplorer("", 1));
     EXPECT_TRUE(catcher.Opened.isEmpty());
+
+    // without a file manager on the bus the folder opens
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+    const QString folder = NewTestFolder("show");
+    QFile(folder + "/f.txt").open(QIODevice::WriteOnly);
+    EXPECT_TRUE(ShowInExplorer(folder + "/f.txt", 1));
+    ASSERT_EQ(catcher.Opened.size(), 1);
+    EXPECT_EQ(catcher.Opened[0].toLocalFile(), folder);
 }
 
 TEST(BrowseForFile, FilterAndTitle)
@@ -326,9 +341,73 @@ TEST(BrowseForFile, FilterAndTitle)
         EXPECT_EQ(f, c.filter) << c.exts.toStdString();
         EXPECT_EQ(FilterToQtFilter(f), c.qt) << c.exts.toStdString();
     }
-    const QString title = QGuiApplication::applicationDisplayName();
+    const QString title = Application->Title();
     EXPECT_EQ(BrowseTitleStr(false), title + " - Open File...");
     EXPECT_EQ(BrowseTitleStr(true), title + " - Save File As...");
+}
+
+namespace {
+struct Responder {
+    explicit Responder(TMessgResponder r) { setMessgResponder(std::move(r)); }
+    ~Responder() { setMessgResponder({}); }
+};
+} // namespace
+
+TEST(ConfirmYesNoCancel, AnswersThroughTheResponder)
+{
+    struct Case { const char* what; MessgAnswer answer; bool result, cancelled; };
+    const Case cases[] = {
+        {"yes", MessgAnswer::Yes(), true, false},
+        {"no", MessgAnswer::No(), false, false},
+        {"cancel", MessgAnswer::Cancel(), false, true},
+    };
+    for (const Case& c : cases) {
+        MessgPrompt seen;
+        Responder r([&](const MessgPrompt& p) { seen = p; return c.answer; });
+        bool cancelled = !c.cancelled;
+        EXPECT_EQ(ConfirmYesNoCancel("  Drop it?  ", cancelled), c.result) << c.what;
+        EXPECT_EQ(cancelled, c.cancelled) << c.what;
+        EXPECT_EQ(seen.routine, "ConfirmYesNoCancel");
+        EXPECT_EQ(seen.message, "Drop it?");
+        ASSERT_EQ(seen.buttons.size(), 3);
+        EXPECT_EQ(seen.buttons[0].caption, "Yes");
+        EXPECT_EQ(seen.buttons[2].caption, "Cancel");
+        EXPECT_EQ(ConfirmYesNoCancel("Drop it?"), c.result) << c.what;
+    }
+    int asked = 0;
+    Responder r([&](const MessgPrompt&) { ++asked; return MessgAnswer::Yes(); });
+    bool cancelled = false;
+    EXPECT_FALSE(ConfirmYesNoCancel("   ", cancelled));
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(asked, 0) << "an empty message shows nothing";
+}
+
+TEST(BrowseForFile, AnswersThroughTheResponder)
+{
+    Application->SetTitle("Korveldesk");
+    MessgPrompt seen;
+    MessgAnswer answer = MessgAnswer::Files({"/data/one.db"});
+    Responder r([&](const MessgPrompt& p) { seen = p; return answer; });
+
+    EXPECT_EQ(BrowseForFile("/data/old.csv", "csv,txt", "CSV Files", "", false, true, false), "/data/one.db");
+    EXPECT_EQ(seen.routine, "BrowseForFile");
+    EXPECT_EQ(seen.header, "Korveldesk - Open File...");
+    EXPECT_EQ(seen.filter, "CSV Files (csv);;txt Files (txt);;All Files (*)");
+    EXPECT_EQ(seen.initialFile, "/data/old.csv");
+    EXPECT_FALSE(seen.save);
+
+    answer = MessgAnswer::Files({"/data/out"});
+    EXPECT_EQ(BrowseForFile("", "sql", "", "sql", false, false, false), "/data/out.sql");
+    EXPECT_EQ(seen.header, "Korveldesk - Save File As...");
+    EXPECT_TRUE(seen.save);
+
+    answer = MessgAnswer::Files({"/d/a.csv", "/d/b,c.csv", "/d/q\"x.csv"});
+    EXPECT_EQ(BrowseForFile("", "csv", "", "csv", true, false, false), "/d/a.csv,\"/d/b,c.csv\",\"/d/q\"\"x.csv\"");
+    EXPECT_TRUE(seen.multiSelect);
+    EXPECT_FALSE(seen.save) << "a default extension is ignored with several files";
+
+    answer = MessgAnswer::Cancel();
+    EXPECT_EQ(BrowseForFile("", "csv", "", "", false, false, false), "");
 }
 
 TEST(ExcludeTrailingDelims, AndDeleteFolder)
@@ -349,6 +428,26 @@ TEST(ExcludeTrailingDelims, AndDeleteFolder)
     EXPECT_FALSE(QFileInfo::exists(gone));
     EXPECT_TRUE(QFileInfo::exists(keep + "/precious"));
     EXPECT_FALSE(DeleteFolder(gone, false)) << "already gone";
+}
+
+TEST(SaveDebugList, WritesOnlyWithFolderAndName)
+{
+    UrlCatcher catcher({"file"});
+    TStringList l;
+    l.Add("first");
+    l.Add("second");
+    const QString folder = NewTestFolder("debug");
+    SaveDebugList(l, true, "", "x.txt");
+    SaveDebugList(l, true, folder, "");
+    EXPECT_TRUE(QDir(folder).isEmpty());
+    EXPECT_TRUE(catcher.Opened.isEmpty());
+    SaveDebugList(l, true, folder, "list.txt");
+    QFile f(folder + "/list.txt");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("first\r\nsecond\r\n"));
+    ASSERT_EQ(catcher.Opened.size(), 1);
+    EXPECT_EQ(catcher.Opened[0].toLocalFile(), folder + "/list.txt");
+    SaveDebugList(l, false, folder + "/missing/sub", "list.txt"); // swallowed
 }
 
 TEST(Folders, SpecialFoldersAndVersion)
