@@ -8,6 +8,7 @@ TKPanel::TKPanel(QWidget* AOwner) : TPanel(AOwner)
     fColBrdOut = 0x00808080;
     fColBrdIn = Color();
     fColGrad = Color();
+    changed();   // the margins of this panel's own client area
 }
 
 int TKPanel::BlendColors(int C1, int C2, double Ratio)

@@ -5,6 +5,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -368,4 +369,23 @@ TEST(KMessgNotice, ClosedAndExpiredNoticesFreeThemselves)
     EXPECT_FALSE(reported[0].modal);
     EXPECT_TRUE(reported[0].buttons.isEmpty());
     EXPECT_EQ(reported[1].buttons.value(0).caption, "Ok");
+}
+
+TEST(KMessgDates, PickersKeepTheirOrderAndEarlyValuesMeanNow)
+{
+    TKMessg* m = CreateMessgForm("H", "Range:", 0, true, false, false, false, true, true);
+    EXPECT_TRUE(m->dtpRespDate->isVisibleTo(m));
+    EXPECT_TRUE(m->dtpRespTo->isVisibleTo(m));
+    const double jan1 = 45292, jan10 = 45301;   // 2024-01-01, 2024-01-10
+    m->SetuserDate(jan1);
+    m->SetuserDateTo(jan10);
+    EXPECT_DOUBLE_EQ(m->userDate(), jan1);
+    EXPECT_DOUBLE_EQ(m->userDateTo(), jan10);
+    m->SetuserDate(jan10 + 5);                 // the first passes the second: the second follows
+    EXPECT_DOUBLE_EQ(m->userDateTo(), jan10 + 5);
+    m->SetuserDateTo(jan1);                    // the second goes before the first: the first follows
+    EXPECT_DOUBLE_EQ(m->userDate(), jan1);
+    m->SetuserDate(1.5);                       // before 1900: today
+    EXPECT_EQ(m->dtpRespDate->date(), QDate::currentDate());
+    delete m;
 }
