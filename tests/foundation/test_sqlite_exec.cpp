@@ -93,7 +93,9 @@ TEST(SQLiteExecute, ScriptsEndToEnd)
     EXPECT_EQ(db->SQLReduceToStatements(" \r\n ", keep, true), 0);
     EXPECT_EQ(db->LastError(), "Empty Script");
     EXPECT_EQ(keep, QStringList{"k"});
-    EXPECT_EQ(db->SQLReduceToStatements("-- c", keep, true), 0);
+    TSQLite3Database fresh;
+    EXPECT_EQ(fresh.SQLReduceToStatements("-- c", keep, true), 0);
+    EXPECT_EQ(fresh.LastError(), "");
 
     TStringList oneLine;
     oneLine.Add("keep");

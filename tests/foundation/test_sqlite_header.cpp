@@ -3,13 +3,14 @@
 #include <QFile>
 #include <sqlite3.h>
 #include <unistd.h>
-#include "StdSQLite3Header.h"
+#include "StdSQLite3.h"
 #include "testmain.h"
 
 namespace {
 
 bool MakeDatabase(const QString& path, const char* setup)
 {
+    SQLite3LibrarySetUp();   // the library is configured before its first use
     sqlite3* db = nullptr;
     bool ok = sqlite3_open(QFile::encodeName(path).constData(), &db) == SQLITE_OK &&
               sqlite3_exec(db, setup, nullptr, nullptr, nullptr) == SQLITE_OK;
