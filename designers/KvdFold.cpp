@@ -1,0 +1,220 @@
+#include "KvdFold.h"
+#include "KSqlLex.h"
+#include <QRegularExpression>
+
+namespace kvdfold {
+
+QStringList ParseCSVLine(const QString& line, QChar delim)
+{
+    QStringList out;
+    const int n = int(line.size());
+    int i = 0;
+    if (n == 0)
+        return out;
+    while (true) {
+        while (i < n && line.at(i) == u' ' && delim != u' ')
+            ++i;
+        QString f;
+        if (i < n && line.at(i) == u'"') {
+            ++i;
+            while (i < n) {
+                if (line.at(i) == u'"') {
+                    if (i + 1 < n && line.at(i + 1) == u'"') {
+                        f += u'"';
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                f += line.at(i++);
+            }
+            while (i < n && line.at(i) != delim)
+                f += line.at(i++);
+        } else {
+            while (i < n && line.at(i) != delim)
+                f += line.at(i++);
+        }
+        out.append(f);
+        if (i >= n)
+            break;
+        ++i; // the delimiter
+        if (i >= n) {
+            out.append(QString());
+            break;
+        }
+    }
+    return out;
+}
+
+QString StringsToCSVLine(const QStringList& items, QChar delim)
+{
+    QStringList parts;
+    for (const QString& it : items) {
+        if (it.contains(u'"') || it.contains(delim)) {
+            QString q = it;
+            q.replace(u'"', QLatin1String("\"\""));
+            parts.append(u'"' + q + u'"');
+        } else
+            parts.append(it);
+    }
+    return parts.join(delim);
+}
+
+bool IsNumericStr(const QString& s)
+{
+    if (s.isEmpty())
+        return false;
+    int digits = 0, signs = 0, dots = 0;
+    for (QChar c : s) {
+        if (c >= u'0' && c <= u'9')
+            ++digits;
+        else if (c == u' ' || c == u',')
+            continue;
+        else if (c == u'+' || c == u'-') {
+            if (signs > 0 || digits > 0)
+                return false;
+            ++signs;
+        } else if (c == u'.') {
+            if (++dots > 1)
+                return false;
+        } else
+            return false;
+    }
+    return digits <= 18;
+}
+
+QString IncTrailingNumber(const QString& s, int inc, int suffixLen, int minValue)
+{
+    const int end = qMax(0, int(s.size()) - qMax(0, suffixLen));
+    const QString suffix = s.mid(end);
+    int start = end;
+    while (start > 0 && s.at(start - 1).isDigit() && end - start < 16)
+        --start;
+    if (start == end)
+        return s.left(end) + QString::number(qMax(minValue, inc)) + suffix;
+    const QString digits = s.mid(start, end - start);
+    qint64 v = digits.toLongLong() + inc;
+    if (v < minValue)
+        v = minValue;
+    QString num = QString::number(v);
+    if (num.size() < digits.size())
+        num = num.rightJustified(digits.size(), u'0');
+    return s.left(start) + num + suffix;
+}
+
+QString RemoveSpaces(const QString& s)
+{
+    QString r;
+    for (QChar c : s)
+        if (c != u' ')
+            r += c;
+    return r;
+}
+
+QString RemoveQuoteChars(const QString& s)
+{
+    QString r;
+    for (QChar c : s)
+        if (c != u'"' && c != u'\'' && c != u'`')
+            r += c;
+    return r;
+}
+
+QString CompactWhiteSpace(const QString& s, QChar ch)
+{
+    QString r;
+    for (QChar c : s) {
+        const QChar d = (c.isSpace() || c.unicode() < 32) ? ch : c;
+        if (d == ch && r.endsWith(ch))
+            continue;
+        r += d;
+    }
+    return r;
+}
+
+QString ReplaceIdent(const QString& sql, const QString& oldName, const QString& newName)
+{
+    if (oldName.isEmpty() || sql.isEmpty())
+        return sql;
+    const TSqlToks toks = SqlLex(sql);
+    QString out;
+    out.reserve(sql.size());
+    for (const TSqlTok& t : toks) {
+        if (t.Kind == TSqlTokKind::Word && t.Value.compare(oldName, Qt::CaseInsensitive) == 0)
+            out += SqlQuoteName(newName);
+        else if (t.Kind == TSqlTokKind::QuotedName && t.Closed &&
+                 t.Value.compare(oldName, Qt::CaseInsensitive) == 0) {
+            const QChar q = sql.at(t.Pos);
+            if (q == u'[')
+                out += u'[' + newName + u']';
+            else {
+                QString v = newName;
+                v.replace(q, QString(q) + q);
+                out += q + v + q;
+            }
+        } else
+            out += sql.mid(t.Pos, t.Len);
+    }
+    return out;
+}
+
+QString ReplaceNamePart(const QString& name, const QString& oldPart, const QString& newPart)
+{
+    if (oldPart.isEmpty())
+        return name;
+    if (name.compare(oldPart, Qt::CaseInsensitive) == 0)
+        return newPart;
+    // the old part may itself hold "_": match it at part boundaries
+    QString out;
+    int i = 0;
+    const int n = int(name.size()), m = int(oldPart.size());
+    while (i < n) {
+        const bool atStart = i == 0 || name.at(i - 1) == u'_';
+        if (atStart && i + m <= n && name.mid(i, m).compare(oldPart, Qt::CaseInsensitive) == 0 &&
+            (i + m == n || name.at(i + m) == u'_')) {
+            out += newPart;
+            i += m;
+            continue;
+        }
+        out += name.at(i++);
+    }
+    return out;
+}
+
+QList<QPair<QString, QString>> RenameLines(const QString& conversions)
+{
+    QList<QPair<QString, QString>> out;
+    const QStringList lines = conversions.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+    for (const QString& l : lines) {
+        if (l.trimmed().isEmpty())
+            continue;
+        const int eq = int(l.indexOf(u'='));
+        if (eq < 0)
+            continue;
+        out.append({l.left(eq).trimmed(), l.mid(eq + 1).trimmed()});
+    }
+    return out;
+}
+
+// Replaces the items of a comma list equal to oldName (letter case ignored).
+QString RenameListItems(const QString& list, const QString& oldName, const QString& newName)
+{
+    if (list.isEmpty())
+        return list;
+    QStringList items = ParseCSVLine(list);
+    bool changed = false;
+    for (QString& it : items)
+        if (it.trimmed().compare(oldName, Qt::CaseInsensitive) == 0) {
+            it = newName;
+            changed = true;
+        }
+    if (!changed)
+        return list;
+    QStringList quoted;
+    for (const QString& it : items)
+        quoted.append(StringsToCSVLine({it}, u','));
+    return quoted.join(list.contains(QLatin1String(", ")) ? QStringLiteral(", ") : QStringLiteral(","));
+}
+
+} // namespace kvdfold
