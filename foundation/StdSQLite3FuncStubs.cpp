@@ -7,27 +7,4 @@ static void notAvailable(sqlite3_context* ctx)
     sqlite3_result_error(ctx, "function not available", -1);
 }
 
-void SQLFuncTitleCase(sqlite3_context* c, int, sqlite3_value**) { notAvailable(c); }
-void SQLFuncConcatWS(sqlite3_context* c, int, sqlite3_value**) { notAvailable(c); }
-void SQLFuncConcat(sqlite3_context* c, int, sqlite3_value**) { notAvailable(c); }
-void SQLFuncElt(sqlite3_context* c, int, sqlite3_value**) { notAvailable(c); }
-void SQLFuncIf(sqlite3_context* c, int, sqlite3_value**) { notAvailable(c); }
 void SQLFuncDateFmt(sqlite3_context* c, int, sqlite3_value**) { notAvailable(c); }
-void SQLFuncAdler(sqlite3_context* c, int, sqlite3_value**) { notAvailable(c); }
-void SQLFuncMD5(sqlite3_context* c, int, sqlite3_value**) { notAvailable(c); }
-void SQLFuncSHA1(sqlite3_context* c, int, sqlite3_value**) { notAvailable(c); }
-void SQLFuncSHA256(sqlite3_context* c, int, sqlite3_value**) { notAvailable(c); }
-void SQLFuncBase64(sqlite3_context* c, int, sqlite3_value**) { notAvailable(c); }
-void SQLFuncEncode(sqlite3_context* c, int, sqlite3_value**) { notAvailable(c); }
-void SQLFuncSimilar(sqlite3_context* c, int, sqlite3_value**) { notAvailable(c); }
-void SQLFuncMathConst(sqlite3_context* c, int, sqlite3_value**) { notAvailable(c); }
-void SQLFuncMath1(sqlite3_context* c, int, sqlite3_value**) { notAvailable(c); }
-void SQLFuncMath2(sqlite3_context* c, int, sqlite3_value**) { notAvailable(c); }
-void SQLFuncIsCloseTo(sqlite3_context* c, int, sqlite3_value**) { notAvailable(c); }
-
-bool RegisterSQLFunctions(sqlite3*) { return false; }
-void ReportSQLFuncError(sqlite3_context* Context, const QString& Message)
-{
-    const QByteArray m = Message.toUtf8();
-    sqlite3_result_error(Context, m.constData(), int(m.size()));
-}

@@ -20,6 +20,11 @@ const TSQLFuncEntry* SQLFunctionTable(int& count);
 bool RegisterSQLFunctions(sqlite3* Handle);
 void ReportSQLFuncError(sqlite3_context* Context, const QString& Message);
 
+// Body conventions: a text argument read as UTF-16 (NULL gives the empty text), and a
+// text result handed over as UTF-16 for SQLite to copy.
+QString SQLFuncArgText(sqlite3_value* Value);
+void SQLFuncResultText(sqlite3_context* Context, const QString& Text);
+
 // Bodies (text functions)
 void SQLFuncTitleCase(sqlite3_context*, int, sqlite3_value**);
 void SQLFuncConcatWS(sqlite3_context*, int, sqlite3_value**);

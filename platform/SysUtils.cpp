@@ -49,3 +49,25 @@ bool TryStrToInt(const QString& s, int& value)
     value = int(v);
     return true;
 }
+
+QString Trim(const QString& s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && s[b].unicode() <= 0x20) ++b;
+    while (e > b && s[e - 1].unicode() <= 0x20) --e;
+    return (b == 0 && e == s.size()) ? s : s.mid(b, e - b);
+}
+
+QString TrimLeft(const QString& s)
+{
+    qsizetype b = 0;
+    while (b < s.size() && s[b].unicode() <= 0x20) ++b;
+    return b == 0 ? s : s.mid(b);
+}
+
+QString TrimRight(const QString& s)
+{
+    qsizetype e = s.size();
+    while (e > 0 && s[e - 1].unicode() <= 0x20) --e;
+    return e == s.size() ? s : s.left(e);
+}

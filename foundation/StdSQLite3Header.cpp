@@ -1,0 +1,93 @@
+#include "StdSQLite3Header.h"
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <cstring>
+
+namespace {
+
+constexpr int kHeaderSize = 100;
+
+quint32 Be32(const uchar* b) { return (quint32(b[0]) << 24) | (quint32(b[1]) << 16) | (quint32(b[2]) << 8) | b[3]; }
+
+double ToDateTime(const QDateTime& dt)
+{
+    const QDateTime local = dt.toLocalTime();
+    return double(QDate(1899, 12, 30).daysTo(local.date())) + local.time().msecsSinceStartOfDay() / 86400000.0;
+}
+
+QString StatusTextOf(int status)
+{
+    switch (status) {
+    case 0: return QStringLiteral("Ready");
+    case -1: return QStringLiteral("Invalid");
+    case 1: return QStringLiteral("Inaccessible");
+    case 2: return QStringLiteral("Missing");
+    case 3: return QStringLiteral("Locked");
+    default: return QStringLiteral("*Error*");
+    }
+}
+
+// Reads and classifies an existing regular file.
+int ReadExisting(const QString& name, TSQLite3FileHeader& h)
+{
+    QFile f(name);
+    if (!f.open(QIODevice::ReadOnly)) return 3;
+    h.FileSize = f.size();
+    uchar b[kHeaderSize];
+    if (h.FileSize > kHeaderSize) {
+        if (f.read(reinterpret_cast<char*>(b), kHeaderSize) != kHeaderSize) return 3;
+    } else {
+        return -1;  // too small to be a database; never read
+    }
+    f.close();
+
+    std::memcpy(h.Ident, b, 16);
+    if (std::memcmp(h.Ident, "SQLite format 3\0", 16) != 0) return -1;
+    h.PageSize = quint16((quint32(b[16]) << 8) | b[17]);
+    h.FileFormatWriteVer = b[18];
+    h.FileFormatReadVer = b[19];
+    h.UnusedPageBytes = b[20];
+    h.MaxPayload = b[21];
+    h.MinPayload = b[22];
+    h.LeafPayload = b[23];
+    h.FileChangeCounter = Be32(b + 24);
+    h.PagesInDB = Be32(b + 28);
+    h.FirstFreelistTrunkPage = Be32(b + 32);
+    h.TotalFreelistPages = Be32(b + 36);
+    h.SchemaCookie = Be32(b + 40);
+    h.SchemaFormat = Be32(b + 44);
+    h.DefaultPageCache = Be32(b + 48);
+    h.LargestRootBTree = Be32(b + 52);
+    h.DBTextEncoding = Be32(b + 56);
+    h.UserVersion = Be32(b + 60);
+    h.IncrementalVacuumMode = Be32(b + 64);
+    h.ApplicationID = Be32(b + 68);
+    std::memcpy(h.Reserved, b + 72, 20);
+    h.VersionValidForNo = Be32(b + 92);
+    h.SQLiteVersionNo = Be32(b + 96);
+    return (h.MaxPayload == 64 && h.MinPayload == 32) ? 0 : -1;
+}
+
+}  // namespace
+
+void ReadDBFileHeader(const QString& FileName, TSQLite3FileHeader& Header)
+{
+    Header = TSQLite3FileHeader();
+    const QString name = FileName.trimmed();
+    if (name.isEmpty()) {
+        Header.Status = -1;
+    } else {
+        const QFileInfo fi(name);   // follows links
+        if (fi.exists() && !fi.isDir()) {
+            Header.Modified = ToDateTime(fi.lastModified());
+            // Only regular files are opened: a pipe or device could block or never end.
+            Header.Status = fi.isFile() ? ReadExisting(name, Header) : -1;
+        } else {
+            const qsizetype slash = name.lastIndexOf(u'/');
+            const QString folder = slash < 0 ? QString() : (slash == 0 ? QStringLiteral("/") : name.left(slash));
+            Header.Status = (folder.isEmpty() || QFileInfo(folder).isDir()) ? 2 : 1;
+        }
+    }
+    Header.StatusText = StatusTextOf(Header.Status);
+}

@@ -1,0 +1,14 @@
+// Statement splitting of arbitrary text.
+#include <cstdio>
+#include <cstdlib>
+#include "FuzzChecks.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QString err = FuzzChecks::CheckSplit(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
+    if (!err.isEmpty()) {
+        std::fprintf(stderr, "sql_split: %s\n", err.toUtf8().constData());
+        std::abort();
+    }
+    return 0;
+}

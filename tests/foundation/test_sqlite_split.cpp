@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+#include "StdSQLite3Split.h"
+
+namespace {
+
+const QString CRLF = QStringLiteral("\r\n");
+
+QString Show(const QStringList& l)
+{
+    QString s;
+    for (const QString& x : l) s += QLatin1Char('<') + x + QLatin1Char('>');
+    return s.replace(QLatin1Char('\r'), QLatin1String("\\r")).replace(QLatin1Char('\n'), QLatin1String("\\n"));
+}
+
+QStringList Split(const QString& sql, bool remWh = true)
+{
+    TSQLiteStatementArray sl;
+    StdSQLite3Split::ReduceToStatements(sql, sl, remWh);
+    return sl;
+}
+
+const QString kTriggerScript =
+    "CREATE TABLE t(x);\r\n"
+    "CREATE TABLE l(y);\r\n"
+    "CREATE TRIGGER tr AFTER INSERT ON t\r\n"
+    "BEGIN\r\n"
+    "  INSERT INTO l VALUES(new.x);\r\n"
+    "  UPDATE l SET y = y WHERE y = new.x;\r\n"
+    "END;\r\n"
+    "INSERT INTO t VALUES(1);\r\n"
+    "INSERT INTO t VALUES(2);\r\n"
+    "INSERT INTO t VALUES(3);\r\n";
+
+}  // namespace
+
+TEST(StatementSplit, Table)
+{
+    struct Case { const char* name; QString in; QStringList out; };
+    const Case cases[] = {
+        {"two statements", "SELECT 1; SELECT 2;", {"SELECT 1;", "SELECT 2;"}},
+        {"single quotes", "SELECT 'a;b'; SELECT 2;", {"SELECT 'a;b';", "SELECT 2;"}},
+        {"double quotes", "SELECT \"a;b\" FROM t;", {"SELECT \"a;b\" FROM t;"}},
+        {"brackets", "SELECT [a;b] FROM t;", {"SELECT [a;b] FROM t;"}},
+        {"backquotes", "SELECT `a;b` FROM t;", {"SELECT `a;b` FROM t;"}},
+        {"doubled quote", "SELECT 'it''s;x'; SELECT 2;", {"SELECT 'it''s;x';", "SELECT 2;"}},
+        {"doubled double quote", "SELECT \"a\"\";b\"; SELECT 2;", {"SELECT \"a\"\";b\";", "SELECT 2;"}},
+        {"begin transaction", "BEGIN TRANSACTION;" + CRLF + "INSERT INTO t VALUES(1);" + CRLF + "COMMIT;",
+         {"BEGIN TRANSACTION", ";", "INSERT INTO t VALUES(1);", "COMMIT;"}},
+        {"lone begin over lines", "BEGIN " + CRLF + " ;", {"BEGIN" + CRLF + ";"}},
+        {"begin;", "BEGIN; INSERT INTO t VALUES(1); COMMIT;", {"BEGIN;", "INSERT INTO t VALUES(1);", "COMMIT;"}},
+        {"begin immediate", "BEGIN IMMEDIATE; DELETE FROM a; COMMIT;", {"BEGIN IMMEDIATE;", "DELETE FROM a;", "COMMIT;"}},
+        {"begin deferred", "BEGIN DEFERRED; DELETE FROM a; COMMIT;", {"BEGIN DEFERRED;", "DELETE FROM a;", "COMMIT;"}},
+        {"begin exclusive", "begin exclusive ; DELETE FROM a; COMMIT;", {"begin exclusive ;", "DELETE FROM a;", "COMMIT;"}},
+        {"unclosed bracket", "SELECT (1;", {"SELECT (1;"}},
+        {"unclosed bracket then more", "SELECT (1; SELECT 2;", {"SELECT (1; SELECT 2;"}},
+        {"closer before a word", "SELECT count(*)FROM t; SELECT 2;", {"SELECT count(*)FROM t;", "SELECT 2;"}},
+        {"line comment LF", "SELECT 1;\n-- note\nSELECT 2;", {"SELECT 1;", "SELECT 2;"}},
+        {"line comment CR", "SELECT 1;\r-- note\rSELECT 2;", {"SELECT 1;", "SELECT 2;"}},
+        {"line comment CRLF", "-- head" + CRLF + "SELECT 1;", {"SELECT 1;"}},
+        {"comment inside a statement", "SELECT a, -- c" + CRLF + "b FROM t;", {"SELECT a," + CRLF + "b FROM t;"}},
+        {"block comment kept", "SELECT /* a;b */ 1;", {"SELECT /* a;b */ 1;"}},
+        {"line comment at end", "SELECT 1 -- tail", {"SELECT 1"}},
+        {"open block comment at end", "SELECT 1; SELECT 2 /* tail", {"SELECT 1;", "SELECT 2"}},
+        {"word before BEGIN", "xBEGIN; SELECT 1;", {"xBEGIN;", "SELECT 1;"}},
+        {"word after BEGIN", "SELECT BEGINS; SELECT 1;", {"SELECT BEGINS;", "SELECT 1;"}},
+        {"trigger with END literal",
+         "CREATE TRIGGER tr AFTER INSERT ON t BEGIN INSERT INTO l VALUES('END'); END; SELECT 1;",
+         {"CREATE TRIGGER tr AFTER INSERT ON t BEGIN INSERT INTO l VALUES('END'); END", ";", "SELECT 1;"}},
+        {"trigger with CASE",
+         "CREATE TRIGGER tr AFTER INSERT ON t BEGIN INSERT INTO l SELECT CASE WHEN new.x THEN 1 ELSE 2 END; END;",
+         {"CREATE TRIGGER tr AFTER INSERT ON t BEGIN INSERT INTO l SELECT CASE WHEN new.x THEN 1 ELSE 2 END; END", ";"}},
+        {"CASE outside a block", "SELECT CASE WHEN 1 THEN 2 END; SELECT 3;", {"SELECT CASE WHEN 1 THEN 2 END;", "SELECT 3;"}},
+        {"trigger with END in a comment",
+         "CREATE TRIGGER tr AFTER INSERT ON t BEGIN -- END here\nDELETE FROM l; /* END; */ END;",
+         {"CREATE TRIGGER tr AFTER INSERT ON t BEGIN" + CRLF + "DELETE FROM l; /* END; */ END", ";"}},
+        {"unclosed quote at end", "SELECT 1; SELECT 'abc", {"SELECT 1;", "SELECT 'abc"}},
+        {"line break inside a literal", "INSERT INTO t VALUES('a\r\n  b');", {"INSERT INTO t VALUES('a\r\n  b');"}},
+        {"indented lines", "  SELECT a,\r\n\r\n     b\r\n   FROM t;  ", {"SELECT a," + CRLF + "b" + CRLF + "FROM t;"}},
+        {"a comment only", "-- just this", {}},
+        {"lone semicolons", ";;", {";", ";"}},
+    };
+    for (const Case& c : cases) {
+        TSQLiteStatementArray sl{"stale"};
+        const int n = StdSQLite3Split::ReduceToStatements(c.in, sl, true);
+        EXPECT_EQ(Show(sl), Show(c.out)) << c.name;
+        EXPECT_EQ(n, c.out.size()) << c.name;
+    }
+}
+
+TEST(StatementSplit, TriggerScriptHasSevenStatements)
+{
+    const QStringList sl = Split(kTriggerScript);
+    ASSERT_EQ(sl.size(), 7) << Show(sl).toStdString();
+    EXPECT_TRUE(sl[2].startsWith("CREATE TRIGGER tr")) << sl[2].toStdString();
+    EXPECT_TRUE(sl[2].endsWith("END"));
+    EXPECT_EQ(sl[3], ";");
+    EXPECT_EQ(sl[6], "INSERT INTO t VALUES(3);");
+}
+
+TEST(StatementSplit, BlankTextLeavesListUntouched)
+{
+    for (const QString& in : {QString(), QString("  \r\n\t ")}) {
+        TSQLiteStatementArray sl{"keep"};
+        EXPECT_EQ(StdSQLite3Split::ReduceToStatements(in, sl, true), -1);
+        EXPECT_EQ(sl, QStringList{"keep"});
+    }
+}
+
+TEST(StatementSplit, IndentationStaysWithoutWhiteSpaceRemoval)
+{
+    const QString in = "CREATE TRIGGER tr AFTER INSERT ON t\r\nBEGIN\r\n    DELETE FROM l;   \r\n\r\nEND;";
+    EXPECT_EQ(Show(Split(in, false)),
+              Show({"CREATE TRIGGER tr AFTER INSERT ON t" + CRLF + "BEGIN" + CRLF + "    DELETE FROM l;" + CRLF + "END", ";"}));
+    EXPECT_EQ(Show(Split(in, true)),
+              Show({"CREATE TRIGGER tr AFTER INSERT ON t" + CRLF + "BEGIN" + CRLF + "DELETE FROM l;" + CRLF + "END", ";"}));
+}
+
+TEST(StatementSplit, LongScriptKeepsEveryStatement)
+{
+    QString script;
+    for (int i = 0; i < 20000; ++i) script += QString("INSERT INTO t VALUES(%1,'a;b');\n").arg(i);
+    const QStringList sl = Split(script);
+    ASSERT_EQ(sl.size(), 20000);
+    EXPECT_EQ(sl.front(), "INSERT INTO t VALUES(0,'a;b');");
+    EXPECT_EQ(sl.back(), "INSERT INTO t VALUES(19999,'a;b');");
+}
+
+TEST(StatementToStr, Table)
+{
+    struct Case { const char* name; QString in; QString out; };
+    const Case cases[] = {
+        {"comment on line 2", "SELECT a," + CRLF + "  b -- c" + CRLF + "FROM t;", "SELECT a, b FROM t;"},
+        {"LF only", "SELECT a,\n  b -- c\nFROM t;", "SELECT a, b FROM t;"},
+        {"first statement only", "SELECT 1; SELECT 2;", "SELECT 1;"},
+        {"block comment stays", "SELECT /* x */\r\n 1;", "SELECT /* x */ 1;"},
+        {"trigger", "CREATE TRIGGER tr AFTER INSERT ON t" + CRLF + "BEGIN" + CRLF + "  DELETE FROM l;" + CRLF +
+                        "  SELECT CASE WHEN 1 THEN 2 END;" + CRLF + "END;" + CRLF + "SELECT 9;",
+         "CREATE TRIGGER tr AFTER INSERT ON t BEGIN DELETE FROM l; SELECT CASE WHEN 1 THEN 2 END; END;"},
+        {"open bracket", "SELECT (1,\r\n2", "SELECT (1, 2"},
+        {"empty", "  ", ""},
+        {"comment only", "-- x", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(StdSQLite3Split::ReduceStatementToStr(c.in), c.out) << c.name;
+}
