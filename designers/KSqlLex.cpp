@@ -1,5 +1,4 @@
 #include "KSqlLex.h"
-#include <sqlite3.h>
 
 namespace {
 bool isWordChar(QChar c)
@@ -239,31 +238,4 @@ QString SafeCommentText(const QString& s)
     while (r.contains(QLatin1String("*/")))
         r.replace(QLatin1String("*/"), QLatin1String("* /"));
     return r;
-}
-
-// TODO fold: QuoteIdent of the schema-access unit, once it is in place.
-QString SqlQuoteName(const QString& name, bool force)
-{
-    if (name.isEmpty())
-        return force ? QStringLiteral("\"\"") : QString();
-    bool need = force;
-    if (!need) {
-        const QChar f = name.at(0);
-        if (f.isDigit())
-            need = true;
-        for (QChar c : name)
-            if (!(c.isLetterOrNumber() || c == u'_')) {
-                need = true;
-                break;
-            }
-        if (!need) {
-            const QByteArray u = name.toUtf8();
-            need = sqlite3_keyword_check(u.constData(), int(u.size())) != 0;
-        }
-    }
-    if (!need)
-        return name;
-    QString r = name;
-    r.replace(u'"', QLatin1String("\"\""));
-    return u'"' + r + u'"';
 }

@@ -67,7 +67,3 @@ struct TSqlText {
 
 // A comment text made safe to stand between "/*" and "*/".
 QString SafeCommentText(const QString& s);
-
-// A name ready for SQL: quoted when it is a keyword, begins with a digit or holds
-// any character other than a letter, digit or "_" (or always with Force).
-QString SqlQuoteName(const QString& name, bool force = false);

@@ -2,6 +2,7 @@
 #include "KvdPKey.h"
 #include "KvdTblDesign.h"
 #include "KSqlLex.h"
+#include "StdSQLite3Schema.h"
 #include "KvdFold.h"
 #include <exception>
 
@@ -169,7 +170,7 @@ QString TfrmKvdFKey::sqlFrom(TFKeyLayout& k, bool bNoBreaks)
         const QString S = sepOf(bNoBreaks);
         QString prefix;
         if (k.bIsTableConstraint && !k.ConstrName.isEmpty())
-            prefix = QStringLiteral("CONSTRAINT ") + SqlQuoteName(k.ConstrName) + u' ';
+            prefix = QStringLiteral("CONSTRAINT ") + QuoteIdent(k.ConstrName) + u' ';
         if (k.iKeyKind == 2)
             return prefix + QStringLiteral("CHECK (") + k.FKFields + u')';
 
@@ -183,14 +184,14 @@ QString TfrmKvdFKey::sqlFrom(TFKeyLayout& k, bool bNoBreaks)
         }
         QStringList own, parent;
         for (int p = 0; p < n; ++p) {
-            own.append(SqlQuoteName(ownItems[p].trimmed()));
-            parent.append(SqlQuoteName(parentItems[p].trimmed()));
+            own.append(QuoteIdent(ownItems[p].trimmed()));
+            parent.append(QuoteIdent(parentItems[p].trimmed()));
         }
         QString out;
         if (n > 1 || k.bIsTableConstraint)
             out += prefix + QStringLiteral("FOREIGN KEY (") + own.join(QStringLiteral(", ")) + u')' + S;
         if (!parent.isEmpty()) {
-            out += QStringLiteral("REFERENCES ") + SqlQuoteName(k.TableParent, true) + u'(' +
+            out += QStringLiteral("REFERENCES ") + QuoteIdent(k.TableParent, false, true) + u'(' +
                    parent.join(QStringLiteral(", ")) + u')';
             const QString delName = QString::fromLatin1(ActionNames[qBound(0, k.iDelAction, 5)]);
             const QString updName = QString::fromLatin1(ActionNames[qBound(0, k.iUpdAction, 5)]);

@@ -1,5 +1,6 @@
 #include "KvdFold.h"
 #include "KSqlLex.h"
+#include "StdSQLite3Schema.h"
 #include <QRegularExpression>
 
 namespace kvdfold {
@@ -61,77 +62,10 @@ QString StringsToCSVLine(const QStringList& items, QChar delim)
     return parts.join(delim);
 }
 
-bool IsNumericStr(const QString& s)
-{
-    if (s.isEmpty())
-        return false;
-    int digits = 0, signs = 0, dots = 0;
-    for (QChar c : s) {
-        if (c >= u'0' && c <= u'9')
-            ++digits;
-        else if (c == u' ' || c == u',')
-            continue;
-        else if (c == u'+' || c == u'-') {
-            if (signs > 0 || digits > 0)
-                return false;
-            ++signs;
-        } else if (c == u'.') {
-            if (++dots > 1)
-                return false;
-        } else
-            return false;
-    }
-    return digits <= 18;
-}
 
-QString IncTrailingNumber(const QString& s, int inc, int suffixLen, int minValue)
-{
-    const int end = qMax(0, int(s.size()) - qMax(0, suffixLen));
-    const QString suffix = s.mid(end);
-    int start = end;
-    while (start > 0 && s.at(start - 1).isDigit() && end - start < 16)
-        --start;
-    if (start == end)
-        return s.left(end) + QString::number(qMax(minValue, inc)) + suffix;
-    const QString digits = s.mid(start, end - start);
-    qint64 v = digits.toLongLong() + inc;
-    if (v < minValue)
-        v = minValue;
-    QString num = QString::number(v);
-    if (num.size() < digits.size())
-        num = num.rightJustified(digits.size(), u'0');
-    return s.left(start) + num + suffix;
-}
 
-QString RemoveSpaces(const QString& s)
-{
-    QString r;
-    for (QChar c : s)
-        if (c != u' ')
-            r += c;
-    return r;
-}
 
-QString RemoveQuoteChars(const QString& s)
-{
-    QString r;
-    for (QChar c : s)
-        if (c != u'"' && c != u'\'' && c != u'`')
-            r += c;
-    return r;
-}
 
-QString CompactWhiteSpace(const QString& s, QChar ch)
-{
-    QString r;
-    for (QChar c : s) {
-        const QChar d = (c.isSpace() || c.unicode() < 32) ? ch : c;
-        if (d == ch && r.endsWith(ch))
-            continue;
-        r += d;
-    }
-    return r;
-}
 
 QString ReplaceIdent(const QString& sql, const QString& oldName, const QString& newName)
 {
@@ -142,7 +76,7 @@ QString ReplaceIdent(const QString& sql, const QString& oldName, const QString& 
     out.reserve(sql.size());
     for (const TSqlTok& t : toks) {
         if (t.Kind == TSqlTokKind::Word && t.Value.compare(oldName, Qt::CaseInsensitive) == 0)
-            out += SqlQuoteName(newName);
+            out += QuoteIdent(newName);
         else if (t.Kind == TSqlTokKind::QuotedName && t.Closed &&
                  t.Value.compare(oldName, Qt::CaseInsensitive) == 0) {
             const QChar q = sql.at(t.Pos);

@@ -1,6 +1,6 @@
 #pragma once
 // Small text routines the designers need from the foundation's text unit.
-// TODO fold: each goes once its foundation counterpart is in place.
+// ParseCSVLine and StringsToCSVLine: TODO fold once the delimited-text routines are in place.
 #include <QString>
 #include <QStringList>
 
@@ -10,11 +10,6 @@ namespace kvdfold {
 QStringList ParseCSVLine(const QString& line, QChar delim = u',');
 // Fields into one line; a field holding a double quote or the delimiter is quoted.
 QString StringsToCSVLine(const QStringList& items, QChar delim = u',');
-bool IsNumericStr(const QString& s);
-QString IncTrailingNumber(const QString& s, int inc, int suffixLen, int minValue);
-QString RemoveSpaces(const QString& s);
-QString RemoveQuoteChars(const QString& s);
-QString CompactWhiteSpace(const QString& s, QChar ch);
 // Replaces every whole-word occurrence of oldName (letter case ignored) outside
 // literals and comments; a quoted name equal to oldName is replaced keeping its quotes.
 QString ReplaceIdent(const QString& sql, const QString& oldName, const QString& newName);

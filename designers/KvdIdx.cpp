@@ -1,5 +1,6 @@
 #include "KvdIdx.h"
 #include "KSqlLex.h"
+#include "StdSQLite3Schema.h"
 #include "KvdFold.h"
 #include <exception>
 
@@ -141,9 +142,9 @@ QString TfrmKvdIdx::sqlFrom(TIndexLayout& i)
         QStringList items;
         for (int k = 0; k < n; ++k) {
             const QString c = cols[k].trimmed();
-            QString item = c.startsWith(u'(') ? c : SqlQuoteName(c);
+            QString item = c.startsWith(u'(') ? c : QuoteIdent(c);
             if (!colls[k].trimmed().isEmpty())
-                item += QStringLiteral(" COLLATE ") + SqlQuoteName(colls[k].trimmed());
+                item += QStringLiteral(" COLLATE ") + QuoteIdent(colls[k].trimmed());
             if (!sorts[k].trimmed().isEmpty())
                 item += u' ' + sorts[k].trimmed();
             items.append(item);
@@ -153,8 +154,8 @@ QString TfrmKvdIdx::sqlFrom(TIndexLayout& i)
                               ? QString()
                               : QStringLiteral(" /* ") + SafeCommentText(i.Comment.trimmed()) + QStringLiteral(" */");
         const QString U = i.IdxUnique ? QStringLiteral(" UNIQUE") : QString();
-        return QStringLiteral("CREATE") + U + QStringLiteral(" INDEX ") + SqlQuoteName(i.IdxName) + C +
-               QStringLiteral(" ON ") + SqlQuoteName(i.IdxTable) + QStringLiteral(" (") +
+        return QStringLiteral("CREATE") + U + QStringLiteral(" INDEX ") + QuoteIdent(i.IdxName) + C +
+               QStringLiteral(" ON ") + QuoteIdent(i.IdxTable) + QStringLiteral(" (") +
                items.join(QStringLiteral(", ")) + u')' + W + u';';
     } catch (const std::exception&) {
         return QString();

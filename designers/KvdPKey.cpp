@@ -1,6 +1,7 @@
 #include "KvdPKey.h"
 #include "KvdTblDesign.h"
 #include "KSqlLex.h"
+#include "StdSQLite3Schema.h"
 #include "KvdFold.h"
 #include <exception>
 
@@ -20,16 +21,16 @@ QString TfrmKvdPKey::sqlFrom(TFKeyLayout& k)
         }
         QStringList items;
         for (int p = 0; p < n; ++p) {
-            QString item = SqlQuoteName(cols[p].trimmed());
+            QString item = QuoteIdent(cols[p].trimmed());
             if (!colls[p].trimmed().isEmpty())
-                item += QStringLiteral(" COLLATE ") + SqlQuoteName(colls[p].trimmed());
+                item += QStringLiteral(" COLLATE ") + QuoteIdent(colls[p].trimmed());
             if (!sorts[p].trimmed().isEmpty())
                 item += u' ' + sorts[p].trimmed();
             items.append(item);
         }
         QString out;
         if (!k.ConstrName.trimmed().isEmpty())
-            out = QStringLiteral("CONSTRAINT ") + SqlQuoteName(k.ConstrName.trimmed()) + u' ';
+            out = QStringLiteral("CONSTRAINT ") + QuoteIdent(k.ConstrName.trimmed()) + u' ';
         out += k.iKeyKind == 0 ? QStringLiteral("PRIMARY KEY") : QStringLiteral("UNIQUE");
         out += QStringLiteral(" (") + items.join(QStringLiteral(", ")) + u')';
         const QString conflict = ConflictClauseSQL(k.iConflictClause);

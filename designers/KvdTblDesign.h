@@ -78,6 +78,8 @@ public:
     int findColumn(const QString& name) const { return findColumnIn(FCurLayout, name); }
 
     // Reading
+    static bool convDBTableToLayout(TSQLite3Database* dbLink, const QString& dbName, const QString& dbTableName,
+                                    TTableLayout& tblLayout);
     // The same on a plain connection handle, with an optional master-table snapshot.
     static bool convDBTableToLayoutOn(sqlite3* db, TSQLite3MasterSnapshot* snap, const QString& dbName,
                                       const QString& dbTableName, TTableLayout& tblLayout);

@@ -1,8 +1,10 @@
 // Reading a table of an open database into its layout.
 #include "KvdTblDesign.h"
 #include "KvdFold.h"
+#include "StdTools.h"
 #include "KSqlLex.h"
 #include "StdSQLite3Master.h"
+#include "StdSQLite3.h"
 #include <sqlite3.h>
 #include <exception>
 #include <QRegularExpression>
@@ -52,7 +54,7 @@ bool readPragmaColumns(sqlite3* db, const QString& schema, const QString& table,
 
 QString normType(const QString& t)
 {
-    QString s = kvdfold::CompactWhiteSpace(t.trimmed(), u' ').toUpper();
+    QString s = CompactWhiteSpace(t.trimmed(), u' ').toUpper();
     s.replace(QLatin1String(" ("), QLatin1String("("));
     return s;
 }
@@ -203,4 +205,12 @@ bool TfrmKvdTblDesign::convDBTableToLayoutOn(sqlite3* db, TSQLite3MasterSnapshot
     } catch (const std::exception&) {
         return false;
     }
+}
+
+bool TfrmKvdTblDesign::convDBTableToLayout(TSQLite3Database* dbLink, const QString& dbName,
+                                           const QString& dbTableName, TTableLayout& tblLayout)
+{
+    if (!dbLink || !dbLink->IsOpen() || dbLink->IsBusy() || dbTableName.trimmed().isEmpty())
+        return false;
+    return convDBTableToLayoutOn(dbLink->Handle(), &dbLink->MasterSnapshot(), dbName, dbTableName, tblLayout);
 }

@@ -1,7 +1,9 @@
 // Reading tables: the records' routines and the CREATE TABLE reader.
 #include "KvdTblDesign.h"
 #include "KSqlLex.h"
+#include "StdSQLite3Schema.h"
 #include "KvdFold.h"
+#include "StdTools.h"
 #include <exception>
 
 void TfrmKvdTblDesign::clrTableLayout(TTableLayout& tbl)
@@ -29,7 +31,7 @@ void TfrmKvdTblDesign::clrFieldLayout(TFieldLayout& col)
 
 int TfrmKvdTblDesign::findColumnIn(const TTableLayout& layout, const QString& name)
 {
-    const QString probe = kvdfold::RemoveSpaces(name.trimmed()).toUpper();
+    const QString probe = RemoveSpaces(name.trimmed()).toUpper();
     for (int i = 0; i < layout.Cols.size(); ++i)
         if (layout.Cols[i].fName.toUpper() == probe)
             return i;
@@ -45,7 +47,7 @@ void TfrmKvdTblDesign::addCol(TTableLayout& tbl, TFieldLayout& col, int atIdx)
     if (name.isEmpty())
         name = QStringLiteral("Field_") + QString::number(n);
     while (findColumnIn(tbl, name) >= 0)
-        name = kvdfold::IncTrailingNumber(name, 1, 0, 1);
+        name = IncTrailingNumber(name, 1, 0, 1);
     col.fName = name;
     if (col.isPK)
         for (const TFieldLayout& c : tbl.Cols)
@@ -374,7 +376,7 @@ int readColumnReference(const QList<DefTok>& toks, int i, QString& fk, bool& exa
     const int n = int(toks.size());
     const DefTok& p = toks[i];
     if (p.K == DefTok::Quoted)
-        fk = SqlQuoteName(p.Text);
+        fk = QuoteIdent(p.Text);
     else if (p.K == DefTok::Plain)
         fk = p.Text;
     else {

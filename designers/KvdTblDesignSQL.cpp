@@ -1,7 +1,9 @@
 // Writing tables: the creation script, renames and the conflict clauses.
 #include "KvdTblDesign.h"
 #include "KSqlLex.h"
+#include "StdSQLite3Schema.h"
 #include "KvdFold.h"
+#include "StdTools.h"
 #include <exception>
 #include <QRegularExpression>
 
@@ -14,7 +16,7 @@ QString ConflictClauseSQL(int Code)
 
 int ConflictClauseIndex(const QString& Text)
 {
-    QString s = kvdfold::CompactWhiteSpace(Text.trimmed(), u' ').toUpper();
+    QString s = CompactWhiteSpace(Text.trimmed(), u' ').toUpper();
     const int p = int(s.indexOf(QLatin1String("ON CONFLICT")));
     if (p >= 0)
         s = s.mid(p + 11).trimmed();
@@ -50,7 +52,7 @@ QString DefaultValueSQL(const QString& fDefVal)
     const QChar f = v.at(0);
     if (f == u'"' || f == u'\'' || f == u'(' || f == u'[' || f == u'`')
         return v;
-    if (kvdfold::IsNumericStr(v) && isSqlNumber(v))
+    if (IsNumericStr(v) && isSqlNumber(v))
         return v;
     QString q = v;
     q.replace(u'\'', QLatin1String("''"));
@@ -62,23 +64,10 @@ namespace {
 QString cleanNewTableName(const QString& name, bool hasConnection)
 {
     if (!hasConnection)
-        return kvdfold::RemoveQuoteChars(name).trimmed();
-    // TODO fold: makeValidTableName of the connection, existing names allowed.
-    QString s = name.trimmed();
-    if (s.isEmpty())
-        s = QStringLiteral("New_Table_1");
-    QString r;
-    for (QChar c : s)
-        if (!(c.unicode() <= 32 || QStringLiteral("\"'(),.[]\\`").contains(c)))
-            r += c;
-    if (r.size() > 5) {
-        const int p = int(r.indexOf(QLatin1String("SQLITE"), 0, Qt::CaseInsensitive));
-        if (p >= 0)
-            r.replace(p, 6, QStringLiteral("sqldb"));
-    }
-    return r;
+        return RemoveQuoteChars(name).trimmed();
+    // makeValidTableName with existing names allowed reads nothing from the database
+    return StdSQLite3Schema::CleanTableName(name);
 }
-
 QString indexSQL(TIndexLayout& i, const QString& prefix)
 {
     QString s = TfrmKvdIdx::sqlFrom(i);
@@ -117,8 +106,8 @@ QString TfrmKvdTblDesign::convTableLayoutToSQL(TTableLayout& tbl, bool hasConnec
             N = cleanNewTableName(tbl.tblName, hasConnection);
         if (N.isEmpty())
             N = QStringLiteral("NewTable");
-        N = SqlQuoteName(N, true);
-        QString P = tbl.dbName.isEmpty() ? QString() : SqlQuoteName(tbl.dbName, true) + u'.';
+        N = QuoteIdent(N, false, true);
+        QString P = tbl.dbName.isEmpty() ? QString() : QuoteIdent(tbl.dbName, false, true) + u'.';
         if (tbl.Cols.isEmpty())
             err = QStringLiteral("Table has Zero columns");
         else {
@@ -146,7 +135,7 @@ QString TfrmKvdTblDesign::convTableLayoutToSQL(TTableLayout& tbl, bool hasConnec
                     Y += (QStringLiteral("NOT NULL ") + ConflictClauseSQL(int(c.fNotNullConflict))).trimmed() + u' ';
                 if (c.isUnique)
                     Y += (QStringLiteral("UNIQUE ") + ConflictClauseSQL(int(c.fUniqueConflict))).trimmed() + u' ';
-                QString L = (SqlQuoteName(c.fName, true) + u' ' + Y).trimmed();
+                QString L = (QuoteIdent(c.fName, false, true) + u' ' + Y).trimmed();
                 if (!c.fCheckFunc.trimmed().isEmpty())
                     L += QStringLiteral(" CHECK(") + c.fCheckFunc.trimmed() + u')';
                 const QString V = DefaultValueSQL(c.fDefVal);
@@ -154,7 +143,7 @@ QString TfrmKvdTblDesign::convTableLayoutToSQL(TTableLayout& tbl, bool hasConnec
                     L += QStringLiteral(" DEFAULT ") + V;
                 QString Z = c.fCollation.trimmed().isEmpty()
                                 ? QString()
-                                : QStringLiteral(" COLLATE ") + SqlQuoteName(c.fCollation.trimmed());
+                                : QStringLiteral(" COLLATE ") + QuoteIdent(c.fCollation.trimmed());
                 if (c.isPK && K == KNone) {
                     Z += QStringLiteral(" PRIMARY KEY");
                     if (!c.isAscend)
@@ -185,12 +174,12 @@ QString TfrmKvdTblDesign::convTableLayoutToSQL(TTableLayout& tbl, bool hasConnec
             text += u';';
             lines = QStringList{text};
             for (TIndexLayout& i : tbl.Idxs) {
-                lines.append(QStringLiteral("DROP INDEX IF EXISTS ") + P + SqlQuoteName(i.IdxName) + u';');
+                lines.append(QStringLiteral("DROP INDEX IF EXISTS ") + P + QuoteIdent(i.IdxName) + u';');
                 lines.append(indexSQL(i, P));
             }
             for (TTriggerLayout& t : tbl.Trigs) {
                 lines.append(QString());
-                lines.append(QStringLiteral("DROP TRIGGER IF EXISTS ") + P + SqlQuoteName(t.trigName) + u';');
+                lines.append(QStringLiteral("DROP TRIGGER IF EXISTS ") + P + QuoteIdent(t.trigName) + u';');
                 lines.append(triggerSQL(t, P));
             }
         }

@@ -1,5 +1,6 @@
 #include "KvdTrig.h"
 #include "KSqlLex.h"
+#include "StdSQLite3Schema.h"
 #include "KvdFold.h"
 #include <stdexcept>
 
@@ -116,7 +117,7 @@ QString TfrmKvdTrig::sqlFrom(TTriggerLayout& t)
     if (!t.trigFields.isEmpty() && t.trigEvent >= 4) {
         QStringList q;
         for (const QString& c : kvdfold::ParseCSVLine(t.trigFields))
-            q.append(SqlQuoteName(c.trimmed()));
+            q.append(QuoteIdent(c.trimmed()));
         COLS = u' ' + q.join(QStringLiteral(", "));
     }
     const QString CMT = t.Comment.trimmed().isEmpty()
@@ -125,10 +126,10 @@ QString TfrmKvdTrig::sqlFrom(TTriggerLayout& t)
     const QString WHEN = t.trigWhen.isEmpty() ? QString() : QStringLiteral(" WHEN ") + t.trigWhen;
     const QString crlf = QStringLiteral("\r\n");
     return QStringLiteral("CREATE") + TEMP + QStringLiteral(" TRIGGER IF NOT EXISTS ") +
-           SqlQuoteName(t.trigName.trimmed()) + crlf + QStringLiteral("  ") +
+           QuoteIdent(t.trigName.trimmed()) + crlf + QStringLiteral("  ") +
            QString::fromLatin1(TriggerTimingWords[t.trigExecTiming]) + u' ' +
            QString::fromLatin1(TriggerEventWords[t.trigEvent]) + COLS + CMT + crlf + QStringLiteral("  ON ") +
-           SqlQuoteName(t.trigTable) + QStringLiteral(" FOR EACH ROW") + WHEN + crlf + QStringLiteral("BEGIN") +
+           QuoteIdent(t.trigTable) + QStringLiteral(" FOR EACH ROW") + WHEN + crlf + QStringLiteral("BEGIN") +
            crlf + QStringLiteral("  ") + t.trigExecCode + crlf + QStringLiteral("END;");
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <sqlite3.h>
 #include "TStringList.h"
+#include "StdSQLite3Master.h"
 
 class TSQLite3Database;
 class TSQLite3Statement;
@@ -203,6 +204,8 @@ public:
     // -- single-value queries
 
     // -- schema queries
+    // The master rows of each schema, kept while the schema is unchanged; Open and Close drop them.
+    TSQLite3MasterSnapshot& MasterSnapshot() { return FMasterSnap; }
 
     // -- exports
 
@@ -258,6 +261,7 @@ private:
     bool FIntFuncsOk = false;
     TSQliteSysStats FSysStats;
     TSQliteQueryStats FStats;
+    TSQLite3MasterSnapshot FMasterSnap;
     TSQliteProgStats FProgress;
     bool FClosePending = false;
 };
