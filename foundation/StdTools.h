@@ -7,6 +7,13 @@
 #include <QtGlobal>
 #include "TStringList.h"
 #include "SysUtils.h"
+#include "TTimer.h"
+#include <QPointer>
+#include <QRect>
+#include <QSize>
+#include <QList>
+#include <functional>
+#include <type_traits>
 
 // ---- Text routines ---------------------------------------------------------
 // Texts are UTF-16; positions given to and answered by these routines count from 1.
@@ -62,6 +69,170 @@ QString DateToStrDef(const QString& EmptyText, const QString& Format, const QStr
 // ---- String lists ----------------------------------------------------------
 
 // ---- Settings store --------------------------------------------------------
+class QWidget;
+
+// How the unit starts and ends: the main program's way, or the style preview
+// program's (only its data folder, both global lists written at every exit).
+enum class TStdToolsProfile { MainProgram, PreviewProgram };
+// Chooses the profile; answers False once the unit has started.
+bool SetStdToolsProfile(TStdToolsProfile Profile);
+// Starts the unit now (it also starts by itself on first use).
+void StdToolsInitialization();
+
+QString GetAppName();
+QString GetAppPath();
+QString GetAppDataPath();
+QString GetAppTempPath();
+
+bool SaveDataSet(TStringList& List, const QString& Name);
+bool LoadDataSet(TStringList& List, const QString& Name);
+// The file of a dataset ("" when the name reduces to nothing).
+QString DataSetFileName(const QString& Name);
+// A list or key name reduced to upper-case ASCII letters and digits.
+QString ReduceDataSetName(const QString& Name);
+
+void SetListValue(TStringList& List, const QString& Key, const QString& Value);
+void SetListFloat(TStringList& List, const QString& Key, double Value);
+void SetListBool(TStringList& List, const QString& Key, bool Value);
+void SetListStrings(TStringList& List, const QString& Key, TStringList& Items);
+void SaveFormPlacement(TStringList& List, const QString& Key, QWidget* Form);
+QString GetListValue(TStringList& List, const QString& Key, const QString& Default);
+void GetListStrings(TStringList& List, const QString& Key, TStringList& Items, bool ClearFirst);
+void RestoreFormPlacement(TStringList& List, const QString& Key, QWidget* Form, bool KeepSize);
+double GetListFloat(TStringList& List, const QString& Key, double Default, double Min, double Max);
+int GetListInt(TStringList& List, const QString& Key, int Default, int Min, int Max);
+bool GetListBool(TStringList& List, const QString& Key, bool Default);
+
+void ConfigSetStr(const QString& Key, const QString& Value);
+void ConfigSetFloat(const QString& Key, double Value);
+void ConfigSetBool(const QString& Key, bool Value);
+void ConfigSaveForm(const QString& Key, QWidget* Form);
+QString ConfigGetStr(const QString& Key, const QString& Default);
+int ConfigGetInt(const QString& Key, int Default, int Min, int Max);
+bool ConfigGetBool(const QString& Key, bool Default);
+void ConfigRestoreForm(const QString& Key, QWidget* Form, bool KeepSize);
+void SaveSystemConfig();
+void SaveSystemGlobals();
+
+// The two global lists (loaded at start).
+TStringList& SystemConfig();
+TStringList& SystemGlobals();
+bool SystemConfigChanged();
+// The clean-up switch of the temporary folder (off unless switched on).
+void SetCleanAppTempFolder(bool Value);
+void CleanAppTempFolder();
+
+// A number in the settings' general form: "." decimal, up to 15 digits, "E" exponent.
+QString SettingsFloatStr(double Value);
+
+// Window placements over a table of monitors (bounds and work areas in screen pixels).
+struct TMonitorRect {
+    QRect Bounds;
+    QRect WorkArea;
+};
+struct TFormPlacement {
+    QRect Bounds;            // the normal (not maximised) bounds
+    bool Maximized = false;
+    QSize MinSize;           // the minimum size constraints (0 = none)
+};
+// The index of the monitor that holds most of R (the nearest one when none does).
+int MonitorIndexOf(const QRect& R, const QList<TMonitorRect>& Monitors);
+// The stored value of a placement: 'HEIGHT=..; LEFT=..; MONITOR=..; STATE=..; TOP=..; WIDTH=..'.
+QString FormPlacementValue(const TFormPlacement& Form, const QList<TMonitorRect>& Monitors);
+// Applies a stored value to a placement; False (Form untouched) when Value is empty.
+bool ApplyFormPlacement(const QString& Value, TFormPlacement& Form, const QList<TMonitorRect>& Monitors,
+                        bool KeepSize);
+// The monitors of the screen, in the screen's order.
+QList<TMonitorRect> ScreenMonitors();
+
+// The per-user temporary folder Parent/Name-<uid>/ (mode 0700, ours); a fresh private
+// folder when that path is taken by a link, a file or a folder that is not ours alone.
+QString MakePrivateTempFolder(const QString& Parent, const QString& Name);
 
 // ---- Shell, clipboard, run-time menus and timers ---------------------------
+class QPainter;
+class QObject;
+class TMenuItem;
+
+// The date-time pattern of file listings (2018-08-20 13:45:00), in Qt's letters.
+extern const QString ListDateTimeFormat;
+
+int BlendColors(int C1, int C2, double Ratio);
+void DrawGradient(QPainter* Canvas, const QRect& Rect, int FromColor, int ToColor, int Direction);
+
+TMenuItem* NewMenuItem(QObject* Owner, const QString& Caption, int Tag, TNotifyEvent OnClick,
+                       const QString& Hint, bool Default, int ImageIndex);
+
+bool ConfirmYesNoCancel(const QString& Msg, bool& Cancelled);
+bool ConfirmYesNoCancel(const QString& Msg);
+
+QString BrowseForFile(const QString& InitialFile, const QString& Exts, const QString& Names,
+                      const QString& DefaultExt, bool MultiSelect, bool AddAllFiles, bool ShowHidden);
+// The dialog filter of BrowseForFile ("Desc|ext|Desc|ext") and its Qt form ("Desc (ext);;...").
+QString BrowseFilterStr(const QString& Exts, const QString& Names, bool AddAllFiles);
+QString FilterToQtFilter(const QString& Filter);
+// The dialog title: the application title + " - Save File As..." or " - Open File...".
+QString BrowseTitleStr(bool SaveDialog);
+
+// A parameterless method of an object, held weakly: once the object is gone it is not called.
+struct TObjProcedure {
+    TObjProcedure() = default;
+    TObjProcedure(QObject* Obj, std::function<void()> Proc) : Obj(Obj), Proc(std::move(Proc)), Bound(Obj != nullptr) {}
+    template <class T, class = std::enable_if_t<std::is_base_of_v<QObject, T>>>
+    TObjProcedure(T* Obj, void (T::*Method)()) : Obj(Obj), Proc([Obj, Method] { (Obj->*Method)(); }), Bound(Obj != nullptr) {}
+    bool Assigned() const { return bool(Proc) && (!Bound || !Obj.isNull()); }
+    bool ObjectGone() const { return Bound && Obj.isNull(); }
+    void operator()() const { if (Assigned()) Proc(); }
+    QPointer<QObject> Obj;
+    std::function<void()> Proc;
+    bool Bound = false;
+};
+using TStdProcedure = std::function<void()>;
+
+class TPulseTimer : public TTimer {
+    Q_OBJECT
+public:
+    TPulseTimer();
+    ~TPulseTimer() override;
+    TObjProcedure PulsedProcObj;
+    TStdProcedure PulsedProcStd;
+    int PulseCount = 0;
+    // Pulse timers alive in the process.
+    static int LiveCount();
+private:
+    void Tick();
+};
+
+void PulseCall(int IntervalMs, int Count, TObjProcedure Method);
+
+bool ShellOpen(const QString& FileName, const QString& Params, int ShowCmd, const QString& Folder);
+// Starts a program with an argument list, never through a shell; True when it started.
+bool ShellStart(const QString& Program, const QStringList& Args, const QString& Folder);
+bool ShowInExplorer(const QString& FileName, int ShowCmd);
+void ListFilesCSV(const QString& Path, const QString& Mask, TStringList& Rows, int Attr, bool Recursive, bool AsCSV);
+QString FileAttrStr(int Attr);
+// The attribute value of a file: $1 read-only, $2 hidden, $10 folder, $400 link; $80 when none.
+int FileAttrOf(const QString& FileName);
+QString ExcludeTrailingDelims(const QString& Path);
+int ShellDelete(const QString& Path, bool ToRecycleBin);
+bool DeleteFolder(const QString& Path, bool ToRecycleBin);
+void SaveDebugList(TStringList& List, bool Open, const QString& Folder, const QString& FileName);
+
+QString GetSpecialFolder(int CSIDL);
+QString GetAppDataFolder();
+QString GetDesktopFolder();
+QString GetDocumentsFolder();
+QString GetTempFolder();
+QString GetExeFolder();
+bool GetFileVersionNums(qintptr Instance, int& Major, int& Minor, int& Release, int& Build);
+bool GetFileVersionNums(int& Major, int& Minor, int& Release, int& Build);
+QString GetAppVersionStr();
+
+void SetClipboardText(const QString& S);
+QString GetClipboardText(bool OnlyIfText);
+
+bool CheckOtherInstance();
+void ReleaseInstanceAtoms();
+// The path delimiter text ("/").
+QString PathDelim();
 

@@ -1,0 +1,672 @@
+// Shell, clipboard, run-time menus, timers, folders and the version of StdTools.
+#include "StdTools.h"
+#include "StdToolsInternal.h"
+#include "TMenuItem.h"
+#include "LodestaffVersion.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDesktopServices>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPainter>
+#include <QPen>
+#include <QProcess>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QThread>
+#include <QTimeZone>
+#include <QUrl>
+#include <cmath>
+#include <memory>
+
+using namespace stdtools_internal;
+
+// ---- helpers shared with the settings store --------------------------------
+
+namespace stdtools_internal {
+
+QString UpperAscii(const QString& S)
+{
+    QString r = S;
+    for (QChar& c : r)
+        if (c >= u'a' && c <= u'z') c = QChar(c.unicode() - 32);
+    return r;
+}
+
+QString ReduceName(const QString& S)
+{
+    // trimmed up to U+0020, blanks removed, ASCII letters and digits, upper-cased
+    qsizetype b = 0, e = S.size();
+    while (b < e && S[b].unicode() <= 0x20) ++b;
+    while (e > b && S[e - 1].unicode() <= 0x20) --e;
+    return UpperAscii(AlphaNumOnly(RemoveSpaces(S.mid(b, e - b))));
+}
+
+QString QuoteField(const QString& Value, const QString& Delim)
+{
+    QString v = Value;
+    if (v.size() >= 2 && v.startsWith(u'"') && v.endsWith(u'"')) v = v.mid(1, v.size() - 2);
+    bool quote = false;
+    if (v.contains(u'"')) { v.replace(QStringLiteral("\""), QStringLiteral("\"\"")); quote = true; }
+    if (!Delim.isEmpty() && v.contains(Delim)) quote = true;
+    return quote ? u'"' + v + u'"' : v;
+}
+
+QStringList SplitFields(const QString& Line, QChar Delim)
+{
+    QStringList r;
+    const qsizetype n = Line.size();
+    qsizetype i = 0;
+    while (i < n) {
+        while (i < n && Line[i] == u' ') ++i;
+        if (i >= n) { r << QString(); break; }
+        if (Line[i] == u'"') {
+            QString f;
+            qsizetype j = i + 1;
+            bool closed = false;
+            while (j < n) {
+                if (Line[j] == u'"') {
+                    if (j + 1 < n && Line[j + 1] == u'"') { f += u'"'; j += 2; continue; }
+                    closed = true;
+                    break;
+                }
+                f += Line[j++];
+            }
+            r << f;
+            if (!closed) break;
+            qsizetype k = Line.indexOf(Delim, j + 1);
+            if (k < 0) break;
+            i = k + 1;
+            if (i >= n) r << QString();
+        } else {
+            qsizetype k = Line.indexOf(Delim, i);
+            if (k < 0) { r << Line.mid(i); break; }
+            r << Line.mid(i, k - i);
+            i = k + 1;
+            if (i >= n) r << QString();
+        }
+    }
+    return r;
+}
+
+double FloatOf(const QString& S) { return StrToFloatSafe(S); }
+
+double DayNumberOf(const QDateTime& Local)
+{
+    const QDateTime l = Local.toLocalTime();
+    const qint64 days = QDate(1899, 12, 30).daysTo(l.date());
+    return double(days) + double(l.time().msecsSinceStartOfDay()) / 86400000.0;
+}
+
+} // namespace stdtools_internal
+
+// ---- colours and painting --------------------------------------------------
+
+const QString ListDateTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+
+int BlendColors(int C1, int C2, double Ratio)
+{
+    if (std::isnan(Ratio)) Ratio = 1.0;
+    Ratio = std::clamp(Ratio, 0.0, 1.0);
+    int r = 0;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const double a = (C1 >> shift) & 0xFF, b = (C2 >> shift) & 0xFF;
+        const int v = int(std::nearbyint((1.0 - Ratio) * a + Ratio * b));
+        r |= std::clamp(v, 0, 255) << shift;
+    }
+    return r;
+}
+
+void DrawGradient(QPainter* Canvas, const QRect& Rect, int FromColor, int ToColor, int Direction)
+{
+    if (!Canvas) return;
+    const int left = Rect.left(), top = Rect.top();
+    const int right = Rect.left() + Rect.width(), bottom = Rect.top() + Rect.height();
+    int n = (Direction == 1 || Direction == 3) ? Rect.width() : Rect.height();
+    if (n < 1) n = 1;
+    double c[3], d[3];
+    for (int k = 0; k < 3; ++k) {
+        const int f = (FromColor >> (8 * k)) & 0xFF, t = (ToColor >> (8 * k)) & 0xFF;
+        c[k] = f;
+        d[k] = double(t - f) / n;
+    }
+    Canvas->save();
+    Canvas->setRenderHint(QPainter::Antialiasing, false);
+    // a line ends before its end point, as the platform's LineTo draws it
+    const int lastX = std::max(left, right - 1), lastY = std::max(top, bottom - 1);
+    for (int i = 0; i <= n; ++i) {
+        const QColor col(int(std::nearbyint(c[0])), int(std::nearbyint(c[1])), int(std::nearbyint(c[2])));
+        Canvas->setPen(QPen(col, 1));
+        switch (Direction) {
+        case 1: Canvas->drawLine(left + i, top, left + i, lastY); break;
+        case 2: Canvas->drawLine(left, bottom - i, lastX, bottom - i); break;
+        case 3: Canvas->drawLine(right - i, top, right - i, lastY); break;
+        default: Canvas->drawLine(left, top + i, lastX, top + i); break;
+        }
+        for (int k = 0; k < 3; ++k) c[k] = std::clamp(c[k] + d[k], 0.0, 255.0);
+    }
+    Canvas->restore();
+}
+
+// ---- menus and dialogs -----------------------------------------------------
+
+TMenuItem* NewMenuItem(QObject* Owner, const QString& Caption, int Tag, TNotifyEvent OnClick,
+                       const QString& Hint, bool Default, int ImageIndex)
+{
+    auto* m = new TMenuItem(Owner);
+    m->SetCaption(Caption);
+    m->SetTag(Tag);
+    m->SetOnClick(std::move(OnClick));
+    m->SetHint(Hint);
+    m->SetDefault(Default);
+    m->SetImageIndex(ImageIndex);
+    return m;
+}
+
+bool ConfirmYesNoCancel(const QString& Msg, bool& Cancelled)
+{
+    Cancelled = true;
+    const QString m = Msg.trimmed();
+    if (m.isEmpty()) return false;
+    try {
+        QMessageBox box(QMessageBox::Question, QGuiApplication::applicationDisplayName(), m,
+                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        box.setEscapeButton(QMessageBox::Cancel);
+        const int r = box.exec();
+        Cancelled = r != QMessageBox::Yes && r != QMessageBox::No;
+        return r == QMessageBox::Yes;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool ConfirmYesNoCancel(const QString& Msg)
+{
+    bool c = false;
+    return ConfirmYesNoCancel(Msg, c);
+}
+
+QString BrowseFilterStr(const QString& Exts, const QString& Names, bool AddAllFiles)
+{
+    const QStringList exts = SplitFields(Exts, u',');
+    QStringList names = SplitFields(Names, u',');
+    while (names.size() < exts.size()) names << QString();
+    QStringList parts;
+    for (int i = 0; i < exts.size(); ++i) {
+        const QString e = exts[i].trimmed();
+        if (e.isEmpty()) continue;
+        QString d = names[i].trimmed();
+        if (d.isEmpty()) d = e + QStringLiteral(" Files");
+        parts << d + u'|' + e;
+    }
+    if (parts.isEmpty() || AddAllFiles) parts << QStringLiteral("All Files|*.*");
+    return parts.join(u'|');
+}
+
+QString FilterToQtFilter(const QString& Filter)
+{
+    const QStringList p = Filter.split(u'|');
+    QStringList out;
+    for (int i = 0; i + 1 < p.size(); i += 2) {
+        QStringList pats;
+        for (const QString& one : p[i + 1].split(u';', Qt::SkipEmptyParts)) {
+            const QString t = one.trimmed();
+            // "*.*" means every file; on this platform names need no dot
+            pats << (t == QLatin1String("*.*") ? QStringLiteral("*") : t);
+        }
+        out << p[i] + QStringLiteral(" (") + pats.join(u' ') + u')';
+    }
+    return out.join(QStringLiteral(";;"));
+}
+
+QString BrowseTitleStr(bool SaveDialog)
+{
+    return QGuiApplication::applicationDisplayName()
+           + (SaveDialog ? QStringLiteral(" - Save File As...") : QStringLiteral(" - Open File..."));
+}
+
+QString BrowseForFile(const QString& InitialFile, const QString& Exts, const QString& Names,
+                      const QString& DefaultExt, bool MultiSelect, bool AddAllFiles, bool ShowHidden)
+{
+    try {
+        const QString defExt = MultiSelect ? QString() : DefaultExt;
+        const QFileInfo fi(InitialFile);
+        QString folder = InitialFile.contains(u'/') ? fi.path() : QString();
+        if (folder.isEmpty()) folder = GetDocumentsFolder();
+        const QString name = InitialFile.isEmpty() ? QString() : fi.fileName();
+        const QString filter = FilterToQtFilter(BrowseFilterStr(Exts, Names, AddAllFiles));
+
+        QFileDialog dlg(QApplication::activeWindow(), BrowseTitleStr(!defExt.isEmpty()), folder, filter);
+        dlg.setHistory(QStringList{name});
+        if (!defExt.isEmpty()) {
+            dlg.setAcceptMode(QFileDialog::AcceptSave);
+            dlg.setFileMode(QFileDialog::AnyFile);
+            dlg.setDefaultSuffix(defExt.startsWith(u'.') ? defExt.mid(1) : defExt);
+        } else {
+            dlg.setAcceptMode(QFileDialog::AcceptOpen);
+            dlg.setFileMode(MultiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+        }
+        if (ShowHidden) dlg.setFilter(dlg.filter() | QDir::Hidden);
+        if (!name.isEmpty()) dlg.selectFile(name);
+        if (dlg.exec() != QDialog::Accepted) return QString();
+        const QStringList files = dlg.selectedFiles();
+        if (files.isEmpty()) return QString();
+        if (MultiSelect && files.size() > 1) {
+            QStringList q;
+            for (const QString& f : files) q << QuoteField(f, QStringLiteral(","));
+            return q.join(u',');
+        }
+        return files.first();
+    } catch (...) {
+        return QString();
+    }
+}
+
+// ---- delayed calls ---------------------------------------------------------
+
+namespace {
+int g_pulseLive = 0;
+
+bool applicationTerminating()
+{
+    return !QCoreApplication::instance() || QCoreApplication::closingDown();
+}
+} // namespace
+
+TPulseTimer::TPulseTimer() : TTimer(nullptr)
+{
+    ++g_pulseLive;
+    SetEnabled(false);
+    SetOnTimer([this](QObject*) { Tick(); });
+}
+
+TPulseTimer::~TPulseTimer() { --g_pulseLive; }
+
+int TPulseTimer::LiveCount() { return g_pulseLive; }
+
+void TPulseTimer::Tick()
+{
+    try {
+        if (applicationTerminating()) return;
+        if (PulsedProcObj.ObjectGone()) {
+            // its object was freed during the delay: no call, the timer ends
+            SetOnTimer(nullptr);
+            SetEnabled(false);
+            deleteLater();
+            return;
+        }
+        --PulseCount;
+        const bool last = PulseCount <= 0;
+        if (last) {
+            SetOnTimer(nullptr);
+            SetEnabled(false);
+        }
+        try {
+            if (PulsedProcObj.Assigned()) PulsedProcObj();
+            if (PulsedProcStd) PulsedProcStd();
+        } catch (...) {
+            PulseCount = 0;
+        }
+        if (last) deleteLater();
+    } catch (...) {
+        deleteLater();
+    }
+}
+
+void PulseCall(int IntervalMs, int Count, TObjProcedure Method)
+{
+    if (IntervalMs <= 0 || Count <= 0) return;
+    auto* t = new TPulseTimer();
+    t->PulsedProcObj = std::move(Method);
+    t->PulsedProcStd = nullptr;
+    t->SetInterval(IntervalMs);
+    t->PulseCount = Count;
+    t->SetEnabled(true);
+}
+
+// ---- shell and files -------------------------------------------------------
+
+namespace {
+bool isAddressScheme(const QString& scheme)
+{
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto");
+}
+
+bool openLocal(const QString& path)
+{
+    const QFileInfo fi(path);
+    if (!fi.exists()) return false;
+    // documents and folders open with their programs; programs are never run from here
+    if (!fi.isDir() && fi.isExecutable()) return false;
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(fi.absoluteFilePath()));
+}
+} // namespace
+
+bool ShellOpen(const QString& FileName, const QString& Params, int ShowCmd, const QString& Folder)
+{
+    Q_UNUSED(Params);
+    Q_UNUSED(ShowCmd);
+    try {
+        const QString f = FileName.trimmed();
+        if (f.isEmpty()) return false;
+        if (!f.startsWith(u'/')) {
+            const QUrl url(f, QUrl::StrictMode);
+            const QString scheme = url.scheme().toLower();
+            if (url.isValid() && scheme.size() > 1) {
+                if (isAddressScheme(scheme)) return QDesktopServices::openUrl(url);
+                if (scheme == QLatin1String("file") && url.isLocalFile()) return openLocal(url.toLocalFile());
+                return false;
+            }
+        }
+        QString path = f;
+        if (QFileInfo(path).isRelative()) {
+            const QString base = Folder.isEmpty() ? QDir::currentPath() : Folder;
+            path = QDir(base).absoluteFilePath(path);
+        }
+        return openLocal(path);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool ShellStart(const QString& Program, const QStringList& Args, const QString& Folder)
+{
+    if (Program.trimmed().isEmpty()) return false;
+    return QProcess::startDetached(Program, Args, Folder);
+}
+
+bool ShowInExplorer(const QString& FileName, int ShowCmd)
+{
+    Q_UNUSED(ShowCmd);
+    try {
+        if (FileName.isEmpty()) return false;
+        const QFileInfo fi(FileName);
+        if (!fi.exists()) return false;
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (bus.isConnected()) {
+            QDBusMessage m = QDBusMessage::createMethodCall(
+                QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+                QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+            m << QStringList{QUrl::fromLocalFile(fi.absoluteFilePath()).toString()} << QString();
+            const QDBusMessage r = bus.call(m, QDBus::Block, 5000);
+            if (r.type() == QDBusMessage::ReplyMessage) return true;
+        }
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(fi.absolutePath()));
+    } catch (...) {
+        return false;
+    }
+}
+
+QString FileAttrStr(int Attr)
+{
+    QString s(9, u'.');
+    if (Attr & 0x2) s[0] = u'H';
+    if (Attr & 0x1) s[1] = u'R';
+    if (Attr & 0x20) s[2] = u'A';
+    if (Attr & 0x4) s[3] = u'S';
+    if (Attr & 0x800) s[4] = u'C';
+    if (Attr & 0x4000) s[5] = u'E';
+    if (Attr & 0x10) s[6] = u'D';
+    else if (Attr & 0x8) s[6] = u'I';
+    if (Attr & 0x10000) s[7] = u'V';
+    else if (Attr & 0x100) s[7] = u'T';
+    if (Attr & 0x400) s[8] = u'L';
+    return s;
+}
+
+namespace {
+int attrOf(const QFileInfo& fi)
+{
+    int a = 0;
+    if (fi.fileName().startsWith(u'.')) a |= 0x2;
+    if (!(fi.permissions() & QFileDevice::WriteOwner)) a |= 0x1;
+    if (fi.isDir()) a |= 0x10;
+    if (fi.isSymLink()) a |= 0x400;
+    if (a == 0) a = 0x80;
+    return a;
+}
+
+quint32 dosDateTime(const QDateTime& t)
+{
+    const QDateTime l = t.toLocalTime();
+    const QDate d = l.date();
+    const QTime tm = l.time();
+    if (d.year() < 1980 || d.year() > 2107) return 0;
+    return (quint32(d.year() - 1980) << 25) | (quint32(d.month()) << 21) | (quint32(d.day()) << 16)
+           | (quint32(tm.hour()) << 11) | (quint32(tm.minute()) << 5) | quint32(tm.second() / 2);
+}
+
+QString g_listBasePath;
+} // namespace
+
+int FileAttrOf(const QString& FileName) { return attrOf(QFileInfo(FileName)); }
+
+void ListFilesCSV(const QString& Path, const QString& Mask, TStringList& Rows, int Attr, bool Recursive, bool AsCSV)
+{
+    QString rel;
+    if (AsCSV) {
+        if (Rows.Count() == 0) {
+            Rows.Add(QStringLiteral("File,BasePath,RelPath,Name,Ext,DateTime,TimeStamp,Size,Attributes,AttribValue"));
+            g_listBasePath = Path;
+        }
+        rel = Path.mid(g_listBasePath.size());
+    } else {
+        g_listBasePath.clear();
+    }
+    const bool withHidden = Attr >= 0 && (Attr & 0x2);
+    QString dir = Path;
+    if (!dir.endsWith(u'/')) dir += u'/';
+    QString mask = Mask.isEmpty() ? QStringLiteral("*") : Mask;
+    if (mask == QLatin1String("*.*")) mask = QStringLiteral("*");
+
+    QDir::Filters files = QDir::Files | QDir::System | QDir::CaseSensitive;
+    if (withHidden) files |= QDir::Hidden;
+    const QFileInfoList entries = QDir(dir).entryInfoList(QStringList{mask}, files, QDir::Name | QDir::IgnoreCase);
+    const QString comma = QStringLiteral(",");
+    for (const QFileInfo& fi : entries) {
+        try {
+            if (fi.isDir()) continue;
+            const QString full = dir + fi.fileName();
+            const QDateTime mt = fi.lastModified();
+            if (!AsCSV) {
+                Rows.AddObject(full, qintptr(dosDateTime(mt)));
+                continue;
+            }
+            const int a = attrOf(fi);
+            const QString suffix = fi.fileName().contains(u'.') ? u'.' + fi.suffix() : QString();
+            QStringList f;
+            f << QuoteField(full, comma) << QuoteField(g_listBasePath, comma) << QuoteField(rel, comma)
+              << QuoteField(fi.fileName(), comma) << QuoteField(suffix, comma)
+              << mt.toLocalTime().toString(ListDateTimeFormat)
+              << QString::number(DayNumberOf(mt), 'f', 8)
+              << QString::number(fi.size()) << FileAttrStr(a) << QString::number(a);
+            Rows.AddObject(f.join(u','), qintptr(dosDateTime(mt)));
+        } catch (...) {
+        }
+    }
+    if (!Recursive) return;
+    QDir::Filters dirs = QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks;
+    if (withHidden) dirs |= QDir::Hidden;
+    const QFileInfoList subs = QDir(dir).entryInfoList(QStringList(), dirs, QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo& fi : subs)
+        ListFilesCSV(dir + fi.fileName() + u'/', Mask, Rows, Attr, Recursive, AsCSV);
+}
+
+QString ExcludeTrailingDelims(const QString& Path)
+{
+    qsizetype n = Path.size();
+    while (n > 0 && Path[n - 1] == u'/') --n;
+    return Path.left(n);
+}
+
+int ShellDelete(const QString& Path, bool ToRecycleBin)
+{
+    if (Path.isEmpty()) return -1;
+    try {
+        const QFileInfo fi(Path);
+        if (!fi.exists() && !fi.isSymLink()) return 2;
+        if (ToRecycleBin) return QFile::moveToTrash(Path) ? 0 : 1;
+        if (fi.isDir() && !fi.isSymLink()) return QDir(Path).removeRecursively() ? 0 : 1;
+        return QFile::remove(Path) ? 0 : 1;
+    } catch (...) {
+        return 1;
+    }
+}
+
+bool DeleteFolder(const QString& Path, bool ToRecycleBin)
+{
+    return ShellDelete(ExcludeTrailingDelims(Path), ToRecycleBin) == 0;
+}
+
+void SaveDebugList(TStringList& List, bool Open, const QString& Folder, const QString& FileName)
+{
+    if (Folder.isEmpty() || FileName.isEmpty()) return;
+    try {
+        const QString f = (Folder.endsWith(u'/') ? Folder : Folder + u'/') + FileName;
+        QSaveFile out(f);
+        if (!out.open(QIODevice::WriteOnly)) return;
+        out.write(List.Text().toUtf8());
+        if (!out.commit()) return;
+        if (Open) {
+            ShellOpen(f, QString(), 4, QString());
+            QThread::msleep(500);
+        }
+    } catch (...) {
+    }
+}
+
+// ---- folders and version ---------------------------------------------------
+
+namespace {
+QString withDelim(const QString& p)
+{
+    if (p.isEmpty()) return p;
+    return p.endsWith(u'/') ? p : p + u'/';
+}
+} // namespace
+
+QString GetSpecialFolder(int CSIDL)
+{
+    QStandardPaths::StandardLocation loc;
+    switch (CSIDL) {
+    case 26: loc = QStandardPaths::GenericConfigLocation; break;
+    case 5: loc = QStandardPaths::DocumentsLocation; break;
+    case 0: loc = QStandardPaths::DesktopLocation; break;
+    default: return QString();
+    }
+    return withDelim(QStandardPaths::writableLocation(loc));
+}
+
+QString GetAppDataFolder() { return GetSpecialFolder(26); }
+QString GetDesktopFolder() { return GetSpecialFolder(0); }
+QString GetDocumentsFolder() { return GetSpecialFolder(5); }
+QString GetTempFolder() { return withDelim(QDir::tempPath()); }
+
+QString GetExeFolder()
+{
+    if (QCoreApplication::instance()) return withDelim(QCoreApplication::applicationDirPath());
+    return withDelim(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath());
+}
+
+bool GetFileVersionNums(qintptr Instance, int& Major, int& Minor, int& Release, int& Build)
+{
+    Major = Minor = Release = Build = 0;
+    if (Instance != 0) return false;
+    Major = LODESTAFF_VERSION_MAJOR + 0;
+    Minor = LODESTAFF_VERSION_MINOR + 0;
+    Release = LODESTAFF_VERSION_PATCH + 0;
+    Build = LODESTAFF_VERSION_TWEAK + 0;
+    return true;
+}
+
+bool GetFileVersionNums(int& Major, int& Minor, int& Release, int& Build)
+{
+    return GetFileVersionNums(0, Major, Minor, Release, Build);
+}
+
+QString GetAppVersionStr()
+{
+    int a, b, c, d;
+    if (!GetFileVersionNums(a, b, c, d)) return QString();
+    return QStringLiteral("%1.%2.%3.%4").arg(a).arg(b).arg(c).arg(d);
+}
+
+// ---- clipboard -------------------------------------------------------------
+
+void SetClipboardText(const QString& S)
+{
+    if (QClipboard* c = QGuiApplication::clipboard()) c->setText(S);
+}
+
+QString GetClipboardText(bool OnlyIfText)
+{
+    QClipboard* c = QGuiApplication::clipboard();
+    if (!c) return QString();
+    const QMimeData* m = c->mimeData();
+    if (OnlyIfText && (!m || !m->hasText())) return QString();
+    return c->text();
+}
+
+// ---- instance marker -------------------------------------------------------
+
+namespace {
+struct InstanceMarker {
+    std::unique_ptr<QLockFile> Lock;
+    int Uses = 0;
+};
+InstanceMarker& marker()
+{
+    static InstanceMarker m;
+    return m;
+}
+
+QString instanceLockPath()
+{
+    QString exe = QCoreApplication::instance() ? QCoreApplication::applicationFilePath()
+                                                : QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    const QString name = QStringLiteral("KVAppInstanceCheck_") + ReduceName(QFileInfo(exe).fileName());
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty()) folder = QDir::tempPath();
+    return withDelim(folder) + name;
+}
+} // namespace
+
+void stdtools_internal::TouchInstanceMarker() { marker(); }
+
+bool CheckOtherInstance()
+{
+    InstanceMarker& m = marker();
+    if (m.Lock) {
+        ++m.Uses;
+        return true;
+    }
+    auto lock = std::make_unique<QLockFile>(instanceLockPath());
+    lock->setStaleLockTime(0);
+    if (lock->tryLock(0)) {
+        m.Lock = std::move(lock);
+        m.Uses = 1;
+        return false;
+    }
+    return true;
+}
+
+void ReleaseInstanceAtoms()
+{
+    InstanceMarker& m = marker();
+    if (m.Lock) m.Lock->unlock();
+    m.Lock.reset();
+    m.Uses = 0;
+}
+
+QString PathDelim() { return QStringLiteral("/"); }
