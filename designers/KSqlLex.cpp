@@ -19,6 +19,7 @@ TSqlToks SqlLex(const QString& s)
 {
     TSqlToks out;
     const int n = int(s.size());
+    out.reserve(n / 3 + 4);
     int i = 0;
     auto push = [&](TSqlTokKind k, int start, int end, const QString& value, bool closed = true) {
         TSqlTok t;
@@ -130,6 +131,7 @@ TSqlToks SqlLex(const QString& s)
 
 TSqlText::TSqlText(const QString& s) : Src(s), All(SqlLex(s))
 {
+    Sig.reserve(All.size() / 2 + 2);
     for (const TSqlTok& t : All) {
         if (t.isComment())
             Comments.append(t);

@@ -156,16 +156,9 @@ bool TfrmKvdTblDesign::convDBTableToLayoutOn(sqlite3* db, TSQLite3MasterSnapshot
             return false;
         TSQLite3MasterSnapshot local;
         TSQLite3MasterSnapshot* s = snap ? snap : &local;
-        const QList<TSQLite3MasterRow>* rows = s->Rows(db, schema);
-        if (!rows)
-            return false;
-        const TSQLite3MasterRow* tableRow = nullptr;
-        for (const TSQLite3MasterRow& r : *rows)
-            if (r.type == QLatin1String("table") && r.name == table) {
-                tableRow = &r;
-                break;
-            }
-        if (!tableRow || tableRow->sqlIsNull)
+        TSQLite3MasterRow tableRow;
+        QList<TSQLite3MasterRow> deps;
+        if (!s->TableAndDependants(db, schema, table, tableRow, deps) || tableRow.sqlIsNull)
             return false;
         TStringList spec;
         for (const PragmaCol& c : cols)
@@ -174,7 +167,7 @@ bool TfrmKvdTblDesign::convDBTableToLayoutOn(sqlite3* db, TSQLite3MasterSnapshot
                                                 c.dfltNull ? QString() : c.dflt, QString::number(c.pk)},
                                                u','));
         bool exact = true;
-        if (!parseTableExact(tableRow->sql, spec, tblLayout, exact))
+        if (!parseTableExact(tableRow.sql, spec, tblLayout, exact))
             return false;
         if (!exact || !columnsAgree(tblLayout, cols))
             return false;
@@ -182,8 +175,8 @@ bool TfrmKvdTblDesign::convDBTableToLayoutOn(sqlite3* db, TSQLite3MasterSnapshot
             tblLayout.isTemp = true;
         else if (schema != QLatin1String("main") && tblLayout.dbName.isEmpty())
             tblLayout.dbName = schemaArg;
-        for (const TSQLite3MasterRow& r : *rows) {
-            if (r.type != QLatin1String("index") || !sameName(r.tbl_name, table) || r.sqlIsNull || r.sql.isEmpty())
+        for (const TSQLite3MasterRow& r : deps) {
+            if (r.type != QLatin1String("index") || r.sqlIsNull || r.sql.isEmpty())
                 continue;
             TIndexLayout i;
             bool ie = true;
@@ -192,8 +185,8 @@ bool TfrmKvdTblDesign::convDBTableToLayoutOn(sqlite3* db, TSQLite3MasterSnapshot
             i.IdxName = r.name;
             tblLayout.Idxs.append(i);
         }
-        for (const TSQLite3MasterRow& r : *rows) {
-            if (r.type != QLatin1String("trigger") || !sameName(r.tbl_name, table))
+        for (const TSQLite3MasterRow& r : deps) {
+            if (r.type != QLatin1String("trigger"))
                 continue;
             TTriggerLayout t;
             if (!TfrmKvdTrig::parseTrigger(r.sql, t))

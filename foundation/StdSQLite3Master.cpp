@@ -42,7 +42,61 @@ bool schemaVersion(sqlite3* db, const QString& schema, qint64& v)
 }
 } // namespace
 
+namespace {
+QString foldAscii(const QString& s)
+{
+    QString r = s;
+    for (QChar& c : r)
+        if (c >= u'a' && c <= u'z')
+            c = QChar(c.unicode() - 32);
+    return r;
+}
+} // namespace
+
 const QList<TSQLite3MasterRow>* TSQLite3MasterSnapshot::Rows(sqlite3* db, const QString& schema)
+{
+    Entry* e = Fresh(db, schema);
+    return e ? &e->rows : nullptr;
+}
+
+const TSQLite3MasterRow* TSQLite3MasterSnapshot::Table(sqlite3* db, const QString& schema, const QString& name)
+{
+    Entry* e = Fresh(db, schema);
+    if (!e)
+        return nullptr;
+    const auto it = e->tables.constFind(name);
+    return it == e->tables.constEnd() ? nullptr : &e->rows[*it];
+}
+
+QList<const TSQLite3MasterRow*> TSQLite3MasterSnapshot::Dependants(sqlite3* db, const QString& schema,
+                                                                  const QString& tableName)
+{
+    QList<const TSQLite3MasterRow*> out;
+    Entry* e = Fresh(db, schema);
+    if (!e)
+        return out;
+    for (int i : e->dependants.value(foldAscii(tableName)))
+        out.append(&e->rows[i]);
+    return out;
+}
+
+bool TSQLite3MasterSnapshot::TableAndDependants(sqlite3* db, const QString& schema, const QString& name,
+                                                TSQLite3MasterRow& table, QList<TSQLite3MasterRow>& dependants)
+{
+    dependants.clear();
+    Entry* e = Fresh(db, schema);
+    if (!e)
+        return false;
+    const auto it = e->tables.constFind(name);
+    if (it == e->tables.constEnd())
+        return false;
+    table = e->rows[*it];
+    for (int i : e->dependants.value(foldAscii(name)))
+        dependants.append(e->rows[i]);
+    return true;
+}
+
+TSQLite3MasterSnapshot::Entry* TSQLite3MasterSnapshot::Fresh(sqlite3* db, const QString& schema)
 {
     if (!db)
         return nullptr;
@@ -52,7 +106,7 @@ const QList<TSQLite3MasterRow>* TSQLite3MasterSnapshot::Rows(sqlite3* db, const 
         return nullptr;
     auto it = FSchemas.find(s);
     if (it != FSchemas.end() && it->version == v)
-        return &it->rows;
+        return &*it;
     const QString master = s == QLatin1String("temp") ? QStringLiteral("sqlite_temp_master")
                                                       : QStringLiteral("sqlite_master");
     const QByteArray sql =
@@ -72,6 +126,11 @@ const QList<TSQLite3MasterRow>* TSQLite3MasterSnapshot::Rows(sqlite3* db, const 
         r.tbl_name = columnText(st, 2);
         r.sqlIsNull = sqlite3_column_type(st, 3) == SQLITE_NULL;
         r.sql = columnText(st, 3);
+        const int idx = int(e.rows.size());
+        if (r.type == QLatin1String("table"))
+            e.tables.insert(r.name, idx);
+        else if (r.type == QLatin1String("index") || r.type == QLatin1String("trigger"))
+            e.dependants[foldAscii(r.tbl_name)].append(idx);
         e.rows.append(r);
     }
     sqlite3_finalize(st);
@@ -79,5 +138,5 @@ const QList<TSQLite3MasterRow>* TSQLite3MasterSnapshot::Rows(sqlite3* db, const 
         return nullptr;
     ++FReads;
     auto ins = FSchemas.insert(s, e);
-    return &ins->rows;
+    return &*ins;
 }
