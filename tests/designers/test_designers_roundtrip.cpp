@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include "designers_print.h"
 #include <sqlite3.h>
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include "KvdTblDesign.h"
 #include "StdSQLite3Master.h"
+#include "StdSQLite3.h"
 
 namespace {
 
@@ -209,4 +212,35 @@ TEST(DesignersRoundTrip, SnapshotIsReusedUntilTheSchemaChanges)
     EXPECT_EQ(L.Idxs[0].IdxName, QStringLiteral("ib"));
     EXPECT_FALSE(TfrmKvdTblDesign::convDBTableToLayoutOn(db.h, &snap, QString(), QStringLiteral("nope"), L));
     EXPECT_FALSE(TfrmKvdTblDesign::convDBTableToLayoutOn(db.h, &snap, QString(), QStringLiteral("  "), L));
+}
+
+TEST(DesignersRoundTrip, ConnectionKeepsTheSnapshotUntilClosed)
+{
+    TSQLite3Database db;
+    const QString path = QDir::tempPath() + QStringLiteral("/lodestaff_snapshot_%1.db").arg(QCoreApplication::applicationPid());
+    QFile::remove(path);
+    ASSERT_TRUE(db.Open(path, 0, false, false, false)) << db.LastError().toStdString();
+    ASSERT_EQ(sqlite3_exec(db.Handle(), "CREATE TABLE a(x INT); CREATE TABLE b(y TEXT);", nullptr, nullptr, nullptr), SQLITE_OK);
+    TTableLayout L;
+    ASSERT_TRUE(TfrmKvdTblDesign::convDBTableToLayout(&db, "main", "a", L));
+    ASSERT_TRUE(TfrmKvdTblDesign::convDBTableToLayout(&db, "", "b", L));
+    EXPECT_EQ(db.MasterSnapshot().Reads(), 1);
+    EXPECT_EQ(L.Cols[0].fName, "y");
+    // another connection changes the schema: the next read sees it
+    {
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, "DROP TABLE b; CREATE TABLE b(z INT, w INT);", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(other);
+    }
+    ASSERT_TRUE(TfrmKvdTblDesign::convDBTableToLayout(&db, "", "b", L));
+    EXPECT_EQ(L.Cols.size(), 2);
+    EXPECT_EQ(db.MasterSnapshot().Reads(), 2);
+    db.Close();
+    EXPECT_FALSE(TfrmKvdTblDesign::convDBTableToLayout(&db, "", "b", L));
+    ASSERT_TRUE(db.Open(path, 0, false, false, false));
+    ASSERT_TRUE(TfrmKvdTblDesign::convDBTableToLayout(&db, "", "a", L));
+    EXPECT_EQ(db.MasterSnapshot().Reads(), 3);
+    db.Close();
+    QFile::remove(path);
 }
