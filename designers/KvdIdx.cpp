@@ -154,8 +154,8 @@ QString TfrmKvdIdx::sqlFrom(TIndexLayout& i)
                               ? QString()
                               : QStringLiteral(" /* ") + SafeCommentText(i.Comment.trimmed()) + QStringLiteral(" */");
         const QString U = i.IdxUnique ? QStringLiteral(" UNIQUE") : QString();
-        return QStringLiteral("CREATE") + U + QStringLiteral(" INDEX ") + QuoteIdent(i.IdxName) + C +
-               QStringLiteral(" ON ") + QuoteIdent(i.IdxTable) + QStringLiteral(" (") +
+        return QStringLiteral("CREATE") + U + QStringLiteral(" INDEX ") + QuoteIdent(i.IdxName, false, i.IdxName.isEmpty()) + C +
+               QStringLiteral(" ON ") + QuoteIdent(i.IdxTable, false, i.IdxTable.isEmpty()) + QStringLiteral(" (") +
                items.join(QStringLiteral(", ")) + u')' + W + u';';
     } catch (const std::exception&) {
         return QString();

@@ -126,10 +126,10 @@ QString TfrmKvdTrig::sqlFrom(TTriggerLayout& t)
     const QString WHEN = t.trigWhen.isEmpty() ? QString() : QStringLiteral(" WHEN ") + t.trigWhen;
     const QString crlf = QStringLiteral("\r\n");
     return QStringLiteral("CREATE") + TEMP + QStringLiteral(" TRIGGER IF NOT EXISTS ") +
-           QuoteIdent(t.trigName.trimmed()) + crlf + QStringLiteral("  ") +
+           QuoteIdent(t.trigName.trimmed(), false, t.trigName.trimmed().isEmpty()) + crlf + QStringLiteral("  ") +
            QString::fromLatin1(TriggerTimingWords[t.trigExecTiming]) + u' ' +
            QString::fromLatin1(TriggerEventWords[t.trigEvent]) + COLS + CMT + crlf + QStringLiteral("  ON ") +
-           QuoteIdent(t.trigTable) + QStringLiteral(" FOR EACH ROW") + WHEN + crlf + QStringLiteral("BEGIN") +
+           QuoteIdent(t.trigTable, false, t.trigTable.isEmpty()) + QStringLiteral(" FOR EACH ROW") + WHEN + crlf + QStringLiteral("BEGIN") +
            crlf + QStringLiteral("  ") + t.trigExecCode + crlf + QStringLiteral("END;");
 }
 
