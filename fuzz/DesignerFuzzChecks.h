@@ -51,7 +51,7 @@ inline QString CheckParseIndex(const QByteArray& data)
     return QString();
 }
 
-// A trigger that reads writes a statement that reads back to the same header and body.
+// A trigger that reads writes a statement that reads back to the same header (the writer trims the name).
 inline QString CheckParseTrigger(const QByteArray& data)
 {
     TTriggerLayout t;
@@ -61,7 +61,7 @@ inline QString CheckParseTrigger(const QByteArray& data)
     TTriggerLayout back;
     if (!TfrmKvdTrig::parseTrigger(sql, back))
         return QStringLiteral("statement does not read back");
-    if (back.trigName != t.trigName || back.trigTable != t.trigTable || back.trigEvent != t.trigEvent ||
+    if (back.trigName != t.trigName.trimmed() || back.trigTable != t.trigTable || back.trigEvent != t.trigEvent ||
         back.trigExecTiming != t.trigExecTiming)
         return QStringLiteral("trigger header changed");
     return QString();
