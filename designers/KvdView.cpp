@@ -196,8 +196,6 @@ bool TfrmKvdView::readView(const QString& sStmnt, TViewLayout& k)
             k.vName = x.Sig[p + 2].Value;
         } else if (p + 1 == as && x.Sig[p].isName()) {
             k.vName = x.Sig[p].Value;
-        } else if (p < as) {
-            k.vName = UnquoteIdent(x.rawSpan(p, as - 1));
         }
         if (k.vName.isEmpty()) {
             k.Comment = QStringLiteral("Invalid statement Name");
