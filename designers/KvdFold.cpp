@@ -1,5 +1,6 @@
 #include "KvdFold.h"
 #include "KSqlLex.h"
+#include "StdTools.h"
 #include "StdSQLite3Schema.h"
 #include <QRegularExpression>
 
@@ -7,65 +8,17 @@ namespace kvdfold {
 
 QStringList ParseCSVLine(const QString& line, QChar delim)
 {
-    QStringList out;
-    const int n = int(line.size());
-    int i = 0;
-    if (n == 0)
-        return out;
-    while (true) {
-        while (i < n && line.at(i) == u' ' && delim != u' ')
-            ++i;
-        QString f;
-        if (i < n && line.at(i) == u'"') {
-            ++i;
-            while (i < n) {
-                if (line.at(i) == u'"') {
-                    if (i + 1 < n && line.at(i + 1) == u'"') {
-                        f += u'"';
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                f += line.at(i++);
-            }
-            while (i < n && line.at(i) != delim)
-                f += line.at(i++);
-        } else {
-            while (i < n && line.at(i) != delim)
-                f += line.at(i++);
-        }
-        out.append(f);
-        if (i >= n)
-            break;
-        ++i; // the delimiter
-        if (i >= n) {
-            out.append(QString());
-            break;
-        }
-    }
-    return out;
+    if (line.isEmpty())
+        return {};
+    TStringList items;
+    ::ParseCSVLine(line, items, delim);
+    return items.ToQStringList();
 }
 
 QString StringsToCSVLine(const QStringList& items, QChar delim)
 {
-    QStringList parts;
-    for (const QString& it : items) {
-        if (it.contains(u'"') || it.contains(delim)) {
-            QString q = it;
-            q.replace(u'"', QLatin1String("\"\""));
-            parts.append(u'"' + q + u'"');
-        } else
-            parts.append(it);
-    }
-    return parts.join(delim);
+    return ::StringsToCSVLine(TStringList::FromQStringList(items), delim);
 }
-
-
-
-
-
 
 QString ReplaceIdent(const QString& sql, const QString& oldName, const QString& newName)
 {

@@ -1,6 +1,6 @@
 #pragma once
-// Small text routines the designers need from the foundation's text unit.
-// ParseCSVLine and StringsToCSVLine: TODO fold once the delimited-text routines are in place.
+// Text helpers of the designers: list forms of the delimited-text routines, renames.
+// ParseCSVLine and StringsToCSVLine take and give QStringList here.
 #include <QString>
 #include <QStringList>
 

@@ -24,6 +24,8 @@ bool readIndexItem(const TSqlText& x, int first, int last, QString& field, QStri
     }
     if (e == first && x.Sig[first].isName()) {
         field = x.Sig[first].Value;
+        if (field != field.trimmed())
+            exact = false; // the comma list keeps no outer blanks
         return !field.isEmpty();
     }
     // An expression: kept as written, in parentheses.

@@ -334,7 +334,7 @@ bool readKeyColumns(const QString& content, TFKeyLayout& k)
                 sort = QStringLiteral("DESC");
             ++i;
         }
-        if (i <= b)
+        if (i <= b || x.Sig[a].Value != x.Sig[a].Value.trimmed())
             ok = false;
         names.append(x.Sig[a].Value);
         colls.append(coll);

@@ -362,7 +362,8 @@ void TSQLite3Database::Close()
     // An open transaction is rolled back here by the execution unit.
     for (qsizetype i = FStatementList.size() - 1; i >= 0; --i) FStatementList.at(i)->Detach();
     FStatementList.clear();
-    // BLOB handlers are detached here, last first, by the BLOB unit.
+    for (qsizetype i = FBlobHandlerList.size() - 1; i >= 0; --i) FBlobHandlerList.at(i)->Detach();
+    FBlobHandlerList.clear();
     FStats.SQLStateMent = nullptr;
     sqlite3_close_v2(FHandle);
     FHandle = nullptr;

@@ -5,12 +5,35 @@
 #include <QByteArray>
 #include <QIODevice>
 #include <QList>
+#include <QStringList>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <sqlite3.h>
 #include "TStringList.h"
 #include "StdSQLite3Master.h"
+
+// ---- Exports: value renderings ---------------------------------------------
+
+enum TSQLiteExportOperation { seoINSERT, seoREPLACE, seoUPDATE, seoTABLE };
+enum TSQLiteExportLanguage { selSQLite, selMySQL, selPostGres, selOracle, selMSSQL };
+
+// ---- Record writers -------------------------------------------------------------
+
+enum TConflictHandler { chCancelConflictingItem, chCancelPendingItems, chCancelAllItems, chUpdateItemData };
+
+QString BuildInsertSQL(const TStringList& Props, const QString& TableName, const QString& Verb);
+QString BuildUpdateSQL(const TStringList& Props, const QString& TableName, const QString& WhereClause);
+QString ConflictClauseStr(TConflictHandler Handler);
+// Index of the first item equal to Name when both are trimmed and upper-cased; -1 otherwise.
+int IndexOfItemNoCase(const QString& Name, const TStringList& List);
+
+// The JSON token of a TEXT value (UTF-8 in, ASCII out): null/true/false words,
+// bare numbers, otherwise an escaped string.
+QByteArray JSONValueEncode(const QByteArray& Value);
+// The value with the XML specials replaced and control characters that XML
+// forbids turned into U+FFFD.
+QByteArray XMLValueEncode(const QByteArray& Value);
 
 class TSQLite3Database;
 class TSQLite3Statement;
@@ -208,8 +231,60 @@ public:
     TSQLite3MasterSnapshot& MasterSnapshot() { return FMasterSnap; }
 
     // -- exports
+    // A query's rows as a JSON or XML document (UTF-8, CR LF); memLimit < 0 means
+    // 16 MiB, 0 no limit. The string and list forms keep the text only on True.
+    bool QueryToJSONStream(QIODevice& Results, const QString& SQL, int memLimit, bool bConvertBlobs);
+    bool QueryToXMLStream(QIODevice& Results, const QString& SQL, int memLimit, bool bConvertBlobs);
+    bool QueryToJSON(QString& Results, const QString& SQL, int memLimit, bool bConvertBlobs);
+    bool QueryToJSON(TStringList& Results, const QString& SQL, int memLimit, bool bConvertBlobs);
+    bool QueryToXML(QString& Results, const QString& SQL, int memLimit, bool bConvertBlobs);
+    bool QueryToXML(TStringList& Results, const QString& SQL, int memLimit, bool bConvertBlobs);
+    // A query's rows as INSERT, REPLACE or UPDATE statements of a dialect.
+    bool QueryToSQLStream(QIODevice& Results, const QString& SQL, TSQLiteExportOperation exportOperation,
+                          TSQLiteExportLanguage exportLang, const QString& exportTableName,
+                          int valueRowsPerInsert, int memLimit);
+    bool QueryToSQL(QString& Results, const QString& SQL, TSQLiteExportOperation exportOperation,
+                    TSQLiteExportLanguage exportLang, const QString& exportTableName, int valueRowsPerInsert,
+                    int memLimit);
+    bool QueryToSQL(TStringList& Results, const QString& SQL, TSQLiteExportOperation exportOperation,
+                    TSQLiteExportLanguage exportLang, const QString& exportTableName, int valueRowsPerInsert,
+                    int memLimit);
+    // SQL scripts that rebuild the database or one table on an empty database.
+    bool ExportDBScript(QIODevice& DestStream, int QuerySize, bool InclData);
+    bool ExportDBScript(const QString& DestFile, int QuerySize, bool InclData);
+    bool ExportTableScript(const QString& TableName, QIODevice& DestStream, int QuerySize, bool InclData);
+
+    // -- record writers and bulk updates
+    bool InsertRecFromPropList(const TStringList& Properties_NameValuePair_List, const QString& TableName);
+    bool ReplaceRecFromPropList(const TStringList& Properties_NameValuePair_List, const QString& TableName);
+    bool UpdateRecFromPropList(const TStringList& Properties_NameValuePair_List, const QString& TableName,
+                               const QString& WhereClause);
+    // Loads CSV lines (a header, then rows) into a table by its one-column primary key.
+    // Blank lines are removed from CSVData.
+    bool UpdateFromCSV(TStringList& CSVData, const QString& TableName, int& ChgCount,
+                       TConflictHandler onKeyFieldExists, QChar sDelim);
+    // Rebuilds a table from lines "name,type,PRI-or-empty" and index lines, keeping its rows.
+    bool UpdateStructure(const TStringList& StructData, const TStringList& Indices, const QString& TableName,
+                         int& ChgCount, bool AllowRemoveFields);
+    // The one road for changing a table's structure: the new table is built under a free
+    // name from "CREATE TABLE <name>" + CreateTail, NewColumns are filled from OldColumns
+    // (same count, names unquoted), the old table is dropped and the new one renamed; then
+    // PostStatements run and, when asked, the old table's indexes and triggers are made
+    // again. Foreign keys are checked before COMMIT; any failure rolls everything back.
+    bool RebuildTable(const QString& TableName, const QString& CreateTail, const QStringList& NewColumns,
+                      const QStringList& OldColumns, const QStringList& PostStatements, bool CarryIndexes,
+                      bool CarryTriggers);
 
     // -- BLOB access
+    // A handler on one BLOB cell; its handle is empty when the library refused
+    // (LastError tells why). Handlers still alive when the connection closes are detached.
+    std::unique_ptr<TSQLite3BlobHandler> BlobOpen(const QString& DB, const QString& Table, const QString& Column,
+                                                  qint64 RowID, bool WriteAccess);
+    // Streams the BLOB of the row whose IDField equals RecIDVal, in 32 KiB chunks.
+    bool BlobRead(const QString& DB, const QString& Table, const QString& BlobField, const QString& IDField,
+                  const QString& RecIDVal, QIODevice& BlobStream);
+    bool BlobWrite(const QString& DB, const QString& Table, const QString& BlobField, const QString& IDField,
+                   const QString& RecIDVal, QIODevice& BlobStream);
 
 private:
     friend class TSQLite3Statement;
@@ -234,6 +309,27 @@ private:
     bool ReleaseBusy();
     // Prepare without the busy check, for the operations' own statements.
     std::unique_ptr<TSQLite3Statement> PrepareInternal(const QString& SQL);
+
+    // -- exports (private)
+    // Records a failed step ("DB Error: ...") and answers the last error text.
+    QString ExportStepFailed(int rc);
+    // The first main-schema table whose name occurs in SQL, else the given name.
+    QString ExportGuessTable(const QString& SQL, const QString& given);
+    bool ExportTableKeys(const QString& table, QStringList& keys);
+    bool ExportScriptBegin(bool& ownTransaction);
+    bool ExportScriptEnd(bool ownTransaction, bool commit);
+
+    // -- BLOB access (private)
+    // The rowid of the first row whose IDField equals RecIDVal; false when there is none
+    // or the look-up failed (LastError set then).
+    bool BlobFindRow(const QString& DB, const QString& Table, const QString& IDField, const QString& RecIDVal,
+                     qint64& RowID);
+
+    // -- record writers (private)
+    // A whole text through sqlite3_exec ("Empty Query" for an empty text).
+    bool ExecRecordSQL(const QString& SQL);
+    QStringList TableColumnNames(const QString& TableName);
+    QStringList TablePrimaryKey(const QString& TableName);
 
     // -- progress and statistics (private)
     bool ProgressStep();
@@ -322,5 +418,31 @@ private:
     void Detach();
 
     sqlite3_stmt* FHandle = nullptr;
+    TSQLite3Database* FOwnerDatabase = nullptr;
+};
+
+// ---- BLOB access ---------------------------------------------------------------------
+
+// An incremental BLOB handle on one cell. Listed by its connection until freed; a Close of
+// the connection closes and detaches it, after which every call fails.
+class TSQLite3BlobHandler {
+public:
+    TSQLite3BlobHandler(TSQLite3Database* OwnerDatabase, const QString& DB, const QString& Table,
+                        const QString& Column, qint64 RowID, bool WriteAccess);
+    ~TSQLite3BlobHandler();
+    TSQLite3BlobHandler(const TSQLite3BlobHandler&) = delete;
+    TSQLite3BlobHandler& operator=(const TSQLite3BlobHandler&) = delete;
+
+    sqlite3_blob* Handle() const { return FHandle; }
+    TSQLite3Database* OwnerDatabase() const { return FOwnerDatabase; }
+    int Bytes() const;
+    // False (LastError of the owner set) when the library refuses.
+    bool Read(void* Buffer, int Size, int Offset);
+    bool Write(const void* Buffer, int Size, int Offset);
+
+private:
+    friend class TSQLite3Database;
+    void Detach();
+    sqlite3_blob* FHandle = nullptr;
     TSQLite3Database* FOwnerDatabase = nullptr;
 };

@@ -36,11 +36,12 @@ inline QString CheckParseTable(const QByteArray& data)
     return QString();
 }
 
-// An index that reads writes a statement that reads back to the same columns.
+// An index that reads exactly writes a statement that reads back to the same columns.
 inline QString CheckParseIndex(const QByteArray& data)
 {
     TIndexLayout i;
-    if (!TfrmKvdIdx::parseIndex(QString::fromUtf8(data), i))
+    bool exact = true;
+    if (!TfrmKvdIdx::parseIndexExact(QString::fromUtf8(data), i, exact) || !exact)
         return QString();
     const QString sql = TfrmKvdIdx::sqlFrom(i);
     TIndexLayout back;

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include "StdSQLite3.h"
 #include "testmain.h"
@@ -68,4 +69,5 @@ inline const char* kLongCTE =
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 inline void PrintTo(const QByteArray& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QStringList& s, std::ostream* os) { *os << "[\"" << s.join("\", \"").toStdString() << "\"]"; }
 QT_END_NAMESPACE

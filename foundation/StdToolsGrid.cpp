@@ -1,0 +1,203 @@
+// Fill, size, sort, copy and clear string grids.
+#include "StdTools.h"
+#include "StdToolsDetail.h"
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <numeric>
+
+using namespace stdtools_detail;
+
+namespace {
+
+int RoundEven(double v)
+{
+    return int(std::nearbyint(v));
+}
+
+} // namespace
+
+void CSVToGrid(TStringGrid& Grid, const TStringList& Lines, QChar Delim)
+{
+    if (Lines.Count() == 0) return;
+    Grid.BeginUpdate();
+    Grid.SetRowCount(std::max(Lines.Count(), Grid.FixedRows() + 1));
+    Grid.SetRowCells(Grid.FixedRows(), QStringList());
+    int cols = 2;
+    for (int i = 0; i < Lines.Count(); ++i) {
+        QStringList f = SplitLine(Lines[i], Delim);
+        if (f.size() > cols) {
+            cols = int(f.size());
+            Grid.SetColCount(cols);
+        }
+        while (f.size() < cols) f.append(QString());
+        Grid.SetRowCells(i, f);
+    }
+    Grid.SetColCount(cols);
+    Grid.EndUpdate();
+}
+
+void GridToCSV(TStringGrid& Grid, TStringList& Lines, QChar Delim)
+{
+    Lines.Clear();
+    for (int r = 0; r < Grid.RowCount(); ++r) Lines.Add(JoinLine(Grid.RowCells(r), Delim));
+}
+
+void CSVTableToGrid(TStringGrid& Grid, const TCSVTableRec& Table, int FirstRow, int HeaderRow)
+{
+    if (HeaderRow >= FirstRow) FirstRow = HeaderRow + 1;
+    Grid.BeginUpdate();
+    if (Table.Cfg.Initialized && !Table.Col.isEmpty()) {
+        const qintptr rows = Table.Cfg.RowCount;
+        Grid.SetRowCount(int(std::max<qintptr>(FirstRow + rows, Grid.FixedRows() + 1)));
+        Grid.SetColCount(int(Table.Col.size()));
+        for (int c = 0; c < Table.Col.size(); ++c) {
+            const TCSVColumnRec& col = Table.Col[c];
+            const qintptr n = std::min<qintptr>(rows, col.Row.size());
+            for (qintptr r = 0; r < n; ++r) Grid.SetCells(c, int(FirstRow + r), col.Row[r]);
+            if (HeaderRow >= 0) Grid.SetCells(c, HeaderRow, col.Header);
+        }
+    } else {
+        Grid.SetRowCount(Grid.FixedRows() + 2);
+        Grid.SetRowCells(Grid.FixedRows() + 1, QStringList());
+    }
+    Grid.EndUpdate();
+}
+
+void AutoSizeGridCols(TStringGrid& Grid, int ExtraChars, int MaxWidth, bool FitToClient, bool UseDeviation,
+                      bool IgnoreHeader, quint8 Margin)
+{
+    MaxWidth = std::clamp(MaxWidth, 0, 8192);
+    ExtraChars = std::clamp(ExtraChars, 0, 1024);
+    const double w = Grid.AvgCharWidth();
+    const int cols = Grid.ColCount();
+    QList<int> widths(cols, 0);
+    for (int c = 0; c < cols; ++c) {
+        const QString header = Grid.Cells(c, 0);
+        const int hl = IgnoreHeader ? 0 : int(header.size());
+        int width = hl >= 1 ? RoundEven(hl * w) + 2 * Margin : 0;
+        if (header.isEmpty() || header.startsWith(u'#')) {
+            widths[c] = 0;
+            continue;
+        }
+        const int rows = Grid.RowCount() - 1;
+        int h = hl;
+        double sum = 0;
+        for (int r = 1; r <= rows; ++r) {
+            const int len = int(Grid.RowCells(r)[c].size());
+            h = std::max(h, len);
+            sum += len;
+        }
+        if (UseDeviation) {
+            if (h > 0 && rows >= 1) {
+                const double mean = sum / rows;
+                double var = 0;
+                for (int r = 1; r <= rows; ++r) {
+                    const double d = double(Grid.RowCells(r)[c].size()) - mean;
+                    var += d * d;
+                }
+                const double m = std::max(double(hl), mean + 2 * std::sqrt(var / rows));
+                width = RoundEven(w * (m + ExtraChars)) + 2 * Margin;
+            }
+        } else if (h > 0) {
+            width = RoundEven(w * (h + ExtraChars)) + 2 * Margin;
+        }
+        if (MaxWidth > 0 && width > MaxWidth) width = MaxWidth;
+        widths[c] = width;
+    }
+    double factor = 1;
+    if (FitToClient) {
+        const double total = std::accumulate(widths.begin(), widths.end(), 0.0);
+        const double room = Grid.ClientWidth() - 24;
+        if (total > 0 && total < room) factor = std::min(room / total, 1.6);
+    }
+    Grid.BeginUpdate();
+    for (int c = 0; c < cols; ++c) Grid.SetColWidths(c, int(widths[c] * factor));
+    Grid.EndUpdate();
+}
+
+void AutoSizeGrid(TStringGrid& Grid, int N)
+{
+    AutoSizeGridCols(Grid, N > 0 ? N / 8 + 1 : 0, 0, false, false, false, 6);
+}
+
+bool SetGridColWidthsStr(TStringGrid& Grid, const QString& Spec)
+{
+    const qint64 n = Spec.size() > 3 && Spec.startsWith(u'G') ? HexStrToInt64(Spec.mid(1, 2)) : 0;
+    if (Grid.ColCount() <= 0 || n <= 0 || Spec.size() < 2 * n + 3) return false;
+    const int last = int(std::min<qint64>(n, Grid.ColCount()));
+    Grid.BeginUpdate();
+    for (int c = 0; c < last; ++c) {
+        const qint64 v = HexStrToInt64(Spec.mid(2 * c + 3, 2));
+        Grid.SetColWidths(c, int(v < 128 ? v : v * 12 - 1408));
+    }
+    Grid.EndUpdate();
+    return true;
+}
+
+void SortGridByCol(TStringGrid& Grid, bool Ascending, int FromRow, int Col, int Mode)
+{
+    if (Grid.RowCount() <= 0 || Grid.ColCount() <= 0 || Col < 0 || Col >= Grid.ColCount() ||
+        FromRow >= Grid.RowCount() - 1)
+        return;
+    FromRow = std::max(FromRow, 0);
+    try {
+        struct TEntry {
+            QString S;
+            double V;
+            int Row;
+        };
+        QList<TEntry> e;
+        e.reserve(Grid.RowCount() - FromRow);
+        for (int r = FromRow; r < Grid.RowCount(); ++r) {
+            const QString& s = Grid.RowCells(r)[Col];
+            e.append(TEntry{s, Mode == 1 ? StrToFloatSafe(s) : 0.0, r});
+        }
+        auto less = [Mode](const TEntry& a, const TEntry& b) {
+            return Mode == 1 ? a.V < b.V : a.S < b.S;
+        };
+        if (Ascending)
+            std::stable_sort(e.begin(), e.end(), less);
+        else
+            std::stable_sort(e.begin(), e.end(), [&less](const TEntry& a, const TEntry& b) { return less(b, a); });
+        // Build the new order aside and swap it in, so a failure leaves the grid as it was.
+        QList<QStringList> rows = Grid.AllRows();
+        QList<QStringList> sorted = rows;
+        for (int k = 0; k < e.size(); ++k) sorted[FromRow + k] = rows[e[k].Row];
+        Grid.ReplaceAllRows(std::move(sorted));
+    } catch (const std::exception&) {
+    }
+}
+
+QString GridToClipboardText(const TStringGrid& Grid, const QString& Separator)
+{
+    QString out;
+    const QString comma = QStringLiteral(",");
+    for (int r = 0; r < Grid.RowCount(); ++r) {
+        if (Grid.RowHeights(r) <= 4) continue;
+        const QStringList& cells = Grid.RowCells(r);
+        for (int c = 0; c < cells.size(); ++c) {
+            if (c > 0) out += Separator;
+            out += QuoteField(cells[c], comma);
+        }
+        out += QStringLiteral("\r\n");
+    }
+    return out;
+}
+
+void CopyGridToClipboard(TStringGrid* Grid, const QString& Separator)
+{
+    if (!Grid) return;
+    SetClipboardText(GridToClipboardText(*Grid, Separator));
+}
+
+void ClearGrid(TStringGrid& Grid, bool IncludeFixed, bool KeepRowCount)
+{
+    Grid.BeginUpdate();
+    const int r0 = IncludeFixed ? 0 : Grid.FixedRows();
+    const int c0 = IncludeFixed ? 0 : Grid.FixedCols();
+    for (int r = Grid.RowCount() - 1; r >= r0; --r)
+        for (int c = Grid.ColCount() - 1; c >= c0; --c) Grid.SetCells(c, r, QString());
+    if (!KeepRowCount) Grid.SetRowCount(Grid.FixedRows() + 1);
+    Grid.EndUpdate();
+}

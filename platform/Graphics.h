@@ -1,0 +1,21 @@
+#pragma once
+// Colours in the $00BBGGRR encoding.
+#include <QColor>
+
+// Red in the low byte, blue in the third; the top byte is ignored.
+inline QColor ColorToQColor(int Color)
+{
+    return QColor(Color & 0xFF, (Color >> 8) & 0xFF, (Color >> 16) & 0xFF);
+}
+
+inline int QColorToColor(const QColor& c)
+{
+    return c.red() | (c.green() << 8) | (c.blue() << 16);
+}
+
+inline int RGBColor(int r, int g, int b) { return (r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16); }
+
+constexpr int clBlack = 0x000000;
+constexpr int clWhite = 0xFFFFFF;
+constexpr int clGray = 0x808080;
+constexpr int clBtnFace = 0xF0F0F0;

@@ -1,0 +1,164 @@
+#include "TStringGrid.h"
+#include <QGuiApplication>
+#include <QFontMetricsF>
+#include <algorithm>
+
+const QString& TStringGrid::MetricSample()
+{
+    static const QString s = QStringLiteral("ABCdefghijklmnopqrstuvwxyz56789");
+    return s;
+}
+
+TStringGrid::TStringGrid(int colCount, int rowCount, int fixedCols, int fixedRows)
+{
+    FFixedCols = std::max(0, fixedCols);
+    FFixedRows = std::max(0, fixedRows);
+    FColCount = std::max(colCount, FFixedCols + 1);
+    const int rows = std::max(rowCount, FFixedRows + 1);
+    FColWidths = QList<int>(FColCount, DefaultColWidth);
+    FRowHeights = QList<int>(rows, DefaultRowHeight);
+    FCells.resize(rows);
+    for (QStringList& r : FCells) ResizeRow(r);
+}
+
+void TStringGrid::ResizeRow(QStringList& r) const
+{
+    if (r.size() > FColCount) r.resize(FColCount);
+    while (r.size() < FColCount) r.append(QString());
+}
+
+void TStringGrid::SetColCount(int n)
+{
+    n = std::max(n, FFixedCols + 1);
+    if (n == FColCount) return;
+    FColCount = n;
+    FColWidths.resize(n, DefaultColWidth);
+    for (QStringList& r : FCells) ResizeRow(r);
+    Notify(TChange::Layout, -1);
+}
+
+void TStringGrid::SetRowCount(int n)
+{
+    n = std::max(n, FFixedRows + 1);
+    if (n == RowCount()) return;
+    const int old = RowCount();
+    FCells.resize(n);
+    FRowHeights.resize(n, DefaultRowHeight);
+    for (int i = old; i < n; ++i) ResizeRow(FCells[i]);
+    Notify(TChange::Layout, -1);
+}
+
+void TStringGrid::SetFixedCols(int n)
+{
+    n = std::max(0, n);
+    if (n == FFixedCols) return;
+    FFixedCols = n;
+    if (FColCount < n + 1) SetColCount(n + 1);
+    Notify(TChange::Layout, -1);
+}
+
+void TStringGrid::SetFixedRows(int n)
+{
+    n = std::max(0, n);
+    if (n == FFixedRows) return;
+    FFixedRows = n;
+    if (RowCount() < n + 1) SetRowCount(n + 1);
+    Notify(TChange::Layout, -1);
+}
+
+QString TStringGrid::Cells(int col, int row) const
+{
+    if (row < 0 || row >= RowCount() || col < 0 || col >= FColCount) return QString();
+    return FCells[row][col];
+}
+
+void TStringGrid::SetCells(int col, int row, const QString& s)
+{
+    if (row < 0 || row >= RowCount() || col < 0 || col >= FColCount) return;
+    FCells[row][col] = s;
+    Notify(TChange::Cells, row);
+}
+
+TStringList TStringGrid::Rows(int row) const
+{
+    TStringList l;
+    if (row < 0 || row >= RowCount()) return l;
+    for (const QString& s : FCells[row]) l.Add(s);
+    return l;
+}
+
+void TStringGrid::SetRows(int row, const TStringList& items)
+{
+    if (row < 0 || row >= RowCount()) return;
+    QStringList& r = FCells[row];
+    for (int c = 0; c < FColCount; ++c) r[c] = c < items.Count() ? items[c] : QString();
+    Notify(TChange::Cells, row);
+}
+
+void TStringGrid::SetRowCells(int row, const QStringList& cells)
+{
+    if (row < 0 || row >= RowCount()) return;
+    QStringList r = cells;
+    ResizeRow(r);
+    FCells[row] = std::move(r);
+    Notify(TChange::Cells, row);
+}
+
+void TStringGrid::ReplaceAllRows(QList<QStringList> rows)
+{
+    if (rows.size() != FCells.size()) return;
+    for (QStringList& r : rows) ResizeRow(r);
+    FCells.swap(rows);
+    Notify(TChange::Layout, -1);
+}
+
+int TStringGrid::ColWidths(int col) const
+{
+    return col >= 0 && col < FColWidths.size() ? FColWidths[col] : 0;
+}
+
+void TStringGrid::SetColWidths(int col, int w)
+{
+    if (col < 0 || col >= FColWidths.size() || FColWidths[col] == w) return;
+    FColWidths[col] = w;
+    Notify(TChange::ColWidth, col);
+}
+
+int TStringGrid::RowHeights(int row) const
+{
+    return row >= 0 && row < FRowHeights.size() ? FRowHeights[row] : 0;
+}
+
+void TStringGrid::SetRowHeights(int row, int h)
+{
+    if (row < 0 || row >= FRowHeights.size() || FRowHeights[row] == h) return;
+    FRowHeights[row] = h;
+    Notify(TChange::RowHeight, row);
+}
+
+double TStringGrid::AvgCharWidth() const
+{
+    if (FAvgCharWidth <= 0) {
+        if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+            FAvgCharWidth = QFontMetricsF(QGuiApplication::font()).horizontalAdvance(MetricSample()) / 31.0;
+        if (FAvgCharWidth <= 0) FAvgCharWidth = 7.0;
+    }
+    return FAvgCharWidth;
+}
+
+void TStringGrid::EndUpdate()
+{
+    if (FUpdateCount > 0 && --FUpdateCount == 0 && FPending) {
+        FPending = false;
+        if (FOnChange) FOnChange(TChange::Layout, -1);
+    }
+}
+
+void TStringGrid::Notify(TChange what, int index)
+{
+    if (FUpdateCount > 0) {
+        FPending = true;
+        return;
+    }
+    if (FOnChange) FOnChange(what, index);
+}

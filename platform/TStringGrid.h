@@ -1,0 +1,85 @@
+#pragma once
+// A grid of text cells that needs no window: the cells, the fixed rows and
+// columns, column widths, row heights and the text metrics the sizing routines
+// use. TStringGridView shows one grid on screen.
+#include <QString>
+#include <QStringList>
+#include <QList>
+#include <functional>
+#include "TStringList.h"
+
+class TStringGrid {
+public:
+    // What changed, for the view that shows the grid.
+    enum class TChange { Layout, Cells, ColWidth, RowHeight };
+    using TChangeEvent = std::function<void(TChange what, int index)>;
+
+    static constexpr int DefaultColWidth = 64;
+    static constexpr int DefaultRowHeight = 24;
+    // The sample whose width over its 31 characters is the average character width.
+    static const QString& MetricSample();
+
+    TStringGrid(int colCount = 5, int rowCount = 5, int fixedCols = 1, int fixedRows = 1);
+    TStringGrid(const TStringGrid&) = delete;
+    TStringGrid& operator=(const TStringGrid&) = delete;
+
+    int ColCount() const { return FColCount; }
+    int RowCount() const { return int(FCells.size()); }
+    int FixedCols() const { return FFixedCols; }
+    int FixedRows() const { return FFixedRows; }
+    // The grid keeps at least one column and one row beyond its fixed ones.
+    void SetColCount(int n);
+    void SetRowCount(int n);
+    void SetFixedCols(int n);
+    void SetFixedRows(int n);
+
+    // Out-of-range reads give the empty text; out-of-range writes are ignored.
+    QString Cells(int col, int row) const;
+    void SetCells(int col, int row, const QString& s);
+    // A row as a string list of ColCount lines; assigning fills the row from the
+    // list (missing lines give empty cells, surplus lines are ignored).
+    TStringList Rows(int row) const;
+    void SetRows(int row, const TStringList& items);
+    const QStringList& RowCells(int row) const { return FCells[row]; }
+    void SetRowCells(int row, const QStringList& cells);
+    // Replaces every row at once (used to reorder rows in one step); the lists
+    // must hold RowCount rows.
+    void ReplaceAllRows(QList<QStringList> rows);
+    QList<QStringList> AllRows() const { return FCells; }
+
+    int ColWidths(int col) const;
+    void SetColWidths(int col, int w);
+    int RowHeights(int row) const;
+    void SetRowHeights(int row, int h);
+
+    // Average character width of the grid's font in pixels, and the client width.
+    // The view keeps both current; without a view, AvgCharWidth is measured from
+    // the application font on first use.
+    double AvgCharWidth() const;
+    void SetAvgCharWidth(double w) { FAvgCharWidth = w; }
+    int ClientWidth() const { return FClientWidth; }
+    void SetClientWidth(int w) { FClientWidth = w; }
+
+    // Changes inside an update are reported once, as a layout change, at its end.
+    void BeginUpdate() { ++FUpdateCount; }
+    void EndUpdate();
+
+    // One listener (the view's model). Set to nullptr to detach.
+    void SetOnChange(TChangeEvent e) { FOnChange = std::move(e); }
+
+private:
+    void Notify(TChange what, int index);
+    void ResizeRow(QStringList& r) const;
+
+    QList<QStringList> FCells;
+    QList<int> FColWidths;
+    QList<int> FRowHeights;
+    int FColCount = 0;
+    int FFixedCols = 0;
+    int FFixedRows = 0;
+    mutable double FAvgCharWidth = 0;
+    int FClientWidth = 0;
+    int FUpdateCount = 0;
+    bool FPending = false;
+    TChangeEvent FOnChange;
+};

@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+#include "StdTools.h"
+
+namespace {
+
+struct TableCase {
+    const char* name;
+    QString text;
+    bool header;
+    bool keepEmpty;
+    QChar delim;
+    bool doubled;
+    qintptr answer;
+    QStringList headers;
+    QList<QStringList> cols; // values column by column
+    QString error;
+};
+
+QString Describe(const TCSVTableRec& t)
+{
+    QString s;
+    for (const TCSVColumnRec& c : t.Col) s += "[" + c.Header + ": " + QStringList(c.Row).join("|") + "] ";
+    return s;
+}
+
+} // namespace
+
+TEST(ReadCSVTable, CasesTable)
+{
+    const QString crlf = "\r\n";
+    const TableCase cases[] = {
+        {"header", "a,b\r\n1,2\r\n", true, false, u',', false, 1, {"a", "b"}, {{"1"}, {"2"}}, ""},
+        {"no header", "a,b\r\n1,2\r\n", false, false, u',', false, 2, {"A1", "B1"}, {{"a", "1"}, {"b", "2"}}, ""},
+        {"no final break", "a,b\r\n1,2", true, false, u',', false, 1, {"a", "b"}, {{"1"}, {"2"}}, ""},
+        {"break in quotes ,", "\"p\r\nq\",x\r\n", false, false, u',', false, 1, {"A1", "B1"}, {{"p; q"}, {"x"}}, ""},
+        {"break in quotes ;", "\"p\r\nq\";x\r\n", false, false, u';', false, 1, {"A1", "B1"}, {{"p| q"}, {"x"}}, ""},
+        {"doubled quote", "x,\"a\"\"b\"\r\n", false, false, u',', false, 1, {"A1", "B1"}, {{"x"}, {"a\"b"}}, ""},
+        {"quote inside field is data", "x,ab\"cd\"ef\r\n", false, false, u',', false, 1, {"A1", "B1"},
+         {{"x"}, {"ab\"cd\"ef"}}, ""},
+        {"text after closing quote kept", "\"a\"b,c\r\n", false, false, u',', false, 1, {"A1", "B1"},
+         {{"ab"}, {"c"}}, ""},
+        {"inch mark keeps later rows", "5\" screen,x\ny,z\n", false, false, u',', false, 2, {"A1", "B1"},
+         {{"5\" screen", "y"}, {"x", "z"}}, ""},
+        {"blank before opening quote", "a, \"b,c\"\r\n", false, false, u',', false, 1, {"A1", "B1"},
+         {{"a"}, {"b,c"}}, ""},
+        {"ragged row adds a column", "a,b\r\n1,2\r\n3,4,5\r\n", true, false, u',', false, 2, {"a", "b", "C1"},
+         {{"1", "3"}, {"2", "4"}, {"", "5"}}, ""},
+        {"blank lines dropped", "a\r\n\r\nb\r\n", false, false, u',', false, 2, {"A1"}, {{"a", "b"}}, ""},
+        {"blank line kept LF", "a\n\nb\n", false, true, u',', false, 3, {"A1"}, {{"a", "", "b"}}, ""},
+        {"blank line kept CRLF", "a\r\n\r\nb\r\n", false, true, u',', false, 3, {"A1"}, {{"a", "", "b"}}, ""},
+        {"blank line kept CR", "a\r\rb\r", false, true, u',', false, 3, {"A1"}, {{"a", "", "b"}}, ""},
+        {"doubled delimiter", "a;;b;c\r\n", false, false, u';', true, 1, {"A1", "B1"}, {{"a"}, {"b;c"}}, ""},
+        {"doubled keeps quotes", "\"a;;b\"\r\n", false, false, u';', true, 1, {"A1", "B1"}, {{"\"a"}, {"b\""}}, ""},
+        {"header only", "a,b\r\n", true, false, u',', false, 0, {"a", "b"}, {{}, {}}, ""},
+        {"whitespace trimmed", " a\t,\tb \r\n", false, false, u',', false, 1, {"A1", "B1"}, {{"a"}, {"b"}}, ""},
+        {"unterminated quote", "a,\"open\nb,c\n", false, false, u',', false, 0, {}, {}, "Unterminated quoted field"},
+    };
+    for (const TableCase& c : cases) {
+        TCSVTableRec t;
+        ClearCSVTable(t);
+        SetupCSVConfig(t.Cfg, c.header, c.keepEmpty, false, false, c.doubled, c.delim, u'"');
+        QString text = c.text;
+        const qintptr n = ReadCSVTable(text, t);
+        EXPECT_EQ(n, c.answer) << c.name << " " << Describe(t).toStdString();
+        EXPECT_EQ(t.Cfg.ErrorDescr, c.error) << c.name;
+        if (!c.error.isEmpty()) continue;
+        EXPECT_EQ(t.Cfg.RowCount, c.answer) << c.name;
+        ASSERT_EQ(t.Col.size(), c.headers.size()) << c.name << " " << Describe(t).toStdString();
+        EXPECT_EQ(t.Cfg.ColCount, c.headers.size()) << c.name;
+        for (int k = 0; k < t.Col.size(); ++k) {
+            EXPECT_EQ(t.Col[k].Header, c.headers[k]) << c.name << " col " << k;
+            EXPECT_EQ(QStringList(t.Col[k].Row), c.cols[k]) << c.name << " col " << k << " "
+                                                             << Describe(t).toStdString();
+        }
+    }
+}
+
+TEST(ReadCSVTable, FinalBreakIsAddedToTheCallersText)
+{
+    TCSVTableRec t;
+    SetupCSVConfig(t.Cfg, false, false, false, true, false, QChar(0), u'"');
+    QString text = "a;b;c";
+    EXPECT_EQ(ReadCSVTable(text, t), 1);
+    EXPECT_EQ(text, QString("a;b;c\r\n"));
+    EXPECT_EQ(t.Cfg.Delimeter, QChar(u';'));
+    QString empty;
+    TCSVTableRec u;
+    ReadCSVTable(empty, u);
+    EXPECT_EQ(empty, QString("\r\n"));
+}
+
+TEST(ReadCSVTable, GuessSwitchesOnDoubledDelimiters)
+{
+    TCSVTableRec t;
+    SetupCSVConfig(t.Cfg, false, false, false, true, false, u',', u'"');
+    QString text = "a;;b;;c\r\n1;;2;;3\r\n";
+    EXPECT_EQ(ReadCSVTable(text, t), 2);
+    EXPECT_TRUE(t.Cfg.DoubledDelim);
+    EXPECT_EQ(t.Cfg.Delimeter, QChar(u';'));
+    ASSERT_EQ(t.Col.size(), 3);
+    EXPECT_EQ(t.Col[2].Row, QList<QString>({"c", "3"}));
+}
+
+TEST(ReadCSVTable, UninitialisedConfigurationLeavesTheColumns)
+{
+    TCSVTableRec t;
+    t.Col.append(TCSVColumnRec{false, false, "keep", {"x"}});
+    QString text = "a,b\r\n";
+    EXPECT_EQ(ReadCSVTable(text, t), 0);
+    EXPECT_EQ(t.Cfg.ErrorDescr, QString("CSV Configuration not Initialized"));
+    ASSERT_EQ(t.Col.size(), 1);
+    EXPECT_EQ(t.Col[0].Header, QString("keep"));
+    EXPECT_EQ(t.Col[0].Row, QList<QString>({"x"}));
+}
+
+TEST(ReadCSVTable, ColumnFlags)
+{
+    TCSVTableRec t;
+    SetupCSVConfig(t.Cfg, true, false, false, false, false, u',', u'"');
+    QString text = "same,empty,mixed\r\n1,,a\r\n1,,b\r\n1,,a\r\n";
+    EXPECT_EQ(ReadCSVTable(text, t), 3);
+    ASSERT_EQ(t.Col.size(), 3);
+    EXPECT_TRUE(t.Col[0].ColValsAllSame);
+    EXPECT_FALSE(t.Col[0].ColIsEmpty);
+    EXPECT_TRUE(t.Col[1].ColValsAllSame);
+    // The header record counts, so a named column is never flagged empty.
+    EXPECT_FALSE(t.Col[1].ColIsEmpty);
+    EXPECT_FALSE(t.Col[2].ColValsAllSame);
+
+    TCSVTableRec u;
+    SetupCSVConfig(u.Cfg, false, false, false, false, false, u',', u'"');
+    QString t2 = "1,\r\n2,\r\n";
+    ReadCSVTable(t2, u);
+    EXPECT_TRUE(u.Col[1].ColIsEmpty);
+    EXPECT_FALSE(u.Col[0].ColIsEmpty);
+}
+
+TEST(ReadCSVTable, ManyRowsGrowTheCapacity)
+{
+    QString text = "id,v\r\n";
+    for (int i = 0; i < 2500; ++i) text += QString("%1,\"v,%1\"\r\n").arg(i);
+    TCSVTableRec t;
+    SetupCSVConfig(t.Cfg, true, false, false, false, false, u',', u'"');
+    ASSERT_EQ(ReadCSVTable(text, t), 2500);
+    for (const TCSVColumnRec& c : t.Col) EXPECT_EQ(c.Row.size(), 2500);
+    EXPECT_EQ(t.Col[0].Row[2499], QString("2499"));
+    EXPECT_EQ(t.Col[1].Row[1000], QString("v,1000"));
+}

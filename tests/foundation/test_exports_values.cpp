@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+#include <QJsonDocument>
+#include <QJsonArray>
+#include "StdSQLite3.h"
+#include "ExportTestDb.h"
+
+using namespace sqlite3export;
+
+TEST(JSONValueEncode, Cases)
+{
+    struct Case { QByteArray in; QByteArray out; };
+    const Case cases[] = {
+        {"007", "\"007\""},
+        {"1 234.5", "1234.5"},
+        {"-3", "-3"},
+        {"1e5", "1e5"},
+        {"10 20", "1020"},
+        {"0", "0"},
+        {"0.5", "0.5"},
+        {"True", "true"},
+        {" null", "null"},
+        {"FALSE", "false"},
+        {"nulls", "\"nulls\""},
+        {"2020-01-01", "\"2020-01-01\""},
+        {"caf\xC3\xA9", "\"caf\\u00E9\""},
+        {"\xF0\x9F\x98\x80", "\"\\uD83D\\uDE00\""},
+        {"/", "\"\\/\""},
+        {"-", "\"-\""},
+        {".5", "\".5\""},
+        {"+5", "\"+5\""},
+        {"01.5", "\"01.5\""},
+        {"1.", "\"1.\""},
+        {"   ", "\"   \""},
+        {"", "\"\""},
+        {"a\"b\\c\x01\b\t\n\f\r", "\"a\\\"b\\\\c\\u0001\\b\\t\\n\\f\\r\""},
+    };
+    for (const Case& c : cases) {
+        const QByteArray got = JSONValueEncode(c.in);
+        EXPECT_EQ(got, c.out) << c.in.toStdString();
+        // Every token is valid JSON.
+        QJsonParseError err;
+        QJsonDocument::fromJson("[" + got + "]", &err);
+        EXPECT_EQ(err.error, QJsonParseError::NoError) << c.in.toStdString() << " -> " << got.toStdString();
+    }
+}
+
+TEST(XMLValueEncode, SpecialsAndForbiddenControls)
+{
+    EXPECT_EQ(XMLValueEncode("a\"b&c<d>e'f"), QByteArray("a&quot;b&amp;c&lt;d&gt;e'f"));
+    EXPECT_EQ(XMLValueEncode("x\x01y\tz\r\n\xC3\xA9"), QByteArray("x\xEF\xBF\xBDy\tz\r\n\xC3\xA9"));
+}
+
+TEST(SQLValueLiteral, EveryDialect)
+{
+    RawDb db;
+    sqlite3_stmt* st = db.Prepare("SELECT x'CAFE', x'', 'it''s', 'a\\b\\', 42, 2.5, NULL, 1e999, -1e999, 0.1+0.2");
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    struct Case { TSQLiteExportLanguage lang; QList<QByteArray> want; };
+    const QList<QByteArray> common = {"42", "2.5", "NULL", "1e999", "-1e999", "0.30000000000000004"};
+    const Case cases[] = {
+        {selSQLite, {"X'CAFE'", "X''", "'it''s'", "'a\\b\\'"}},
+        {selMySQL, {"X'CAFE'", "X''", "'it''s'", "'a\\\\b\\\\'"}},
+        {selPostGres, {"'\\xCAFE'::bytea", "''::bytea", "'it''s'", "'a\\b\\'"}},
+        {selOracle, {"HEXTORAW('CAFE')", "EMPTY_BLOB()", "'it''s'", "'a\\b\\'"}},
+        {selMSSQL, {"0xCAFE", "0x", "'it''s'", "'a\\b\\'"}},
+    };
+    for (const Case& c : cases) {
+        const QList<QByteArray> want = c.want + common;
+        for (int col = 0; col < want.size(); ++col)
+            EXPECT_EQ(SQLValueLiteral(st, col, c.lang), want[col]) << "dialect " << c.lang << " col " << col;
+    }
+    sqlite3_finalize(st);
+}
+
+TEST(FloatText, ReadsBackAsTheSameDouble)
+{
+    struct Case { double v; TFloatUse use; QByteArray want; };
+    const Case cases[] = {
+        {2.5, TFloatUse::SQL, "2.5"},
+        {10.0, TFloatUse::SQL, "10.0"},
+        {0.1 + 0.2, TFloatUse::JSON, "0.30000000000000004"},
+        {1.0 / 3, TFloatUse::SQL, "0.33333333333333331"},
+        {123456789012345678.0, TFloatUse::SQL, "1.2345678901234568e+17"},
+        {12345678901234568.0, TFloatUse::SQL, "12345678901234568.0"},
+        {1e20, TFloatUse::SQL, "1.0e+20"},
+        {HUGE_VAL, TFloatUse::JSON, "\"Inf\""},
+        {-HUGE_VAL, TFloatUse::XML, "-Inf"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FloatText(c.v, c.use), c.want) << c.v;
+}
+
+TEST(ExportNames, QuotingPerDialectAndXMLNames)
+{
+    struct Case { QByteArray name; TSQLiteExportLanguage lang; QByteArray ident; QByteArray table; };
+    const Case cases[] = {
+        {"id", selSQLite, "\"id\"", "id"},
+        {"id", selMySQL, "`id`", "id"},
+        {"id", selMSSQL, "[id]", "id"},
+        {"[a]b", selMSSQL, "\"[a]b\"", "\"[a]b\""},
+        {"a\"b", selPostGres, "\"a\"\"b\"", "\"a\"\"b\""},
+        {"a`b", selMySQL, "`a``b`", "`a``b`"},
+        {"order", selSQLite, "\"order\"", "\"order\""},
+        {"my table", selOracle, "\"my table\"", "\"my table\""},
+        {"t1", selSQLite, "\"t1\"", "t1"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(QuoteIdentFor(c.name, c.lang), c.ident) << c.name.toStdString();
+        EXPECT_EQ(QuoteNameIfNeeded(c.name, c.lang), c.table) << c.name.toStdString();
+    }
+    struct XCase { QByteArray in, out; };
+    const XCase xc[] = {{"count(*)", "count___"}, {"my col", "my_col"}, {"a\"b\\c", "a_b_c"},
+                        {"1st", "_1st"}, {"_ok.x-y", "_ok.x-y"}, {"", "_"}, {"caf\xC3\xA9", "caf\xC3\xA9"}};
+    for (const XCase& c : xc) EXPECT_EQ(XMLName(c.in), c.out) << c.in.toStdString();
+    EXPECT_EQ(CommentSafe("a */ b\r\nc"), QString("a * / b  c"));
+}

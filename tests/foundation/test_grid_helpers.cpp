@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+#include <QGuiApplication>
+#include <QClipboard>
+#include "StdTools.h"
+
+namespace {
+TStringList Lines(const QStringList& l) { return TStringList::FromQStringList(l); }
+
+QList<int> Widths(const TStringGrid& g)
+{
+    QList<int> w;
+    for (int c = 0; c < g.ColCount(); ++c) w.append(g.ColWidths(c));
+    return w;
+}
+
+QStringList Column(const TStringGrid& g, int col)
+{
+    QStringList l;
+    for (int r = 0; r < g.RowCount(); ++r) l.append(g.Cells(col, r));
+    return l;
+}
+} // namespace
+
+TEST(CSVToGrid, FillsRowsAndPads)
+{
+    TStringGrid g(5, 5, 0, 1);
+    g.SetCells(0, 1, "stale");
+    CSVToGrid(g, Lines({"id,name"}), u',');
+    EXPECT_EQ(g.ColCount(), 2);
+    EXPECT_EQ(g.RowCount(), 2);
+    EXPECT_EQ(g.Rows(0).ToQStringList(), QStringList({"id", "name"}));
+    EXPECT_EQ(g.Rows(1).ToQStringList(), QStringList({"", ""}));
+
+    CSVToGrid(g, Lines({"a", "b,c,\"d,e\"", "f,g"}), u',');
+    EXPECT_EQ(g.ColCount(), 3);
+    EXPECT_EQ(g.RowCount(), 3);
+    EXPECT_EQ(g.Rows(0).ToQStringList(), QStringList({"a", "", ""}));
+    EXPECT_EQ(g.Rows(1).ToQStringList(), QStringList({"b", "c", "d,e"}));
+    EXPECT_EQ(g.Rows(2).ToQStringList(), QStringList({"f", "g", ""}));
+
+    CSVToGrid(g, TStringList(), u',');
+    EXPECT_EQ(g.ColCount(), 3);
+    EXPECT_EQ(g.Cells(2, 1), QString("d,e"));
+
+    TStringList back;
+    GridToCSV(g, back, u',');
+    EXPECT_EQ(back.ToQStringList(), QStringList({"a,,", "b,c,\"d,e\"", "f,g,"}));
+}
+
+TEST(CSVTableToGrid, PlacesHeaderAndRows)
+{
+    TCSVTableRec t;
+    SetupCSVConfig(t.Cfg, true, false, false, false, false, u',', u'"');
+    QString text = "a,b\r\n1,2\r\n3,4\r\n";
+    ReadCSVTable(text, t);
+    TStringGrid g(2, 2, 0, 1);
+    CSVTableToGrid(g, t, 0, 0);
+    EXPECT_EQ(g.RowCount(), 3);
+    EXPECT_EQ(Column(g, 0), QStringList({"a", "1", "3"}));
+    EXPECT_EQ(Column(g, 1), QStringList({"b", "2", "4"}));
+
+    TCSVTableRec none;
+    CSVTableToGrid(g, none, 1, 0);
+    EXPECT_EQ(g.RowCount(), 3);
+    EXPECT_EQ(g.Cells(0, 2), QString());
+}
+
+TEST(SetGridColWidthsStr, Cases)
+{
+    struct Case { QString spec; int cols; bool ok; QList<int> widths; };
+    const Case cases[] = {
+        {"G050000007096", 5, true, {0, 0, 0, 112, 392}},
+        {"G050000007096", 3, true, {0, 0, 0}},
+        {"G05000000", 5, false, {64, 64, 64, 64, 64}},
+        {"X050000007096", 5, false, {64, 64, 64, 64, 64}},
+        {"G01FF", 2, true, {1652, 64}},
+        {"G0280817F", 2, true, {128, 140}},
+        {"G00", 2, false, {64, 64}},
+    };
+    for (const Case& c : cases) {
+        TStringGrid g(c.cols, 2, 0, 1);
+        EXPECT_EQ(SetGridColWidthsStr(g, c.spec), c.ok) << c.spec.toStdString();
+        EXPECT_EQ(Widths(g), c.widths) << c.spec.toStdString() << " on " << c.cols;
+    }
+}
+
+TEST(SortGridByCol, ModesDirectionsAndRowsFollow)
+{
+    struct Case { bool asc; int mode; QStringList keys; QStringList others; };
+    const Case cases[] = {
+        {true, 1, {"k", "2", "9", "10"}, {"h", "c", "a", "b"}},
+        {true, 0, {"k", "10", "2", "9"}, {"h", "b", "c", "a"}},
+        {false, 1, {"k", "10", "9", "2"}, {"h", "b", "a", "c"}},
+        {false, 0, {"k", "9", "2", "10"}, {"h", "a", "c", "b"}},
+    };
+    for (const Case& c : cases) {
+        TStringGrid g(2, 4, 0, 1);
+        CSVToGrid(g, Lines({"k,h", "9,a", "10,b", "2,c"}), u',');
+        SortGridByCol(g, c.asc, 1, 0, c.mode);
+        EXPECT_EQ(Column(g, 0), c.keys) << c.asc << " mode " << c.mode;
+        EXPECT_EQ(Column(g, 1), c.others) << c.asc << " mode " << c.mode;
+    }
+    TStringGrid g(2, 4, 0, 1);
+    CSVToGrid(g, Lines({"k,h", "9,a", "10,b", "2,c"}), u',');
+    SortGridByCol(g, true, 3, 0, 1);
+    SortGridByCol(g, true, 1, 5, 1);
+    EXPECT_EQ(Column(g, 0), QStringList({"k", "9", "10", "2"}));
+    // Mode 1 reads numbers out of untidy text.
+    CSVToGrid(g, Lines({"k", " 2.5e1 ", "x", "-3kg"}), u',');
+    SortGridByCol(g, true, 1, 0, 1);
+    EXPECT_EQ(Column(g, 0), QStringList({"k", "-3kg", "x", "2.5e1 "}));
+}
+
+TEST(CopyGridToClipboard, QuotesForCommaSkipsHiddenRowsEndsWithCrLf)
+{
+    TStringGrid g(3, 4, 0, 1);
+    CSVToGrid(g, Lines({"h1,h2,h3", "\"a,b\",x", "hidden,row,here", "\"t\tab\",\"q\"\"\",\"\"\"w\"\"\""}), u',');
+    g.SetRowHeights(2, 4);
+    const QString want = "h1\th2\th3\r\n\"a,b\"\tx\t\r\nt\tab\t\"q\"\"\"\tw\r\n";
+    EXPECT_EQ(GridToClipboardText(g, "\t"), want);
+    CopyGridToClipboard(&g, "\t");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), want);
+    CopyGridToClipboard(nullptr, ",");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), want);
+}
+
+TEST(ClearGrid, KeepsFixedCellsUnlessAsked)
+{
+    TStringGrid g(2, 3, 1, 1);
+    CSVToGrid(g, Lines({"h,i", "r1,a", "r2,b"}), u',');
+    ClearGrid(g, false, true);
+    EXPECT_EQ(g.RowCount(), 3);
+    EXPECT_EQ(Column(g, 0), QStringList({"h", "r1", "r2"}));
+    EXPECT_EQ(Column(g, 1), QStringList({"i", "", ""}));
+    ClearGrid(g, true, false);
+    EXPECT_EQ(g.RowCount(), 2);
+    EXPECT_EQ(g.Cells(0, 0), QString());
+}
+
+TEST(AutoSizeGridCols, Cases)
+{
+    // Average character width 10 px makes the arithmetic visible.
+    struct Case {
+        const char* name;
+        QStringList lines;
+        int extra, maxWidth, client;
+        bool fit, dev, ignoreHeader;
+        int margin;
+        double avg;
+        QList<int> widths;
+    };
+    const Case cases[] = {
+        {"hidden headers", {"#id,,name", "1,2,abc"}, 0, 0, 0, false, false, false, 0, 10, {0, 0, 40}},
+        {"longest cell", {"ab,c", "abcdef,", "x,"}, 0, 0, 0, false, false, false, 6, 10, {72, 22}},
+        {"extra chars", {"ab,c", "abcdef,"}, 2, 0, 0, false, false, false, 0, 10, {80, 30}},
+        {"max width caps", {"h,i", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa,b"}, 0, 360, 0, false, false, false,
+         0, 10, {360, 10}},
+        {"fit stretches at most 1.6", {"ab,cd", "x,y"}, 0, 0, 1000, true, false, false, 0, 10, {32, 32}},
+        {"fit fills the client", {"abcde,abcde", "x,y"}, 0, 0, 144, true, false, false, 0, 10, {60, 60}},
+        {"fit after the cap", {"h,i", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa,b"}, 0, 360, 10000, true, false,
+         false, 0, 10, {576, 16}},
+        {"deviation over an empty row uses the header", {"abcd,e"}, 5, 0, 0, false, true, false, 1, 10, {92, 62}},
+        {"deviation", {"ab,c", "aaaa,", "aaaa,", "aaaa,", "aaaaaaaaaaaaaaaaaaaa,"}, 0, 0, 0, false, true, false, 0,
+         10, {219, 10}},
+        {"ignore header", {"abcdefgh,c", "ab,"}, 0, 0, 0, false, false, true, 0, 10, {20, 0}},
+        {"halves to even", {"ab,abc", "a,b"}, 0, 0, 0, false, false, false, 0, 2.25, {4, 7}},
+    };
+    for (const Case& c : cases) {
+        TStringGrid g(2, 2, 0, 1);
+        CSVToGrid(g, Lines(c.lines), u',');
+        g.SetAvgCharWidth(c.avg);
+        g.SetClientWidth(c.client);
+        AutoSizeGridCols(g, c.extra, c.maxWidth, c.fit, c.dev, c.ignoreHeader, quint8(c.margin));
+        EXPECT_EQ(Widths(g), c.widths) << c.name;
+    }
+    // A grid of the header row alone keeps the header's width.
+    TStringGrid g(2, 1, 0, 0);
+    g.SetCells(0, 0, "abcd");
+    g.SetCells(1, 0, "e");
+    g.SetAvgCharWidth(10);
+    AutoSizeGridCols(g, 5, 0, false, true, false, 1);
+    EXPECT_EQ(Widths(g), QList<int>({42, 12}));
+}

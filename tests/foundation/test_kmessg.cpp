@@ -1,0 +1,370 @@
+// The message window: real windows on the offscreen platform, the countdown driven tick by
+// tick, and the responder seam.
+#include "KMessg.h"
+#include <gtest/gtest.h>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+
+namespace {
+struct ResponderGuard {
+    explicit ResponderGuard(TMessgResponder r) { setMessgResponder(std::move(r)); }
+    ~ResponderGuard() { setMessgResponder({}); }
+};
+
+TKMessg* visibleMessg()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* m = qobject_cast<TKMessg*>(w); m && m->isVisible()) return m;
+    return nullptr;
+}
+
+// Runs f on the message window once it shows (inside its modal loop); a window that is
+// still open after 8 s is closed, so a broken prompt fails instead of hanging.
+void onWindow(std::function<void(TKMessg*)> f)
+{
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    auto started = std::make_shared<QElapsedTimer>();
+    started->start();
+    QObject::connect(poll, &QTimer::timeout, [poll, f, started] {
+        if (TKMessg* m = visibleMessg()) {
+            poll->deleteLater();
+            f(m);
+            return;
+        }
+        if (started->elapsed() > 8000) poll->deleteLater();
+    });
+    poll->start();
+    QTimer::singleShot(8000, [] {
+        if (TKMessg* m = visibleMessg()) {
+            ADD_FAILURE() << "window left open: " << m->lblProgHeader->text().toStdString();
+            m->SetModalResult(mrCancel);
+        }
+    });
+}
+
+void tick(TKMessg* m, int n)
+{
+    for (int i = 0; i < n; ++i) m->tmrCloseTimer();
+}
+
+QColor pixelAt(QWidget* w, int x, int y) { return w->grab().toImage().pixelColor(x, y); }
+}
+
+TEST(KMessgWindow, RealQuestionShowsItselfAndAnswersNoWhenTheCountdownEnds)
+{
+    bool frameless = false, onTop = false;
+    int width = 0;
+    double opacity = 0;
+    QColor pixel;
+    QString lastLabel;
+    onWindow([&](TKMessg* m) {
+        frameless = m->windowFlags() & Qt::FramelessWindowHint;
+        onTop = m->windowFlags() & Qt::WindowStaysOnTopHint;
+        width = m->width();
+        opacity = m->windowOpacity();
+        pixel = pixelAt(m, 20, m->height() / 2);
+        auto* watch = new QTimer(m);
+        QObject::connect(watch, &QTimer::timeout, m, [m, &lastLabel] {
+            if (m->lblProgTimeRem->isVisible()) lastLabel = m->lblProgTimeRem->text();
+        });
+        watch->start(20);
+    });
+    QElapsedTimer t;
+    t.start();
+    EXPECT_FALSE(AskYesNo("Question", "Proceed?", 2, "", ""));
+    EXPECT_GE(t.elapsed(), 1900);
+    EXPECT_TRUE(frameless);
+    EXPECT_TRUE(onTop);
+    EXPECT_EQ(width, 780);
+    EXPECT_NEAR(opacity, 224 / 255.0, 0.005);
+    EXPECT_EQ(pixel, QColor(80, 64, 32));
+    EXPECT_EQ(lastLabel, "Auto-continue in 1s");
+    EXPECT_EQ(visibleMessg(), nullptr);
+}
+
+TEST(KMessgWindow, KeysOnRealWindows)
+{
+    struct Case {
+        const char* what;
+        std::function<QString()> run;       // the routine's answer as text
+        std::function<void(TKMessg*)> act;  // what the user does
+        QString expected;
+    };
+    auto press = [](Qt::Key k) {
+        return [k](TKMessg* m) { QTest::keyClick(m->focusWidget() ? m->focusWidget() : m, k); };
+    };
+    auto typeAndEnter = [](TKMessg* m) {
+        m->edtResp->lineEdit()->clear();
+        QTest::keyClicks(m->edtResp->lineEdit(), "typed");
+        QTest::keyClick(m->edtResp->lineEdit(), Qt::Key_Return);
+    };
+    auto yesNo = [] { return QString(AskYesNo("Q", "Go?", 0, "", "") ? "yes" : "no"); };
+    auto prompt = [] { return InputText("Name", "New name:", "proposal", "#CANCEL!#", 0, false, nullptr); };
+    auto note = [] {
+        QElapsedTimer t;
+        t.start();
+        ShowNote("Done.", "");
+        return QString(t.elapsed() < 5000 ? "closed" : "timed out");
+    };
+    const Case cases[] = {
+        {"Escape on yes/no", yesNo, press(Qt::Key_Escape), "no"},
+        {"Enter on yes/no", yesNo, press(Qt::Key_Return), "yes"},
+        {"Escape on a prompt", prompt, press(Qt::Key_Escape), "#CANCEL!#"},
+        {"Enter on a prompt", prompt, typeAndEnter, "typed"},
+        {"Enter keeps the proposal", prompt, press(Qt::Key_Return), "proposal"},
+        {"Escape on a note", note, press(Qt::Key_Escape), "closed"},
+    };
+    for (const Case& c : cases) {
+        onWindow(c.act);
+        EXPECT_EQ(c.run(), c.expected) << c.what;
+    }
+}
+
+TEST(KMessgCountdown, ThirtySecondsCountTickByTick)
+{
+    // AskYesNo and AskYesNoCancel, driven through the countdown handler.
+    for (const bool withCancel : {false, true}) {
+        QStringList seen;
+        onWindow([&](TKMessg* m) {
+            m->tmrClose->stop();
+            tick(m, 1);   // the first tick only initialises
+            for (int i = 1; i <= 30; ++i) {
+                tick(m, 1);
+                if (m->lblProgTimeRem->isVisible() && seen.isEmpty())
+                    seen << QString::number(i) + ":" + m->lblProgTimeRem->text();
+            }
+        });
+        bool cancelled = false;
+        const bool r = withCancel ? AskYesNoCancel("Q", "Drop?", cancelled, 30, "", "")
+                                  : AskYesNo("Q", "Drop?", 30, "", "");
+        EXPECT_FALSE(r);
+        EXPECT_EQ(cancelled, withCancel);
+        EXPECT_EQ(seen, QStringList({"26:Auto-continue in 4s"})) << withCancel;
+    }
+}
+
+TEST(KMessgCountdown, UserActivityRestartsAndAnOpenListHolds)
+{
+    struct Case { const char* what; std::function<void(TKMessg*)> at20; int leftAfter25; };
+    const Case cases[] = {
+        {"key release", [](TKMessg* m) { QTest::keyClick(m, Qt::Key_Shift); }, 25},
+        {"mouse move", [](TKMessg* m) {
+             QMouseEvent ev(QEvent::MouseMove, QPointF(100, 70), QPointF(100, 70), Qt::NoButton, Qt::NoButton,
+                            Qt::NoModifier);
+             QApplication::sendEvent(m->redtMessg->viewport(), &ev);
+         }, 25},
+        {"nothing", [](TKMessg*) {}, 5},
+    };
+    for (const Case& c : cases) {
+        TKMessg* m = CreateMessgForm("H", "M", 30, false, true, false, false, false, false);
+        m->tmrClose->stop();
+        m->show();
+        tick(m, 1 + 20);
+        ASSERT_EQ(m->timeLeft(), 10) << c.what;
+        c.at20(m);
+        tick(m, 5);
+        EXPECT_EQ(m->timeLeft(), c.leftAfter25) << c.what;
+        delete m;
+    }
+
+    TKMessg* m = CreateMessgForm("H", "M", 30, true, false, true, false, false, false);
+    m->edtResp->addItems({"a", "b"});
+    m->tmrClose->stop();
+    m->show();
+    tick(m, 1 + 3);
+    m->edtResp->showPopup();
+    ASSERT_TRUE(m->edtResp->view()->isVisible());
+    tick(m, 10);
+    EXPECT_EQ(m->timeLeft(), 27);
+    m->edtResp->hidePopup();
+    tick(m, 2);
+    EXPECT_EQ(m->timeLeft(), 25);
+    delete m;
+
+    // Seconds 0: no countdown, no label, the window waits.
+    m = CreateMessgForm("H", "M", 0, false, true, false, false, false, false);
+    m->tmrClose->stop();
+    tick(m, 100);
+    EXPECT_FALSE(m->lblProgTimeRem->isVisible());
+    EXPECT_EQ(m->ModalResult(), mrNone);
+    delete m;
+}
+
+TEST(KMessgNumbers, InputFloatMendsItsAnswer)
+{
+    struct Case { const char* typed; double expected; };
+    const Case cases[] = {
+        {"12a3", 123}, {"1,5", 15}, {".", 0}, {" -2.5e3 ", -2500}, {"1e", 1}, {"abc", -99},
+        {"", -99}, {"-", -99}, {"CANCEL", -99}, {"7", 7},
+    };
+    for (const Case& c : cases) {
+        ResponderGuard g([&](const MessgPrompt& p) {
+            EXPECT_EQ(p.routine, "InputFloat");
+            EXPECT_EQ(p.defaultText, "2.5");
+            return MessgAnswer::Accept(c.typed);
+        });
+        EXPECT_DOUBLE_EQ(InputFloat("N", "Number:", 0, 2.5, -99, nullptr), c.expected) << c.typed;
+    }
+    {
+        ResponderGuard g([](const MessgPrompt&) { return MessgAnswer::Accept("-7.9"); });
+        EXPECT_EQ(InputInt("N", "Count:", 3, -1, 0, nullptr), -7);
+    }
+    {
+        ResponderGuard g([](const MessgPrompt&) { return MessgAnswer::Accept("1e300"); });
+        EXPECT_EQ(InputInt("N", "Count:", 3, -1, 0, nullptr), -1);
+    }
+    {
+        ResponderGuard g([](const MessgPrompt& p) {
+            EXPECT_EQ(p.defaultText, "3");
+            return MessgAnswer::Yes();   // the proposal accepted as it stands
+        });
+        EXPECT_EQ(InputInt("N", "Count:", 3, -1, 0, nullptr), 3);
+    }
+}
+
+TEST(KMessgLayout, HeightsFollowTheParts)
+{
+    struct Case { const char* what; bool cancel, no, edit, buttons; QString msg; int height, box; };
+    QString longText;
+    for (int i = 0; i < 45; ++i) longText += "line " + QString::number(i) + "\r\n";
+    const Case cases[] = {
+        {"one-line yes/no", false, true, false, true, "Proceed?", 180, 32},
+        {"one-line prompt", true, false, true, true, "Name:", 213, 32},
+        {"waiting notice", false, false, false, false, "Please wait", 136, 32},
+        {"long message", false, true, false, true, longText, 104 + 680 - 32 + 76, 680},
+    };
+    for (const Case& c : cases) {
+        TKMessg* m = CreateMessgForm("H", c.msg, 0, c.cancel, c.no, c.edit, false, false, false);
+        m->SetbtnsVisible(c.buttons);
+        EXPECT_EQ(m->redtMessg->height(), c.box) << c.what;
+        EXPECT_EQ(m->height(), c.height) << c.what;
+        EXPECT_EQ(m->width(), 780) << c.what;
+        delete m;
+    }
+}
+
+TEST(KMessgTexts, NotesAndWarnings)
+{
+    struct Case { std::function<void()> run; QString header; QString button; QColor back; };
+    const Case cases[] = {
+        {[] { ShowNote("x", "   "); }, "Please Note:", "Ok", QColor(80, 64, 32)},
+        {[] { ShowNote("x", " a "); }, " a ", "Ok", QColor(80, 64, 32)},
+        {[] { ShowWarning("Disk full", "Save"); }, "WARNING: Save", "Acknowledge", QColor(255, 216, 208)},
+    };
+    for (const Case& c : cases) {
+        QString header, button;
+        QColor back;
+        int seconds = 0;
+        onWindow([&](TKMessg* m) {
+            header = m->lblProgHeader->text();
+            button = m->btnYes->text();
+            back = pixelAt(m, 20, m->height() / 2);
+            seconds = m->timeOrig();
+            m->btnYes->click();
+        });
+        c.run();
+        EXPECT_EQ(header, c.header);
+        EXPECT_EQ(button, c.button) << c.header.toStdString();
+        EXPECT_EQ(back, c.back) << c.header.toStdString();
+        EXPECT_EQ(seconds, c.button == "Ok" ? 15 : 20);
+    }
+}
+
+TEST(KMessgResponder, AnswersWithoutAModalLoop)
+{
+    QList<MessgPrompt> prompts;
+    bool loopRan = false;
+    QTimer::singleShot(0, [&] { loopRan = true; });   // would fire inside any modal loop
+    {
+        ResponderGuard g([&](const MessgPrompt& p) {
+            prompts << p;
+            if (p.routine == "AskYesNo") return MessgAnswer::Yes();
+            if (p.routine == "AskYesNoCancel") return MessgAnswer::Expire();
+            return MessgAnswer::Accept("typed answer");
+        });
+        EXPECT_TRUE(AskYesNo("Drop table", "Drop it?", 30, "", ""));
+        bool cancelled = false;
+        EXPECT_FALSE(AskYesNoCancel("Save", "Save changes?", cancelled, 30, "Save", ""));
+        EXPECT_TRUE(cancelled);
+        TStringList items;
+        items.Add("one");
+        items.Add("two");
+        EXPECT_EQ(InputText("Name", "New name:", "old", "#C#", 0, true, &items), "typed answer");
+    }
+    EXPECT_FALSE(loopRan);
+    ASSERT_EQ(prompts.size(), 3);
+    EXPECT_EQ(prompts[0].header, "Drop table");
+    EXPECT_EQ(prompts[0].buttons.size(), 2);
+    EXPECT_EQ(prompts[0].buttons[0].caption, "Yes");
+    EXPECT_EQ(prompts[1].buttons[0].caption, "Save");
+    EXPECT_EQ(prompts[1].buttons[2].caption, "Cancel");
+    EXPECT_EQ(prompts[2].items, QStringList({"one", "two"}));
+    EXPECT_EQ(prompts[2].defaultText, "old");
+    EXPECT_EQ(prompts[2].buttons[0].caption, "Accept");
+    QApplication::processEvents();
+}
+
+TEST(KMessgResponderDeathTest, AnUnexpectedAnswerStopsNamingThePrompt)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            setMessgResponder([](const MessgPrompt&) { return MessgAnswer::Expire(); });
+            AskYesNo("Drop table", "Drop it for good?", 0, "", "");
+        },
+        "Drop table.*Drop it for good\\?");
+    EXPECT_DEATH(
+        {
+            setMessgResponder([](const MessgPrompt&) { return MessgAnswer::Cancel(); });
+            AskYesNo("Overwrite", "Overwrite the file?", 9, "", "");
+        },
+        "Overwrite.*Overwrite the file\\?");
+    EXPECT_DEATH(
+        {
+            // A test's responder that meets a prompt it did not expect.
+            setMessgResponder([](const MessgPrompt& p) -> MessgAnswer {
+                if (p.routine != "AskYesNo") RejectMessgPrompt(p, "unexpected prompt");
+                return MessgAnswer::Yes();
+            });
+            ShowWarning("Disk full", "Save");
+        },
+        "unexpected prompt.*ShowWarning.*WARNING: Save.*Disk full");
+}
+
+TEST(KMessgNotice, ClosedAndExpiredNoticesFreeThemselves)
+{
+    QList<MessgPrompt> reported;
+    ResponderGuard g([&](const MessgPrompt& p) {
+        reported << p;
+        return MessgAnswer::Ok();
+    });
+    QPointer<TKMessg> wait = ShowNotice("Working", "Please wait", 0, false);
+    ASSERT_TRUE(wait);
+    EXPECT_TRUE(wait->isVisible());
+    EXPECT_EQ(wait->height(), 136);
+    wait->closeDisplay();
+    QTest::qWaitFor([&] { return wait.isNull(); }, 2000);
+    EXPECT_TRUE(wait.isNull());
+
+    QPointer<TKMessg> note = ShowNotice("Done", "Finished", 2, true);
+    ASSERT_TRUE(note);
+    note->tmrClose->stop();
+    tick(note, 1 + 2);
+    EXPECT_FALSE(note->isVisible());
+    QTest::qWaitFor([&] { return note.isNull(); }, 2000);
+    EXPECT_TRUE(note.isNull());
+
+    ASSERT_EQ(reported.size(), 2);
+    EXPECT_FALSE(reported[0].modal);
+    EXPECT_TRUE(reported[0].buttons.isEmpty());
+    EXPECT_EQ(reported[1].buttons.value(0).caption, "Ok");
+}
