@@ -317,6 +317,7 @@ bool TSQLite3Database::Open(const QString& sFileName, int msTimeOut, bool bReadO
     if (CheckBusy()) return false;
     SQLite3LibrarySetUp();
     FFile.clear();
+    FMasterSnap.Clear();
     if (FHandle) Close();
     FLocked = false;
 
@@ -381,6 +382,7 @@ void TSQLite3Database::Close()
     FStats.SQLStateMent = nullptr;
     sqlite3_close_v2(FHandle);
     FHandle = nullptr;
+    FMasterSnap.Clear();
     FTransactionOpen = false;
 }
 

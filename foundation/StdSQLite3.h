@@ -15,6 +15,7 @@
 #include "StdSQLite3Query.h"
 #include "StdSQLite3Schema.h"
 #include "StdSQLite3Split.h"
+#include "StdSQLite3Master.h"
 
 // ---- Exports: value renderings ---------------------------------------------
 
@@ -279,6 +280,8 @@ public:
     bool ViewExists(const QString& ViewName, const QString& Database);
     QString makeValidTableName(const QString& suggestedName, const QString& dbSchema, bool bAllowExistingName);
     QString QualifiedTableName(const QString& fullName);
+    // The master rows of each schema, kept while the schema is unchanged; Open and Close drop them.
+    TSQLite3MasterSnapshot& MasterSnapshot() { return FMasterSnap; }
 
     // -- exports
     // A query's rows as a JSON or XML document (UTF-8, CR LF); memLimit < 0 means
@@ -426,6 +429,7 @@ private:
     bool FIntFuncsOk = false;
     TSQliteSysStats FSysStats;
     TSQliteQueryStats FStats;
+    TSQLite3MasterSnapshot FMasterSnap;
     TSQliteProgStats FProgress;
     bool FClosePending = false;
 };

@@ -1,0 +1,122 @@
+// Reading every table of a 2,000-table file into its layout, against the sqlite3 shell's .schema.
+#include "BenchCommon.h"
+#include "KvdTblDesign.h"
+#include "StdSQLite3.h"
+#include <sqlite3.h>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <cstdio>
+
+namespace {
+
+bool buildFile(const QString& path)
+{
+    QFile::remove(path);
+    sqlite3* db = nullptr;
+    if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK)
+        return false;
+    QString sql = QStringLiteral("BEGIN; CREATE TABLE parent(id INTEGER PRIMARY KEY);");
+    for (int i = 0; i < 2000; ++i) {
+        const QString t = QStringLiteral("t%1").arg(i);
+        sql += QStringLiteral("CREATE TABLE %1(id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL DEFAULT 'x', "
+                              "qty INT DEFAULT 0 CHECK (qty >= 0), code TEXT COLLATE NOCASE UNIQUE, "
+                              "created DEFAULT CURRENT_TIMESTAMP, price REAL DEFAULT -1.5, note TEXT, "
+                              "parent_id INT REFERENCES parent(id) ON DELETE CASCADE);")
+                   .arg(t);
+        sql += QStringLiteral("CREATE INDEX ix_%1 ON %1(name, qty DESC);").arg(t);
+        if (i % 4 == 0)
+            sql += QStringLiteral("CREATE TRIGGER tr_%1 AFTER UPDATE OF qty ON %1 WHEN new.qty > 10 BEGIN "
+                                  "UPDATE %1 SET note = 'big' WHERE id = new.id; END;")
+                       .arg(t);
+    }
+    sql += QStringLiteral("COMMIT;");
+    const bool ok = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}
+
+QStringList tableNames(TSQLite3Database& db)
+{
+    QStringList out;
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db.Handle(), "SELECT name FROM sqlite_master WHERE type='table' ORDER BY name", -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW)
+        out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    return out;
+}
+
+// The measured side: one refresh of every table; with detail, also a second refresh and the scripts.
+int runOurs(const QString& file, bool detail)
+{
+    TSQLite3Database db;
+    if (!db.Open(file, 0, true, true, false))
+        return 2;
+    QElapsedTimer timer;
+    timer.start();
+    const QStringList names = tableNames(db);
+    QList<TTableLayout> layouts;
+    for (const QString& n : names) {
+        TTableLayout L;
+        if (!TfrmKvdTblDesign::convDBTableToLayout(&db, QString(), n, L))
+            return 3;
+        layouts << L;
+    }
+    const double first = timer.nsecsElapsed() / 1e9;
+    if (!detail)
+        return 0;
+    timer.restart();
+    for (const QString& n : names) {
+        TTableLayout L;
+        if (!TfrmKvdTblDesign::convDBTableToLayout(&db, QString(), n, L))
+            return 3;
+    }
+    const double second = timer.nsecsElapsed() / 1e9;
+    timer.restart();
+    qint64 chars = 0;
+    for (TTableLayout& L : layouts)
+        chars += TfrmKvdTblDesign::convTableLayoutToSQL(L).size();
+    const double scripts = timer.nsecsElapsed() / 1e9;
+    std::printf("tables=%d first_refresh=%.4f second_refresh=%.4f scripts=%.4f script_chars=%lld\n",
+                int(names.size()), first, second, scripts, static_cast<long long>(chars));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() >= 3 && (args[1] == QLatin1String("--ours") || args[1] == QLatin1String("--detail")))
+        return runOurs(args[2], args[1] == QLatin1String("--detail"));
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("schema2000.db"));
+    if (!buildFile(file)) {
+        std::fprintf(stderr, "could not build the test file\n");
+        return 1;
+    }
+    const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    if (shell.isEmpty()) {
+        std::fprintf(stderr, "the sqlite3 shell is not installed\n");
+        return 1;
+    }
+    const QString nul = dir.filePath(QStringLiteral("out.txt"));
+    BenchSide ours{QStringLiteral("convDBTableToLayout"), nullptr,
+                   [&] { return RunProcess(SelfPath(), {QStringLiteral("--ours"), file}); }};
+    BenchSide base{QStringLiteral("sqlite3 .schema"), nullptr,
+                   [&] { return RunProcess(shell, {file, QStringLiteral(".schema")}, QString(), nul); }};
+    const BenchResult r = RunInterleaved(ours, base, 5);
+    const QString detail = dir.filePath(QStringLiteral("detail.txt"));
+    RunProcess(SelfPath(), {QStringLiteral("--detail"), file}, QString(), detail);
+    QFile f(detail);
+    if (f.open(QIODevice::ReadOnly))
+        std::printf("%s", f.readAll().constData());
+    PrintBenchLine(QStringLiteral("schema_read"), r, 10.0);
+    return r.ok ? 0 : 1;
+}

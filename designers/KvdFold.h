@@ -1,0 +1,22 @@
+#pragma once
+// Text helpers of the designers: list forms of the delimited-text routines, renames.
+// ParseCSVLine and StringsToCSVLine take and give QStringList here.
+#include <QString>
+#include <QStringList>
+
+namespace kvdfold {
+// One delimited line into its fields (double quote as quote character, doubled inside,
+// leading blanks of a field skipped, trailing blanks kept).
+QStringList ParseCSVLine(const QString& line, QChar delim = u',');
+// Fields into one line; a field holding a double quote or the delimiter is quoted.
+QString StringsToCSVLine(const QStringList& items, QChar delim = u',');
+// Replaces every whole-word occurrence of oldName (letter case ignored) outside
+// literals and comments; a quoted name equal to oldName is replaced keeping its quotes.
+QString ReplaceIdent(const QString& sql, const QString& oldName, const QString& newName);
+// Replaces whole "_"-separated parts of a name equal to oldPart (letter case ignored).
+QString ReplaceNamePart(const QString& name, const QString& oldPart, const QString& newPart);
+// The rename lines old=new (split at the first "="), blank lines left out.
+QList<QPair<QString, QString>> RenameLines(const QString& conversions);
+// Replaces the items of a comma list equal to oldName (letter case ignored); keeps ", " lists so.
+QString RenameListItems(const QString& list, const QString& oldName, const QString& newName);
+} // namespace kvdfold

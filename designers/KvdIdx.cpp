@@ -1,0 +1,203 @@
+#include "KvdIdx.h"
+#include "KSqlLex.h"
+#include "StdSQLite3Schema.h"
+#include "KvdFold.h"
+#include <exception>
+
+namespace {
+
+// One index column: a name or an expression, then COLLATE and a sort word.
+bool readIndexItem(const TSqlText& x, int first, int last, QString& field, QString& coll, QString& sort,
+                   bool& exact)
+{
+    if (first > last)
+        return false;
+    int e = last;
+    if (e > first && (x.Sig[e].is("DESC") || x.Sig[e].is("DESCENDING"))) {
+        sort = QStringLiteral("DESC");
+        --e;
+    } else if (e > first && x.Sig[e].is("ASC"))
+        --e;
+    if (e - 1 > first && x.Sig[e - 1].is("COLLATE") && x.Sig[e].isName()) {
+        coll = x.Sig[e].Value.toUpper();
+        e -= 2;
+    }
+    if (e == first && x.Sig[first].isName()) {
+        field = x.Sig[first].Value;
+        if (field != field.trimmed())
+            exact = false; // the comma list keeps no outer blanks
+        return !field.isEmpty();
+    }
+    // An expression: kept as written, in parentheses.
+    for (int k = first; k <= e; ++k)
+        if (!x.Sig[k].Closed)
+            exact = false;
+    if (x.Sig[first].isPunct(u'(') && x.matchParen(first) == e)
+        field = x.cleanSpan(first, e);
+    else
+        field = u'(' + x.cleanSpan(first, e) + u')';
+    return true;
+}
+
+} // namespace
+
+bool TfrmKvdIdx::parseIndexExact(const QString& sIndexCreate, TIndexLayout& i, bool& exact)
+{
+    i = TIndexLayout();
+    exact = true;
+    try {
+        const TSqlText x(sIndexCreate.trimmed());
+        const int n = int(x.Sig.size());
+        i.Comment = x.lastComment();
+        const int a = x.findWord("INDEX", 0);
+        if (a < 0)
+            return false;
+        for (int k = 0; k < a; ++k) {
+            if (x.Sig[k].is("UNIQUE"))
+                i.IdxUnique = true;
+            else if (!x.Sig[k].is("CREATE"))
+                exact = false;
+        }
+        int p = a + 1;
+        if (p + 2 < n && x.Sig[p].is("IF") && x.Sig[p + 1].is("NOT") && x.Sig[p + 2].is("EXISTS"))
+            p += 3;
+        if (p >= n || !x.Sig[p].isName())
+            return false;
+        i.IdxName = x.Sig[p].Value;
+        ++p;
+        if (p + 1 < n && x.Sig[p].isPunct(u'.') && x.Sig[p + 1].isName()) {
+            i.IdxName = x.Sig[p + 1].Value;
+            p += 2;
+        }
+        if (p < n && x.Sig[p].is("ON"))
+            ++p;
+        else
+            exact = false;
+        if (p >= n || !x.Sig[p].isName())
+            return false;
+        i.IdxTable = x.Sig[p].Value;
+        ++p;
+        if (p >= n || !x.Sig[p].isPunct(u'('))
+            return false;
+        const int close = x.matchParen(p);
+        if (close < 0)
+            return false;
+        QStringList fields, colls, sorts;
+        bool any = false;
+        for (const auto& it : x.splitItems(p, close)) {
+            QString f, c, s;
+            if (readIndexItem(x, it.first, it.second, f, c, s, exact)) {
+                any = true;
+                fields.append(f);
+                colls.append(c);
+                sorts.append(s);
+            } else
+                exact = false;
+        }
+        auto joinList = [](const QStringList& l) {
+            QStringList q;
+            for (const QString& s : l)
+                q.append(kvdfold::StringsToCSVLine({s}, u','));
+            return q.join(QStringLiteral(", "));
+        };
+        i.IdxFields = joinList(fields);
+        i.IdxCollates = joinList(colls);
+        i.IdxSorts = joinList(sorts);
+        int q = close + 1;
+        int last = n - 1;
+        while (last >= q && x.Sig[last].isPunct(u';'))
+            --last;
+        if (q <= last) {
+            if (x.Sig[q].is("WHERE") && q < last)
+                i.IdxWhere = x.cleanSpan(q + 1, last);
+            else
+                exact = false;
+        }
+        if (!any)
+            exact = false;
+        return any;
+    } catch (const std::exception&) {
+        exact = false;
+        return false;
+    }
+}
+
+bool TfrmKvdIdx::parseIndex(const QString& sIndexCreate, TIndexLayout& i)
+{
+    bool exact = true;
+    return parseIndexExact(sIndexCreate, i, exact);
+}
+
+QString TfrmKvdIdx::sqlFrom(TIndexLayout& i)
+{
+    try {
+        const QStringList cols = i.IdxFields.isEmpty() ? QStringList() : kvdfold::ParseCSVLine(i.IdxFields);
+        const int n = int(cols.size());
+        if (n == 0)
+            return QString();
+        QStringList sorts = i.IdxSorts.isEmpty() ? QStringList() : kvdfold::ParseCSVLine(i.IdxSorts);
+        QStringList colls = i.IdxCollates.isEmpty() ? QStringList() : kvdfold::ParseCSVLine(i.IdxCollates);
+        while (sorts.size() < n)
+            sorts.append(QString());
+        while (colls.size() < n)
+            colls.append(QString());
+        QStringList items;
+        for (int k = 0; k < n; ++k) {
+            const QString c = cols[k].trimmed();
+            QString item = c.startsWith(u'(') ? c : QuoteIdent(c);
+            if (!colls[k].trimmed().isEmpty())
+                item += QStringLiteral(" COLLATE ") + QuoteIdent(colls[k].trimmed());
+            if (!sorts[k].trimmed().isEmpty())
+                item += u' ' + sorts[k].trimmed();
+            items.append(item);
+        }
+        const QString W = i.IdxWhere.trimmed().isEmpty() ? QString() : QStringLiteral(" WHERE ") + i.IdxWhere.trimmed();
+        const QString C = i.Comment.trimmed().isEmpty()
+                              ? QString()
+                              : QStringLiteral(" /* ") + SafeCommentText(i.Comment.trimmed()) + QStringLiteral(" */");
+        const QString U = i.IdxUnique ? QStringLiteral(" UNIQUE") : QString();
+        return QStringLiteral("CREATE") + U + QStringLiteral(" INDEX ") + QuoteIdent(i.IdxName, false, i.IdxName.isEmpty()) + C +
+               QStringLiteral(" ON ") + QuoteIdent(i.IdxTable, false, i.IdxTable.isEmpty()) + QStringLiteral(" (") +
+               items.join(QStringLiteral(", ")) + u')' + W + u';';
+    } catch (const std::exception&) {
+        return QString();
+    }
+}
+
+bool TfrmKvdIdx::reassignIndex(TIndexLayout& i, const QString& newTableName, const QString& colNameConversions)
+{
+    if (newTableName.isEmpty())
+        return false;
+    try {
+        auto lines = kvdfold::RenameLines(colNameConversions);
+        const QString oldTable = i.IdxTable;
+        const bool tableRenamed = oldTable != newTableName;
+        if (tableRenamed)
+            lines.prepend({oldTable, newTableName});
+        for (int l = 0; l < lines.size(); ++l) {
+            const auto& [o, nw] = lines[l];
+            if (o.isEmpty())
+                continue;
+            const bool isTableLine = tableRenamed && l == 0;
+            i.IdxName = kvdfold::ReplaceNamePart(i.IdxName, o, nw);
+            if (!isTableLine) {
+                QStringList items = i.IdxFields.isEmpty() ? QStringList() : kvdfold::ParseCSVLine(i.IdxFields);
+                QStringList out;
+                for (const QString& it : items) {
+                    const QString t = it.trimmed();
+                    const QString r = t.startsWith(u'(') ? kvdfold::ReplaceIdent(t, o, nw)
+                                      : (t.compare(o, Qt::CaseInsensitive) == 0 ? nw : t);
+                    out.append(kvdfold::StringsToCSVLine({r}, u','));
+                }
+                if (!items.isEmpty())
+                    i.IdxFields = out.join(QStringLiteral(", "));
+            }
+            i.IdxWhere = kvdfold::ReplaceIdent(i.IdxWhere, o, nw);
+            i.Comment = kvdfold::ReplaceIdent(i.Comment, o, nw);
+        }
+        i.IdxTable = newTableName;
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}

@@ -1,0 +1,26 @@
+#pragma once
+// Indexes: the record, the CREATE INDEX writer and reader, renames.
+#include <QString>
+#include <QList>
+
+struct TIndexLayout {
+    bool IdxUnique = false;
+    QString IdxName;
+    QString IdxTable;
+    QString IdxFields;    // comma list; an expression item stands in parentheses
+    QString IdxWhere;
+    QString IdxCollates;
+    QString IdxSorts;
+    QString Comment;
+};
+using TIndexList = QList<TIndexLayout>;
+
+class TfrmKvdIdx {
+public:
+    static bool parseIndex(const QString& sIndexCreate, TIndexLayout& i);
+    static bool reassignIndex(TIndexLayout& i, const QString& newTableName, const QString& colNameConversions);
+    static QString sqlFrom(TIndexLayout& i);
+
+    // parseIndex that also tells whether every word of the statement was understood.
+    static bool parseIndexExact(const QString& sIndexCreate, TIndexLayout& i, bool& exact);
+};

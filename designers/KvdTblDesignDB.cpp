@@ -1,0 +1,209 @@
+// Reading a table of an open database into its layout.
+#include "KvdTblDesign.h"
+#include "KvdFold.h"
+#include "StdTools.h"
+#include "KSqlLex.h"
+#include "StdSQLite3Master.h"
+#include "StdSQLite3.h"
+#include <sqlite3.h>
+#include <exception>
+#include <QRegularExpression>
+
+namespace {
+
+struct PragmaCol {
+    int cid = 0;
+    QString name, type, dflt;
+    bool notnull = false, dfltNull = true;
+    int pk = 0;
+};
+
+QString colText(sqlite3_stmt* st, int i)
+{
+    const unsigned char* p = sqlite3_column_text(st, i);
+    const int n = sqlite3_column_bytes(st, i);
+    return p ? QString::fromUtf8(reinterpret_cast<const char*>(p), n) : QString();
+}
+
+bool readPragmaColumns(sqlite3* db, const QString& schema, const QString& table, QList<PragmaCol>& cols)
+{
+    static const char* sql = "SELECT cid, name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?1, ?2);";
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        return false;
+    }
+    const QByteArray t = table.toUtf8(), s = schema.toUtf8();
+    sqlite3_bind_text(st, 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 2, s.constData(), int(s.size()), SQLITE_TRANSIENT);
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        PragmaCol c;
+        c.cid = sqlite3_column_int(st, 0);
+        c.name = colText(st, 1);
+        c.type = colText(st, 2);
+        c.notnull = sqlite3_column_int(st, 3) != 0;
+        c.dfltNull = sqlite3_column_type(st, 4) == SQLITE_NULL;
+        c.dflt = colText(st, 4);
+        c.pk = sqlite3_column_int(st, 5);
+        cols.append(c);
+    }
+    sqlite3_finalize(st);
+    return rc == SQLITE_DONE;
+}
+
+QString normType(const QString& t)
+{
+    QString s = CompactWhiteSpace(t.trimmed(), u' ').toUpper();
+    s.replace(QLatin1String(" ("), QLatin1String("("));
+    return s;
+}
+
+// What SQLite reports for a default the generator writes: outer parentheses removed.
+QString reportedDefault(const QString& written)
+{
+    QString v = written.trimmed();
+    if (v.startsWith(u'(') && v.endsWith(u')')) {
+        const TSqlText x(v);
+        if (!x.Sig.isEmpty() && x.matchParen(0) == x.Sig.size() - 1)
+            v = v.mid(1, v.size() - 2).trimmed();
+    }
+    return v;
+}
+
+bool sameName(const QString& a, const QString& b)
+{
+    // SQLite compares names with ASCII case folding
+    if (a.size() != b.size())
+        return false;
+    for (int i = 0; i < a.size(); ++i) {
+        QChar x = a.at(i), y = b.at(i);
+        if (x.unicode() < 128)
+            x = x.toUpper();
+        if (y.unicode() < 128)
+            y = y.toUpper();
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+// The layout's columns against PRAGMA table_info, as the generator would write them.
+bool columnsAgree(const TTableLayout& t, const QList<PragmaCol>& cols)
+{
+    if (t.Cols.size() != cols.size())
+        return false;
+    for (int i = 0; i < cols.size(); ++i)
+        if (t.Cols[i].fName != cols[i].name)
+            return false;
+    if (t.isVirtual)
+        return true;
+    // key positions the generator gives
+    QList<int> pk(cols.size(), 0);
+    const TFKeyLayout* tableKey = nullptr;
+    for (const TFKeyLayout& k : t.FKeys)
+        if (k.iKeyKind == 0) {
+            tableKey = &k;
+            break;
+        }
+    if (tableKey) {
+        const QStringList names = kvdfold::ParseCSVLine(tableKey->OwnFields);
+        for (int p = 0; p < names.size(); ++p)
+            for (int i = 0; i < t.Cols.size(); ++i)
+                if (sameName(t.Cols[i].fName, names[p].trimmed()) && pk[i] == 0) {
+                    pk[i] = p + 1;
+                    break;
+                }
+    } else {
+        for (int i = 0; i < t.Cols.size(); ++i)
+            if (t.Cols[i].isPK) {
+                pk[i] = 1;
+                break;
+            }
+    }
+    for (int i = 0; i < cols.size(); ++i) {
+        const TFieldLayout& c = t.Cols[i];
+        QString Y = c.fType + c.fVarSpec;
+        if ((c.isPK && c.isAutoInc) || (Y.isEmpty() && c.isPK))
+            Y = QStringLiteral("INTEGER");
+        if (normType(Y) != normType(cols[i].type))
+            return false;
+        const bool notnull = !c.allowNull || (t.noRowID && pk[i] > 0);
+        if (notnull != cols[i].notnull)
+            return false;
+        if (pk[i] != cols[i].pk)
+            return false;
+        const QString d = reportedDefault(DefaultValueSQL(c.fDefVal));
+        if (cols[i].dfltNull ? !d.isEmpty() : d != cols[i].dflt.trimmed())
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool TfrmKvdTblDesign::convDBTableToLayoutOn(sqlite3* db, TSQLite3MasterSnapshot* snap, const QString& dbName,
+                                             const QString& dbTableName, TTableLayout& tblLayout)
+{
+    const QString schemaArg = dbName.trimmed();
+    const QString table = dbTableName.trimmed();
+    if (table.isEmpty() || !db)
+        return false;
+    try {
+        const QString schema = NormalSchemaName(schemaArg);
+        QList<PragmaCol> cols;
+        if (!readPragmaColumns(db, schema, table, cols) || cols.isEmpty())
+            return false;
+        TSQLite3MasterSnapshot local;
+        TSQLite3MasterSnapshot* s = snap ? snap : &local;
+        TSQLite3MasterRow tableRow;
+        QList<TSQLite3MasterRow> deps;
+        if (!s->TableAndDependants(db, schema, table, tableRow, deps) || tableRow.sqlIsNull)
+            return false;
+        TStringList spec;
+        for (const PragmaCol& c : cols)
+            spec.Add(kvdfold::StringsToCSVLine({QString::number(c.cid), c.name, c.type,
+                                                c.notnull ? QStringLiteral("1") : QStringLiteral("0"),
+                                                c.dfltNull ? QString() : c.dflt, QString::number(c.pk)},
+                                               u','));
+        bool exact = true;
+        if (!parseTableExact(tableRow.sql, spec, tblLayout, exact))
+            return false;
+        if (!exact || !columnsAgree(tblLayout, cols))
+            return false;
+        if (schema == QLatin1String("temp"))
+            tblLayout.isTemp = true;
+        else if (schema != QLatin1String("main") && tblLayout.dbName.isEmpty())
+            tblLayout.dbName = schemaArg;
+        for (const TSQLite3MasterRow& r : deps) {
+            if (r.type != QLatin1String("index") || r.sqlIsNull || r.sql.isEmpty())
+                continue;
+            TIndexLayout i;
+            bool ie = true;
+            if (!TfrmKvdIdx::parseIndexExact(r.sql, i, ie) || !ie)
+                return false;
+            i.IdxName = r.name;
+            tblLayout.Idxs.append(i);
+        }
+        for (const TSQLite3MasterRow& r : deps) {
+            if (r.type != QLatin1String("trigger"))
+                continue;
+            TTriggerLayout t;
+            if (!TfrmKvdTrig::parseTrigger(r.sql, t))
+                return false;
+            t.trigName = r.name;
+            tblLayout.Trigs.append(t);
+        }
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool TfrmKvdTblDesign::convDBTableToLayout(TSQLite3Database* dbLink, const QString& dbName,
+                                           const QString& dbTableName, TTableLayout& tblLayout)
+{
+    if (!dbLink || !dbLink->IsOpen() || dbLink->IsBusy() || dbTableName.trimmed().isEmpty())
+        return false;
+    return convDBTableToLayoutOn(dbLink->Handle(), &dbLink->MasterSnapshot(), dbName, dbTableName, tblLayout);
+}

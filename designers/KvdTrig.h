@@ -1,0 +1,31 @@
+#pragma once
+// Triggers: the record, the CREATE TRIGGER writer and reader, renames.
+#include <QString>
+#include <QList>
+
+struct TTriggerLayout {
+    bool isTemp = false;
+    quint8 trigExecTiming = 0; // 0 none, 1 BEFORE, 2 AFTER, 3 INSTEAD OF
+    quint8 trigEvent = 0;      // 0 none, 1 DELETE, 2 INSERT, 3 UPDATE, 4 UPDATE OF
+    QString trigName;
+    QString trigTable;
+    QString trigFields;
+    QString trigWhen;
+    QString trigExecCode;
+    QString Comment;
+};
+using TTriggerList = QList<TTriggerLayout>;
+
+// The items of the timing and event lists; the SQL words are these upper-cased.
+extern const char* const TriggerTimingItems[4];
+extern const char* const TriggerEventItems[5];
+extern const char* const TriggerTimingWords[4];
+extern const char* const TriggerEventWords[5];
+
+class TfrmKvdTrig {
+public:
+    static bool parseTrigger(const QString& sTriggerCreate, TTriggerLayout& t);
+    static bool reassignTrigger(TTriggerLayout& t, const QString& newTableName, const QString& colNameConversions);
+    // Throws std::out_of_range for a timing code above 3 or an event code above 4.
+    static QString sqlFrom(TTriggerLayout& t);
+};

@@ -1,0 +1,376 @@
+#include "KvdView.h"
+#include "KSqlLex.h"
+#include "KTokens.h"
+#include "KvdFold.h"
+#include "StdSQLite3.h"
+#include "StdSQLite3Schema.h"
+#include "StdTools.h"
+#include <sqlite3.h>
+#include <exception>
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+// Position of the keyword as a bare word (outside literals, quoted names and comments), -1 when none.
+int posWholeWord(const QString& text, const QString& word, int from = 0)
+{
+    for (const TSqlTok& t : SqlLex(text))
+        if (t.Pos >= from && t.Kind == TSqlTokKind::Word && t.Value.compare(word, Qt::CaseInsensitive) == 0)
+            return t.Pos;
+    return -1;
+}
+
+// The lines of an SQL text, broken only at line breaks outside literals.
+QStringList sqlLines(const QString& s)
+{
+    QStringList lines;
+    QString cur;
+    for (const TSqlTok& t : SqlLex(s)) {
+        const QString raw = s.mid(t.Pos, t.Len);
+        if (t.Kind != TSqlTokKind::Blank) {
+            cur += raw;
+            continue;
+        }
+        for (int i = 0; i < raw.size(); ++i) {
+            const QChar c = raw.at(i);
+            if (c == u'\r' || c == u'\n') {
+                lines.append(cur);
+                cur.clear();
+                if (c == u'\r' && i + 1 < raw.size() && raw.at(i + 1) == u'\n')
+                    ++i;
+            } else
+                cur += c;
+        }
+    }
+    lines.append(cur);
+    return lines;
+}
+
+bool lessCI(const QString& a, const QString& b)
+{
+    auto fold = [](QChar c) { return (c >= u'a' && c <= u'z') ? QChar(c.unicode() - 32) : c; };
+    const int n = int(qMin(a.size(), b.size()));
+    for (int i = 0; i < n; ++i) {
+        const QChar x = fold(a.at(i)), y = fold(b.at(i));
+        if (x != y)
+            return x < y;
+    }
+    return a.size() < b.size();
+}
+
+QStringList readRefs(const QString& select)
+{
+    QString one = CompactWhiteSpace(select, u' ').trimmed();
+    const int f = posWholeWord(one, QStringLiteral("FROM"));
+    if (f < 0)
+        return {};
+    QString rest = one.mid(f + 4).trimmed();
+    QStringList names;
+    static const char* stops[] = {"WHERE", "GROUP", "HAVING", "WINDOW", "ORDER", "LIMIT", "OFFSET"};
+    while (!rest.isEmpty()) {
+        rest = TokenizeQuotedText(rest, nullptr, false, QStringLiteral("(..),/*..*/,--..,//.."),
+                                  QStringLiteral("#T..#"));
+        for (int p = int(rest.indexOf(QLatin1String("#T"))); p >= 0; p = int(rest.indexOf(QLatin1String("#T")))) {
+            const int e = int(rest.indexOf(u'#', p + 2));
+            rest.remove(p, e < 0 ? rest.size() - p : e - p + 1);
+        }
+        for (const char* w : stops) {
+            const int s = posWholeWord(rest, QLatin1String(w));
+            if (s >= 0) {
+                rest = rest.left(s);
+                break;
+            }
+        }
+        QString part;
+        const int j = posWholeWord(rest, QStringLiteral("JOIN"));
+        if (j >= 0) {
+            part = rest.left(j).trimmed();
+            rest = rest.mid(j + 5);
+        } else {
+            part = rest;
+            rest.clear();
+        }
+        if (part.isEmpty())
+            continue;
+        const QStringList items = part.contains(u',') ? kvdfold::ParseCSVLine(part) : QStringList{part};
+        for (const QString& it : items) {
+            QString name = UnquoteIdent(it).trimmed();
+            const int b = int(name.indexOf(u' '));
+            if (b >= 0)
+                name = name.left(b);
+            bool any = false;
+            for (QChar c : name)
+                if (c.isLetterOrNumber())
+                    any = true;
+            if (any)
+                names.append(name);
+        }
+    }
+    std::stable_sort(names.begin(), names.end(), lessCI);
+    QStringList out;
+    for (const QString& n : names) {
+        bool dup = false;
+        for (const QString& o : out)
+            if (!lessCI(o, n) && !lessCI(n, o))
+                dup = true;
+        if (!dup)
+            out.append(n);
+    }
+    return out;
+}
+
+QString colText(sqlite3_stmt* st, int i)
+{
+    const unsigned char* p = sqlite3_column_text(st, i);
+    const int n = sqlite3_column_bytes(st, i);
+    return p ? QString::fromUtf8(reinterpret_cast<const char*>(p), n) : QString();
+}
+
+} // namespace
+
+bool TfrmKvdView::readView(const QString& sStmnt, TViewLayout& k)
+{
+    k = TViewLayout();
+    const QString stmt = sStmnt.trimmed();
+    if (stmt.size() <= 6) {
+        k.Comment = QStringLiteral("View Statement invalid (") + stmt + u')';
+        return false;
+    }
+    try {
+        // Comments out, control characters outside literals to blanks.
+        const TSqlToks toks = SqlLex(u' ' + stmt);
+        const QString src = u' ' + stmt;
+        QString block, line, clean;
+        for (const TSqlTok& t : toks) {
+            const QString raw = src.mid(t.Pos, t.Len);
+            if (t.Kind == TSqlTokKind::BlockComment) {
+                if (block.isEmpty())
+                    block = t.Value.trimmed();
+                if (!clean.isEmpty() && !clean.endsWith(u' '))
+                    clean += u' ';
+            } else if (t.Kind == TSqlTokKind::LineComment) {
+                line = t.Value.trimmed();
+            } else if (t.Kind == TSqlTokKind::Blank) {
+                QString b = raw;
+                for (QChar& c : b)
+                    if (c.unicode() < 32)
+                        c = u' ';
+                clean += b;
+            } else
+                clean += raw;
+        }
+        k.Comment = !block.isEmpty() ? block : line;
+
+        const TSqlText x(clean);
+        const int n = int(x.Sig.size());
+        int phraseEnd = -1;
+        auto w = [&](int i, const char* word) { return i < n && x.Sig[i].is(word); };
+        for (int i = 0; i < n && phraseEnd < 0; ++i)
+            if (w(i, "CREATE") && w(i + 1, "VIEW"))
+                phraseEnd = i + 1;
+        for (int i = 0; i < n && phraseEnd < 0; ++i)
+            if (w(i, "CREATE") && (w(i + 1, "TEMP") || w(i + 1, "TEMPORARY")) && w(i + 2, "VIEW")) {
+                phraseEnd = i + 2;
+                k.isTemp = true;
+            }
+        if (phraseEnd < 0) {
+            k.Comment = QStringLiteral("Missing CREATE statement");
+            return true;
+        }
+        int as = -1;
+        for (int i = phraseEnd + 2; i < n; ++i)
+            if (x.Sig[i].is("AS")) {
+                as = i;
+                break;
+            }
+        if (as < 0) {
+            k.Comment = QStringLiteral("Missing \"AS SELECT...\" directive");
+            return true;
+        }
+        int p = phraseEnd + 1;
+        if (w(p, "IF") && w(p + 1, "NOT") && w(p + 2, "EXISTS"))
+            p += 3;
+        if (p + 3 == as && x.Sig[p].isName() && x.Sig[p + 1].isPunct(u'.') && x.Sig[p + 2].isName()) {
+            k.vSchema = x.Sig[p].Value;
+            k.vName = x.Sig[p + 2].Value;
+        } else if (p + 1 == as && x.Sig[p].isName()) {
+            k.vName = x.Sig[p].Value;
+        }
+        if (k.vName.isEmpty()) {
+            k.Comment = QStringLiteral("Invalid statement Name");
+            return true;
+        }
+        // The SELECT text: pairs of blanks outside literals become line breaks.
+        const QString sel = clean.mid(x.Sig[as].Pos + x.Sig[as].Len).trimmed();
+        QString broken;
+        for (const TSqlTok& t : SqlLex(sel)) {
+            const QString raw = sel.mid(t.Pos, t.Len);
+            if (t.Kind != TSqlTokKind::Blank) {
+                broken += raw;
+                continue;
+            }
+            for (int i = 0; i < raw.size();) {
+                if (i + 1 < raw.size()) {
+                    broken += kCrLf;
+                    i += 2;
+                } else {
+                    broken += raw.at(i);
+                    ++i;
+                }
+            }
+        }
+        for (const QString& l : sqlLines(broken))
+            if (!l.trimmed().isEmpty())
+                k.vSelect += l + kCrLf;
+        k.vRefs = readRefs(k.vSelect);
+    } catch (const std::exception&) {
+    }
+    return true;
+}
+
+bool TfrmKvdView::readViewOn(sqlite3* db, const QString& sViewName, const QString& sDBSchema, TViewLayout& k)
+{
+    const QString name = UnquoteIdent(sViewName);
+    const QString schema = UnquoteIdent(sDBSchema);
+    if (name.isEmpty())
+        return false;
+    const QString low = schema.trimmed().toLower();
+    const QString master = low.isEmpty() || low == QLatin1String("main") ? QStringLiteral("sqlite_master")
+                           : low == QLatin1String("temp")                ? QStringLiteral("sqlite_temp_master")
+                                                        : QuoteIdent(schema.trimmed(), false, true) + ".sqlite_master";
+    const QByteArray sql = ("SELECT sql FROM " + master + " WHERE type='view' AND name=?1;").toUtf8();
+    sqlite3_stmt* st = nullptr;
+    QString value;
+    int rc = db ? sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st, nullptr) : SQLITE_MISUSE;
+    if (rc == SQLITE_OK) {
+        const QByteArray n = name.toUtf8();
+        sqlite3_bind_text(st, 1, n.constData(), int(n.size()), SQLITE_TRANSIENT);
+        rc = sqlite3_step(st);
+        if (rc == SQLITE_ROW) {
+            value = colText(st, 0).trimmed();
+            rc = SQLITE_OK;
+        } else if (rc == SQLITE_DONE)
+            rc = SQLITE_OK;
+    }
+    if (rc != SQLITE_OK) {
+        k.Comment = QStringLiteral("Error reading View SQL: ") +
+                    (db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("Database not open"));
+        sqlite3_finalize(st);
+        return false;
+    }
+    sqlite3_finalize(st);
+    if (value.size() <= 6) {
+        k.Comment = QStringLiteral("View not found (") + name + u')';
+        return false;
+    }
+    const bool ok = readView(value, k);
+    k.vSchema = schema;
+    if (schema.trimmed().toLower() == QLatin1String("temp"))
+        k.isTemp = true;
+    return ok;
+}
+
+bool TfrmKvdView::readView(TSQLite3Database* DB, const QString& sViewName, const QString& sDBSchema, TViewLayout& k)
+{
+    if (UnquoteIdent(sViewName).isEmpty())
+        return false;
+    if (!DB || !DB->IsOpen() || DB->IsBusy()) {
+        k.Comment = QStringLiteral("Error reading View SQL: ") +
+                    (DB && DB->IsBusy() ? QStringLiteral("Database Busy") : QStringLiteral("Database not open"));
+        return false;
+    }
+    return readViewOn(DB->Handle(), sViewName, sDBSchema, k);
+}
+
+bool TfrmKvdView::readViewFieldsOn(sqlite3* db, TViewLayout& k)
+{
+    k.vCols.clear();
+    k.vTypes.clear();
+    k.vError.clear();
+    // TODO fold: QueryTypeAffinities of the single-value queries.
+    const QString target = k.vSchema.trimmed().isEmpty()
+                               ? QuoteIdent(k.vName)
+                               : QuoteIdent(k.vSchema.trimmed(), false, true) + u'.' + QuoteIdent(k.vName, false, true);
+    const QByteArray sql = ("SELECT * FROM " + target + ";").toUtf8();
+    sqlite3_stmt* st = nullptr;
+    if (!db || sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK) {
+        k.vError = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("Database not open");
+        sqlite3_finalize(st);
+        return false;
+    }
+    const int rc = sqlite3_step(st);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        k.vError = QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_finalize(st);
+        return false;
+    }
+    const int n = sqlite3_column_count(st);
+    static const char* classes[] = {"", "INTEGER", "REAL", "TEXT", "BLOB", "NULL"};
+    for (int i = 0; i < n; ++i) {
+        k.vCols.append(QString::fromUtf8(sqlite3_column_name(st, i)));
+        const int t = rc == SQLITE_ROW ? sqlite3_column_type(st, i) : SQLITE_NULL;
+        k.vTypes.append(QString::fromLatin1(classes[qBound(1, t, 5)]));
+    }
+    sqlite3_finalize(st);
+    if (n == 0) {
+        k.vError = QStringLiteral("No column headers in View");
+        return false;
+    }
+    return true;
+}
+
+bool TfrmKvdView::readViewFields(TSQLite3Database* DB, TViewLayout& k)
+{
+    if (!DB || !DB->IsOpen() || DB->IsBusy()) {
+        k.vCols.clear();
+        k.vTypes.clear();
+        k.vError = DB && DB->IsBusy() ? QStringLiteral("Database Busy") : QStringLiteral("Database not open");
+        return false;
+    }
+    return readViewFieldsOn(DB->Handle(), k);
+}
+
+QString TfrmKvdView::sqlFrom(TViewLayout& k)
+{
+    try {
+        if (k.vName.trimmed().isEmpty() || k.vSelect.trimmed().isEmpty())
+            return QString();
+        QStringList lines;
+        for (const QString& l : sqlLines(k.vSelect))
+            if (!l.trimmed().isEmpty())
+                lines.append(l.trimmed());
+        if (lines.isEmpty())
+            return QString();
+        QString body;
+        for (int i = 0; i < lines.size(); ++i) {
+            const QString& l = lines[i];
+            QString indent;
+            if (i > 0) {
+                const QString head = l.left(6).toUpper();
+                if (head == QLatin1String("WHERE ") || head == QLatin1String("ORDER ") ||
+                    head == QLatin1String("GROUP ") || head == QLatin1String("LIMIT "))
+                    indent = QStringLiteral(" ");
+                else if (head == QLatin1String("HAVING") || head.left(5) == QLatin1String("UNION"))
+                    indent.clear();
+                else
+                    indent = QStringLiteral("  ");
+            }
+            body += indent + l + kCrLf;
+        }
+        QString prefix;
+        const QString schema = k.vSchema.trimmed();
+        if (schema.toLower() == QLatin1String("temp"))
+            k.isTemp = true;
+        else if (!schema.isEmpty() && schema.toLower() != QLatin1String("main"))
+            prefix = QuoteIdent(schema, false, true) + u'.';
+        QString out = k.isTemp ? QStringLiteral("CREATE TEMPORARY VIEW ") : QStringLiteral("CREATE VIEW ");
+        out += prefix + QuoteIdent(k.vName.trimmed(), false, !prefix.isEmpty());
+        if (!k.Comment.trimmed().isEmpty())
+            out += QStringLiteral(" /* ") + SafeCommentText(k.Comment.trimmed()) + QStringLiteral(" */");
+        out += QStringLiteral(" AS ") + kCrLf + body;
+        return out;
+    } catch (const std::exception&) {
+        return QString();
+    }
+}

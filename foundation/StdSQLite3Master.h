@@ -1,0 +1,47 @@
+#pragma once
+// One read of a schema's master rows, kept while the schema does not change.
+#include <QString>
+#include <QList>
+#include <QHash>
+
+struct sqlite3;
+
+struct TSQLite3MasterRow {
+    QString type;
+    QString name;
+    QString tbl_name;
+    QString sql;
+    bool sqlIsNull = true;
+};
+
+class TSQLite3MasterSnapshot {
+public:
+    // The master rows of schema ('' or main, temp, or an attached name), read again when
+    // the schema's schema_version differs from the one of the last read. nullptr on failure.
+    const QList<TSQLite3MasterRow>* Rows(sqlite3* db, const QString& schema);
+    // The table row of that name (exact), or nullptr; valid until the next call of Rows.
+    const TSQLite3MasterRow* Table(sqlite3* db, const QString& schema, const QString& name);
+    // The index and trigger rows whose tbl_name matches (ASCII letter case ignored), in master order.
+    QList<const TSQLite3MasterRow*> Dependants(sqlite3* db, const QString& schema, const QString& tableName);
+    // Both look-ups at once: false when the schema cannot be read or has no such table.
+    bool TableAndDependants(sqlite3* db, const QString& schema, const QString& name, TSQLite3MasterRow& table,
+                            QList<TSQLite3MasterRow>& dependants);
+    // Forget every schema (the connection opened or closed).
+    void Clear() { FSchemas.clear(); }
+    // How many times the rows were read from the database (for tests and benchmarks).
+    int Reads() const { return FReads; }
+
+private:
+    struct Entry {
+        qint64 version = -1;
+        QList<TSQLite3MasterRow> rows;
+        QHash<QString, int> tables;             // table name -> row
+        QHash<QString, QList<int>> dependants;  // folded tbl_name -> index and trigger rows
+    };
+    Entry* Fresh(sqlite3* db, const QString& schema);
+    QHash<QString, Entry> FSchemas;
+    int FReads = 0;
+};
+
+// The schema name as the master-table look-ups use it: '' and main are main, any case of temp is temp.
+QString NormalSchemaName(const QString& schema);

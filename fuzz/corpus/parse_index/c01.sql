@@ -1,0 +1,1 @@
+CREATE INDEX "django_admin_log_user_id_c564eba6" ON "django_admin_log" ("user_id")

@@ -1,0 +1,1 @@
+CREATE UNIQUE INDEX ix ON t3(a COLLATE NOCASE DESC, b) WHERE a > 0 AND b <> 'x  y'

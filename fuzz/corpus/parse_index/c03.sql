@@ -1,0 +1,1 @@
+CREATE INDEX "my idx" ON t3("order")

@@ -1,0 +1,1 @@
+CREATE INDEX ie ON t3(lower(b), a DESC)

@@ -1,0 +1,1 @@
+CREATE UNIQUE INDEX iu ON t3(lower(b))

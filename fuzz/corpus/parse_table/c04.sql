@@ -1,0 +1,1 @@
+CREATE TABLE `User` (`uid` INTEGER NOT NULL, `first_name` TEXT, PRIMARY KEY(`uid`))

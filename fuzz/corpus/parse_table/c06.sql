@@ -1,0 +1,1 @@
+CREATE TABLE w(a TEXT PRIMARY KEY, b) /* note ) */ WITHOUT ROWID

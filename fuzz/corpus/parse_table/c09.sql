@@ -1,0 +1,1 @@
+CREATE TABLE ck(a TEXT CHECK (a <> ')' /* ) */), b TEXT CHECK (b NOT LIKE '%--%'), c INT, CHECK (c BETWEEN -1 AND 10))

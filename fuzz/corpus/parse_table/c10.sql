@@ -1,0 +1,4 @@
+CREATE TABLE lc(
+  id INTEGER, -- the key, (really)
+  note TEXT -- trailing )
+)

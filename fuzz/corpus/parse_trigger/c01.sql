@@ -1,0 +1,1 @@
+CREATE TRIGGER "tr one" AFTER UPDATE OF a, "order" ON t3 WHEN new.a > 0 BEGIN INSERT INTO log VALUES ('a -- b', 'x  y'); END

@@ -1,0 +1,1 @@
+CREATE TEMP TRIGGER IF NOT EXISTS main.tr AFTER update of a, b ON t FOR EACH ROW WHEN new.a > 0 BEGIN UPDATE t SET b = 'END -- x'; END

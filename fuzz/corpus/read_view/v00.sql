@@ -1,0 +1,1 @@
+CREATE VIEW v AS SELECT a, b FROM t1 JOIN t2 ON t1.x = t2.y WHERE a > 1

@@ -1,0 +1,15 @@
+// Schema reader parse_trigger over arbitrary text.
+#include <cstdio>
+#include <cstdlib>
+#include "DesignerFuzzChecks.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QString err =
+        DesignerFuzzChecks::CheckParseTrigger(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
+    if (!err.isEmpty()) {
+        std::fprintf(stderr, "parse_trigger: %s\n", err.toUtf8().constData());
+        std::abort();
+    }
+    return 0;
+}

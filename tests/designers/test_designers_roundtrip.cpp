@@ -1,0 +1,246 @@
+// End-to-end: every corpus table is read, written as a script, rebuilt on a fresh
+// database, and both tables must behave alike.
+#include <gtest/gtest.h>
+#include "designers_print.h"
+#include <sqlite3.h>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include "KvdTblDesign.h"
+#include "StdSQLite3Master.h"
+#include "StdSQLite3.h"
+
+namespace {
+
+struct Entry {
+    QString name, table, schema, expect, body;
+    QStringList attach, support, accept, refuse, immediate, deferred, same;
+};
+
+QList<Entry> loadCorpus()
+{
+    QFile f(QStringLiteral(LODESTAFF_TEST_SRC "/data/create_corpus.sql"));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(f.readAll()).split(u'\n');
+    QList<Entry> out;
+    for (const QString& raw : lines) {
+        const QString l = raw;
+        if (l.startsWith(QLatin1String("--@entry "))) {
+            Entry e;
+            e.name = l.mid(9).trimmed();
+            e.table = e.name;
+            out.append(e);
+            continue;
+        }
+        if (out.isEmpty())
+            continue;
+        Entry& e = out.last();
+        if (l.startsWith(QLatin1String("--@"))) {
+            const int sp = int(l.indexOf(u' '));
+            const QString key = l.mid(3, sp - 3), val = l.mid(sp + 1).trimmed();
+            if (key == QLatin1String("expect")) e.expect = val;
+            else if (key == QLatin1String("table")) e.table = val;
+            else if (key == QLatin1String("schema")) e.schema = val;
+            else if (key == QLatin1String("attach")) e.attach << val;
+            else if (key == QLatin1String("support")) e.support << val;
+            else if (key == QLatin1String("accept")) e.accept << val;
+            else if (key == QLatin1String("refuse")) e.refuse << val;
+            else if (key == QLatin1String("immediate")) e.immediate << val;
+            else if (key == QLatin1String("deferred")) e.deferred << val;
+            else if (key == QLatin1String("same")) e.same << val;
+            else ADD_FAILURE() << "unknown directive " << key.toStdString();
+        } else
+            e.body += raw + u'\n';
+    }
+    return out;
+}
+
+struct Db {
+    sqlite3* h = nullptr;
+    Db() { sqlite3_open(":memory:", &h); }
+    ~Db() { sqlite3_close(h); }
+    QString exec(const QString& sql)
+    {
+        char* err = nullptr;
+        const int rc = sqlite3_exec(h, sql.toUtf8().constData(), nullptr, nullptr, &err);
+        QString e = rc == SQLITE_OK ? QString() : QString::fromUtf8(err ? err : "error");
+        sqlite3_free(err);
+        return e;
+    }
+    QStringList rows(const QString& sql, bool* ok = nullptr)
+    {
+        QStringList out;
+        sqlite3_stmt* st = nullptr;
+        const QByteArray u = sql.toUtf8();
+        if (sqlite3_prepare_v2(h, u.constData(), -1, &st, nullptr) != SQLITE_OK) {
+            if (ok) *ok = false;
+            else ADD_FAILURE() << sql.toStdString() << ": " << sqlite3_errmsg(h);
+            sqlite3_finalize(st);
+            return out;
+        }
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            QStringList r;
+            for (int i = 0; i < sqlite3_column_count(st); ++i) {
+                const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+                r << (sqlite3_column_type(st, i) == SQLITE_NULL ? QStringLiteral("<null>") : QString::fromUtf8(p));
+            }
+            out << r.join(u'|');
+        }
+        sqlite3_finalize(st);
+        if (ok) *ok = true;
+        return out;
+    }
+};
+
+QString q(const QString& s) { QString r = s; r.replace(u'"', QLatin1String("\"\"")); return u'"' + r + u'"'; }
+QString lit(const QString& s) { QString r = s; r.replace(u'\'', QLatin1String("''")); return u'\'' + r + u'\''; }
+
+// Everything SQLite reports about the table, in a comparable form.
+QStringList describe(Db& db, const QString& schema, const QString& table)
+{
+    const QString sch = schema.isEmpty() ? QStringLiteral("main") : schema;
+    const QString P = q(sch) + u'.';
+    QStringList out;
+    for (QString r : db.rows(QStringLiteral("SELECT cid, name, type, \"notnull\", dflt_value, pk, hidden FROM pragma_table_xinfo(%1, %2)")
+                                 .arg(lit(table), lit(sch)))) {
+        QStringList f = r.split(u'|');
+        f[2] = f[2].toUpper().replace(QRegularExpression(QStringLiteral("\\s+\\(")), QStringLiteral("("));
+        out << QStringLiteral("col ") + f.join(u'|');
+    }
+    for (const QString& r : db.rows(QStringLiteral("PRAGMA %1foreign_key_list(%2)").arg(P, q(table))))
+        out << QStringLiteral("fk ") + r;
+    QStringList idx = db.rows(QStringLiteral("SELECT name, \"unique\", origin, partial FROM pragma_index_list(%1, %2) ORDER BY name")
+                                  .arg(lit(table), lit(sch)));
+    for (const QString& r : idx) {
+        out << QStringLiteral("idx ") + r;
+        const QString iname = r.section(u'|', 0, 0);
+        for (const QString& x : db.rows(QStringLiteral("SELECT seqno, cid, name, \"desc\", coll, key FROM pragma_index_xinfo(%1, %2)")
+                                            .arg(lit(iname), lit(sch))))
+            out << QStringLiteral("idxcol ") + x.toUpper();
+    }
+    for (const QString& r : db.rows(QStringLiteral("PRAGMA %1table_list(%2)").arg(P, q(table))))
+        out << QStringLiteral("tl ") + r.section(u'|', 2);
+    for (const QString& c : db.rows(QStringLiteral("SELECT name FROM pragma_table_info(%1, %2)").arg(lit(table), lit(sch)))) {
+        const char *type = nullptr, *coll = nullptr;
+        int nn = 0, pk = 0, ai = 0;
+        if (sqlite3_table_column_metadata(db.h, sch.toUtf8().constData(), table.toUtf8().constData(),
+                                          c.toUtf8().constData(), &type, &coll, &nn, &pk, &ai) == SQLITE_OK)
+            out << QStringLiteral("meta %1 %2 %3").arg(c, QString::fromUtf8(coll ? coll : "").toUpper()).arg(ai);
+    }
+    const QString master = sch == QLatin1String("temp") ? QStringLiteral("sqlite_temp_master") : QStringLiteral("sqlite_master");
+    for (const QString& r : db.rows(QStringLiteral("SELECT type, name FROM %1%2 WHERE tbl_name = %3 AND type IN ('index','trigger') ORDER BY type, name")
+                                        .arg(P, master, lit(table))))
+        out << QStringLiteral("obj ") + r;
+    return out;
+}
+
+void prepare(Db& db, const Entry& e)
+{
+    for (const QString& a : e.attach)
+        ASSERT_EQ(db.exec(QStringLiteral("ATTACH ':memory:' AS %1").arg(q(a))), QString());
+    for (const QString& s : e.support)
+        ASSERT_EQ(db.exec(s), QString()) << s.toStdString();
+}
+
+void probe(Db& db, const Entry& e, const char* side)
+{
+    const std::string where = e.name.toStdString() + " (" + side + ")";
+    ASSERT_EQ(db.exec(QStringLiteral("PRAGMA foreign_keys = ON")), QString());
+    for (const QString& s : e.accept)
+        EXPECT_EQ(db.exec(s), QString()) << where << ": " << s.toStdString();
+    for (const QString& s : e.refuse)
+        EXPECT_NE(db.exec(s), QString()) << where << " accepted: " << s.toStdString();
+    for (const QString& s : e.immediate)
+        EXPECT_NE(db.exec(s), QString()) << where << " accepted orphan: " << s.toStdString();
+    for (const QString& s : e.deferred) {
+        ASSERT_EQ(db.exec(QStringLiteral("BEGIN")), QString());
+        EXPECT_EQ(db.exec(s), QString()) << where << " refused at the statement: " << s.toStdString();
+        EXPECT_NE(db.exec(QStringLiteral("COMMIT")), QString()) << where << " committed orphan: " << s.toStdString();
+        db.exec(QStringLiteral("ROLLBACK"));
+    }
+}
+
+} // namespace
+
+TEST(DesignersRoundTrip, EveryCorpusTableRebuildsAlike)
+{
+    const QList<Entry> corpus = loadCorpus();
+    ASSERT_FALSE(corpus.isEmpty());
+    for (const Entry& e : corpus) {
+        SCOPED_TRACE(e.name.toStdString());
+        Db src;
+        prepare(src, e);
+        ASSERT_EQ(src.exec(e.body), QString()) << e.body.toStdString();
+        TTableLayout L;
+        const bool read = TfrmKvdTblDesign::convDBTableToLayoutOn(src.h, nullptr, e.schema, e.table, L);
+        if (e.expect == QLatin1String("false")) {
+            EXPECT_FALSE(read) << "read a table it cannot write exactly";
+            continue;
+        }
+        ASSERT_TRUE(read) << "not read";
+        const QString script = TfrmKvdTblDesign::convTableLayoutToSQL(L);
+        if (qEnvironmentVariableIsSet("DUMP_SCRIPTS"))
+            qInfo("%s\n%s", qPrintable(script), qPrintable(describe(src, e.schema, e.table).join(u'\n')));
+        Db dst;
+        prepare(dst, e);
+        ASSERT_EQ(dst.exec(script), QString()) << script.toStdString();
+        EXPECT_EQ(describe(src, e.schema, e.table), describe(dst, e.schema, e.table)) << script.toStdString();
+        probe(src, e, "source");
+        probe(dst, e, "rebuilt");
+        for (const QString& s : e.same)
+            EXPECT_EQ(src.rows(s), dst.rows(s)) << s.toStdString();
+        TTableLayout L2;
+        ASSERT_TRUE(TfrmKvdTblDesign::convDBTableToLayoutOn(dst.h, nullptr, e.schema, e.table, L2));
+        EXPECT_EQ(TfrmKvdTblDesign::convTableLayoutToSQL(L2), script) << "no fixed point";
+    }
+}
+
+TEST(DesignersRoundTrip, SnapshotIsReusedUntilTheSchemaChanges)
+{
+    Db db;
+    ASSERT_EQ(db.exec(QStringLiteral("CREATE TABLE a(x); CREATE TABLE b(y); CREATE INDEX ia ON a(x);")), QString());
+    TSQLite3MasterSnapshot snap;
+    TTableLayout L;
+    ASSERT_TRUE(TfrmKvdTblDesign::convDBTableToLayoutOn(db.h, &snap, QString(), QStringLiteral("a"), L));
+    ASSERT_TRUE(TfrmKvdTblDesign::convDBTableToLayoutOn(db.h, &snap, QStringLiteral("main"), QStringLiteral("b"), L));
+    EXPECT_EQ(snap.Reads(), 1);
+    ASSERT_EQ(db.exec(QStringLiteral("CREATE INDEX ib ON b(y)")), QString());
+    ASSERT_TRUE(TfrmKvdTblDesign::convDBTableToLayoutOn(db.h, &snap, QString(), QStringLiteral("b"), L));
+    EXPECT_EQ(snap.Reads(), 2);
+    ASSERT_EQ(L.Idxs.size(), 1);
+    EXPECT_EQ(L.Idxs[0].IdxName, QStringLiteral("ib"));
+    EXPECT_FALSE(TfrmKvdTblDesign::convDBTableToLayoutOn(db.h, &snap, QString(), QStringLiteral("nope"), L));
+    EXPECT_FALSE(TfrmKvdTblDesign::convDBTableToLayoutOn(db.h, &snap, QString(), QStringLiteral("  "), L));
+}
+
+TEST(DesignersRoundTrip, ConnectionKeepsTheSnapshotUntilClosed)
+{
+    TSQLite3Database db;
+    const QString path = QDir::tempPath() + QStringLiteral("/lodestaff_snapshot_%1.db").arg(QCoreApplication::applicationPid());
+    QFile::remove(path);
+    ASSERT_TRUE(db.Open(path, 0, false, false, false)) << db.LastError().toStdString();
+    ASSERT_EQ(sqlite3_exec(db.Handle(), "CREATE TABLE a(x INT); CREATE TABLE b(y TEXT);", nullptr, nullptr, nullptr), SQLITE_OK);
+    TTableLayout L;
+    ASSERT_TRUE(TfrmKvdTblDesign::convDBTableToLayout(&db, "main", "a", L));
+    ASSERT_TRUE(TfrmKvdTblDesign::convDBTableToLayout(&db, "", "b", L));
+    EXPECT_EQ(db.MasterSnapshot().Reads(), 1);
+    EXPECT_EQ(L.Cols[0].fName, "y");
+    // another connection changes the schema: the next read sees it
+    {
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, "DROP TABLE b; CREATE TABLE b(z INT, w INT);", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(other);
+    }
+    ASSERT_TRUE(TfrmKvdTblDesign::convDBTableToLayout(&db, "", "b", L));
+    EXPECT_EQ(L.Cols.size(), 2);
+    EXPECT_EQ(db.MasterSnapshot().Reads(), 2);
+    db.Close();
+    EXPECT_FALSE(TfrmKvdTblDesign::convDBTableToLayout(&db, "", "b", L));
+    ASSERT_TRUE(db.Open(path, 0, false, false, false));
+    ASSERT_TRUE(TfrmKvdTblDesign::convDBTableToLayout(&db, "", "a", L));
+    EXPECT_EQ(db.MasterSnapshot().Reads(), 3);
+    db.Close();
+    QFile::remove(path);
+}

@@ -1,0 +1,174 @@
+// The quoted-text tokenizer and the view reader and writer.
+#include <gtest/gtest.h>
+#include "designers_print.h"
+#include <sqlite3.h>
+#include "KTokens.h"
+#include "KvdView.h"
+#include "StdSQLite3.h"
+
+TEST(DesignersTokens, ParseQuoteSets)
+{
+    struct Case {
+        QStringList specs;
+        QStringList pairs; // start|end
+    } cases[] = {
+        {{"(..)", "/*..*/", "--..", "//.."}, {"(|)", "/*|*/", "--|", "//|"}},
+        {{"'"}, {"'|'"}},
+        {{"( .. )"}, {"(|)"}},
+        {{"x"}, {"x|x"}},
+        {{"a..b.c"}, {"a|bc"}},
+        {{"", ".x", "\"\""}, {}},
+    };
+    for (const Case& c : cases) {
+        TQuoteSets sets;
+        EXPECT_EQ(ParseQuoteSets(c.specs, sets), c.pairs.size()) << c.specs.join(u' ').toStdString();
+        QStringList got;
+        for (const TQuoteSet& s : sets)
+            got << s.qtStart + u'|' + s.qtEnd;
+        EXPECT_EQ(got, c.pairs);
+    }
+}
+
+TEST(DesignersTokens, TokenizeQuotedText)
+{
+    struct Case {
+        const char* text;
+        const char* specs;
+        const char* token;
+        bool keep;
+        const char* result;
+        QStringList lines;
+    } cases[] = {
+        {"a (b, c) d", "(..)", "#T..#", false, "a #T1# d", {"#T1#=b, c"}},
+        {"a (b, c) d", "(..)", "#T..#", true, "a #T1# d", {"#T1#=(b, c)"}},
+        {"(x) and (y)", "(..)", "#T..#", false, "#T1# and #T2#", {"#T1#=x", "#T2#=y"}},
+        {"f(a(b)) x)", "(..)", "#T..#", false, "f#T1#", {"#T1#=a(b) x"}},
+        {"f(a(b))", "(..)", "#T..#", false, "f", {}},
+        {"'it''s' ok", "'", "", false, "#T1# ok", {"#T1#=it's"}},
+        {"'a\\'b' x", "'", "", false, "#T1# x", {"#T1#=a\\'b"}},
+        {"x -- note\r\ny", "--..", "", false, "x #T1#\r\ny", {"#T1#= note"}},
+        {"x -- note", "--..", "", true, "x #T1#", {"#T1#=-- note"}},
+        {"a /* b */ c", "/*..*/,/..", "", false, "a #T1# c", {"#T1#= b "}},
+        {"a /* b */ c", "/..,/*..*/", "", false, "a #T1#", {"#T1#=* b */ c"}},
+        {"ab--", "--..", "", false, "ab", {}},
+        {"a (b)", "", "", false, "a (b)", {}},
+        {"a (b)", ",,", "", false, "a (b)", {}},
+        {"(", "(..)", "", false, "(", {}},
+        {"(x)(y)", "(..)", "Q", false, "Q1QQ2Q", {"Q1Q=x", "Q2Q=y"}},
+    };
+    for (const Case& c : cases) {
+        TStringList tokens;
+        tokens.Add("stale");
+        const QString got = TokenizeQuotedText(QString::fromUtf8(c.text), &tokens, c.keep, c.specs, c.token);
+        EXPECT_EQ(got, QString::fromUtf8(c.result)) << c.text << " / " << c.specs;
+        EXPECT_EQ(tokens.ToQStringList(), c.lines) << c.text << " / " << c.specs;
+    }
+    EXPECT_EQ(TokenizeQuotedText("a (b) c", nullptr, false, "(..)", ""), QStringLiteral("a #T1# c"));
+}
+
+TEST(DesignersViews, ReadViewText)
+{
+    TViewLayout k;
+    EXPECT_FALSE(TfrmKvdView::readView("CREATE", k));
+    EXPECT_EQ(k.Comment, QStringLiteral("View Statement invalid (CREATE)"));
+
+    struct Case {
+        const char* sql;
+        const char* name;
+        const char* comment;
+        QStringList refs;
+    } cases[] = {
+        {"SELECT 1 FROM t", "", "Missing CREATE statement", {}},
+        {"CREATE VIEW AS SELECT 1", "", "Missing \"AS SELECT...\" directive", {}},
+        {"CREATE VIEW v AS SELECT a, b FROM t1 JOIN t2 ON t1.x = t2.y WHERE a > 1", "v", "", {"t1", "t2"}},
+        {"CREATE VIEW v AS SELECT * FROM [Order Details] AS od", "v", "", {"Order"}},
+        {"CREATE VIEW v AS SELECT x FROM t WHERE x IN (SELECT y FROM u)", "v", "", {"t"}},
+        {"CREATE VIEW v AS SELECT x FROM (SELECT x FROM t) AS s", "v", "", {"AS"}},
+        {"CREATE VIEW v /* monthly totals */ AS SELECT 1", "v", "monthly totals", {}},
+        {"CREATE VIEW v -- a\n /* b */ AS SELECT 1 -- c", "v", "b", {}},
+        {"CREATE VIEW v AS SELECT 1 -- tail", "v", "tail", {}},
+        {"CREATE VIEW IF NOT EXISTS v AS SELECT 1", "v", "", {}},
+        {"CREATE VIEW \"a.b\" AS SELECT 1", "a.b", "", {}},
+        {"CREATE VIEW v AS SELECT b, a FROM B, a, b", "v", "", {"a", "B"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(TfrmKvdView::readView(QString::fromUtf8(c.sql), k)) << c.sql;
+        EXPECT_EQ(k.vName, QString::fromUtf8(c.name)) << c.sql;
+        EXPECT_EQ(k.Comment, QString::fromUtf8(c.comment)) << c.sql;
+        EXPECT_EQ(k.vRefs, c.refs) << c.sql;
+    }
+    ASSERT_TRUE(TfrmKvdView::readView("CREATE TEMP VIEW v AS SELECT 'a  --b', \"x  y\"\r\nFROM t", k));
+    EXPECT_TRUE(k.isTemp);
+    EXPECT_EQ(k.vSelect, QStringLiteral("SELECT 'a  --b', \"x  y\"\r\nFROM t\r\n"));
+}
+
+TEST(DesignersViews, WriterIndentsAndQualifies)
+{
+    TViewLayout k;
+    k.vName = "v";
+    k.vSelect = "SELECT a\r\nFROM t\r\nWHERE a > 1\r\nORDER BY a\r\nHAVING x\r\nUNION ALL\r\nWHERE\r\n";
+    EXPECT_EQ(TfrmKvdView::sqlFrom(k), QStringLiteral("CREATE VIEW v AS \r\nSELECT a\r\n  FROM t\r\n WHERE a > 1\r\n"
+                                                      " ORDER BY a\r\nHAVING x\r\nUNION ALL\r\n  WHERE\r\n"));
+    struct Case {
+        const char* schema;
+        bool temp;
+        const char* head;
+        bool tempAfter;
+    } cases[] = {
+        {"temp", false, "CREATE TEMPORARY VIEW v /* c * / x */ AS ", true},
+        {"Main", false, "CREATE VIEW v /* c * / x */ AS ", false},
+        {"aux", false, "CREATE VIEW \"aux\".\"v\" /* c * / x */ AS ", false},
+    };
+    for (const Case& c : cases) {
+        TViewLayout r;
+        r.vName = "v";
+        r.vSchema = c.schema;
+        r.isTemp = c.temp;
+        r.Comment = "c */ x";
+        r.vSelect = "SELECT 1\r\n";
+        EXPECT_TRUE(TfrmKvdView::sqlFrom(r).startsWith(QString::fromUtf8(c.head))) << c.schema << TfrmKvdView::sqlFrom(r).toStdString();
+        EXPECT_EQ(r.isTemp, c.tempAfter) << c.schema;
+    }
+    TViewLayout blank;
+    blank.vName = "v";
+    blank.vSelect = "  \r\n \r\n";
+    EXPECT_TRUE(TfrmKvdView::sqlFrom(blank).isEmpty());
+}
+
+TEST(DesignersViews, ReadFromDatabaseAndRecreate)
+{
+    TSQLite3Database db;
+    ASSERT_TRUE(db.Open(":memory:", 0, false, false, false)) << db.LastError().toStdString();
+    sqlite3* h = db.Handle();
+    ASSERT_EQ(sqlite3_exec(h, "CREATE TABLE t(a, b); INSERT INTO t VALUES (2, 'x'); ATTACH ':memory:' AS aux;"
+                              "CREATE TABLE aux.u(c); CREATE VIEW aux.w AS SELECT c FROM u;"
+                              "CREATE VIEW v AS SELECT a, b, 'a  --b' AS lit\r\nFROM t\r\nWHERE a > 1;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    TViewLayout k;
+    ASSERT_TRUE(TfrmKvdView::readView(&db, "v", "", k));
+    const QString sql = TfrmKvdView::sqlFrom(k);
+    EXPECT_EQ(sql, QStringLiteral("CREATE VIEW v AS \r\nSELECT a, b, 'a  --b' AS lit\r\n  FROM t\r\n WHERE a > 1\r\n"));
+    ASSERT_TRUE(TfrmKvdView::readView(sql, k));
+    EXPECT_EQ(TfrmKvdView::sqlFrom(k), sql);
+    ASSERT_EQ(sqlite3_exec(h, ("DROP VIEW v; " + sql).toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_TRUE(TfrmKvdView::readViewFields(&db, k));
+    EXPECT_EQ(k.vCols, (QStringList{"a", "b", "lit"}));
+    EXPECT_EQ(k.vTypes, (QStringList{"INTEGER", "TEXT", "TEXT"}));
+
+    EXPECT_FALSE(TfrmKvdView::readView(&db, "x", "", k));
+    EXPECT_EQ(k.Comment, QStringLiteral("View not found (x)"));
+    TViewLayout untouched;
+    untouched.vName = "keep";
+    EXPECT_FALSE(TfrmKvdView::readView(&db, "  ", "", untouched));
+    EXPECT_EQ(untouched.vName, "keep");
+
+    ASSERT_TRUE(TfrmKvdView::readView(&db, "w", "aux", k));
+    EXPECT_EQ(k.vSchema, "aux");
+    ASSERT_TRUE(TfrmKvdView::readViewFields(&db, k));
+    EXPECT_EQ(k.vCols, QStringList{"c"});
+    EXPECT_EQ(k.vTypes, QStringList{"NULL"});
+    k.vName = "nope";
+    EXPECT_FALSE(TfrmKvdView::readViewFields(&db, k));
+    EXPECT_FALSE(k.vError.isEmpty());
+}
