@@ -400,7 +400,9 @@ void TKMessg::FormKeyUp(int& Key, Qt::KeyboardModifiers)
 
 bool TKMessg::eventFilter(QObject* watched, QEvent* e)
 {
-    if (watched == lblOverlay) {
+    const bool mouse = e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseMove
+                    || e->type() == QEvent::MouseButtonRelease;
+    if (watched == lblOverlay && mouse) {
         auto* me = static_cast<QMouseEvent*>(e);
         switch (e->type()) {
         case QEvent::MouseButtonPress:

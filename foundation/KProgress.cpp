@@ -341,7 +341,9 @@ void TKProgress::FormPaint()
 
 bool TKProgress::eventFilter(QObject* watched, QEvent* e)
 {
-    if (watched == lblOverlay) {
+    const bool mouse = e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseMove
+                    || e->type() == QEvent::MouseButtonRelease;
+    if (watched == lblOverlay && mouse) {
         auto* me = static_cast<QMouseEvent*>(e);
         if (e->type() == QEvent::MouseButtonPress && me->button() == Qt::LeftButton) {
             fDraggingForm = true;

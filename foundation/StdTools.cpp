@@ -400,6 +400,7 @@ QString FormatNumStr(int Decimals, const QString& ThousandSep, const QString& Ze
 
 QString IncTrailingNumber(const QString& S, int Inc, int SuffixLen, int MinValue)
 {
+    SuffixLen = std::max(SuffixLen, 0);
     const qsizetype c = S.size() - SuffixLen;
     if (c < 0) return S + QString::number(Inc);
     int e = 0;

@@ -120,8 +120,71 @@ QString DateToStrDef(const QString& EmptyText, const QString& Format, const QStr
                      double Value);
 
 // ---- Delimited text --------------------------------------------------------
+// One delimited line: the double quote quotes, doubled inside; leading spaces are skipped,
+// trailing spaces kept; an unterminated quote runs to the end of the line.
+
+// The splitter itself, with the delimiter given. Items is overwritten in place (surplus
+// lines deleted); answers the number of fields. ParseCSVLine and SplitCSVFields share it.
+int SplitDelimitedLine(const QString& Line, TStringList& Items, QChar Delim);
+// Candidates ",", ";", TAB, ":", "|", "&", "\", "/": the most frequent wins, earlier on ties.
+// With DoubledDelim False on entry, sets it when the line separates its fields by pairs.
+bool GuessCSVDelimiter(const QString& Line, QChar& Delim, bool& DoubledDelim);
+// Delim u'\0' guesses the delimiter from the line.
+int ParseCSVLine(const QString& Line, TStringList& Items, QChar Delim = u',');
+QString StringsToCSVLine(const TStringList& Items, QChar Delim);
+QString CSVQuoteField(const QString& Value, bool ReplaceDelim, const QString& Delim);
+QString QuotedListStr(const TStringList& Items, const QString& OpenQuote, const QString& EscapeQuote,
+                      const QString& CloseQuote);
+inline QString IfThenStr(bool Cond, const QString& A, const QString& B) { return Cond ? A : B; }
+bool CSVRowToPropList(const TStringList& Lines, TStringList& Out, int Row);
+// The characters of a JSON string (without the enclosing quotes).
+QString JSONEscapeStr(const QString& S);
+// A trimmed field as one JSON value: null/true/false, a bare JSON number, else a JSON string.
+QString JSONValueStr(const QString& S);
+// & < > and the double quote as entities; control characters other than TAB, LF and CR
+// become U+FFFD.
+QString XMLEscapeStr(const QString& S);
+// A field name as an XML element name: characters other than letters, digits, "_", "-"
+// and "." become "_", and "_" goes before a name that does not begin with a letter or "_".
+QString XMLNameStr(const QString& Name);
+bool CSVToXML(const TStringList& Lines, TStringList& Out, QChar Delim);
+bool CSVToJSON(const TStringList& Lines, TStringList& Out, QChar Delim);
 
 // ---- String lists ----------------------------------------------------------
+// The case-blind order is CompareTextASCII's: "a"-"z" folded to upper case, code unit by
+// code unit, a prefix first. Lines inserted by SortedInsertStr carry the tag -1.
+
+void SortStringsCI(TStringList& Items);
+// Index of a line equal to S (with PrefixMatch, the first line that begins with S), or -1;
+// with ReturnInsertPos the index where S belongs when it is absent.
+int BinSearchStrings(const QString& S, const TStringList& Items, bool PrefixMatch, bool ReturnInsertPos);
+// Linear case-blind search from First through Last (the list's end unless 0 < Last < Count).
+int FindStrIndex(const QString& S, const TStringList& Items, bool Prefix, int First, int Last);
+int SortedInsertStr(const QString& S, TStringList& Items, bool& Found, bool Prefix);
+int SortedAddStr(const QString& S, TStringList& Items, bool Prefix);
+void RemoveEmptyLines(TStringList& Items);
+void RemoveDuplicateLines(TStringList& Items);
+int PosWholeWord(const QString& Word, const QString& Text, int Start, int Limit, bool IgnoreCase);
+QString WordAtPos(const QString& Text, int Pos, const QString& WordChars);
+int CountCharsOf(const QString& Text, int MaxPos, const QString& Chars);
+// Items joined by SepChar + " "; an item's own SepChar + " " or SepChar + "." is written SepChar + ".".
+QString StringsToDelimStr(const TStringList& Items, QChar SepChar, int MaxLen);
+void DelimStrToStrings(const QString& Text, TStringList& Items, QChar SepChar, bool ClearFirst);
+QString CommentLines(const QString& Text, int SelStart, int SelLen, const QString& Prefix,
+                     const QString& Suffix, bool LineMode);
+QString UncommentLines(const QString& Text, int SelStart, int SelLen, const QString& Prefix,
+                       const QString& Suffix, bool LineMode);
+TStringList* NewStringList();
+void NewStringLists(TStringList*& L1);
+void NewStringLists(TStringList*& L1, TStringList*& L2);
+void NewStringLists(TStringList*& L1, TStringList*& L2, TStringList*& L3);
+void NewStringLists(TStringList*& L1, TStringList*& L2, TStringList*& L3, TStringList*& L4);
+void NewStringLists(TStringList*& L1, TStringList*& L2, TStringList*& L3, TStringList*& L4, TStringList*& L5);
+void FreeStringList(TStringList*& L);
+void FreeStringLists(TStringList*& L1, TStringList*& L2);
+void FreeStringLists(TStringList*& L1, TStringList*& L2, TStringList*& L3);
+void FreeStringLists(TStringList*& L1, TStringList*& L2, TStringList*& L3, TStringList*& L4);
+void FreeStringLists(TStringList*& L1, TStringList*& L2, TStringList*& L3, TStringList*& L4, TStringList*& L5);
 
 // ---- Settings store --------------------------------------------------------
 class QWidget;

@@ -4,6 +4,9 @@
 #include <QByteArray>
 #include <QString>
 #include "StdSQLite3Split.h"
+#include "StdTools.h"
+#include <QJsonDocument>
+#include <QRegularExpression>
 
 namespace FuzzChecks {
 
@@ -42,6 +45,60 @@ inline QString CheckSplit(const QByteArray& data)
     if (line.contains(u'\r') && !sql.contains(u'\'') && !sql.contains(u'"') && !sql.contains(u'`') &&
         !sql.contains(u'[') && !sql.contains(QLatin1String("/*")))
         return QStringLiteral("line break outside quotes in the one-line form");
+    return QString();
+}
+
+// The first byte picks the delimiter (0 = guess), the rest is the line. The fields, each
+// written back in quotes, read back the same; a filled list ends like an empty one; every
+// field makes valid JSON.
+inline QString CheckParseCSVLine(const QByteArray& data)
+{
+    static const char16_t delims[] = {u'\0', u',', u';', u'\t', u'|', u':'};
+    QChar delim = u',';
+    QString line;
+    if (!data.isEmpty()) {
+        delim = QChar(delims[quint8(data[0]) % 6]);
+        line = QString::fromUtf8(data.mid(1));
+    }
+    TStringList fields;
+    const int n = ParseCSVLine(line, fields, delim);
+    if (n != fields.Count()) return QStringLiteral("count differs from the list");
+    if (line.isEmpty() != (n == 0)) return QStringLiteral("fields of an empty line, or none of a line");
+    TStringList filled = TStringList::FromQStringList({"1", "2", "3", "4", "5", "6", "7"});
+    ParseCSVLine(line, filled, delim);
+    if (filled.ToQStringList() != fields.ToQStringList()) return QStringLiteral("a filled list reads otherwise");
+
+    QChar used = delim;
+    if (used == QChar(u'\0')) {
+        bool skip = true;
+        GuessCSVDelimiter(line, used, skip);
+    }
+    QString quoted;
+    for (int i = 0; i < fields.Count(); ++i) {
+        if (i) quoted += used;
+        QString f = fields[i];
+        f.replace(QLatin1String("\""), QLatin1String("\"\""));
+        quoted += u'"' + f + u'"';
+    }
+    TStringList back;
+    ParseCSVLine(quoted, back, used);
+    if (back.ToQStringList() != fields.ToQStringList()) return QStringLiteral("quoted fields read back otherwise");
+
+    // strings and words go through a JSON reader; bare numbers (which the reader refuses
+    // beyond the double range) through the JSON number grammar
+    static const QRegularExpression number(
+        QStringLiteral("^-?(0|[1-9][0-9]*)(\\.[0-9]+)?([eE][+-]?[0-9]+)?$"));
+    for (int i = 0; i < fields.Count(); ++i) {
+        const QString v = JSONValueStr(fields[i]);
+        if (!v.startsWith(u'"') && v != QLatin1String("null") && v != QLatin1String("true") &&
+            v != QLatin1String("false")) {
+            if (!number.match(v).hasMatch()) return QStringLiteral("invalid JSON number: ") + v;
+            continue;
+        }
+        QJsonParseError err;
+        QJsonDocument::fromJson((u'[' + v + u']').toUtf8(), &err);
+        if (err.error != QJsonParseError::NoError) return QStringLiteral("invalid JSON value: ") + v;
+    }
     return QString();
 }
 

@@ -12,7 +12,9 @@ class QIODevice;
 // Case-blind order of the program: code unit by code unit after folding only
 // "a"-"z" to upper case; a prefix sorts before the longer text. <0, 0 or >0.
 int CompareTextASCII(QStringView a, QStringView b);
+inline int CompareTextASCII(const QString& a, const QString& b) { return CompareTextASCII(QStringView(a), QStringView(b)); }
 inline bool SameTextASCII(QStringView a, QStringView b) { return CompareTextASCII(a, b) == 0; }
+inline bool SameTextASCII(const QString& a, const QString& b) { return CompareTextASCII(a, b) == 0; }
 // Only "a"-"z" become "A"-"Z"; every other code unit stays.
 QString UpperCaseASCII(const QString& s);
 QString LowerCaseASCII(const QString& s);

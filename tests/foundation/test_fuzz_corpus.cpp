@@ -24,3 +24,14 @@ TEST(FuzzCorpus, StatementSplitting)
         EXPECT_EQ(FuzzChecks::CheckSplit(f.readAll()), QString()) << path.toStdString();
     }
 }
+
+TEST(FuzzCorpus, DelimitedLines)
+{
+    const QStringList files = CorpusFiles("parse_csv_line");
+    ASSERT_FALSE(files.isEmpty());
+    for (const QString& path : files) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+        EXPECT_EQ(FuzzChecks::CheckParseCSVLine(f.readAll()), QString()) << path.toStdString();
+    }
+}

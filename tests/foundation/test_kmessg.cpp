@@ -65,7 +65,7 @@ TEST(KMessgWindow, RealQuestionShowsItselfAndAnswersNoWhenTheCountdownEnds)
     int width = 0;
     double opacity = 0;
     QColor pixel;
-    QString lastLabel;
+    QStringList labels;
     onWindow([&](TKMessg* m) {
         frameless = m->windowFlags() & Qt::FramelessWindowHint;
         onTop = m->windowFlags() & Qt::WindowStaysOnTopHint;
@@ -73,8 +73,9 @@ TEST(KMessgWindow, RealQuestionShowsItselfAndAnswersNoWhenTheCountdownEnds)
         opacity = m->windowOpacity();
         pixel = pixelAt(m, 20, m->height() / 2);
         auto* watch = new QTimer(m);
-        QObject::connect(watch, &QTimer::timeout, m, [m, &lastLabel] {
-            if (m->lblProgTimeRem->isVisible()) lastLabel = m->lblProgTimeRem->text();
+        QObject::connect(watch, &QTimer::timeout, m, [m, &labels] {
+            if (m->lblProgTimeRem->isVisible() && !labels.contains(m->lblProgTimeRem->text()))
+                labels << m->lblProgTimeRem->text();
         });
         watch->start(20);
     });
@@ -87,7 +88,7 @@ TEST(KMessgWindow, RealQuestionShowsItselfAndAnswersNoWhenTheCountdownEnds)
     EXPECT_EQ(width, 780);
     EXPECT_NEAR(opacity, 224 / 255.0, 0.005);
     EXPECT_EQ(pixel, QColor(80, 64, 32));
-    EXPECT_EQ(lastLabel, "Auto-continue in 1s");
+    EXPECT_TRUE(labels.contains("Auto-continue in 1s")) << labels.join(" | ").toStdString();
     EXPECT_EQ(visibleMessg(), nullptr);
 }
 

@@ -173,7 +173,7 @@ TEST(TextRoutines, ShortenAndTrailingNumbers)
         {"Table9", 1, 0, 0, "Table10"}, {"Col007", 1, 0, 0, "Col008"}, {"Table", 1, 0, 2, "Table2"},
         {"", 1, 0, 1, "1"}, {"Item99", 1, 0, 0, "Item100"},
         {"x" + QString(17, u'1'), 1, 0, 0, "x1" + QString(15, u'1') + "2"},
-        {"T_007", 1, 0, 0, "T_008"}, {"a5.txt", 1, 4, 0, "a6.txt"}, {"ab", 3, 5, 0, "ab3"},
+        {"T_007", 1, 0, 0, "T_008"}, {"a5.txt", 1, 4, 0, "a6.txt"}, {"ab", 3, 5, 0, "ab3"}, {"a5", 1, -2, 0, "a6"},
     };
     for (const IncCase& c : incs)
         EXPECT_EQ(IncTrailingNumber(c.in, c.inc, c.suffix, c.min), c.out) << S(c.in);
