@@ -1,5 +1,6 @@
 // JSON, XML and SQL statement renderings of a query's rows.
 #include "StdSQLite3ExportEngine.h"
+#include "StdTools.h"
 #include <QRegularExpression>
 #include <algorithm>
 #include <charconv>
@@ -245,11 +246,7 @@ QByteArray JSONString(const QByteArray& utf8)
 
 QByteArray XMLName(const QByteArray& utf8)
 {
-    QString s = QString::fromUtf8(utf8);
-    for (QChar& c : s)
-        if (!c.isLetterOrNumber() && c != u'_' && c != u'-' && c != u'.') c = u'_';
-    if (s.isEmpty() || !(s[0].isLetter() || s[0] == u'_')) s.prepend(u'_');
-    return s.toUtf8();
+    return XMLNameStr(QString::fromUtf8(utf8)).toUtf8();
 }
 
 QString CommentSafe(const QString& s)
