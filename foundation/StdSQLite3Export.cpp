@@ -1,7 +1,9 @@
 // JSON, XML and SQL statement renderings of a query's rows.
 #include "StdSQLite3ExportEngine.h"
+#include "StdTools.h"
 #include <QRegularExpression>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -101,7 +103,7 @@ bool TOut::Flush()
 {
     if (!FBuf.isEmpty()) {
         if (!FFailed && FDev.write(FBuf) != FBuf.size()) FFailed = true;
-        FBuf.clear();
+        FBuf.resize(0);   // keeps the allocation
     }
     return !FFailed;
 }
@@ -116,10 +118,21 @@ QByteArray FloatText(double v, TFloatUse use)
         }
     }
     if (std::isnan(v)) return use == TFloatUse::JSON ? "null" : "NULL";
+    // The shortest text that reads back tells whether SQLite's 15 digits can.
     char buf[64];
-    sqlite3_snprintf(sizeof buf, buf, "%!.15g", v);
-    if (std::strtod(buf, nullptr) == v) return QByteArray(buf);
-    std::snprintf(buf, sizeof buf, "%.17g", v);
+    const auto res = std::to_chars(buf, buf + sizeof buf, v);
+    int digits = 0, seen = 0;
+    for (const char* q = buf; q < res.ptr && *q != 'e'; ++q)
+        if (*q >= '0' && *q <= '9' && (seen > 0 || *q != '0')) {
+            ++seen;
+            if (*q != '0') digits = seen;
+        }
+    if (digits <= 15) {
+        sqlite3_snprintf(sizeof buf, buf, "%!.15g", v);
+        if (std::strtod(buf, nullptr) == v) return QByteArray(buf);
+    }
+    const auto r17 = std::to_chars(buf, buf + sizeof buf - 1, v, std::chars_format::general, 17);
+    *r17.ptr = 0;
     QByteArray r(buf);
     if (!r.contains('.') && !r.contains('e')) r += ".0";
     return r;
@@ -233,11 +246,7 @@ QByteArray JSONString(const QByteArray& utf8)
 
 QByteArray XMLName(const QByteArray& utf8)
 {
-    QString s = QString::fromUtf8(utf8);
-    for (QChar& c : s)
-        if (!c.isLetterOrNumber() && c != u'_' && c != u'-' && c != u'.') c = u'_';
-    if (s.isEmpty() || !(s[0].isLetter() || s[0] == u'_')) s.prepend(u'_');
-    return s.toUtf8();
+    return XMLNameStr(QString::fromUtf8(utf8)).toUtf8();
 }
 
 QString CommentSafe(const QString& s)
@@ -586,19 +595,73 @@ TOutcome WriteTableInserts(sqlite3_stmt* stmt, TOut& out, const QByteArray& quot
 
 // ---- Free value renderings --------------------------------------------------------
 
+namespace {
+
+// -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?
+bool IsJSONNumber(const QByteArray& t)
+{
+    const char* p = t.constData();
+    const char* e = p + t.size();
+    auto digits = [&](bool& any) {
+        any = false;
+        while (p < e && *p >= '0' && *p <= '9') {
+            ++p;
+            any = true;
+        }
+    };
+    bool any = false;
+    if (p < e && *p == '-') ++p;
+    if (p < e && *p == '0') ++p;
+    else {
+        if (p >= e || *p < '1' || *p > '9') return false;
+        digits(any);
+    }
+    if (p < e && *p == '.') {
+        ++p;
+        digits(any);
+        if (!any) return false;
+    }
+    if (p < e && (*p == 'e' || *p == 'E')) {
+        ++p;
+        if (p < e && (*p == '+' || *p == '-')) ++p;
+        digits(any);
+        if (!any) return false;
+    }
+    return p == e;
+}
+
+} // namespace
+
 QByteArray JSONValueEncode(const QByteArray& Value)
 {
+    // Plain ASCII text without escapes is written straight from its bytes.
+    bool plain = !Value.isEmpty() && Value.size() != 4 && Value.size() != 5;
+    for (char ch : Value) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (c < 32 || c > 126 || c == '"' || c == '/' || c == '\\' || c == ' ') {
+            plain = false;
+            break;
+        }
+    }
+    if (plain) {
+        if (IsJSONNumber(Value)) return Value;
+        QByteArray r;
+        r.reserve(Value.size() + 2);
+        r += '"';
+        r += Value;
+        r += '"';
+        return r;
+    }
     const QString s = QString::fromUtf8(Value);
     if (s.isEmpty()) return QByteArrayLiteral("\"\"");
     if (s.size() == 4 || s.size() == 5) {
         const QString w = s.trimmed().toUpper();
         if (w == u"NULL" || w == u"TRUE" || w == u"FALSE") return w.toLower().toLatin1();
     }
-    static const QRegularExpression number(
-        QStringLiteral("^-?(0|[1-9][0-9]*)(\\.[0-9]+)?([eE][+-]?[0-9]+)?$"));
     QString bare = s;
     bare.remove(u' ');
-    if (number.match(bare).hasMatch()) return bare.toLatin1();
+    const QByteArray bareBytes = bare.toUtf8();
+    if (IsJSONNumber(bareBytes)) return bareBytes;
     QByteArray r;
     r.reserve(Value.size() + 8);
     r += '"';

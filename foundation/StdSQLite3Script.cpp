@@ -55,8 +55,11 @@ bool TSQLite3Database::ExportScriptBegin(bool& ownTransaction)
     ownTransaction = false;
     if (!CheckConnected()) return false;
     if (!sqlite3_get_autocommit(FHandle)) return true;
-    if (!CheckResult(sqlite3_exec(FHandle, "BEGIN IMMEDIATE TRANSACTION;", nullptr, nullptr, nullptr)))
-        return false;
+    // A read-only connection cannot take the write lock; a read transaction still
+    // gives one consistent state.
+    const char* begin = sqlite3_db_readonly(FHandle, "main") == 1 ? "BEGIN DEFERRED TRANSACTION;"
+                                                                   : "BEGIN IMMEDIATE TRANSACTION;";
+    if (!CheckResult(sqlite3_exec(FHandle, begin, nullptr, nullptr, nullptr))) return false;
     ownTransaction = true;
     return true;
 }

@@ -1,11 +1,8 @@
 // The CSV table reader: a block of delimited text into a table kept column by column.
 #include "StdTools.h"
-#include "StdToolsDetail.h"
 #include <exception>
 
 namespace {
-
-using stdtools_detail::GuessTableDelimiter;
 
 class TTableScanner {
 public:
@@ -192,7 +189,7 @@ qintptr ReadCSVTable(QString& Text, TCSVTableRec& Table)
     if (C.Delimeter.isNull() || C.AutoFindDelimeter) {
         QChar d = C.Delimeter;
         bool dd = C.DoubledDelim;
-        GuessTableDelimiter(Text.left(p), d, dd);
+        GuessCSVDelimiter(Text.left(p), d, dd);
         C.Delimeter = d;
         C.DoubledDelim = dd;
     }

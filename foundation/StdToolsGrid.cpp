@@ -1,12 +1,9 @@
 // Fill, size, sort, copy and clear string grids.
 #include "StdTools.h"
-#include "StdToolsDetail.h"
 #include <algorithm>
 #include <cmath>
 #include <exception>
 #include <numeric>
-
-using namespace stdtools_detail;
 
 namespace {
 
@@ -25,7 +22,9 @@ void CSVToGrid(TStringGrid& Grid, const TStringList& Lines, QChar Delim)
     Grid.SetRowCells(Grid.FixedRows(), QStringList());
     int cols = 2;
     for (int i = 0; i < Lines.Count(); ++i) {
-        QStringList f = SplitLine(Lines[i], Delim);
+        TStringList items;
+        ParseCSVLine(Lines[i], items, Delim);
+        QStringList f = items.ToQStringList();
         if (f.size() > cols) {
             cols = int(f.size());
             Grid.SetColCount(cols);
@@ -40,7 +39,8 @@ void CSVToGrid(TStringGrid& Grid, const TStringList& Lines, QChar Delim)
 void GridToCSV(TStringGrid& Grid, TStringList& Lines, QChar Delim)
 {
     Lines.Clear();
-    for (int r = 0; r < Grid.RowCount(); ++r) Lines.Add(JoinLine(Grid.RowCells(r), Delim));
+    for (int r = 0; r < Grid.RowCount(); ++r)
+        Lines.Add(StringsToCSVLine(TStringList::FromQStringList(Grid.RowCells(r)), Delim));
 }
 
 void CSVTableToGrid(TStringGrid& Grid, const TCSVTableRec& Table, int FirstRow, int HeaderRow)
@@ -178,7 +178,7 @@ QString GridToClipboardText(const TStringGrid& Grid, const QString& Separator)
         const QStringList& cells = Grid.RowCells(r);
         for (int c = 0; c < cells.size(); ++c) {
             if (c > 0) out += Separator;
-            out += QuoteField(cells[c], comma);
+            out += CSVQuoteField(cells[c], false, comma);
         }
         out += QStringLiteral("\r\n");
     }

@@ -1,0 +1,90 @@
+// The stream exports against the sqlite3 shell on the same 1,000,000-row file: JSON,
+// INSERT statements (64 rows each) and the database script. Each side runs in its own
+// process; peak RSS at 1,000,000 rows is compared with the peak at 100,000 rows.
+#include "BenchCommon.h"
+#include "StdSQLite3.h"
+#include <QCoreApplication>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <sqlite3.h>
+
+namespace {
+
+int ours(const QString& form, const QString& dbPath, const QString& outPath)
+{
+    TSQLite3Database db;
+    if (!db.Open(dbPath, 0, true, true, false)) return 2;
+    if (form == "script") return db.ExportDBScript(outPath, 16384, true) ? 0 : 1;
+    QFile f(outPath);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 3;
+    bool ok = false;
+    if (form == "json") ok = db.QueryToJSONStream(f, "select * from t", 0, true);
+    if (form == "insert") ok = db.QueryToSQLStream(f, "select * from t", seoINSERT, selSQLite, "t", 64, 0);
+    return ok ? 0 : 1;
+}
+
+bool makeDatabase(const QString& path, int rows)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK) return false;
+    const QByteArray sql =
+        "PRAGMA journal_mode=OFF; CREATE TABLE t(id INTEGER PRIMARY KEY, name TEXT, score REAL, pic BLOB, note TEXT);"
+        "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < " + QByteArray::number(rows) + ") "
+        "INSERT INTO t(name, score, pic, note) SELECT 'name, \"' || x || '\" here', x * 1.5 / 7, "
+        "CASE x % 3 WHEN 0 THEN randomblob(16) WHEN 1 THEN x'' ELSE NULL END, "
+        "CASE x % 2 WHEN 0 THEN 'line' || char(13,10) || 'ü ' || x ELSE NULL END FROM c;";
+    const bool ok = sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}
+
+struct Form {
+    const char* name;
+    QStringList shellArgs;   // after the database path
+    double reference;        // shell time of the reference run, seconds
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 5 && QByteArray(argv[1]) == "ours") {
+        QCoreApplication app(argc, argv);
+        return ours(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]));
+    }
+    QCoreApplication app(argc, argv);
+    const QString shell = QStandardPaths::findExecutable("sqlite3");
+    if (shell.isEmpty()) {
+        std::fprintf(stderr, "the sqlite3 shell is not installed\n");
+        return 1;
+    }
+    QTemporaryDir dir;
+    const QString big = dir.path() + "/big.db", small = dir.path() + "/small.db";
+    if (!makeDatabase(big, 1000000) || !makeDatabase(small, 100000)) {
+        std::fprintf(stderr, "cannot build the databases\n");
+        return 1;
+    }
+    const QString out = dir.path() + "/out.txt";
+    const Form forms[] = {
+        {"json", {"-json", "select * from t"}, 1.03},
+        {"insert", {".mode insert t", "select * from t"}, 1.15},
+        {"script", {".dump"}, 1.16},
+    };
+    bool allOk = true;
+    for (const Form& f : forms) {
+        const QString form = QString::fromLatin1(f.name);
+        BenchSide o{"ours", {}, [&] { return RunProcess(SelfPath(), {"ours", form, big, out}); }};
+        BenchSide b{"base", {}, [&] { return RunProcess(shell, QStringList{big} + f.shellArgs, QString(), out); }};
+        const BenchResult r = RunInterleaved(o, b, 5);
+        const BenchRun smallRun = RunProcess(SelfPath(), {"ours", form, small, out});
+        const double rssGrowthMiB = double(r.oursRss - smallRun.peakRssKiB) / 1024.0;
+        std::printf("export_%s: peak RSS ours=%ld KiB (100k rows: %ld KiB, growth %.1f MiB, target <= 8) "
+                    "shell=%ld KiB; shell reference %.2f s\n",
+                    f.name, r.oursRss, smallRun.peakRssKiB, rssGrowthMiB, r.baseRss, f.reference);
+        PrintBenchLine(QStringLiteral("export_") + form, r, 1.5);
+        allOk = allOk && r.ok && smallRun.ok;
+    }
+    return allOk ? 0 : 1;
+}
