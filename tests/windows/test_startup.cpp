@@ -2,6 +2,7 @@
 #include "KvdApp.h"
 #include "KvdOView.h"
 #include "KvdProgram.h"
+#include "KMessg.h"
 #include "StdSQLite3.h"
 #include "StdTools.h"
 #include "StyleRegistry.h"
@@ -101,4 +102,25 @@ TEST(Startup, FirstStartWithoutFilesSearches)
     QTest::qWait(300);
     EXPECT_EQ(searches, 1);
     endProgram();
+}
+
+TEST(Startup, UnknownStoredStyle)
+{
+    const QString before = StyleRegistry::Instance().ActiveStyleName();
+    ConfigSetStr("DXStyle", "Nope");
+    QList<MessgPrompt> prompts;
+    setMessgResponder([&](const MessgPrompt& p) {
+        prompts.append(p);
+        return p.HasButton(mrYes) ? MessgAnswer::Yes() : MessgAnswer::Ok();
+    });
+    CreateProgramWindows();
+    setMessgResponder({});
+    ASSERT_EQ(prompts.size(), 1);
+    EXPECT_TRUE(prompts[0].message.contains("Nope")) << s(prompts[0].Describe());
+    EXPECT_EQ(s(StyleRegistry::Instance().ActiveStyleName()), s(before));
+    QTRY_VERIFY_WITH_TIMEOUT(frmKvdOview->InitDone(), 10000);
+    EXPECT_TRUE(frmKvdOview->isVisible());
+    EXPECT_EQ(s(ConfigGetStr("DXStyle", "")), "Nope");
+    endProgram();
+    ConfigSetStr("DXStyle", "");
 }
