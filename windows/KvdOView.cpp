@@ -2,6 +2,7 @@
 
 #include "KProgress.h"
 #include "KvdApp.h"
+#include "KvdMain.h"
 #include "KvdProgram.h"
 #include "StdSQLite3.h"
 #include "StdTools.h"
@@ -16,10 +17,26 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <sqlite3.h>
 #include <QHBoxLayout>
 
 namespace {
 const QString kDefaultProject = QStringLiteral("! ") + QStringLiteral("Default");
+
+// Interrupts a busy window's statement and frees the window once its connection is idle.
+void scheduleFree(QPointer<TfrmKvdMain> Window)
+{
+    if (Window && Window->Connection())
+        if (sqlite3* h = Window->Connection()->Handle()) sqlite3_interrupt(h);
+    QTimer::singleShot(10, qApp, [Window] {
+        if (!Window) return;
+        if (Window->Connection() && Window->Connection()->IsBusy()) {
+            scheduleFree(Window);
+            return;
+        }
+        Window->deleteLater();
+    });
+}
 
 QColor bgr(int c)
 {
@@ -87,7 +104,11 @@ TfrmKvdOview::TfrmKvdOview(QWidget* parent) : TKForm(parent)
     FormCreate();
 }
 
-TfrmKvdOview::~TfrmKvdOview() = default;
+TfrmKvdOview::~TfrmKvdOview()
+{
+    for (int i = 0; i < fDBs.Count(); ++i)
+        reinterpret_cast<TfrmKvdMain*>(fDBs.Objects(i))->fSysCallback = nullptr;
+}
 
 void TfrmKvdOview::FormCreate()
 {
@@ -220,6 +241,17 @@ void TfrmKvdOview::init()
 
 void TfrmKvdOview::FormCloseQuery(bool& CanClose)
 {
+    killDBWindows();
+    if (fDBs.Count() > 0) {
+        // a window still runs its statement: close again once it is gone
+        CanClose = false;
+        hide();
+        QPointer<TfrmKvdOview> self(this);
+        QTimer::singleShot(10, this, [self] { if (self) self->Close(); });
+        return;
+    }
+    if (fClosing) return;
+    fClosing = true;
     CanClose = true;
     ConfigSetStr(QStringLiteral("FileListWidth"), QString::number(lbDBFiles->parentWidget()->width()));
     ConfigSaveForm(QStringLiteral("frmKvdOview"), this);
@@ -231,4 +263,106 @@ void TfrmKvdOview::FormCloseQuery(bool& CanClose)
     ConfigSetStr(QStringLiteral("SysLogKind"), QString::number(SQLiteLogLevel));
     QPointer<TfrmKvdApp> host(frmKvdApp);
     QTimer::singleShot(10, qApp, [host] { if (host) host->Close(); });
+}
+
+TfrmKvdMain* TfrmKvdOview::DBWindowOf(const QString& File) const
+{
+    for (int i = 0; i < fDBs.Count(); ++i)
+        if (fDBs[i] == File) return reinterpret_cast<TfrmKvdMain*>(fDBs.Objects(i));
+    return nullptr;
+}
+
+int TfrmKvdOview::dbsIndexOfWindow(const TForm* Window) const
+{
+    if (!Window) return -1;
+    return fDBs.IndexOfObject(reinterpret_cast<qintptr>(Window));
+}
+
+void TfrmKvdOview::openDB(const QString& Entry)
+{
+    QString file, table;
+    listEntrySplit(Entry, file, table);
+    if (file.isEmpty()) return;   // the open dialog comes with the file searches
+    TSQLite3FileHeader h;
+    ReadDBFileHeader(file, h);
+    const bool wasListed = fDBFileStatus.Replace(file, h);
+    if (h.Status != 0) {
+        updateDBStatus();
+        return;
+    }
+    TStringList l = TStringList::FromQStringList(FileEntries());
+    bool changed = false;
+    const int at = PlaceOpenedEntry(l, Entry.trimmed(), fLastDBatTop, changed);
+    if (changed) {
+        setFileEntries(l.ToQStringList());
+        saveProject();
+    }
+    lbDBFiles->scrollToItem(lbDBFiles->item(at), QAbstractItemView::PositionAtTop);
+    if (TfrmKvdMain* w = DBWindowOf(file)) {
+        w->Show();
+        w->raise();
+        w->activateWindow();
+    } else {
+        auto* nw = new TfrmKvdMain();
+        fDBs.AddObject(file, reinterpret_cast<qintptr>(nw));
+        fDBs.Sort();
+        nw->fSysCallback = [this](TForm* Sender, int k, const QString& a, const QString& b, int i1, int i2) {
+            return sysNotify(Sender, k, a, b, i1, i2);
+        };
+        nw->Init(file, table);
+        nw->Show();
+    }
+    if (!wasListed) updateDBStatus();
+    lbDBFiles->viewport()->update();
+}
+
+int TfrmKvdOview::sysNotify(TForm* Sender, int eventKind, const QString& sPar1, const QString&, int, int)
+{
+    const int i = dbsIndexOfWindow(Sender);
+    if (i < 0) return 0;
+    switch (eventKind) {
+    case -1:
+        fDBs.Delete(i);
+        lbDBFiles->viewport()->update();
+        break;
+    case 1:
+        openDB(sPar1);
+        break;
+    case 2:
+        ShowInExplorer(sPar1, 1);
+        break;
+    case 3:
+        Show();
+        raise();
+        activateWindow();
+        break;
+    case 0:   // the open dialog comes with the file searches
+        break;
+    default: {
+        // freed after this call has returned
+        QPointer<TfrmKvdMain> w(static_cast<TfrmKvdMain*>(Sender));
+        QTimer::singleShot(0, this, [this, w] { if (w) freeDBWindow(w); });
+        break;
+    }
+    }
+    return 0;
+}
+
+void TfrmKvdOview::freeDBWindow(TfrmKvdMain* Window)
+{
+    if (!Window) return;
+    Window->hide();
+    if (!Window->Connection() || !Window->Connection()->IsBusy()) {
+        delete Window;
+        return;
+    }
+    scheduleFree(QPointer<TfrmKvdMain>(Window));
+}
+
+void TfrmKvdOview::killDBWindows()
+{
+    QList<QPointer<TfrmKvdMain>> ws;
+    for (int i = 0; i < fDBs.Count(); ++i) ws.append(reinterpret_cast<TfrmKvdMain*>(fDBs.Objects(i)));
+    for (int i = int(ws.size()) - 1; i >= 0; --i)
+        if (ws[i]) freeDBWindow(ws[i]);
 }

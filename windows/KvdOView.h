@@ -12,6 +12,7 @@ class QListWidget;
 class QSplitter;
 class QTabWidget;
 class TKProgress;
+class TfrmKvdMain;
 
 class TfrmKvdOview : public TKForm {
     Q_OBJECT
@@ -30,6 +31,19 @@ public:
     void saveProject();
     void updateDBStatus();
     void expandPane(int Mode);
+
+    // Opens a list entry in its database window (one window per file).
+    void openDB(const QString& Entry);
+    // The owner callback of the database windows.
+    int sysNotify(TForm* Sender, int eventKind, const QString& sPar1, const QString& sPar2, int iPar1, int iPar2);
+    // Frees every database window (each through freeDBWindow).
+    void killDBWindows();
+    // Frees one database window: at once when idle, else hidden, its statement interrupted
+    // and freed once it is idle.
+    void freeDBWindow(TfrmKvdMain* Window);
+    // The open database windows: file -> window.
+    int DBWindowCount() const { return fDBs.Count(); }
+    TfrmKvdMain* DBWindowOf(const QString& File) const;
 
     // Entries of the file list, in list order.
     QStringList FileEntries() const;
@@ -52,6 +66,7 @@ private:
     void setFileEntries(const QStringList& Entries);
     QString selectedProject() const;
     bool hasWindow(const QString& File) const;
+    int dbsIndexOfWindow(const TForm* Window) const;
 
     TStringList fDBs;
     TDBStatusList fDBFileStatus;
@@ -61,6 +76,7 @@ private:
     bool fExpanded = false;
     int fListDragItem = -1;
     bool fInitDone = false;
+    bool fClosing = false;
     bool fShowTooltips = true;
     bool fLastDBatTop = false;
     int fQryLimit = 1000;

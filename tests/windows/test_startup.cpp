@@ -1,5 +1,6 @@
 // Program start: the host window, the project window's deferred start-up and its close.
 #include "KvdApp.h"
+#include "KvdMain.h"
 #include "KvdOView.h"
 #include "KvdProgram.h"
 #include "KMessg.h"
@@ -8,8 +9,10 @@
 #include "StyleRegistry.h"
 
 #include <gtest/gtest.h>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QtTest/QTest>
 
@@ -123,4 +126,81 @@ TEST(Startup, UnknownStoredStyle)
     EXPECT_EQ(s(ConfigGetStr("DXStyle", "")), "Nope");
     endProgram();
     ConfigSetStr("DXStyle", "");
+}
+
+TEST(Startup, DatabaseWindowsOfTheProjectWindow)
+{
+    const QString example = exampleInDocuments();
+    QFile::remove(example);
+    ASSERT_TRUE(QFile::copy(LODESTAFF_EXAMPLE_DB, example));
+    const QString text = GetDocumentsFolder() + "notes.db";
+    {
+        QFile t(text);
+        ASSERT_TRUE(t.open(QIODevice::WriteOnly));
+        t.write(QByteArray("plain text\n").repeated(50));
+    }
+    CreateProgramWindows();
+    QTRY_VERIFY_WITH_TIMEOUT(frmKvdOview->InitDone(), 10000);
+    TfrmKvdOview* o = frmKvdOview;
+
+    o->openDB(example);
+    ASSERT_EQ(o->DBWindowCount(), 1);
+    QPointer<TfrmKvdMain> w = o->DBWindowOf(example);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(s(w->Caption()), s("Database: ExampleData.Lodcdb  in  [ " + GetDocumentsFolder() + " ]"));
+    EXPECT_TRUE(w->Connection()->IsOpen());
+    w->memQry->setPlainText("SELECT 42");
+    w->Close();
+    o->openDB(example + " | Customers");   // same file: the same window comes back
+    EXPECT_EQ(o->DBWindowCount(), 1);
+    EXPECT_EQ(o->DBWindowOf(example), w.data());
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(s(w->memQry->toPlainText()), "SELECT 42");
+
+    o->openDB(text);   // not a database: no window, no message
+    EXPECT_EQ(o->DBWindowCount(), 1);
+    const TSQLite3FileHeader* h = o->DBFileStatus().HeaderOf(text);
+    EXPECT_EQ(h, nullptr);   // not listed, so only the status check ran
+
+    TForm stranger;
+    EXPECT_EQ(o->sysNotify(&stranger, -1, "", "", 0, 0), 0);
+    EXPECT_EQ(o->sysNotify(nullptr, 3, "", "", 0, 0), 0);
+    EXPECT_EQ(o->DBWindowCount(), 1);
+
+    // freeing from inside its own running statement: hidden at once, freed after the query ended
+    bool hiddenInside = false, aliveAfter = false, ok = true;
+    bool asked = false;
+    w->Connection()->SetProgressHandler([&](TSQLite3Database*, qint64, qint64, bool&) {
+        QCoreApplication::processEvents();   // as the query road's handler does
+        if (asked) return;
+        asked = true;
+        o->freeDBWindow(w);
+        hiddenInside = w && !w->isVisible();
+    });
+    QString out;
+    ok = w->Connection()->QueryToCSV(out,
+        "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 50000000) SELECT sum(x) FROM c",
+        false, true, 0, -1, false);
+    aliveAfter = !w.isNull();
+    EXPECT_TRUE(hiddenInside);
+    EXPECT_FALSE(ok);   // interrupted
+    EXPECT_TRUE(aliveAfter);
+    QTRY_VERIFY_WITH_TIMEOUT(w.isNull(), 5000);
+    EXPECT_EQ(o->DBWindowCount(), 0);
+    TStringList cfg;
+    EXPECT_TRUE(LoadDataSet(cfg, "CFG_ExampleData"));
+    EXPECT_FALSE(GetListValue(cfg, "HeaderHeight", "").isEmpty());
+
+    // an event kind without a meaning frees its sender after the call
+    o->openDB(example);
+    QPointer<TfrmKvdMain> w2 = o->DBWindowOf(example);
+    ASSERT_TRUE(w2);
+    EXPECT_EQ(o->sysNotify(w2, 7, "", "", 0, 0), 0);
+    EXPECT_FALSE(w2.isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(w2.isNull(), 5000);
+    EXPECT_EQ(o->DBWindowCount(), 0);
+
+    endProgram();
+    QFile::remove(example);
+    QFile::remove(text);
 }
