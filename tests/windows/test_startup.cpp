@@ -125,7 +125,7 @@ TEST(Startup, UnknownStoredStyle)
     EXPECT_TRUE(frmKvdOview->isVisible());
     EXPECT_EQ(s(ConfigGetStr("DXStyle", "")), "Nope");
     endProgram();
-    ConfigSetStr("DXStyle", "");
+    ConfigSetStr("DXStyle", "Cyan Dusk");
 }
 
 TEST(Startup, DatabaseWindowsOfTheProjectWindow)
