@@ -99,6 +99,7 @@ TfrmKvdOview::TfrmKvdOview(QWidget* parent) : TKForm(parent)
     lay->addWidget(pgcMain, 1);
     pane->setFixedWidth(280);
     resize(900, 600);
+    connect(lbDBFiles, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* it) { if (it) openDB(it->text()); });
     OnCloseQuery = [this](TForm*, bool& CanClose) { FormCloseQuery(CanClose); };
     setAttribute(Qt::WA_DeleteOnClose, true);
     FormCreate();
@@ -222,12 +223,30 @@ void TfrmKvdOview::init()
     if (lbDBFiles->count() == 0 && QFileInfo(example).isFile()) lbDBFiles->addItem(example);
     // 14: the command line is listed; opening waits for the database windows
     TStringList l = TStringList::FromQStringList(FileEntries());
-    TakeCommandLineFiles(l, QCoreApplication::arguments().mid(1), [](const QString& f) { return QFileInfo(f).isFile(); });
+    const QString first =
+        TakeCommandLineFiles(l, QCoreApplication::arguments().mid(1), [](const QString& f) { return QFileInfo(f).isFile(); });
     setFileEntries(l.ToQStringList());
+    if (!first.isEmpty()) {
+        // opened without saving the list: it is saved with the next change
+        const bool top = fLastDBatTop;
+        fLastDBatTop = false;
+        openDBUnsaved(first);
+        fLastDBatTop = top;
+    }
     // 16-18
     if (frmKvdApp) frmKvdApp->SetCaption(Caption());
     if (lbDBFiles->count() > 0) {
         updateDBStatus();
+        RunAutoOpen(
+            fAutoOpen.ToQStringList(), [](const QString& f) { return QFileInfo(f).isFile(); },
+            [](const QString& q) {
+                bool cancelled = false;
+                return ConfirmYesNoCancel(q, cancelled) && !cancelled;
+            },
+            [this](const QString& f) { openDB(f); },
+            [this](const QString& f) {
+                if (!FileEntries().contains(f)) lbDBFiles->addItem(f);
+            });
         expandPane(0);
     } else {
         pgcMain->setCurrentWidget(tsSearch);
@@ -280,6 +299,16 @@ int TfrmKvdOview::dbsIndexOfWindow(const TForm* Window) const
 
 void TfrmKvdOview::openDB(const QString& Entry)
 {
+    openDBAndList(Entry, true);
+}
+
+void TfrmKvdOview::openDBUnsaved(const QString& Entry)
+{
+    openDBAndList(Entry, false);
+}
+
+void TfrmKvdOview::openDBAndList(const QString& Entry, bool SaveList)
+{
     QString file, table;
     listEntrySplit(Entry, file, table);
     if (file.isEmpty()) return;   // the open dialog comes with the file searches
@@ -295,7 +324,7 @@ void TfrmKvdOview::openDB(const QString& Entry)
     const int at = PlaceOpenedEntry(l, Entry.trimmed(), fLastDBatTop, changed);
     if (changed) {
         setFileEntries(l.ToQStringList());
-        saveProject();
+        if (SaveList) saveProject();
     }
     lbDBFiles->scrollToItem(lbDBFiles->item(at), QAbstractItemView::PositionAtTop);
     if (TfrmKvdMain* w = DBWindowOf(file)) {

@@ -67,6 +67,8 @@ private:
     QString selectedProject() const;
     bool hasWindow(const QString& File) const;
     int dbsIndexOfWindow(const TForm* Window) const;
+    void openDBUnsaved(const QString& Entry);
+    void openDBAndList(const QString& Entry, bool SaveList);
 
     TStringList fDBs;
     TDBStatusList fDBFileStatus;

@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QtTest/QTest>
@@ -143,7 +144,8 @@ TEST(Startup, DatabaseWindowsOfTheProjectWindow)
     QTRY_VERIFY_WITH_TIMEOUT(frmKvdOview->InitDone(), 10000);
     TfrmKvdOview* o = frmKvdOview;
 
-    o->openDB(example);
+    ASSERT_EQ(o->lbDBFiles->count(), 1);
+    emit o->lbDBFiles->itemDoubleClicked(o->lbDBFiles->item(0));
     ASSERT_EQ(o->DBWindowCount(), 1);
     QPointer<TfrmKvdMain> w = o->DBWindowOf(example);
     ASSERT_TRUE(w);
