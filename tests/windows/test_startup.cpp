@@ -206,3 +206,46 @@ TEST(Startup, DatabaseWindowsOfTheProjectWindow)
     QFile::remove(example);
     QFile::remove(text);
 }
+
+TEST(Startup, ClosingTheProjectWindowDuringAQuery)
+{
+    const QString example = exampleInDocuments();
+    QFile::remove(example);
+    ASSERT_TRUE(QFile::copy(LODESTAFF_EXAMPLE_DB, example));
+    TStringList none;
+    SaveDataSet(none, "CFG_ExampleData");
+    CreateProgramWindows();
+    QTRY_VERIFY_WITH_TIMEOUT(frmKvdOview->InitDone(), 10000);
+    QPointer<TfrmKvdOview> o = frmKvdOview.data();
+    o->openDB(example);
+    QPointer<TfrmKvdMain> w = o->DBWindowOf(example);
+    ASSERT_TRUE(w);
+    bool hostClosed = false;
+    frmKvdApp->OnClose = [&](TForm*) { hostClosed = true; };
+
+    bool asked = false, projectAliveInside = false, windowAliveAfter = false;
+    w->Connection()->SetProgressHandler([&](TSQLite3Database*, qint64, qint64, bool&) {
+        QCoreApplication::processEvents();
+        if (asked) return;
+        asked = true;
+        o->Close();
+        projectAliveInside = !o.isNull();
+    });
+    QString out;
+    const bool ok = w->Connection()->QueryToCSV(out,
+        "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 50000000) SELECT sum(x) FROM c",
+        false, true, 0, -1, false);
+    windowAliveAfter = !w.isNull();
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(projectAliveInside);   // waits for its database window
+    EXPECT_TRUE(windowAliveAfter);     // not freed under its own statement
+    QTRY_VERIFY_WITH_TIMEOUT(w.isNull(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(o.isNull(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(hostClosed, 5000);
+    TStringList cfg;
+    ASSERT_TRUE(LoadDataSet(cfg, "CFG_ExampleData"));
+    EXPECT_FALSE(GetListValue(cfg, "HeaderHeight", "").isEmpty());
+    EXPECT_EQ(s(ConfigGetStr("QryLimit", "")), "1000");
+    endProgram();
+    QFile::remove(example);
+}
