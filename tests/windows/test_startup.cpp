@@ -1,0 +1,251 @@
+// Program start: the host window, the project window's deferred start-up and its close.
+#include "KvdApp.h"
+#include "KvdMain.h"
+#include "KvdOView.h"
+#include "KvdProgram.h"
+#include "KMessg.h"
+#include "StdSQLite3.h"
+#include "StdTools.h"
+#include "StyleRegistry.h"
+
+#include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QtTest/QTest>
+
+namespace {
+std::string s(const QString& q) { return q.toStdString(); }
+
+QString exampleInDocuments()
+{
+    QDir().mkpath(GetDocumentsFolder());
+    return GetDocumentsFolder() + "ExampleData.Lodcdb";
+}
+
+void endProgram()
+{
+    delete frmKvdOview.data();
+    delete frmKvdApp.data();
+}
+}  // namespace
+
+TEST(Startup, FirstStartWithTheExample)
+{
+    const QString example = exampleInDocuments();
+    QFile::remove(example);
+    ASSERT_TRUE(QFile::copy(LODESTAFF_EXAMPLE_DB, example));
+    TStringList drop;
+    GetSQLiteLog(drop, true);
+
+    CreateProgramWindows();
+    ASSERT_TRUE(frmKvdApp && frmKvdOview);
+    EXPECT_EQ(s(frmKvdApp->Caption()), "Lodestaff (Loading...)");
+    EXPECT_FALSE(frmKvdOview->isVisible());
+    EXPECT_EQ(s(Application->Title()), "Lodestaff");
+    EXPECT_EQ(s(StyleRegistry::Instance().ActiveStyleName()), "Cyan Dusk");
+
+    QTRY_VERIFY_WITH_TIMEOUT(frmKvdOview->InitDone(), 10000);
+    EXPECT_TRUE(frmKvdOview->isVisible());
+    EXPECT_FALSE(frmKvdApp->isVisible());
+    EXPECT_EQ(s(frmKvdOview->Caption()), s("Lodestaff v" + GetAppVersionStr()));
+    EXPECT_EQ(s(frmKvdApp->Caption()), s(frmKvdOview->Caption()));
+    TStringList log;
+    GetSQLiteLog(log, false);
+    EXPECT_TRUE(log.Text().contains("Lodestaff Started")) << s(log.Text());
+
+    EXPECT_EQ(frmKvdOview->FileEntries(), QStringList({example}));
+    const TSQLite3FileHeader* h = frmKvdOview->DBFileStatus().HeaderOf(example);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->Status, 0);
+    EXPECT_FALSE(frmKvdOview->Expanded());
+    const TDrawnEntry d = DBEntryDrawParts(example, frmKvdOview->Expanded(), false, true, h->Status, h->StatusText);
+    QString drawn;
+    for (const TDrawPart& p : d.Parts) drawn += p.Text;
+    EXPECT_EQ(s(drawn), "ExampleData.Lodcdb - ✓");
+
+    // minimising the program shows the host; restoring brings the project window back
+    Application->Minimize(frmKvdOview);
+    EXPECT_TRUE(frmKvdApp->isVisible());
+    Application->Restore();
+    EXPECT_FALSE(frmKvdApp->isVisible());
+    EXPECT_TRUE(frmKvdOview->isVisible());
+
+    QPointer<TfrmKvdApp> host(frmKvdApp);
+    bool hostClosed = false;
+    host->OnClose = [&](TForm*) { hostClosed = true; };
+    frmKvdOview->Close();
+    QTRY_VERIFY_WITH_TIMEOUT(frmKvdOview.isNull(), 5000);   // frees itself on close
+    QTRY_VERIFY_WITH_TIMEOUT(hostClosed, 5000);
+    struct Case { const char* key; const char* value; };
+    const Case cases[] = {{"QryLimit", "1000"}, {"EdtLimit", "200"}, {"ExpandedPane", "0"}, {"SysLogKind", "2"},
+                          {"ShowTooltips", "1"}, {"LastDBatTop", "0"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(s(ConfigGetStr(c.key, "<none>")), c.value) << c.key;
+    EXPECT_GT(ConfigGetInt("FileListWidth", 0, 0, 0), 0);
+    EXPECT_NE(s(ConfigGetStr("frmKvdOview", "")), "");
+    endProgram();
+    QFile::remove(example);
+}
+
+TEST(Startup, FirstStartWithoutFilesSearches)
+{
+    QFile::remove(exampleInDocuments());
+    CreateProgramWindows();
+    int searches = 0;
+    frmKvdOview->OnFindDatabases = [&] { ++searches; };
+    QTRY_VERIFY_WITH_TIMEOUT(frmKvdOview->InitDone(), 10000);
+    EXPECT_TRUE(frmKvdOview->FileEntries().isEmpty());
+    EXPECT_EQ(frmKvdOview->pgcMain->currentWidget(), frmKvdOview->tsSearch);
+    EXPECT_FALSE(frmKvdOview->Expanded());
+    EXPECT_EQ(searches, 0);   // 200 ms later, not at once
+    QTRY_COMPARE_WITH_TIMEOUT(searches, 1, 5000);
+    QTest::qWait(300);
+    EXPECT_EQ(searches, 1);
+    endProgram();
+}
+
+TEST(Startup, UnknownStoredStyle)
+{
+    const QString before = StyleRegistry::Instance().ActiveStyleName();
+    ConfigSetStr("DXStyle", "Nope");
+    QList<MessgPrompt> prompts;
+    setMessgResponder([&](const MessgPrompt& p) {
+        prompts.append(p);
+        return p.HasButton(mrYes) ? MessgAnswer::Yes() : MessgAnswer::Ok();
+    });
+    CreateProgramWindows();
+    setMessgResponder({});
+    ASSERT_EQ(prompts.size(), 1);
+    EXPECT_TRUE(prompts[0].message.contains("Nope")) << s(prompts[0].Describe());
+    EXPECT_EQ(s(StyleRegistry::Instance().ActiveStyleName()), s(before));
+    QTRY_VERIFY_WITH_TIMEOUT(frmKvdOview->InitDone(), 10000);
+    EXPECT_TRUE(frmKvdOview->isVisible());
+    EXPECT_EQ(s(ConfigGetStr("DXStyle", "")), "Nope");
+    endProgram();
+    ConfigSetStr("DXStyle", "Cyan Dusk");
+}
+
+TEST(Startup, DatabaseWindowsOfTheProjectWindow)
+{
+    const QString example = exampleInDocuments();
+    QFile::remove(example);
+    ASSERT_TRUE(QFile::copy(LODESTAFF_EXAMPLE_DB, example));
+    const QString text = GetDocumentsFolder() + "notes.db";
+    {
+        QFile t(text);
+        ASSERT_TRUE(t.open(QIODevice::WriteOnly));
+        t.write(QByteArray("plain text\n").repeated(50));
+    }
+    CreateProgramWindows();
+    QTRY_VERIFY_WITH_TIMEOUT(frmKvdOview->InitDone(), 10000);
+    TfrmKvdOview* o = frmKvdOview;
+
+    ASSERT_EQ(o->lbDBFiles->count(), 1);
+    emit o->lbDBFiles->itemDoubleClicked(o->lbDBFiles->item(0));
+    ASSERT_EQ(o->DBWindowCount(), 1);
+    QPointer<TfrmKvdMain> w = o->DBWindowOf(example);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(s(w->Caption()), s("Database: ExampleData.Lodcdb  in  [ " + GetDocumentsFolder() + " ]"));
+    EXPECT_TRUE(w->Connection()->IsOpen());
+    w->memQry->setPlainText("SELECT 42");
+    w->Close();
+    o->openDB(example + " | Customers");   // same file: the same window comes back
+    EXPECT_EQ(o->DBWindowCount(), 1);
+    EXPECT_EQ(o->DBWindowOf(example), w.data());
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(s(w->memQry->toPlainText()), "SELECT 42");
+
+    o->openDB(text);   // not a database: no window, no message
+    EXPECT_EQ(o->DBWindowCount(), 1);
+    const TSQLite3FileHeader* h = o->DBFileStatus().HeaderOf(text);
+    EXPECT_EQ(h, nullptr);   // not listed, so only the status check ran
+
+    TForm stranger;
+    EXPECT_EQ(o->sysNotify(&stranger, -1, "", "", 0, 0), 0);
+    EXPECT_EQ(o->sysNotify(nullptr, 3, "", "", 0, 0), 0);
+    EXPECT_EQ(o->DBWindowCount(), 1);
+
+    // freeing from inside its own running statement: hidden at once, freed after the query ended
+    bool hiddenInside = false, aliveAfter = false, ok = true;
+    bool asked = false;
+    w->Connection()->SetProgressHandler([&](TSQLite3Database*, qint64, qint64, bool&) {
+        QCoreApplication::processEvents();   // as the query road's handler does
+        if (asked) return;
+        asked = true;
+        o->freeDBWindow(w);
+        hiddenInside = w && !w->isVisible();
+    });
+    QString out;
+    ok = w->Connection()->QueryToCSV(out,
+        "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 50000000) SELECT sum(x) FROM c",
+        false, true, 0, -1, false);
+    aliveAfter = !w.isNull();
+    EXPECT_TRUE(hiddenInside);
+    EXPECT_FALSE(ok);   // interrupted
+    EXPECT_TRUE(aliveAfter);
+    QTRY_VERIFY_WITH_TIMEOUT(w.isNull(), 5000);
+    EXPECT_EQ(o->DBWindowCount(), 0);
+    TStringList cfg;
+    EXPECT_TRUE(LoadDataSet(cfg, "CFG_ExampleData"));
+    EXPECT_FALSE(GetListValue(cfg, "HeaderHeight", "").isEmpty());
+
+    // an event kind without a meaning frees its sender after the call
+    o->openDB(example);
+    QPointer<TfrmKvdMain> w2 = o->DBWindowOf(example);
+    ASSERT_TRUE(w2);
+    EXPECT_EQ(o->sysNotify(w2, 7, "", "", 0, 0), 0);
+    EXPECT_FALSE(w2.isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(w2.isNull(), 5000);
+    EXPECT_EQ(o->DBWindowCount(), 0);
+
+    endProgram();
+    QFile::remove(example);
+    QFile::remove(text);
+}
+
+TEST(Startup, ClosingTheProjectWindowDuringAQuery)
+{
+    const QString example = exampleInDocuments();
+    QFile::remove(example);
+    ASSERT_TRUE(QFile::copy(LODESTAFF_EXAMPLE_DB, example));
+    TStringList none;
+    SaveDataSet(none, "CFG_ExampleData");
+    CreateProgramWindows();
+    QTRY_VERIFY_WITH_TIMEOUT(frmKvdOview->InitDone(), 10000);
+    QPointer<TfrmKvdOview> o = frmKvdOview.data();
+    o->openDB(example);
+    QPointer<TfrmKvdMain> w = o->DBWindowOf(example);
+    ASSERT_TRUE(w);
+    bool hostClosed = false;
+    frmKvdApp->OnClose = [&](TForm*) { hostClosed = true; };
+
+    bool asked = false, projectAliveInside = false, windowAliveAfter = false;
+    w->Connection()->SetProgressHandler([&](TSQLite3Database*, qint64, qint64, bool&) {
+        QCoreApplication::processEvents();
+        if (asked) return;
+        asked = true;
+        o->Close();
+        projectAliveInside = !o.isNull();
+    });
+    QString out;
+    const bool ok = w->Connection()->QueryToCSV(out,
+        "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 50000000) SELECT sum(x) FROM c",
+        false, true, 0, -1, false);
+    windowAliveAfter = !w.isNull();
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(projectAliveInside);   // waits for its database window
+    EXPECT_TRUE(windowAliveAfter);     // not freed under its own statement
+    QTRY_VERIFY_WITH_TIMEOUT(w.isNull(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(o.isNull(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(hostClosed, 5000);
+    TStringList cfg;
+    ASSERT_TRUE(LoadDataSet(cfg, "CFG_ExampleData"));
+    EXPECT_FALSE(GetListValue(cfg, "HeaderHeight", "").isEmpty());
+    EXPECT_EQ(s(ConfigGetStr("QryLimit", "")), "1000");
+    endProgram();
+    QFile::remove(example);
+}

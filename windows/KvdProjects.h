@@ -1,0 +1,125 @@
+#pragma once
+// Projects and list entries of the project window, apart from any control.
+#include <QList>
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+#include "StdSQLite3Header.h"
+
+class TStringList;
+
+// The key that suffixes a project's list names ("" for the default project).
+QString ProjectKey(const QString& ProjectName);
+// The two list names of a project.
+QString ProjectDBListName(const QString& ProjectName);
+QString ProjectAutoOpenListName(const QString& ProjectName);
+
+// An entry is a file name, optionally followed by "|" and a table name.
+void listEntrySplit(const QString& Entry, QString& FileName, QString& TableName);
+QString listEntryFile(const QString& Entry);
+QString listEntryTable(const QString& Entry);
+
+// File name parts as the list draws them: "/d/" + "x" + ".db".
+QString EntryFolderPart(const QString& FileName);   // with its trailing "/", or ""
+QString EntryBaseName(const QString& FileName);     // without folder and extension
+QString EntryExtension(const QString& FileName);    // from the last "." of the name, or ""
+QString EntryNameOnly(const QString& FileName);     // without folder
+
+// ---- state and drawing of an entry -------------------------------------------
+
+enum class TDBEntryState { Open, Ready, NotListed, Bad };
+
+// Open when the file has a window, else by its header status.
+TDBEntryState DBEntryState(bool HasWindow, bool InStatusList, int Status);
+QString DBEntrySuffix(TDBEntryState State, bool Full, const QString& StatusText);
+int DBEntryColor(TDBEntryState State);
+
+struct TDrawPart {
+    QString Text;
+    int Color = 0;          // $BBGGRR
+    bool Bold = false;
+    bool Italic = false;
+};
+struct TDrawnEntry {
+    int Background = -1;    // -1: the list's own colour
+    QList<TDrawPart> Parts;
+};
+// What one line of the file list (or of the search results) shows.
+TDrawnEntry DBEntryDrawParts(const QString& Line, bool Full, bool HasWindow, bool InStatusList, int Status,
+                             const QString& StatusText);
+// The row background after focus or selection.
+int DBEntryRowColor(int Background, bool Focused, bool Selected);
+
+// ---- status list -------------------------------------------------------------
+
+// The file parts of the entries: no empty names, no duplicates, sorted case-blind (ties by exact order).
+QStringList DBStatusNames(const QStringList& Entries);
+// The index of FileName in such a list, or -1 (exact match).
+int DBStatusIndexOf(const QStringList& Names, const QString& FileName);
+
+// The status list with one decoded header per name.
+struct TDBStatusList {
+    QStringList Names;
+    QList<TSQLite3FileHeader> Headers;
+    // Rebuilds from the entries and reads every header; Progress(i, n, file) runs before each read.
+    void Rebuild(const QStringList& Entries, const std::function<void(int, int, const QString&)>& Progress = {});
+    int IndexOf(const QString& FileName) const { return DBStatusIndexOf(Names, FileName); }
+    // The header of a listed file, or nullptr.
+    const TSQLite3FileHeader* HeaderOf(const QString& FileName) const;
+    // Replaces a listed file's header; False when the file is not listed.
+    bool Replace(const QString& FileName, const TSQLite3FileHeader& Header);
+};
+
+// ---- list editing ------------------------------------------------------------
+
+// The first entry whose file part equals FilePart, or -1.
+int RemoveEntryIndex(const TStringList& List, const QString& FilePart);
+// Places Entry for an open: inserted at the top when absent, moved to the top when listed below it
+// and MoveToTop is set. Answers the entry's index afterwards; Changed tells whether the list changed.
+int PlaceOpenedEntry(TStringList& List, const QString& Entry, bool MoveToTop, bool& Changed);
+// Appends the command-line files that exist; answers the first argument when it is one of them.
+QString TakeCommandLineFiles(TStringList& List, const QStringList& Args,
+                             const std::function<bool(const QString&)>& FileExists);
+
+// ---- purge -------------------------------------------------------------------
+
+enum class TPurgeAnswer { Yes, No, Cancel };
+struct TPurgeItem {
+    bool Listed = false;    // the file is in the status list
+    int Status = 0;
+    QString StatusText;
+};
+struct TPurgeResult {
+    bool Cancelled = false;
+    QStringList Kept;       // the list after the purge (meaningless when cancelled)
+};
+QString PurgeQuestion(const QString& Entry, const QString& StatusText);
+// Removes the entries whose file is listed and not ready; Ask is called per such entry when ConfirmEach.
+TPurgeResult PurgeSelection(const QStringList& Entries, const std::function<TPurgeItem(const QString&)>& StateOf,
+                            bool ConfirmEach, const std::function<TPurgeAnswer(const QString&)>& Ask);
+
+// ---- auto-open ---------------------------------------------------------------
+
+QString AutoOpenQuestion(int Remaining);
+// Whether the auto-open asks before line i of n.
+bool AutoOpenAsksAt(int i, int n);
+// Runs the auto-open over Lines: opens while the answers are Yes, afterwards only lists.
+void RunAutoOpen(const QStringList& Lines, const std::function<bool(const QString&)>& FileExists,
+                 const std::function<bool(const QString&)>& AskContinue,
+                 const std::function<void(const QString&)>& Open,
+                 const std::function<void(const QString&)>& ListOnly);
+
+// ---- cascade -----------------------------------------------------------------
+
+struct TCascadePlan {
+    int Cols = 0, Rows = 0, W = 0, H = 0;
+    QList<QPoint> Positions;    // Left, Top per grid position k
+};
+TCascadePlan CascadePlan(int n, int MaxWidth, int MaxHeight, int DeskWidth, int DeskHeight);
+// The window order for the grid positions: ascending height, ties in list order.
+QList<int> CascadeOrder(const QList<int>& Heights);
+
+// The "Project Databases" menu shows at most this many entries.
+constexpr int ProjectMenuMaxEntries = 20;

@@ -1,0 +1,14 @@
+// The main program.
+#include "KvdProgram.h"
+#include "StdTools.h"
+#include "TForm.h"
+
+#ifdef LODESTAFF_PROGRAM_MAIN
+int main(int argc, char** argv)
+{
+    SetStdToolsProfile(TStdToolsProfile::MainProgram);
+    TQtApplication app(argc, argv);
+    CreateProgramWindows();
+    return app.exec();
+}
+#endif
