@@ -16,16 +16,16 @@ QString trimBlanksAndControls(const QString& s)
 int ParseQuoteSets(const QStringList& Specs, TQuoteSets& Sets)
 {
     Sets.clear();
-    for (const QString& spec : Specs) {
-        if (spec.isEmpty())
+    for (const QString& quoteSpec : Specs) {
+        if (quoteSpec.isEmpty())
             continue;
-        if (spec.size() == 1) {
-            Sets.append({spec, spec});
+        if (quoteSpec.size() == 1) {
+            Sets.append({quoteSpec, quoteSpec});
             continue;
         }
         QString start, end;
         bool dot = false;
-        for (QChar c : spec) {
+        for (QChar c : quoteSpec) {
             if (!dot) {
                 if (c == u'.')
                     dot = true;

@@ -160,14 +160,14 @@ bool TfrmKvdTblDesign::convDBTableToLayoutOn(sqlite3* db, TSQLite3MasterSnapshot
         QList<TSQLite3MasterRow> deps;
         if (!s->TableAndDependants(db, schema, table, tableRow, deps) || tableRow.sqlIsNull)
             return false;
-        TStringList spec;
+        TStringList colSpec;
         for (const PragmaCol& c : cols)
-            spec.Add(kvdfold::StringsToCSVLine({QString::number(c.cid), c.name, c.type,
+            colSpec.Add(kvdfold::StringsToCSVLine({QString::number(c.cid), c.name, c.type,
                                                 c.notnull ? QStringLiteral("1") : QStringLiteral("0"),
                                                 c.dfltNull ? QString() : c.dflt, QString::number(c.pk)},
                                                u','));
         bool exact = true;
-        if (!parseTableExact(tableRow.sql, spec, tblLayout, exact))
+        if (!parseTableExact(tableRow.sql, colSpec, tblLayout, exact))
             return false;
         if (!exact || !columnsAgree(tblLayout, cols))
             return false;

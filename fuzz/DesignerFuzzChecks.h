@@ -13,12 +13,12 @@ namespace DesignerFuzzChecks {
 inline QString CheckParseTable(const QByteArray& data)
 {
     const QString sql = QString::fromUtf8(data);
-    TStringList spec, items, toks;
+    TStringList colSpec, items, toks;
     TfrmKvdTblDesign::splitTableCols(sql, items);
     TfrmKvdTblDesign::splitTableColDefs(sql, toks);
     TTableLayout t;
     bool exact = true;
-    if (!TfrmKvdTblDesign::parseTableExact(sql, spec, t, exact) || !exact || t.isVirtual)
+    if (!TfrmKvdTblDesign::parseTableExact(sql, colSpec, t, exact) || !exact || t.isVirtual)
         return QString();
     const QString script = TfrmKvdTblDesign::convTableLayoutToSQL(t);
     if (!script.startsWith(QLatin1String("CREATE ")) && !script.startsWith(QLatin1String("DROP ")))

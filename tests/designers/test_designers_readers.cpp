@@ -7,9 +7,9 @@
 namespace {
 bool parse(const QString& sql, TTableLayout& t, bool* exact = nullptr)
 {
-    TStringList spec;
+    TStringList colSpec;
     bool e = true;
-    const bool ok = TfrmKvdTblDesign::parseTableExact(sql, spec, t, e);
+    const bool ok = TfrmKvdTblDesign::parseTableExact(sql, colSpec, t, e);
     if (exact)
         *exact = e;
     return ok;
@@ -110,9 +110,9 @@ TEST(DesignersReaders, ParseTableOptionsAndFlags)
     ASSERT_TRUE(parse("CREATE TABLE w(a TEXT PRIMARY KEY) /* x ) */ WITHOUT ROWID", t));
     EXPECT_TRUE(t.noRowID);
 
-    TStringList spec;
-    spec.Add("0,x,INT,1,,0");
-    ASSERT_TRUE(TfrmKvdTblDesign::parseTable("CREATE TABLE t AS SELECT 1 AS y", spec, t));
+    TStringList colSpec;
+    colSpec.Add("0,x,INT,1,,0");
+    ASSERT_TRUE(TfrmKvdTblDesign::parseTable("CREATE TABLE t AS SELECT 1 AS y", colSpec, t));
     ASSERT_EQ(t.Cols.size(), 1);
     EXPECT_EQ(t.Cols[0].fName, "x");
     EXPECT_FALSE(t.Cols[0].allowNull);
@@ -161,8 +161,8 @@ TEST(DesignersReaders, BadInputGivesFalse)
     for (const char* sql : {"CREATE TABLE", "CREATE TABLE t", "CREATE TABLE t(a", "CREATE TABLE t(CONSTRAINT x)",
                             "", "(((", "CREATE TABLE t()", "CREATE TABLE 'x", "CREATE TABLE t(a /* "}) {
         TTableLayout t;
-        TStringList spec;
-        const bool ok = TfrmKvdTblDesign::parseTable(QString::fromUtf8(sql), spec, t);
+        TStringList colSpec;
+        const bool ok = TfrmKvdTblDesign::parseTable(QString::fromUtf8(sql), colSpec, t);
         if (QLatin1String(sql) == QLatin1String("CREATE TABLE t(a /* "))
             continue; // unclosed, but a column was read
         EXPECT_FALSE(ok) << sql;

@@ -67,7 +67,7 @@ TEST(CSVTableToGrid, PlacesHeaderAndRows)
 
 TEST(SetGridColWidthsStr, Cases)
 {
-    struct Case { QString spec; int cols; bool ok; QList<int> widths; };
+    struct Case { QString widthSpec; int cols; bool ok; QList<int> widths; };
     const Case cases[] = {
         {"G050000007096", 5, true, {0, 0, 0, 112, 392}},
         {"G050000007096", 3, true, {0, 0, 0}},
@@ -79,8 +79,8 @@ TEST(SetGridColWidthsStr, Cases)
     };
     for (const Case& c : cases) {
         TStringGrid g(c.cols, 2, 0, 1);
-        EXPECT_EQ(SetGridColWidthsStr(g, c.spec), c.ok) << c.spec.toStdString();
-        EXPECT_EQ(Widths(g), c.widths) << c.spec.toStdString() << " on " << c.cols;
+        EXPECT_EQ(SetGridColWidthsStr(g, c.widthSpec), c.ok) << c.widthSpec.toStdString();
+        EXPECT_EQ(Widths(g), c.widths) << c.widthSpec.toStdString() << " on " << c.cols;
     }
 }
 
