@@ -1,4 +1,5 @@
 #include "KMessg.h"
+#include "StdTools.h"
 #include "Graphics.h"
 #include "SysUtils.h"
 #include "TPanel.h"
@@ -19,19 +20,6 @@
 #include <limits>
 
 namespace {
-// The unit's private copy of the colour blend: each byte rounded half to even.
-int BlendColors(int C1, int C2, double Ratio)
-{
-    if (std::isnan(Ratio)) Ratio = 1;
-    Ratio = std::clamp(Ratio, 0.0, 1.0);
-    int r = 0;
-    for (int shift = 0; shift <= 16; shift += 8) {
-        const double a = (C1 >> shift) & 0xFF, b = (C2 >> shift) & 0xFF;
-        r |= int(std::nearbyint((1 - Ratio) * a + Ratio * b)) << shift;
-    }
-    return r;
-}
-
 constexpr int kClientWidth = 780;
 constexpr int kMsgFontHeight = 13;   // Tahoma 13 px
 constexpr int kButtonWidth = 160;

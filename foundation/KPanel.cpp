@@ -1,4 +1,5 @@
 #include "KPanel.h"
+#include "StdTools.h"
 #include "Graphics.h"
 #include <QFontMetrics>
 #include <cmath>
@@ -13,14 +14,7 @@ TKPanel::TKPanel(QWidget* AOwner) : TPanel(AOwner)
 
 int TKPanel::BlendColors(int C1, int C2, double Ratio)
 {
-    if (std::isnan(Ratio)) Ratio = 1;
-    Ratio = std::clamp(Ratio, 0.0, 1.0);
-    int r = 0;
-    for (int shift = 0; shift <= 16; shift += 8) {
-        const double a = (C1 >> shift) & 0xFF, b = (C2 >> shift) & 0xFF;
-        r |= int(std::nearbyint((1 - Ratio) * a + Ratio * b)) << shift;
-    }
-    return r;
+    return ::BlendColors(C1, C2, Ratio);
 }
 
 #define LODESTAFF_KPANEL_SETTER(Name, Type, Field) \

@@ -1,4 +1,5 @@
 #include "KProgress.h"
+#include "StdTools.h"
 #include "Graphics.h"
 #include "TPanel.h"
 #include <QApplication>
@@ -25,19 +26,6 @@ double now()
     // Days since 1899-12-30 on the UTC time line: cheap enough for every call, and spans
     // stay right across a change of the local offset.
     return QDateTime::currentMSecsSinceEpoch() / 86400000.0 + 25569.0;
-}
-
-// The unit's private copy of the colour blend: each byte rounded half to even.
-int BlendColors(int C1, int C2, double Ratio)
-{
-    if (std::isnan(Ratio)) Ratio = 1;
-    Ratio = std::clamp(Ratio, 0.0, 1.0);
-    int r = 0;
-    for (int shift = 0; shift <= 16; shift += 8) {
-        const double a = (C1 >> shift) & 0xFF, b = (C2 >> shift) & 0xFF;
-        r |= int(std::nearbyint((1 - Ratio) * a + Ratio * b)) << shift;
-    }
-    return r;
 }
 
 constexpr int kClientWidth = 680;

@@ -381,8 +381,6 @@ private:
                      qint64& RowID);
 
     // -- record writers (private)
-    // A whole text through sqlite3_exec ("Empty Query" for an empty text).
-    bool ExecRecordSQL(const QString& SQL);
     QStringList TableColumnNames(const QString& TableName);
     QStringList TablePrimaryKey(const QString& TableName);
     // -- execution and transactions (private)

@@ -75,33 +75,22 @@ int IndexOfItemNoCase(const QString& Name, const TStringList& List)
     return -1;
 }
 
-bool TSQLite3Database::ExecRecordSQL(const QString& SQL)
-{
-    if (SQL.isEmpty()) {
-        FLastErr = QStringLiteral("Empty Query");
-        return false;
-    }
-    if (!CheckConnected()) return false;
-    SetLastQry(SQL);
-    return CheckResult(sqlite3_exec(FHandle, SQL.toUtf8().constData(), nullptr, nullptr, nullptr));
-}
-
 bool TSQLite3Database::InsertRecFromPropList(const TStringList& Properties_NameValuePair_List,
                                              const QString& TableName)
 {
-    return ExecRecordSQL(BuildInsertSQL(Properties_NameValuePair_List, TableName, QStringLiteral("INSERT")));
+    return ExecSQL(BuildInsertSQL(Properties_NameValuePair_List, TableName, QStringLiteral("INSERT")));
 }
 
 bool TSQLite3Database::ReplaceRecFromPropList(const TStringList& Properties_NameValuePair_List,
                                               const QString& TableName)
 {
-    return ExecRecordSQL(BuildInsertSQL(Properties_NameValuePair_List, TableName, QStringLiteral("REPLACE")));
+    return ExecSQL(BuildInsertSQL(Properties_NameValuePair_List, TableName, QStringLiteral("REPLACE")));
 }
 
 bool TSQLite3Database::UpdateRecFromPropList(const TStringList& Properties_NameValuePair_List,
                                              const QString& TableName, const QString& WhereClause)
 {
-    return ExecRecordSQL(BuildUpdateSQL(Properties_NameValuePair_List, TableName, WhereClause));
+    return ExecSQL(BuildUpdateSQL(Properties_NameValuePair_List, TableName, WhereClause));
 }
 
 QStringList TSQLite3Database::TableColumnNames(const QString& TableName)
