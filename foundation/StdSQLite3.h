@@ -39,6 +39,7 @@ QByteArray JSONValueEncode(const QByteArray& Value);
 // forbids turned into U+FFFD.
 QByteArray XMLValueEncode(const QByteArray& Value);
 
+namespace sqlite3export { class TOut; struct THooks; struct TOutcome; }
 class TSQLite3Database;
 class TSQLite3Statement;
 class TSQLite3BlobHandler;
@@ -366,6 +367,11 @@ private:
     std::unique_ptr<TSQLite3Statement> PrepareInternal(const QString& SQL);
 
     // -- exports (private)
+    using TExportBodyWriter = std::function<sqlite3export::TOutcome(sqlite3_stmt*, sqlite3export::TOut&, qint64,
+                                                                    const sqlite3export::THooks&)>;
+    // The result protocol around one document export: Head, the rows Body writes, Tail.
+    bool ExportDocumentStream(QIODevice& Results, const QString& SQL, int memLimit, const char* Head,
+                              const char* Tail, const TExportBodyWriter& Body);
     // Records a failed step ("DB Error: ...") and answers the last error text.
     QString ExportStepFailed(int rc);
     // The first main-schema table whose name occurs in SQL, else the given name.

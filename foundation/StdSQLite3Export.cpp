@@ -707,7 +707,8 @@ QString TSQLite3Database::ExportStepFailed(int rc)
     return FLastErr;
 }
 
-bool TSQLite3Database::QueryToJSONStream(QIODevice& Results, const QString& SQL, int memLimit, bool bConvertBlobs)
+bool TSQLite3Database::ExportDocumentStream(QIODevice& Results, const QString& SQL, int memLimit, const char* Head,
+                                            const char* Tail, const TExportBodyWriter& Body)
 {
     DispatchPendingUpdates();
     const qint64 limit = memLimit < 0 ? DefaultExportLimit : qint64(memLimit);
@@ -721,7 +722,7 @@ bool TSQLite3Database::QueryToJSONStream(QIODevice& Results, const QString& SQL,
     bool ok = false;
     {
         TOut out(Results);
-        out.Write("{ ");
+        out.Write(Head);
         if (st) {
             THooks hooks;
             hooks.RowWritten = [this](qint64 rows) {
@@ -729,7 +730,7 @@ bool TSQLite3Database::QueryToJSONStream(QIODevice& Results, const QString& SQL,
                 FProgress.OpTarget = rows + 10240;
             };
             hooks.StepFailed = [this](int rc) { return ExportStepFailed(rc); };
-            const TOutcome o = WriteJSONBody(st->Handle(), out, limit, bConvertBlobs, hooks);
+            const TOutcome o = Body(st->Handle(), out, limit, hooks);
             if (o.HadRow) FStats.totResultCols = o.Cols;
             FStats.totResultRows = o.Rows;
             if (!o.Error.isEmpty()) SetError(o.Error);
@@ -738,7 +739,7 @@ bool TSQLite3Database::QueryToJSONStream(QIODevice& Results, const QString& SQL,
         StatsEnd();
         st.reset();
         if (!ReleaseBusy()) ok = false;
-        out.Write("}\r\n");
+        out.Write(Tail);
         if (!out.Flush()) {
             FLastErr = QStringLiteral("Write Error: ") + out.ErrorString();
             ok = false;
@@ -748,45 +749,21 @@ bool TSQLite3Database::QueryToJSONStream(QIODevice& Results, const QString& SQL,
     return ok;
 }
 
+bool TSQLite3Database::QueryToJSONStream(QIODevice& Results, const QString& SQL, int memLimit, bool bConvertBlobs)
+{
+    return ExportDocumentStream(Results, SQL, memLimit, "{ ", "}\r\n",
+                                [bConvertBlobs](sqlite3_stmt* h, TOut& out, qint64 limit, const THooks& hooks) {
+                                    return WriteJSONBody(h, out, limit, bConvertBlobs, hooks);
+                                });
+}
+
 bool TSQLite3Database::QueryToXMLStream(QIODevice& Results, const QString& SQL, int memLimit, bool bConvertBlobs)
 {
-    DispatchPendingUpdates();
-    const qint64 limit = memLimit < 0 ? DefaultExportLimit : qint64(memLimit);
-    if (CheckBusy()) return false;
-    if (SQL.isEmpty()) return false;
-    SetBusy();
-    FProgress.AllowProgress = 1;
-    StatsBegin();
-    std::unique_ptr<TSQLite3Statement> st = PrepareInternal(SQL);
-    StatsPrepared(st.get());
-    bool ok = false;
-    {
-        TOut out(Results);
-        out.Write("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n<data>\r\n");
-        if (st) {
-            THooks hooks;
-            hooks.RowWritten = [this](qint64 rows) {
-                FProgress.OpCurrent = rows;
-                FProgress.OpTarget = rows + 10240;
-            };
-            hooks.StepFailed = [this](int rc) { return ExportStepFailed(rc); };
-            const TOutcome o = WriteXMLBody(st->Handle(), out, limit, bConvertBlobs, ResultNullText, hooks);
-            if (o.HadRow) FStats.totResultCols = o.Cols;
-            FStats.totResultRows = o.Rows;
-            if (!o.Error.isEmpty()) SetError(o.Error);
-            ok = o.Ok;
-        }
-        StatsEnd();
-        st.reset();
-        if (!ReleaseBusy()) ok = false;
-        out.Write("</data>\r\n");
-        if (!out.Flush()) {
-            FLastErr = QStringLiteral("Write Error: ") + out.ErrorString();
-            ok = false;
-        }
-    }
-    DispatchPendingUpdates();
-    return ok;
+    return ExportDocumentStream(Results, SQL, memLimit, "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n<data>\r\n",
+                                "</data>\r\n",
+                                [bConvertBlobs](sqlite3_stmt* h, TOut& out, qint64 limit, const THooks& hooks) {
+                                    return WriteXMLBody(h, out, limit, bConvertBlobs, ResultNullText, hooks);
+                                });
 }
 
 namespace {
