@@ -34,6 +34,7 @@ public:
 
     // Opens a list entry in its database window (one window per file).
     void openDB(const QString& Entry);
+    // ---- database windows (KvdOViewWindows.cpp) ----
     // The owner callback of the database windows.
     int sysNotify(TForm* Sender, int eventKind, const QString& sPar1, const QString& sPar2, int iPar1, int iPar2);
     // Frees every database window (each through freeDBWindow).
@@ -44,6 +45,16 @@ public:
     // The open database windows: file -> window.
     int DBWindowCount() const { return fDBs.Count(); }
     TfrmKvdMain* DBWindowOf(const QString& File) const;
+
+    // ---- menus and list commands (KvdOViewMenus.cpp) ----
+    // Builds the pop-up menus and connects the list's commands; runs once at creation.
+    void setupListCommands();
+    // Rebuilds the "Project Databases" submenu.
+    void openDBMenu();
+    // The "Purge Items" and "Menu" buttons of the file pane.
+    void btnDBPurgeClick();
+    void btnDBMenuClick();
+    // ---- end of menus and list commands ----
 
     // Entries of the file list, in list order.
     QStringList FileEntries() const;

@@ -1,0 +1,79 @@
+// The project window's side of its database windows: the owner callback and freeing.
+#include "KvdOView.h"
+
+#include "KvdMain.h"
+#include "StdTools.h"
+
+#include <QApplication>
+#include <QListWidget>
+#include <QTimer>
+#include <sqlite3.h>
+
+namespace {
+// Interrupts a busy window's statement and frees the window once its connection is idle.
+void scheduleFree(QPointer<TfrmKvdMain> Window)
+{
+    if (Window && Window->Connection())
+        if (sqlite3* h = Window->Connection()->Handle()) sqlite3_interrupt(h);
+    QTimer::singleShot(10, qApp, [Window] {
+        if (!Window) return;
+        if (Window->Connection() && Window->Connection()->IsBusy()) {
+            scheduleFree(Window);
+            return;
+        }
+        Window->deleteLater();
+    });
+}
+
+}  // namespace
+
+int TfrmKvdOview::sysNotify(TForm* Sender, int eventKind, const QString& sPar1, const QString&, int, int)
+{
+    const int i = dbsIndexOfWindow(Sender);
+    if (i < 0) return 0;
+    switch (eventKind) {
+    case -1:
+        fDBs.Delete(i);
+        lbDBFiles->viewport()->update();
+        break;
+    case 1:
+        openDB(sPar1);
+        break;
+    case 2:
+        ShowInExplorer(sPar1, 1);
+        break;
+    case 3:
+        Show();
+        raise();
+        activateWindow();
+        break;
+    case 0:   // the open dialog comes with the file searches
+        break;
+    default: {
+        // freed after this call has returned
+        QPointer<TfrmKvdMain> w(static_cast<TfrmKvdMain*>(Sender));
+        QTimer::singleShot(0, this, [this, w] { if (w) freeDBWindow(w); });
+        break;
+    }
+    }
+    return 0;
+}
+
+void TfrmKvdOview::freeDBWindow(TfrmKvdMain* Window)
+{
+    if (!Window) return;
+    Window->hide();
+    if (!Window->Connection() || !Window->Connection()->IsBusy()) {
+        delete Window;
+        return;
+    }
+    scheduleFree(QPointer<TfrmKvdMain>(Window));
+}
+
+void TfrmKvdOview::killDBWindows()
+{
+    QList<QPointer<TfrmKvdMain>> ws;
+    for (int i = 0; i < fDBs.Count(); ++i) ws.append(reinterpret_cast<TfrmKvdMain*>(fDBs.Objects(i)));
+    for (int i = int(ws.size()) - 1; i >= 0; --i)
+        if (ws[i]) freeDBWindow(ws[i]);
+}
