@@ -288,6 +288,10 @@ void TfrmKvdOview::openDB(const QString& Entry)
     openDBAndList(Entry, true);
 }
 
+void TfrmKvdOview::openDBDialog()
+{
+}
+
 void TfrmKvdOview::openDBUnsaved(const QString& Entry)
 {
     openDBAndList(Entry, false);

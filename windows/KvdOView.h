@@ -34,6 +34,8 @@ public:
 
     // Opens a list entry in its database window (one window per file).
     void openDB(const QString& Entry);
+    // Lets the user pick a database file and opens it.
+    void openDBDialog();
     // ---- database windows (KvdOViewWindows.cpp) ----
     // The owner callback of the database windows.
     int sysNotify(TForm* Sender, int eventKind, const QString& sPar1, const QString& sPar2, int iPar1, int iPar2);
