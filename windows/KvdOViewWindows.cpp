@@ -47,7 +47,8 @@ int TfrmKvdOview::sysNotify(TForm* Sender, int eventKind, const QString& sPar1, 
         raise();
         activateWindow();
         break;
-    case 0:   // the open dialog comes with the file searches
+    case 0:
+        openDBDialog();
         break;
     default: {
         // freed after this call has returned

@@ -331,3 +331,66 @@ QList<int> CascadeOrder(const QList<int>& Heights)
     std::stable_sort(idx.begin(), idx.end(), [&](int a, int b) { return Heights[a] < Heights[b]; });
     return idx;
 }
+
+bool ExpandedAfterMode(bool Expanded, int Mode)
+{
+    if (Mode == -1) return !Expanded;
+    if (Mode > 0) return true;
+    if (Mode == 0) return Expanded;
+    return false;
+}
+
+int FileListWidthAtStart(int Stored, int Current, int WindowWidth)
+{
+    return EnsureRangeInt(Stored < 0 ? Current : Stored, 280, int(WindowWidth * 0.8));
+}
+
+TPaneLayout PaneLayout(const TPaneLayoutInput& In)
+{
+    TPaneLayout r;
+    r.Window = In.Window;
+    if (In.Expanded) {
+        const int wide = EnsureRangeInt(int(In.Monitor.width() * 0.8), 900, 1600);
+        if (r.Window.width() < wide) r.Window.setWidth(wide);
+        r.PaneWidth = EnsureRangeInt(int(r.Window.width() * 0.5), 600, 990);
+    } else {
+        r.PaneWidth = In.DesignWidth;
+    }
+    const int n = std::max(1, In.HeaderControls);
+    r.ButtonWidth = (r.PaneWidth - In.LeftMargin) / n - In.LeftMargin;
+    // back inside the monitor: right and bottom edges first, then left and top
+    if (r.Window.right() > In.Monitor.right()) r.Window.moveRight(In.Monitor.right());
+    if (r.Window.bottom() > In.Monitor.bottom()) r.Window.moveBottom(In.Monitor.bottom());
+    if (r.Window.left() < In.Monitor.left()) r.Window.moveLeft(In.Monitor.left());
+    if (r.Window.top() < In.Monitor.top()) r.Window.moveTop(In.Monitor.top());
+    return r;
+}
+
+QString PaneButtonText(int Tag)
+{
+    static const char* const texts[] = {"Collapse", "Add Project...", "Delete Project", "Add Database...",
+                                        "Purge Items", "Menu"};
+    return Tag >= 0 && Tag < 6 ? QString::fromLatin1(texts[Tag]) : QString();
+}
+
+QString PaneButtonCaption(int Tag, bool Expanded)
+{
+    return Expanded ? QStringLiteral("  ") + PaneButtonText(Tag) : QString();
+}
+
+QString PaneExpandHint(bool Expanded)
+{
+    return Expanded ? QStringLiteral(" Collapse file pane (Show names only) ")
+                    : QStringLiteral(" Expand file pane (Show full file and status) ");
+}
+
+QString SearchExpandCaption(bool Expanded)
+{
+    return Expanded ? QStringLiteral(" Expand") : QStringLiteral(" Collapse");
+}
+
+QString SearchExpandHint(bool Expanded)
+{
+    return Expanded ? QStringLiteral(" Expand search results (Show full names) ")
+                    : QStringLiteral(" Collapse search results ");
+}
