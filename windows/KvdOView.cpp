@@ -103,10 +103,11 @@ void sortNamesCI(QStringList& Names)
                      [](const QString& a, const QString& b) { return CompareTextASCII(a, b) < 0; });
 }
 
+// Names compare trimmed: stored settings values come back trimmed.
 int indexOfCI(const QComboBox* Box, const QString& Name)
 {
     for (int i = 0; i < Box->count(); ++i)
-        if (SameTextASCII(Box->itemText(i), Name)) return i;
+        if (SameTextASCII(Box->itemText(i).trimmed(), Name.trimmed())) return i;
     return -1;
 }
 
@@ -340,6 +341,7 @@ TfrmKvdOview::TfrmKvdOview(QWidget* parent) : TKForm(parent)
 
     splMain->addWidget(pnlDBFiles);
     splMain->addWidget(pgcMain);
+    pgcMain->setMinimumWidth(200);   // the pane's width decides, not the pages' contents
     splMain->setStretchFactor(0, 0);
     splMain->setStretchFactor(1, 1);
     splMain->setCollapsible(0, false);

@@ -11,7 +11,10 @@
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDir>
+#include <QCheckBox>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTabWidget>
@@ -100,6 +103,11 @@ TEST(Startup, FirstStartWithoutFilesSearches)
     QTRY_VERIFY_WITH_TIMEOUT(frmKvdOview->InitDone(), 10000);
     EXPECT_TRUE(frmKvdOview->FileEntries().isEmpty());
     EXPECT_EQ(frmKvdOview->pgcMain->currentWidget(), frmKvdOview->tsSearch);
+    EXPECT_EQ(frmKvdOview->pgcSearch->currentWidget(), frmKvdOview->tsSearchDB);
+    EXPECT_TRUE(frmKvdOview->chkSearchDBInSpecified->isChecked());
+    EXPECT_TRUE(frmKvdOview->edtSearchDBFolder->isVisible());
+    EXPECT_EQ(s(frmKvdOview->edtSearchDBFolder->text()), s(GetAppDataFolder()));
+    EXPECT_EQ(s(frmKvdOview->lblSearchLocation->text()), "Search in Folders:");
     EXPECT_FALSE(frmKvdOview->Expanded());
     EXPECT_EQ(searches, 0);   // 200 ms later, not at once
     QTRY_COMPARE_WITH_TIMEOUT(searches, 1, 5000);
