@@ -35,6 +35,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
@@ -47,8 +48,10 @@ QColor bgr(int c)
     return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
 }
 
-// The hint display: the application's switch and each window's own ("ShowHint" property).
+// The hint display: the application's switch, each window's own ("ShowHint" property) and
+// how long a hint stays up.
 bool gAppShowHint = true;
+int gHintHidePause = -1;
 
 class THintFilter : public QObject {
 public:
@@ -60,18 +63,32 @@ public:
         if (!w) return false;
         if (!gAppShowHint) return true;
         const QVariant v = w->window()->property("ShowHint");
-        return v.isValid() && !v.toBool();
+        if (v.isValid() && !v.toBool()) return true;
+        if (w->toolTip().isEmpty()) return false;   // item views answer for their items
+        QToolTip::showText(static_cast<QHelpEvent*>(Event)->globalPos(), w->toolTip(), w, QRect(), gHintHidePause);
+        return true;
     }
 };
 
-void setAppShowHint(bool Value)
+void installHintFilter()
 {
     static QPointer<THintFilter> filter;
     if (!filter && qApp) {
         filter = new THintFilter(qApp);
         qApp->installEventFilter(filter);
     }
+}
+
+void setAppShowHint(bool Value)
+{
+    installHintFilter();
     gAppShowHint = Value;
+}
+
+void setAppHintHidePause(int Ms)
+{
+    installHintFilter();
+    gHintHidePause = Ms;
 }
 
 void setWindowShowHint(QWidget* Window, bool Value)
@@ -371,6 +388,7 @@ TfrmKvdOview::~TfrmKvdOview()
 void TfrmKvdOview::FormCreate()
 {
     SetNoMinimizeApp(false);
+    setAppHintHidePause(5000);
     SQLiteLogLevel = 2;
     fListDragItem = -1;
     ProgressMinUpdateMs = 200;

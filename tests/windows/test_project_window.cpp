@@ -21,7 +21,10 @@
 #include <QListWidget>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QToolTip>
 #include <QtTest/QTest>
+#include <QApplication>
+#include <QHelpEvent>
 
 #include "testmain.h"
 
@@ -194,6 +197,18 @@ TEST(ProjectWindow, SettingsComeFromAndGoToTheControls)
     EXPECT_EQ(s(o->edtSearchDBText->currentText()), "abc");
     EXPECT_EQ(s(o->edtSearchTableSearch->currentText()), "cust");
     EXPECT_EQ(s(o->edtSearchFieldSearch->currentText()), "id");
+
+    // hints stay hidden on every window until the box is ticked
+    const auto hintShown = [o] {
+        QToolTip::hideText();
+        QHelpEvent e(QEvent::ToolTip, QPoint(2, 2), o->btnDBAdd->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(o->btnDBAdd, &e);
+        return QToolTip::isVisible() && QToolTip::text() == o->btnDBAdd->toolTip();
+    };
+    EXPECT_FALSE(hintShown());
+    o->cbCfgHints->setChecked(true);
+    EXPECT_TRUE(hintShown());
+    QToolTip::hideText();
 
     // the user changes them; the close stores what the controls hold
     o->edtCfgQryLimit->setText("5000");
