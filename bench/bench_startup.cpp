@@ -86,7 +86,7 @@ int probeProgram(char** argv)
                            [] { return frmKvdOview ? int(frmKvdOview->DBFileStatus().Names.size()) : -1; });
     frmKvdOview->installEventFilter(&probe);
     const int rc = app.exec();
-    frmKvdOview->removeEventFilter(&probe);
+    if (frmKvdOview) frmKvdOview->removeEventFilter(&probe);
     delete frmKvdOview.data();
     delete frmKvdApp.data();
     return rc;
