@@ -169,7 +169,7 @@ public:
             f.setItalic(part.Italic);
             p->setFont(f);
             p->setPen(bgr(part.Color));
-            const int w = QFontMetrics(f).horizontalAdvance(part.Text);
+            const int w = p->fontMetrics().horizontalAdvance(part.Text);
             p->drawText(QRect(x, o.rect.top(), w + 1, o.rect.height()), Qt::AlignVCenter | Qt::AlignLeft, part.Text);
             x += w + 2;
         }
@@ -214,11 +214,12 @@ TfrmKvdOview::TfrmKvdOview(QWidget* parent) : TKForm(parent)
     headerButton(btnProjectDelete, 2, QStyle::SP_TrashIcon, [this] { btnProjectDeleteClick(); });
     headerButton(btnDBAdd, 3, QStyle::SP_DialogOpenButton, [this] { openDBDialog(); });
     headerButton(btnDBPurge, 4, QStyle::SP_DialogResetButton, [this] { btnDBPurgeClick(); });
-    headerButton(btnDBMenu, 5, QStyle::SP_TitleBarMenuButton, [this] { btnDBMenuClick(); });
+    headerButton(btnDBMenu, 5, QStyle::SP_FileDialogListView, [this] { btnDBMenuClick(); });
     hl->addStretch(1);
     lbDBFiles = new QListWidget(pnlDBFiles);
     lbDBFiles->setItemDelegate(new TKvdEntryDelegate(this));
     lbDBFiles->setMouseTracking(true);
+    lbDBFiles->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     lbDBFiles->installEventFilter(new TListCopyFilter(lbDBFiles));
     pl->addWidget(cbProjectName);
     pl->addWidget(pnlDBFilesHeader);
