@@ -65,6 +65,10 @@ struct Program {
             delete o.data();
         }
         delete frmKvdApp.data();
+        // the next program starts with an empty default project again
+        TStringList none;
+        SaveDataSet(none, "DBRecent");
+        SaveDataSet(none, "AutoOpenDBs");
     }
 };
 
