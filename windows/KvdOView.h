@@ -20,6 +20,7 @@ class QTabWidget;
 class QToolButton;
 class TKProgress;
 class TfrmKvdMain;
+class TMenuItem;
 
 class TfrmKvdOview : public TKForm {
     Q_OBJECT
@@ -127,6 +128,53 @@ public:
     // The "Purge Items" and "Menu" buttons of the file pane.
     void btnDBPurgeClick();
     void btnDBMenuClick();
+
+    // The file list's pop-up; its sub-items form the menu, its Tag is the entry's index or -1.
+    TMenuItem* puDBFiles;
+    TMenuItem* puDBFilesFindOpen1;          // "Find && Open another Database..."
+    TMenuItem* puDBFilesOpenSelected1;      // its hint holds the entry the commands work on
+    TMenuItem* puDBFilesScriptEditor1;
+    TMenuItem* puDBFilesSchemaDoc1;
+    TMenuItem* puDBFilesShowInFolder1;
+    TMenuItem* puDBFilesDisconnect1;
+    TMenuItem* puDBFilesCloseAll1;
+    TMenuItem* puDBFilesRemove1;
+    TMenuItem* puDBFilesNewDB1;
+    TMenuItem* puDBFilesDuplicate1;
+    TMenuItem* puDBFilesBackupRestore1;
+    TMenuItem* puDBFilesQuickBackup1;
+    TMenuItem* puDBFilesFullBackup1;
+    TMenuItem* puDBFilesQuickRestore1;
+    TMenuItem* puDBFilesFullRestore1;
+    // The window menu of the "Menu" button.
+    TMenuItem* puDBWindows;
+    TMenuItem* mnuProjectDatabases;         // the generated "Project Databases" submenu
+    TMenuItem* puDBWindowsNewDB1;
+    TMenuItem* puDBWindowsShowPopOuts1;
+    TMenuItem* puDBWindowsShowAll1;
+    TMenuItem* puDBWindowsCascade1;
+    TMenuItem* puDBWindowsCloseAll1;
+    TMenuItem* puDBWindowsUnlinkAll1;
+    TMenuItem* puDBWindowsMinimize1;
+    TMenuItem* puDBWindowsReportBug1;
+    TMenuItem* puDBWindowsCheckUpdates1;
+    TMenuItem* puDBWindowsAbout1;
+    TMenuItem* puDBWindowsExit1;
+
+    // Stores the selected entry (or none) in the pop-up and enables its items; runs as it opens.
+    void puDBFilesPopup();
+    // The commands on a list entry ("Open the selected Database", "Disconnect Database", removing).
+    void openSelectedDB(const QString& Entry);
+    void disconnectDB(const QString& Entry);
+    void removeDBEntry(const QString& Entry);
+    // Places the database windows in a grid on the desktop; answers the grid used.
+    TCascadePlan cascadeDBWindows();
+    // Drag and drop within the file list.
+    void lbDBFilesStartDrag();
+    bool lbDBFilesDragOver(const QPoint& Pos);
+    void lbDBFilesDragLeave();
+    void lbDBFilesDragDrop(const QPoint& Pos);
+    int ListDragItem() const { return fListDragItem; }
     // ---- end of menus and list commands ----
 
     // Entries of the file list, in list order.

@@ -394,3 +394,49 @@ QString SearchExpandHint(bool Expanded)
     return Expanded ? QStringLiteral(" Expand search results (Show full names) ")
                     : QStringLiteral(" Collapse search results ");
 }
+
+bool DBFilesCmdEnabled(TDBFilesCmd Cmd, const TDBMenuEntryState& Entry)
+{
+    const bool openOrReady = Entry.Selected && (Entry.Open || Entry.Ready);
+    switch (Cmd) {
+    case TDBFilesCmd::FindAndOpen:
+    case TDBFilesCmd::SchemaDoc:
+    case TDBFilesCmd::CloseAll:
+    case TDBFilesCmd::NewDatabase: return true;
+    case TDBFilesCmd::OpenSelected:
+    case TDBFilesCmd::ScriptEditor: return openOrReady;
+    case TDBFilesCmd::ShowInFolder: return Entry.Selected;
+    case TDBFilesCmd::Disconnect: return Entry.Selected && Entry.Open;
+    case TDBFilesCmd::Remove: return Entry.Selected && !Entry.Open;
+    case TDBFilesCmd::Duplicate:
+    case TDBFilesCmd::BackupRestore: return Entry.Selected && Entry.Ready;
+    }
+    return false;
+}
+
+QList<TProjectDBItem> ProjectDBItems(bool Open, bool InStatusList, int Status)
+{
+    const bool ready = InStatusList && Status == 0;
+    QList<TProjectDBItem> items;
+    if (Open || ready) items << TProjectDBItem::Open;
+    else items << TProjectDBItem::ReCheck;
+    if (Open || ready) items << TProjectDBItem::ScriptProcessor;
+    items << TProjectDBItem::Separator;
+    if (ready) items << TProjectDBItem::QuickBackup;
+    if (!(InStatusList && Status == 1)) items << TProjectDBItem::OpenInFolder;
+    if (!Open) items << TProjectDBItem::RemoveReference;
+    return items;
+}
+
+QString ProjectDBStatusText(bool InStatusList, const QString& StatusText)
+{
+    return InStatusList ? StatusText : QStringLiteral("*Unknown*");
+}
+
+bool MoveDraggedEntry(QStringList& Entries, int From, int To)
+{
+    const int n = int(Entries.size());
+    if (From < 0 || From >= n || To < 0 || To >= n || From == To) return false;
+    Entries.move(From, To);
+    return true;
+}

@@ -154,3 +154,30 @@ QString PaneButtonCaption(int Tag, bool Expanded);
 QString PaneExpandHint(bool Expanded);
 QString SearchExpandCaption(bool Expanded);
 QString SearchExpandHint(bool Expanded);
+
+// ---- menus of the file list --------------------------------------------------
+
+// The entry a menu works on: whether one is selected, has a window, and is ready (header status 0).
+struct TDBMenuEntryState {
+    bool Selected = false;
+    bool Open = false;
+    bool Ready = false;
+};
+// The commands of the file list's pop-up.
+enum class TDBFilesCmd {
+    FindAndOpen, OpenSelected, ScriptEditor, SchemaDoc, ShowInFolder, Disconnect, CloseAll, Remove,
+    NewDatabase, Duplicate, BackupRestore
+};
+// Whether the pop-up offers a command for the entry.
+bool DBFilesCmdEnabled(TDBFilesCmd Cmd, const TDBMenuEntryState& Entry);
+
+// The sub-items of one entry of the "Project Databases" menu.
+enum class TProjectDBItem { Open, ReCheck, ScriptProcessor, Separator, QuickBackup, OpenInFolder, RemoveReference };
+// The sub-items present for a file, in menu order; Status counts only when InStatusList.
+QList<TProjectDBItem> ProjectDBItems(bool Open, bool InStatusList, int Status);
+// A file's status text in that menu ("*Unknown*" when it is not in the status list).
+QString ProjectDBStatusText(bool InStatusList, const QString& StatusText);
+
+// Drag and drop within the list: moves the entry at From onto the place of the entry at To.
+// False, and nothing moves, unless both are entries and differ.
+bool MoveDraggedEntry(QStringList& Entries, int From, int To);
