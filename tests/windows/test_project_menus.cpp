@@ -10,7 +10,9 @@
 #include "testmain.h"
 
 #include <gtest/gtest.h>
+#include <QCursor>
 #include <QDropEvent>
+#include <QMenu>
 #include <QFile>
 #include <QListWidget>
 #include <QMimeData>
@@ -390,6 +392,14 @@ TEST(ProjectMenus, CascadeAndTheWindowMenu)
     for (TfrmKvdMain* w : windows) EXPECT_TRUE(w->isVisible());
     o->puDBWindowsUnlinkAll1->trigger();
     EXPECT_EQ(o->DBWindowCount(), 0);
+
+    // the "Menu" button shows the window menu above and left of the mouse
+    QCursor::setPos(300, 100);
+    o->btnDBMenuClick();
+    QMenu* menu = o->puDBWindows->SubMenu();
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_EQ(menu->pos(), QPoint(268, 88));
+    menu->hide();
 
     o->puDBWindowsMinimize1->trigger();
     EXPECT_TRUE(frmKvdApp->isVisible());
