@@ -18,6 +18,7 @@
 #include "SynEdit.h"
 #include "TMenuItem.h"
 #include "TPanel.h"
+#include "TSplitter.h"
 
 #include "testmain.h"
 
@@ -72,6 +73,10 @@ TEST(DatabaseWindow, FailedOpensKeepTheWindowUsable)
         EXPECT_FALSE(w.Connection()->IsOpen());
         EXPECT_EQ(s(w.lblStatus->text()), s("Error Opening \"" + f + "\": " + w.Connection()->LastError()));
         EXPECT_FALSE(w.Connection()->LastError().isEmpty());
+        // still usable: the next file opens in the same window
+        w.SetSqlFile(newDB(dir, "next.db"));
+        EXPECT_TRUE(w.OpenDB());
+        EXPECT_EQ(s(w.Caption()), s("Database: next.db  in  [ " + dir + "/ ]"));
     }
     // a busy connection refuses at once, keeping the editor's text
     const QString f = newDB(dir, "busy.db");
@@ -376,6 +381,15 @@ TEST(DatabaseWindow, ResizeLaysOutTheWidgets)
         EXPECT_EQ(w.btnQrySelected->width(), c.S) << c.client;
         EXPECT_EQ(w.btnQryToFile->x(), 80 + c.Q + 4 + c.S + 4) << c.client;
         EXPECT_EQ(w.btnQryToFile->width(), c.S) << c.client;
+    }
+    // dragging Splitter2 sizes the tree pane within its limits, then the layout applies
+    struct Drag { int dx, W; };
+    const Drag drags[] = {{-200, 120}, {100, 220}, {2000, 1494 - 408 - 510 - 6}};
+    for (const Drag& d : drags) {
+        QTest::mousePress(w.Splitter2, Qt::LeftButton, {}, QPoint(2, 10));
+        QTest::mouseMove(w.Splitter2, QPoint(2 + d.dx, 10));
+        QTest::mouseRelease(w.Splitter2, Qt::LeftButton, {}, QPoint(2 + d.dx, 10));
+        EXPECT_EQ(w.pnlDBTables->width(), d.W) << d.dx;
     }
     // a low window keeps the pages' minimum height below the header
     w.pnlHeader->setFixedHeight(400);
