@@ -242,6 +242,12 @@ void TfrmKvdMain::FormDestroy()
     SysCallback(-1, QString(), QString(), 0, 0);
 }
 
+void TfrmKvdMain::setVisible(bool visible)
+{
+    if (visible && fFreePending) return;
+    TKForm::setVisible(visible);
+}
+
 void TfrmKvdMain::resizeEvent(QResizeEvent* e)
 {
     TKForm::resizeEvent(e);

@@ -130,9 +130,10 @@ public:
     int ResVAlign() const { return fResVAlign; }
     // The list-name id of a file: its name without folder and extension.
     static QString FileIDOf(const QString& FileName);
-    // Set by the owner once it has asked for the window to be freed.
+    // Set by the owner once it has asked for the window to be freed; such a window stays hidden.
     bool FreePending() const { return fFreePending; }
     void SetFreePending(bool Value) { fFreePending = Value; }
+    void setVisible(bool visible) override;
 
 protected:
     void resizeEvent(QResizeEvent* e) override;

@@ -216,16 +216,19 @@ TEST(SafeDestruction, WaitsThatHoldTheFree)
         ASSERT_TRUE(raw) << wt.what;
         QPointer<TfrmKvdMain> w(raw);
         int countInside = 0;
-        bool aliveInside = false;
+        bool aliveInside = false, hiddenWhenAskedAgain = false;
         wt.run([&] {
             countInside = PromptWaitCount();
             p.o->freeDBWindow(w);
             QTest::qWait(40);
             aliveInside = w && !w->isVisible();
+            p.o->openDB(p.example);   // a window on its way out does not come back
+            hiddenWhenAskedAgain = w && !w->isVisible() && p.o->DBWindowCount() == 1;
         });
         setMessgResponder({});
         EXPECT_GT(countInside, 0) << wt.what;
         EXPECT_TRUE(aliveInside) << wt.what;
+        EXPECT_TRUE(hiddenWhenAskedAgain) << wt.what;
         EXPECT_EQ(PromptWaitCount(), 0) << wt.what;
         QTRY_VERIFY_WITH_TIMEOUT(w.isNull(), 5000);
         EXPECT_EQ(kinds, QList<int>({-1})) << wt.what;
