@@ -58,10 +58,10 @@ void TfrmKvdMain::FormCreate()
     fLastSuccQry.clear();
     fLastCompare.clear();
     fSkipHist = false;
-    // 7
-    btnQry->setText(QStringLiteral(" Run Query") + u'\r' + QStringLiteral("     F5"));
-    btnQryToFile->setText(QStringLiteral(" Query to File") + u'\r' + QStringLiteral("      F8"));
-    btnQrySelected->setText(QStringLiteral(" Query Selected") + u'\r' + QStringLiteral("       F6"));
+    // 7 (a button breaks its caption at LF)
+    btnQry->setText(QStringLiteral(" Run Query") + u'\n' + QStringLiteral("     F5"));
+    btnQryToFile->setText(QStringLiteral(" Query to File") + u'\n' + QStringLiteral("      F8"));
+    btnQrySelected->setText(QStringLiteral(" Query Selected") + u'\n' + QStringLiteral("       F6"));
     btnQrySelected->setEnabled(false);
     mnuQryHelpSel1->SetCaption(QStringLiteral("Context Help"));
     mnuQryHelpSel1->setEnabled(false);
@@ -280,10 +280,10 @@ void TfrmKvdMain::placeToolRow(int S, int Q)
     const int x = btnQryToFile->geometry().right() + 5;
     btnExplain->move(x, btnExplain->y());
     btnQryPlan->move(x, btnQryPlan->y());
-    btnCSVPasteImport->move(x + 56, btnCSVPasteImport->y());
-    btnFileFullImport->move(x + 56, btnFileFullImport->y());
-    btnCSVFullImport->move(x + 80, btnCSVFullImport->y());
-    btnShowPopOuts->move(x + 80, btnShowPopOuts->y());
+    btnCSVPasteImport->move(x + 50, btnCSVPasteImport->y());
+    btnFileFullImport->move(x + 50, btnFileFullImport->y());
+    btnCSVFullImport->move(x + 72, btnCSVFullImport->y());
+    btnShowPopOuts->move(x + 72, btnShowPopOuts->y());
 }
 
 void TfrmKvdMain::pnlEditScriptResize()

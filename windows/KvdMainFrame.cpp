@@ -146,12 +146,12 @@ void TfrmKvdMain::buildLayout()
     btnQry = button(Panel17, "btnQry", QString(), QRect(80, 4, 252, 46));
     btnQrySelected = button(Panel17, "btnQrySelected", QString(), QRect(336, 4, 126, 46));
     btnQryToFile = button(Panel17, "btnQryToFile", QString(), QRect(466, 4, 126, 46));
-    btnExplain = button(Panel17, "btnExplain", QStringLiteral("Explain"), QRect(596, 4, 52, 22));
-    btnQryPlan = button(Panel17, "btnQryPlan", QStringLiteral("Plan"), QRect(596, 28, 52, 22));
-    btnCSVPasteImport = button(Panel17, "btnCSVPasteImport", QStringLiteral("P"), QRect(652, 4, 22, 22));
-    btnCSVFullImport = button(Panel17, "btnCSVFullImport", QStringLiteral("C"), QRect(676, 4, 22, 22));
-    btnFileFullImport = button(Panel17, "btnFileFullImport", QStringLiteral("F"), QRect(652, 28, 22, 22));
-    btnShowPopOuts = button(Panel17, "btnShowPopOuts", QStringLiteral("O"), QRect(676, 28, 22, 22));
+    btnExplain = button(Panel17, "btnExplain", QStringLiteral("Explain"), QRect(596, 4, 46, 22));
+    btnQryPlan = button(Panel17, "btnQryPlan", QStringLiteral("Plan"), QRect(596, 28, 46, 22));
+    btnCSVPasteImport = button(Panel17, "btnCSVPasteImport", QStringLiteral("P"), QRect(652, 4, 20, 22));
+    btnCSVFullImport = button(Panel17, "btnCSVFullImport", QStringLiteral("C"), QRect(676, 4, 20, 22));
+    btnFileFullImport = button(Panel17, "btnFileFullImport", QStringLiteral("F"), QRect(652, 28, 20, 22));
+    btnShowPopOuts = button(Panel17, "btnShowPopOuts", QStringLiteral("O"), QRect(676, 28, 20, 22));
     for (QPushButton* b : {btnClrQry, btnQryHistPrev, btnQryHistNext, btnQry, btnQrySelected, btnQryToFile, btnExplain,
                            btnQryPlan, btnCSVPasteImport, btnCSVFullImport, btnFileFullImport, btnShowPopOuts})
         b->setEnabled(false);   // their commands come with the query road, history, imports and pop-outs

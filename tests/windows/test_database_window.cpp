@@ -209,9 +209,9 @@ TEST(DatabaseWindow, FrameControlsAndPages)
         EXPECT_TRUE(w.tsSettings->isAncestorOf(sp.se)) << sp.text;
     }
 
-    EXPECT_EQ(s(w.btnQry->text()), " Run Query\r     F5");
-    EXPECT_EQ(s(w.btnQryToFile->text()), " Query to File\r      F8");
-    EXPECT_EQ(s(w.btnQrySelected->text()), " Query Selected\r       F6");
+    EXPECT_EQ(s(w.btnQry->text()), " Run Query\n     F5");
+    EXPECT_EQ(s(w.btnQryToFile->text()), " Query to File\n      F8");
+    EXPECT_EQ(s(w.btnQrySelected->text()), " Query Selected\n       F6");
     EXPECT_FALSE(w.btnQrySelected->isEnabled());
     EXPECT_EQ(s(w.mnuQryHelpSel1->Caption()), "Context Help");
     EXPECT_FALSE(w.mnuQryHelpSel1->isEnabled());
