@@ -113,8 +113,9 @@ public:
     int sysNotify(TForm* Sender, int eventKind, const QString& sPar1, const QString& sPar2, int iPar1, int iPar2);
     // Frees every database window (each through freeDBWindow).
     void killDBWindows();
-    // Frees one database window: at once when idle, else hidden, its statement interrupted
-    // and freed once it is idle.
+    // Frees one database window: at once when idle; while its statement runs or a prompt,
+    // progress window or file dialog waits, it is hidden, its statement interrupted, and it is
+    // freed from the event loop once idle (checked every 10 ms).
     void freeDBWindow(TfrmKvdMain* Window);
     // The open database windows: file -> window.
     int DBWindowCount() const { return fDBs.Count(); }
