@@ -349,11 +349,11 @@ TEST(ProjectMenus, CascadeAndTheWindowMenu)
     TfrmKvdOview* o = p.o;
     for (const QString& f : files) o->openDB(f);
     ASSERT_EQ(o->DBWindowCount(), 7);
-    const int heights[] = {520, 400, 460, 400, 580, 430, 490};
+    const int heights[] = {620, 600, 660, 600, 700, 630, 690};   // above the window's minimum
     QList<TfrmKvdMain*> windows;
     for (int i = 0; i < 7; ++i) {
         windows << o->DBWindowOf(files[i]);
-        windows[i]->resize(500 + 10 * i, heights[i]);
+        windows[i]->resize(1180 + 10 * i, heights[i]);
         ASSERT_EQ(windows[i]->height(), heights[i]) << i;
     }
 
@@ -377,7 +377,7 @@ TEST(ProjectMenus, CascadeAndTheWindowMenu)
         EXPECT_TRUE(windows[i]->isVisible()) << i;
     }
     // the lowest windows take the first positions; equal heights keep the list's order
-    const int byHeight[] = {1, 3, 5, 2, 6, 0, 4};
+    const int byHeight[] = {1, 3, 0, 5, 2, 6, 4};
     for (int k = 0; k < 7; ++k)
         EXPECT_EQ(windows[byHeight[k]]->pos() - desk.topLeft(), plan.Positions[k]) << k;
 
