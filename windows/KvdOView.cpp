@@ -632,7 +632,13 @@ void TfrmKvdOview::init()
     const QString first =
         TakeCommandLineFiles(l, CommandLine, [](const QString& f) { return QFileInfo(f).isFile(); });
     setFileEntries(l.ToQStringList());
-    if (!first.isEmpty()) openDBAndList(first, false);
+    if (!first.isEmpty()) {
+        try {
+            openDBAndList(first, false);
+        } catch (...) {
+            // a file that fails to open is skipped like any other argument
+        }
+    }
     // 15: the search panel holds the search sheets and the folded help
     const QMargins m = lblSearchH1->contentsMargins();
     pnlSearch->setFixedHeight(pgcSearch->sizeHint().height() + 3 * (m.top() + m.bottom() + 24));
