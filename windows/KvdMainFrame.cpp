@@ -216,20 +216,21 @@ void TfrmKvdMain::buildLayout()
     tsAnal = page(PageControl1, "tsAnal", QStringLiteral("Analysis"));
     imgHelpAnalyzer = helpImage(tsAnal, "imgHelpAnalyzer", QRect(12, 4, 20, 20));
     tsSettings = page(PageControl1, "tsSettings", QStringLiteral("Settings"));
-    lblCfgMemScaleDB = new QLabel(QStringLiteral("Memory usage High-level (MB):"), tsSettings);
-    lblCfgMemScaleDB->setGeometry(16, 18, 220, 20);
-    seCfgMemScaleDB = new QSpinBox(tsSettings);
-    seCfgMemScaleDB->setObjectName(QStringLiteral("seCfgMemScaleDB"));
-    seCfgMemScaleDB->setRange(2, 1000);
-    seCfgMemScaleDB->setValue(3);
-    seCfgMemScaleDB->setGeometry(240, 16, 80, 24);
-    lblCfgMemScaleSchema = new QLabel(QStringLiteral("Statement memory High-level (KB):"), tsSettings);
-    lblCfgMemScaleSchema->setGeometry(16, 50, 220, 20);
-    seCfgMemScaleSchema = new QSpinBox(tsSettings);
-    seCfgMemScaleSchema->setObjectName(QStringLiteral("seCfgMemScaleSchema"));
-    seCfgMemScaleSchema->setRange(2, 10000);
-    seCfgMemScaleSchema->setValue(32);
-    seCfgMemScaleSchema->setGeometry(240, 48, 80, 24);
+    // the two statistics scales: a label and its spin edit per row
+    auto scale = [this](QLabel*& Label, QSpinBox*& Edit, const char* Name, const QString& Caption, int Max, int Value,
+                        int Top) {
+        Label = new QLabel(Caption, tsSettings);
+        Label->setGeometry(16, Top + 2, 220, 20);
+        Edit = new QSpinBox(tsSettings);
+        Edit->setObjectName(QString::fromLatin1(Name));
+        Edit->setRange(2, Max);
+        Edit->setValue(Value);
+        Edit->setGeometry(240, Top, 80, 24);
+    };
+    scale(lblCfgMemScaleDB, seCfgMemScaleDB, "seCfgMemScaleDB", QStringLiteral("Memory usage High-level (MB):"), 1000, 3,
+          16);
+    scale(lblCfgMemScaleSchema, seCfgMemScaleSchema, "seCfgMemScaleSchema",
+          QStringLiteral("Statement memory High-level (KB):"), 10000, 32, 48);
     tsDocs = page(PageControl1, "tsDocs", QStringLiteral("Documentation"));
 
     // the help balloon floats over everything
