@@ -7,6 +7,7 @@
 #include "StdSQLite3.h"
 #include "StdTools.h"
 #include "StyleRegistry.h"
+#include "testmain.h"
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
@@ -27,6 +28,12 @@ QString exampleInDocuments()
 {
     QDir().mkpath(GetDocumentsFolder());
     return GetDocumentsFolder() + "ExampleData.Lodcdb";
+}
+
+void clearList(const char* Name)
+{
+    TStringList none;
+    SaveDataSet(none, Name);
 }
 
 void endProgram()
@@ -213,4 +220,81 @@ TEST(Startup, DatabaseWindowsOfTheProjectWindow)
     endProgram();
     QFile::remove(example);
     QFile::remove(text);
+}
+
+TEST(Startup, FilesThatAreNoDatabaseNeverOpen)
+{
+    QFile::remove(exampleInDocuments());
+    const QString dir = NewTestFolder("not-databases");
+    const QString text = dir + "/notes.db", small = dir + "/small.db", missing = dir + "/missing.db";
+    {
+        QFile t(text);
+        ASSERT_TRUE(t.open(QIODevice::WriteOnly));
+        t.write(QByteArray("plain text\n").repeated(50));
+        QFile f(small);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        QByteArray head("SQLite format 3");
+        head.append('\0');
+        f.write(head.leftJustified(100, '\0'));   // a header alone: too short for a database
+    }
+    TStringList list;
+    list.SetText(text + "\n" + small + "\n" + missing);
+    SaveDataSet(list, "DBRecent");
+    QList<MessgPrompt> prompts;
+    setMessgResponder([&](const MessgPrompt& p) {
+        prompts.append(p);
+        return MessgAnswer::No();
+    });
+    CreateProgramWindows();
+    QTRY_VERIFY_WITH_TIMEOUT(frmKvdOview->InitDone(), 10000);
+    for (const QString& f : {text, small, missing}) {
+        frmKvdOview->openDB(f);
+        EXPECT_EQ(frmKvdOview->DBWindowCount(), 0) << s(f);
+        const TSQLite3FileHeader* h = frmKvdOview->DBFileStatus().HeaderOf(f);
+        ASSERT_NE(h, nullptr) << s(f);
+        EXPECT_NE(h->Status, 0) << s(f);
+        const TDrawnEntry d = DBEntryDrawParts(f, false, false, true, h->Status, h->StatusText);
+        ASSERT_FALSE(d.Parts.isEmpty());
+        EXPECT_EQ(s(d.Parts.last().Text), " - ✘") << s(f);
+    }
+    EXPECT_EQ(frmKvdOview->FileEntries(), QStringList({text, small, missing}));
+    EXPECT_TRUE(prompts.isEmpty()) << s(prompts.value(0).Describe());
+    setMessgResponder({});
+    endProgram();
+    clearList("DBRecent");
+}
+
+TEST(Startup, AutoOpenAsksBeforeTheFourthFile)
+{
+    QFile::remove(exampleInDocuments());
+    const QString dir = NewTestFolder("auto-open");
+    TStringList files;
+    for (int i = 0; i < 9; ++i) {
+        const QString f = dir + QStringLiteral("/auto%1.db").arg(i);
+        TSQLite3Database db;
+        ASSERT_TRUE(db.Open(f, 0, false, false, false));
+        ASSERT_TRUE(db.Execute("CREATE TABLE t(x)"));
+        files.Add(f);
+    }
+    SaveDataSet(files, "AutoOpenDBs");
+    TStringList listed;
+    listed.Add(files[0]);
+    SaveDataSet(listed, "DBRecent");
+    QList<MessgPrompt> prompts;
+    setMessgResponder([&](const MessgPrompt& p) {
+        prompts.append(p);
+        return MessgAnswer::No();
+    });
+    CreateProgramWindows();
+    QTRY_VERIFY_WITH_TIMEOUT(frmKvdOview->InitDone(), 10000);
+    setMessgResponder({});
+    ASSERT_EQ(prompts.size(), 1);
+    EXPECT_EQ(s(prompts[0].message),
+              "6 more Databases are selected to Auto-Open, this may take a while. Continue Auto-Opening?");
+    // the first three opened; after No the rest are only listed
+    EXPECT_EQ(frmKvdOview->DBWindowCount(), 3);
+    EXPECT_EQ(frmKvdOview->FileEntries().size(), 9);
+    endProgram();
+    clearList("AutoOpenDBs");
+    clearList("DBRecent");
 }
