@@ -310,6 +310,35 @@ bool TSQLite3Database::ReleaseBusy()
     return false;
 }
 
+TSQLite3Database::TStatsRun::TStatsRun(TSQLite3Database* Db, const QString& SQL, bool& Ok, bool DispatchAfter)
+    : Db(Db), Ok(Ok), DispatchAfter(DispatchAfter)
+{
+    Db->SetBusy();
+    Db->FProgress.AllowProgress = 1;
+    Db->StatsBegin();
+    St = Db->PrepareInternal(SQL);
+    Db->StatsPrepared(St.get());
+}
+
+void TSQLite3Database::TStatsRun::End()
+{
+    if (Ended) return;
+    Ended = true;
+    Db->StatsEnd();
+    St.reset();
+    if (!Db->ReleaseBusy()) Ok = false;
+    if (DispatchAfter) DispatchPendingUpdates();
+}
+
+bool TSQLite3Database::TStatsRun::BindText(const QStringList& Params)
+{
+    for (qsizetype i = 0; i < Params.size(); ++i)
+        if (!Db->CheckResult(sqlite3_bind_text16(St->Handle(), int(i + 1), Params[i].utf16(),
+                                                 int(Params[i].size() * 2), SQLITE_TRANSIENT)))
+            return false;
+    return true;
+}
+
 bool TSQLite3Database::Open(const QString& sFileName, int msTimeOut, bool bReadOnly, bool bFailIfNotExist,
                             bool bSharedCache)
 {

@@ -365,6 +365,22 @@ private:
     bool ReleaseBusy();
     // Prepare without the busy check, for the operations' own statements.
     std::unique_ptr<TSQLite3Statement> PrepareInternal(const QString& SQL);
+    // One statement's run under the busy protocol with statistics: the constructor raises the
+    // busy flag, begins the statistics and prepares SQL into St; End (or the destructor) ends
+    // the statistics, frees the statement and clears the flag (Ok turns False when a Close asked
+    // for meanwhile ran), then hands out pending update notices when DispatchAfter is set.
+    struct TStatsRun {
+        TStatsRun(TSQLite3Database* Db, const QString& SQL, bool& Ok, bool DispatchAfter);
+        ~TStatsRun() { End(); }
+        void End();
+        // Binds Params as text to the parameters 1..n; False (LastError set) on a failure.
+        bool BindText(const QStringList& Params);
+        TSQLite3Database* Db;
+        bool& Ok;
+        bool DispatchAfter;
+        bool Ended = false;
+        std::unique_ptr<TSQLite3Statement> St;
+    };
 
     // -- exports (private)
     using TExportBodyWriter = std::function<sqlite3export::TOutcome(sqlite3_stmt*, sqlite3export::TOut&, qint64,
@@ -374,6 +390,8 @@ private:
                               const char* Tail, const TExportBodyWriter& Body);
     // Records a failed step ("DB Error: ...") and answers the last error text.
     QString ExportStepFailed(int rc);
+    // The progress and failure hooks of an export's rows.
+    sqlite3export::THooks ExportHooks();
     // The first main-schema table whose name occurs in SQL, else the given name.
     QString ExportGuessTable(const QString& SQL, const QString& given);
     bool ExportTableKeys(const QString& table, QStringList& keys);

@@ -74,35 +74,12 @@ bool TSQLite3Database::QueryToCSVStreamWith(QIODevice& Results, const QString& S
     if (SQL.isEmpty()) return false;
 
     // The busy flag is held from here to the end, around the begin and end progress calls too.
-    SetBusy();
-    FProgress.AllowProgress = 1;
-    StatsBegin();
-    std::unique_ptr<TSQLite3Statement> st = PrepareInternal(SQL);
-    StatsPrepared(st.get());
-
     bool ok = false;
     qint64 rows = 0;
     QByteArray writeError;
-    struct Finish {
-        TSQLite3Database* db;
-        std::unique_ptr<TSQLite3Statement>& st;
-        bool& ok;
-        ~Finish()
-        {
-            db->StatsEnd();
-            st.reset();
-            if (!db->ReleaseBusy()) ok = false;
-            DispatchPendingUpdates();
-        }
-    } finish{this, st, ok};
-
-    if (!st) return false;
-    for (qsizetype i = 0; i < Params.size(); ++i) {
-        if (!CheckResult(sqlite3_bind_text16(st->Handle(), int(i + 1), Params[i].utf16(),
-                                             int(Params[i].size() * 2), SQLITE_TRANSIENT)))
-            return false;
-    }
-    sqlite3_stmt* h = st->Handle();
+    TStatsRun run(this, SQL, ok, true);
+    if (!run.St || !run.BindText(Params)) return false;
+    sqlite3_stmt* h = run.St->Handle();
     int rc = sqlite3_step(h);
     const int n = sqlite3_column_count(h);
 
@@ -159,7 +136,7 @@ bool TSQLite3Database::QueryToCSVStreamWith(QIODevice& Results, const QString& S
                     break;
                 }
                 case SQLITE_BLOB:
-                    line.append(st->ColumnBlobText(c, bConvertBlobs));
+                    line.append(run.St->ColumnBlobText(c, bConvertBlobs));
                     break;
                 default:
                     line.append(nullText);
@@ -185,6 +162,7 @@ bool TSQLite3Database::QueryToCSVStreamWith(QIODevice& Results, const QString& S
     FStats.totResultRows = rows;
     if (rc == SQLITE_DONE) ok = true;
     else CheckResult(rc);
+    run.End();
     return ok;
 }
 

@@ -701,6 +701,17 @@ constexpr qint64 DefaultExportLimit = 16777216;
 QString DecodeAll(const QByteArray& b) { return QString::fromUtf8(b); }
 } // namespace
 
+sqlite3export::THooks TSQLite3Database::ExportHooks()
+{
+    THooks hooks;
+    hooks.RowWritten = [this](qint64 rows) {
+        FProgress.OpCurrent = rows;
+        FProgress.OpTarget = rows + 10240;
+    };
+    hooks.StepFailed = [this](int rc) { return ExportStepFailed(rc); };
+    return hooks;
+}
+
 QString TSQLite3Database::ExportStepFailed(int rc)
 {
     CheckResult(rc);
@@ -714,31 +725,19 @@ bool TSQLite3Database::ExportDocumentStream(QIODevice& Results, const QString& S
     const qint64 limit = memLimit < 0 ? DefaultExportLimit : qint64(memLimit);
     if (CheckBusy()) return false;
     if (SQL.isEmpty()) return false;
-    SetBusy();
-    FProgress.AllowProgress = 1;
-    StatsBegin();
-    std::unique_ptr<TSQLite3Statement> st = PrepareInternal(SQL);
-    StatsPrepared(st.get());
     bool ok = false;
     {
         TOut out(Results);
+        TStatsRun run(this, SQL, ok, false);
         out.Write(Head);
-        if (st) {
-            THooks hooks;
-            hooks.RowWritten = [this](qint64 rows) {
-                FProgress.OpCurrent = rows;
-                FProgress.OpTarget = rows + 10240;
-            };
-            hooks.StepFailed = [this](int rc) { return ExportStepFailed(rc); };
-            const TOutcome o = Body(st->Handle(), out, limit, hooks);
+        if (run.St) {
+            const TOutcome o = Body(run.St->Handle(), out, limit, ExportHooks());
             if (o.HadRow) FStats.totResultCols = o.Cols;
             FStats.totResultRows = o.Rows;
             if (!o.Error.isEmpty()) SetError(o.Error);
             ok = o.Ok;
         }
-        StatsEnd();
-        st.reset();
-        if (!ReleaseBusy()) ok = false;
+        run.End();
         out.Write(Tail);
         if (!out.Flush()) {
             FLastErr = QStringLiteral("Write Error: ") + out.ErrorString();
@@ -920,32 +919,11 @@ bool TSQLite3Database::QueryToSQLStream(QIODevice& Results, const QString& SQL,
             target.KeyColumns = keys;
         }
 
-        SetBusy();
-        FProgress.AllowProgress = 1;
-        StatsBegin();
-        std::unique_ptr<TSQLite3Statement> st = PrepareInternal(SQL);
-        StatsPrepared(st.get());
-        struct Finish {
-            TSQLite3Database* db;
-            std::unique_ptr<TSQLite3Statement>& st;
-            bool& ok;
-            ~Finish()
-            {
-                db->StatsEnd();
-                st.reset();
-                if (!db->ReleaseBusy()) ok = false;
-            }
-        } finish{this, st, ok};
-        if (!st) return false;
-        THooks hooks;
-        hooks.RowWritten = [this](qint64 rows) {
-            FProgress.OpCurrent = rows;
-            FProgress.OpTarget = rows + 10240;
-        };
-        hooks.StepFailed = [this](int rc) { return ExportStepFailed(rc); };
+        TStatsRun run(this, SQL, ok, false);
+        if (!run.St) return false;
         TOut out(Results);
-        const TOutcome o = WriteSQLBody(st->Handle(), out, exportOperation, exportLang, target, valueRowsPerInsert,
-                                        limit, hooks);
+        const TOutcome o = WriteSQLBody(run.St->Handle(), out, exportOperation, exportLang, target, valueRowsPerInsert,
+                                        limit, ExportHooks());
         if (o.HadRow) FStats.totResultCols = o.Cols;
         FStats.totResultRows = o.Rows;
         if (!o.Ok && FLastErr.isEmpty()) FLastErr = o.Error;

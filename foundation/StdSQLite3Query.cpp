@@ -50,36 +50,16 @@ bool TSQLite3Database::QuerySingleColumnWith(TStringList& ColValues, const QStri
     if (CheckBusy()) return false;
     if (SQL.isEmpty()) return false;
 
-    SetBusy();
-    FProgress.AllowProgress = 1;
-    StatsBegin();
-    std::unique_ptr<TSQLite3Statement> st = PrepareInternal(SQL);
-    StatsPrepared(st.get());
     bool ok = false;
-    struct Finish {
-        TSQLite3Database* db;
-        std::unique_ptr<TSQLite3Statement>& st;
-        bool& ok;
-        ~Finish()
-        {
-            db->StatsEnd();
-            st.reset();
-            if (!db->ReleaseBusy()) ok = false;
-            DispatchPendingUpdates();
-        }
-    } finish{this, st, ok};
-
+    TStatsRun run(this, SQL, ok, true);
     ColValues.Clear();
-    if (!st) return false;
-    sqlite3_stmt* h = st->Handle();
-    for (qsizetype i = 0; i < Params.size(); ++i)
-        if (!CheckResult(sqlite3_bind_text16(h, int(i + 1), Params[i].utf16(), int(Params[i].size() * 2),
-                                             SQLITE_TRANSIENT)))
-            return false;
+    if (!run.St || !run.BindText(Params)) return false;
+    sqlite3_stmt* h = run.St->Handle();
 
     int rc = sqlite3_step(h);
     if (rc == SQLITE_DONE) {
         ok = true;
+        run.End();
         return ok;
     }
     if (rc != SQLITE_ROW) {
@@ -94,12 +74,12 @@ bool TSQLite3Database::QuerySingleColumnWith(TStringList& ColValues, const QStri
         QString value;
         switch (sqlite3_column_type(h, 0)) {
         case SQLITE_BLOB:
-            value = QString::fromLatin1(st->ColumnBlobText(0, true));
+            value = QString::fromLatin1(run.St->ColumnBlobText(0, true));
             break;
         case SQLITE_NULL:
             break;
         default:
-            value = st->ColumnText(0);
+            value = run.St->ColumnText(0);
             break;
         }
         total += qint64(value.size()) * 2;
@@ -118,6 +98,7 @@ bool TSQLite3Database::QuerySingleColumnWith(TStringList& ColValues, const QStri
     FStats.totResultRows = rows;
     if (rc == SQLITE_DONE) ok = true;
     else CheckResult(rc);
+    run.End();
     return ok;
 }
 

@@ -95,6 +95,21 @@ TEST(SQLiteConnection, BusyInsideProgressMethod)
     EXPECT_TRUE(out.endsWith("1000000\r\n"));
 }
 
+TEST(SQLiteConnection, CloseFromTheEndCallFailsTheQuery)
+{
+    TSQLite3Database db;
+    ASSERT_TRUE(db.Open(NewDBPath(), 0, false, false, false));
+    int calls = 0;
+    db.SetProgressHandler([&](TSQLite3Database* s, qint64, qint64, bool&) {
+        if (++calls == 2) s->Close();   // the call after the statement has finished
+    });
+    QString out;
+    EXPECT_FALSE(db.QueryToCSV(out, "SELECT 7", false, true, 0, -1, true));
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(db.LastError(), "Closing a Locked Database during Operation");
+    EXPECT_FALSE(db.IsOpen());
+}
+
 TEST(SQLiteConnection, CloseInsideProgressMethod)
 {
     const QString path = NewDBPath();

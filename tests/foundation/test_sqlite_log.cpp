@@ -1,6 +1,15 @@
 #include "SQLiteTestUtil.h"
 #include <QRegularExpression>
 
+namespace {
+// Other tests open the library directly; its log must be configured before any of them runs.
+class LibrarySetUpFirst : public ::testing::Environment {
+public:
+    void SetUp() override { SQLite3LibrarySetUp(); }
+};
+const ::testing::Environment* const kLibrarySetUpFirst = ::testing::AddGlobalTestEnvironment(new LibrarySetUpFirst);
+}  // namespace
+
 TEST(SQLiteLog, FailedQueryLinesPerLevel)
 {
     auto db = OpenNewDB();
