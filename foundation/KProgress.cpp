@@ -218,6 +218,20 @@ bool TKProgress::advanceIfNotCancelled(double NewSubProgress, double NewMainProg
     return !isCancelled();
 }
 
+TKProgress::~TKProgress() = default;
+
+void TKProgress::showEvent(QShowEvent* e)
+{
+    if (!fWait) fWait = std::make_unique<TPromptWait>();
+    TForm::showEvent(e);
+}
+
+void TKProgress::hideEvent(QHideEvent* e)
+{
+    fWait.reset();
+    TForm::hideEvent(e);
+}
+
 void TKProgress::endProgress()
 {
     hide();

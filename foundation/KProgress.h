@@ -4,6 +4,7 @@
 #include "TForm.h"
 #include <QImage>
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QPushButton;
@@ -21,6 +22,7 @@ class TKProgress : public TForm {
     Q_OBJECT
 public:
     explicit TKProgress(QWidget* parent = nullptr);
+    ~TKProgress() override;
 
     QLabel* lblProgHeader;
     QLabel* lblProgItemMain;
@@ -80,6 +82,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* e) override;
+    // A shown progress window counts as a waiting prompt (PromptWaitCount).
+    void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
@@ -101,6 +106,7 @@ private:
     int fFontCol = 0x00686060;
     bool fShowCustom = false, fShowRemain = false;
     QString fBarText1, fBarText2;
+    std::unique_ptr<TPromptWait> fWait;
 };
 
 TKProgress* ShowProgress(const QString& Header, bool DualBars, bool CanCancel, bool TimeRemainVisible,

@@ -340,6 +340,9 @@ public:
     bool BlobWrite(const QString& DB, const QString& Table, const QString& BlobField, const QString& IDField,
                    const QString& RecIDVal, QIODevice& BlobStream);
 
+    // The class name of an exception, as the error texts show it.
+    static QString ExceptionClassName(const std::exception& e);
+
 private:
     friend class TSQLite3Statement;
     friend class TSQLite3BlobHandler;
@@ -433,8 +436,6 @@ private:
     void RefreshMemStats(bool withCommits);
     // The current local time as days since 1899-12-30.
     static double NowDT();
-    // The class name of an exception, as the error texts show it.
-    static QString ExceptionClassName(const std::exception& e);
     // Every '...' literal as '***' when the text calls encode() or decode().
     static QString MaskSecretLiterals(const QString& SQL);
 

@@ -150,6 +150,7 @@ bool ConfirmYesNoCancel(const QString& Msg, bool& Cancelled)
         } else {
             QMessageBox box(QMessageBox::Question, p.header, m, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
             box.setEscapeButton(QMessageBox::Cancel);
+            TPromptWait wait;
             const int b = box.exec();
             r = b == QMessageBox::Yes ? mrYes : (b == QMessageBox::No ? mrNo : mrCancel);
         }
@@ -256,6 +257,7 @@ QString BrowseForFile(const QString& InitialFile, const QString& Exts, const QSt
             }
             if (ShowHidden) dlg.setFilter(dlg.filter() | QDir::Hidden);
             if (!name.isEmpty()) dlg.selectFile(name);
+            TPromptWait wait;
             if (dlg.exec() != QDialog::Accepted) return QString();
             files = dlg.selectedFiles();
         }

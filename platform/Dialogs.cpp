@@ -34,6 +34,14 @@ QString MessgPrompt::Describe() const
     return s;
 }
 
+namespace {
+int g_promptWaits = 0;
+}
+
+int PromptWaitCount() { return g_promptWaits; }
+TPromptWait::TPromptWait() { ++g_promptWaits; }
+TPromptWait::~TPromptWait() { --g_promptWaits; }
+
 void setMessgResponder(TMessgResponder responder) { responderSlot() = std::move(responder); }
 
 bool HasMessgResponder() { return bool(responderSlot()); }
@@ -50,7 +58,10 @@ bool AskMessgResponder(const MessgPrompt& prompt, MessgAnswer& answer)
 {
     const TMessgResponder r = responderSlot();   // a copy: the responder may replace itself
     if (!r) return false;
-    answer = r(prompt);
+    {
+        TPromptWait wait;
+        answer = r(prompt);
+    }
     if (!prompt.modal) return true;              // a notice is only reported
     if (answer.expire) {
         if (prompt.seconds <= 0) RejectMessgPrompt(prompt, "Expire given to a prompt without a countdown");
@@ -116,7 +127,10 @@ int showBox(const QString& caption, const QString& Msg, TMsgDlgType DlgType, int
     QList<QPair<QAbstractButton*, int>> map;
     for (const BoxButton& b : kBoxButtons)
         if (Buttons & b.flag) map.append({box.addButton(QString::fromLatin1(b.caption), b.role), b.result});
-    box.exec();
+    {
+        TPromptWait wait;
+        box.exec();
+    }
     for (const auto& m : map)
         if (box.clickedButton() == m.first) return m.second;
     return closeResult(Buttons);
@@ -156,6 +170,7 @@ bool InputQuery(const QString& ACaption, const QString& APrompt, QString& Value)
     dlg.setWindowTitle(ACaption);
     dlg.setLabelText(APrompt);
     dlg.setTextValue(Value);
+    TPromptWait wait;
     if (dlg.exec() != QDialog::Accepted) return false;
     Value = dlg.textValue();
     return true;
@@ -194,6 +209,7 @@ QStringList PlatformFileDialog(const QString& Title, const QString& InitialFile,
                          : (MultiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile));
     if (ShowHidden) dlg.setFilter(dlg.filter() | QDir::Hidden);
     if (!InitialFile.isEmpty()) dlg.selectFile(InitialFile);
+    TPromptWait wait;
     if (dlg.exec() != QDialog::Accepted) return {};
     return dlg.selectedFiles();
 }

@@ -76,6 +76,19 @@ bool AskMessgResponder(const MessgPrompt& prompt, MessgAnswer& answer);
 enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
 enum : int { mbYes = 1, mbNo = 2, mbOK = 4, mbCancel = 8 };
 
+// How many prompts, progress windows and file dialogs wait right now (including while a
+// responder answers). A handler below them on the stack may still use its window, so
+// windows are not freed while this is above 0.
+int PromptWaitCount();
+// Raises the count for its lifetime.
+class TPromptWait {
+public:
+    TPromptWait();
+    ~TPromptWait();
+    TPromptWait(const TPromptWait&) = delete;
+    TPromptWait& operator=(const TPromptWait&) = delete;
+};
+
 // The platform message box; returns the modal result of the pressed button
 // (closing the box counts as Cancel when shown, else No, else Ok).
 int MessageDlg(const QString& Msg, TMsgDlgType DlgType, int Buttons, int HelpCtx = 0);

@@ -33,7 +33,10 @@ int TForm::ShowModal()
     QPointer<TForm> self(this);
     QEventLoop loop;
     FModalLoop = &loop;
-    if (FModalResult == mrNone && isVisible()) loop.exec(QEventLoop::DialogExec);
+    if (FModalResult == mrNone && isVisible()) {
+        TPromptWait wait;
+        loop.exec(QEventLoop::DialogExec);
+    }
     if (!self) return mrCancel;
     FModalLoop = nullptr;
     hide();

@@ -2,34 +2,24 @@
 
 #include "KvdProjects.h"
 #include "StdTools.h"
+#include "SynEdit.h"
+#include "TMenuItem.h"
+#include "TPanel.h"
+#include "TSplitter.h"
 
 #include <QCoreApplication>
 #include <QLabel>
-#include <QPlainTextEdit>
-#include <QHBoxLayout>
-#include <QVBoxLayout>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
 
 TfrmKvdMain::TfrmKvdMain(QWidget* parent) : TKForm(parent)
 {
     setObjectName(QStringLiteral("frmKvdMain"));
-    auto* lay = new QVBoxLayout(this);
-    pnlHeader = new QWidget(this);
-    auto* hl = new QHBoxLayout(pnlHeader);
-    pnlDBTables = new QWidget(pnlHeader);
-    pnlDBTables->setFixedWidth(280);
-    auto* q = new QWidget(pnlHeader);
-    auto* ql = new QVBoxLayout(q);
-    lblStatus = new QLabel(q);
-    memQry = new QPlainTextEdit(q);
-    ql->addWidget(lblStatus);
-    ql->addWidget(memQry, 1);
-    hl->addWidget(pnlDBTables);
-    hl->addWidget(q, 1);
-    pnlHeader->setFixedHeight(280);
-    memHist = new QPlainTextEdit(this);
-    lay->addWidget(pnlHeader);
-    lay->addWidget(memHist, 1);
-    resize(1184, 721);
+    buildLayout();
+    resize(1184, 721 + mmMain->sizeHint().height());
+    OnClose = [this](TForm*) { FormClose(); };
     FormCreate();
 }
 
@@ -45,13 +35,48 @@ QString TfrmKvdMain::FileIDOf(const QString& FileName)
 
 void TfrmKvdMain::FormCreate()
 {
+    // 1-2
     SetStatus(QStringLiteral("Starting..."));
     SetCaption(QStringLiteral("Database View"));
     SetNoMinimizeApp(true);
     SetCloseOnEscape(false);
+    SetKeyPreview(true);
+    // 3
     sql = std::make_unique<TSQLite3Database>();
-    memHist->clear();
-    memQry->clear();
+    // 5
+    fQuickHelpAvail = false;
+    fLastHelpIdx = -1;
+    fPageSize = 1024;
+    fCacheSize = 1;
+    fResVAlign = 2;
+    fResTAlign = 1;
+    fShowProgress = false;
+    fWasFiltered = false;
+    fFind.clear();
+    curHist = 0;
+    fOldGridRow = 1;
+    fLastSuccQry.clear();
+    fLastCompare.clear();
+    fSkipHist = false;
+    // 7 (a button breaks its caption at LF)
+    btnQry->setText(QStringLiteral(" Run Query") + u'\n' + QStringLiteral("     F5"));
+    btnQryToFile->setText(QStringLiteral(" Query to File") + u'\n' + QStringLiteral("      F8"));
+    btnQrySelected->setText(QStringLiteral(" Query Selected") + u'\n' + QStringLiteral("       F6"));
+    btnQrySelected->setEnabled(false);
+    mnuQryHelpSel1->SetCaption(QStringLiteral("Context Help"));
+    mnuQryHelpSel1->setEnabled(false);
+    // 9
+    memHist->Clear();
+    memQry->Clear();
+    PageControl1->setCurrentWidget(tsResults);
+    pgcQRight->setCurrentWidget(tsDBQuickSQL);
+    // 10
+    pnlHelp->hide();
+}
+
+void TfrmKvdMain::FormClose()
+{
+    // closing only hides: the connection stays open
 }
 
 void TfrmKvdMain::SetStatus(const QString& Text)
@@ -67,36 +92,58 @@ void TfrmKvdMain::Init(const QString& DBFile, const QString& DBTable)
     fFileID = FileIDOf(sqlFile);
     LoadDataSet(fExts, QStringLiteral("DBEXT_") + fFileID);
     LoadDataSet(fFiles, QStringLiteral("FILES_") + fFileID);
-    QCoreApplication::processEvents();
+    {
+        TPromptWait wait;   // this window must outlive the messages that run here
+        QCoreApplication::processEvents();
+    }
     fLastTable = DBTable.trimmed();
     OpenDB();
 }
 
 void TfrmKvdMain::saveSteps()
 {
+    TKvdMainCfg v;
     SaveFormPlacement(cfg, QStringLiteral("FormSpec"), this);
-    fCfgView.FormSpec = GetListValue(cfg, QStringLiteral("FormSpec"), QString());
-    fCfgView.LastAttachedDB = LastAttach;
-    fCfgView.LastCompare = fLastCompare;
-    fCfgView.HeaderHeight = pnlHeader->height();
-    fCfgView.ObjTreeWidth = pnlDBTables->width();
-    fCfgView.CustHiLite1 = fHiLite1;
-    fCfgView.CustHiLite2 = fHiLite2;
-    fCfgView.CustHiLite3 = fHiLite3;
-    fCfgView.ResultsAlignText = fResTAlign;
-    fCfgView.ResultsAlignVals = fResVAlign;
-    WriteMainCfg(cfg, fCfgView);
+    v.FormSpec = GetListValue(cfg, QStringLiteral("FormSpec"), QString());
+    v.LastAttachedDB = LastAttach;
+    v.LastCompare = fLastCompare;
+    v.HeaderHeight = pnlHeader->height();
+    v.ObjTreeWidth = pnlDBTables->width();
+    v.ShowLineNos = mnuSettingsResultLineNos1->isChecked();
+    v.ShowStretched = mnuSettingsResultsStretch1->isChecked();
+    v.ShowHighlights = mnuSettingsResultsHilights1->isChecked();
+    v.ShowQueryGutter = mnuQryShowGutter1->isChecked();
+    v.ShowQueryWWrap = mnuQryWordWrap1->isChecked();
+    v.CustHiLite1 = fHiLite1;
+    v.CustHiLite2 = fHiLite2;
+    v.CustHiLite3 = fHiLite3;
+    v.TableDesignSorted = mmnuSortAlpha->isChecked() ? 1 : mmnuSortSize->isChecked() ? 2 : 0;
+    v.ResultsAlignText = fResTAlign;
+    v.ResultsAlignVals = fResVAlign;
+    WriteMainCfg(cfg, v);
+    SetListValue(cfg, QStringLiteral("dbs_seCfgMemScaleDB"), QString::number(seCfgMemScaleDB->value()));
+    SetListValue(cfg, QStringLiteral("dbs_seCfgMemScaleSchema"), QString::number(seCfgMemScaleSchema->value()));
 }
 
 void TfrmKvdMain::applyCfg(const TKvdMainCfg& c)
 {
-    fCfgView = c;
     pnlDBTables->setFixedWidth(c.ObjTreeWidth);
     pnlHeader->setFixedHeight(c.HeaderHeight);
-    memQry->setLineWrapMode(c.ShowQueryWWrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    mnuSettingsResultLineNos1->setChecked(c.ShowLineNos);
+    mmnuSettingsResultLineNos->setChecked(c.ShowLineNos);
+    mnuSettingsResultsStretch1->setChecked(c.ShowStretched);
+    mnuSettingsResultsHilights1->setChecked(c.ShowHighlights);
+    fShowHighlights = c.ShowHighlights;
+    mnuQryShowGutter1->setChecked(c.ShowQueryGutter);
+    mnuQryWordWrap1->setChecked(c.ShowQueryWWrap);
+    memQry->SetGutterVisible(c.ShowQueryGutter);
+    memQry->SetWordWrap(c.ShowQueryWWrap);
     fHiLite1 = c.CustHiLite1;
     fHiLite2 = c.CustHiLite2;
     fHiLite3 = c.CustHiLite3;
+    mmnuSortCreation->setChecked(c.TableDesignSorted == 0);
+    mmnuSortAlpha->setChecked(c.TableDesignSorted == 1);
+    mmnuSortSize->setChecked(c.TableDesignSorted == 2);
     fResTAlign = c.ResultsAlignText;
     fResVAlign = c.ResultsAlignVals;
 }
@@ -108,28 +155,33 @@ bool TfrmKvdMain::OpenDB()
         SetStatus(QStringLiteral("Error opening Databse - Prior Query in Progress"));
         return false;
     }
+    // 1
     SetStatus(QStringLiteral("Opening Database..."));
-    memQry->clear();
+    memQry->Clear();
+    // 2
     if (sqlFile.isEmpty()) {
         SetStatus(QStringLiteral("No Database to load."));
         return false;
     }
+    // 3
     if (!LastDB.isEmpty()) {
         const QString id = FileIDOf(LastDB);
-        if (!memHist->toPlainText().isEmpty()) {
-            TStringList h;
-            h.SetText(memHist->toPlainText());
+        if (!memHist->Text().isEmpty()) {
+            TStringList h = memHist->Lines();
             SaveDataSet(h, QStringLiteral("HIST_") + id);
         }
         saveSteps();
         SaveDataSet(cfg, QStringLiteral("CFG_") + id);
     }
+    // 5
     if (!sql->Open(sqlFile, 0, false, false, false)) {
         SetStatus(QStringLiteral("Error Opening \"") + sqlFile + QStringLiteral("\": ") + sql->LastError());
         return false;
     }
+    // 6
     fShowProgress = false;
     sql->SetProgressHandler([this](TSQLite3Database* s, qint64 d, qint64 t, bool& c) { QueryProgress(s, d, t, c); });
+    // 7-9
     fFileID = FileIDOf(sqlFile);
     cfg.Clear();
     LoadDataSet(cfg, QStringLiteral("CFG_") + fFileID);
@@ -139,15 +191,23 @@ bool TfrmKvdMain::OpenDB()
     LastAttach = c.LastAttachedDB;
     fLastCompare = c.LastCompare;
     applyCfg(c);
+    // 10
     RefreshSchema();
+    // 11
     LastDB = sqlFile;
     SetCaption(QStringLiteral("Database: ") + EntryNameOnly(sqlFile) + QStringLiteral("  in  [ ") +
                EntryFolderPart(sqlFile) + QStringLiteral(" ]"));
+    // 12
     TStringList h;
     LoadDataSet(h, QStringLiteral("HIST_") + fFileID);
-    memHist->setPlainText(h.Count() ? h.ToQStringList().join(u'\n') : QString());
+    memHist->SetLines(h);
+    // 13
     dba.Clear();
     LoadDataSet(dba, QStringLiteral("DBA_") + fFileID);
+    // 14
+    for (QSpinBox* se : {seCfgMemScaleDB, seCfgMemScaleSchema})
+        se->setValue(GetListInt(cfg, QStringLiteral("dbs_") + se->objectName(), se->value(), se->minimum(),
+                                se->maximum()));
     return true;
 }
 
@@ -173,12 +233,60 @@ void TfrmKvdMain::FormDestroy()
         saveSteps();
         SaveDataSet(cfg, QStringLiteral("CFG_") + fFileID);
     }
-    if (!sqlFile.isEmpty() && !memHist->toPlainText().isEmpty()) {
-        TStringList h;
-        h.SetText(memHist->toPlainText());
+    if (!sqlFile.isEmpty() && !memHist->Text().isEmpty()) {
+        TStringList h = memHist->Lines();
         SaveDataSet(h, QStringLiteral("HIST_") + fFileID);
     }
     sql->Close();
     sql.reset();
     SysCallback(-1, QString(), QString(), 0, 0);
+}
+
+void TfrmKvdMain::setVisible(bool visible)
+{
+    if (visible && fFreePending) return;
+    TKForm::setVisible(visible);
+}
+
+void TfrmKvdMain::resizeEvent(QResizeEvent* e)
+{
+    TKForm::resizeEvent(e);
+    FormResize();
+}
+
+void TfrmKvdMain::FormResize()
+{
+    pnlHeaderResize();
+    const int clientH = height() - (mmMain->isVisible() ? mmMain->height() : 0);
+    const TMainResize r = MainResizeLayout(width(), clientH, pnlDBTables->width(), pgcQRight->width(),
+                                           pnlHeader->height());
+    if (r.H != pnlHeader->height()) pnlHeader->setFixedHeight(std::max(1, r.H));
+    pnlEditScriptResize();
+}
+
+void TfrmKvdMain::pnlHeaderResize()
+{
+    const TMainResize r = MainResizeLayout(width(), height(), pnlDBTables->width(), pgcQRight->width(),
+                                           pnlHeader->height());
+    placeToolRow(r.S, r.Q);
+    pnlDBTables->setFixedWidth(r.W);
+}
+
+void TfrmKvdMain::placeToolRow(int S, int Q)
+{
+    btnQry->setGeometry(80, btnQry->y(), Q, btnQry->height());
+    btnQrySelected->setGeometry(80 + Q + 4, btnQrySelected->y(), S, btnQrySelected->height());
+    btnQryToFile->setGeometry(80 + Q + 4 + S + 4, btnQryToFile->y(), S, btnQryToFile->height());
+    const int x = btnQryToFile->geometry().right() + 5;
+    btnExplain->move(x, btnExplain->y());
+    btnQryPlan->move(x, btnQryPlan->y());
+    btnCSVPasteImport->move(x + 50, btnCSVPasteImport->y());
+    btnFileFullImport->move(x + 50, btnFileFullImport->y());
+    btnCSVFullImport->move(x + 72, btnCSVFullImport->y());
+    btnShowPopOuts->move(x + 72, btnShowPopOuts->y());
+}
+
+void TfrmKvdMain::pnlEditScriptResize()
+{
+    // The value editor's panels arrive with the value editor.
 }

@@ -10,8 +10,17 @@
 #include <memory>
 
 class QLabel;
-class QPlainTextEdit;
+class QMenuBar;
+class QPushButton;
+class QScrollArea;
+class QSpinBox;
+class QTabWidget;
+class QTreeWidget;
 class QWidget;
+class TMenuItem;
+class TPanel;
+class TSplitter;
+class TSynEdit;
 
 // The owner callback of a database window.
 using TSysCallbackEvent = std::function<int(TForm* Sender, int eventKind, const QString& sPar1, const QString& sPar2,
@@ -30,27 +39,118 @@ public:
     int SysCallback(int evKind, const QString& sPar1, const QString& sPar2, int iPar1, int iPar2);
     void SetStatus(const QString& Text);
 
+    // Layout handlers.
+    void FormResize();
+    void pnlHeaderResize();
+    void pnlEditScriptResize();
+
+    // ---- controls ----
+    TPanel* pnlHeader;
+    TPanel* pnlDBTables;
+    QTreeWidget* vtsDB;
+    TSplitter* Splitter2;
+    TPanel* pnlDBQuery;
+    TPanel* Panel17;
+    QPushButton* btnClrQry;
+    QPushButton* btnQryHistPrev;
+    QPushButton* btnQryHistNext;
+    QPushButton* btnCSVPasteImport;
+    QPushButton* btnCSVFullImport;
+    QPushButton* btnFileFullImport;
+    QPushButton* btnQry;
+    QPushButton* btnQrySelected;
+    QPushButton* btnQryToFile;
+    QPushButton* btnExplain;
+    QPushButton* btnQryPlan;
+    QPushButton* btnShowPopOuts;
+    QLabel* imgHelpQueryEditor;
     QLabel* lblStatus;
-    QWidget* pnlHeader;
-    QWidget* pnlDBTables;
-    QPlainTextEdit* memQry;
-    QPlainTextEdit* memHist;
+    TSynEdit* memQry;
+    QTabWidget* pgcQRight;
+    QWidget* tsDBQuickSQL;
+    QWidget* tsDBPreview;
+    QWidget* tsDBStats;
+    TSplitter* Splitter1;
+    QTabWidget* PageControl1;
+    QWidget* tsTable;
+    QWidget* tsResults;
+    QWidget* tsEdit;
+    QWidget* tsHistory;
+    QWidget* tsPragma;
+    QWidget* tsAnal;
+    QWidget* tsSettings;
+    QWidget* tsDocs;
+    QLabel* imgHelpTableView;
+    QLabel* imgHelpValueEditor;
+    QLabel* imgHelpAnalyzer;
+    TSynEdit* memHist;
+    QPushButton* btnHelpHist;
+    QScrollArea* scbCfgPragmaValues;
+    QScrollArea* scbCfgPragmaButtons;
+    QSpinBox* seCfgMemScaleDB;
+    QSpinBox* seCfgMemScaleSchema;
+    QLabel* lblCfgMemScaleDB;
+    QLabel* lblCfgMemScaleSchema;
+    TPanel* pnlHelp;
+    QLabel* lblHelpHeader;
+    QLabel* lblHelp;
+
+    // ---- menus ----
+    QMenuBar* mmMain;
+    TMenuItem* mmnuDatabase;
+    TMenuItem* mmnuQuery;
+    TMenuItem* mmnuResults;
+    TMenuItem* mmnuView;
+    TMenuItem* mmnuHelp;
+    TMenuItem* mmnuOpenAnotherDB;
+    TMenuItem* mmnuSortCreation;
+    TMenuItem* mmnuSortAlpha;
+    TMenuItem* mmnuSortSize;
+    TMenuItem* mmnuClose;
+    TMenuItem* mmnuSettingsResultLineNos;
+    TMenuItem* mmnuShowProjectDBs;
+    // The editor pop-up and the results pop-up (their roots; SubMenu() is the menu).
+    TMenuItem* puQry;
+    TMenuItem* puQResults;
+    TMenuItem* mnuQryHelpSel1;
+    TMenuItem* mnuQryShowGutter1;
+    TMenuItem* mnuQryWordWrap1;
+    TMenuItem* mnuSettingsResultLineNos1;
+    TMenuItem* mnuSettingsResultsStretch1;
+    TMenuItem* mnuSettingsResultsHilights1;
 
     // Read access for the owner and the tests.
     TSQLite3Database* Connection() const { return sql.get(); }
     QString SqlFile() const { return sqlFile; }
+    void SetSqlFile(const QString& Value) { sqlFile = Value; }
     QString FileID() const { return fFileID; }
     QString LastTable() const { return fLastTable; }
+    bool ShowHighlights() const { return fShowHighlights; }
+    int ResTAlign() const { return fResTAlign; }
+    int ResVAlign() const { return fResVAlign; }
     // The list-name id of a file: its name without folder and extension.
     static QString FileIDOf(const QString& FileName);
+    // Set by the owner once it has asked for the window to be freed; such a window stays hidden.
+    bool FreePending() const { return fFreePending; }
+    void SetFreePending(bool Value) { fFreePending = Value; }
+    void setVisible(bool visible) override;
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
+    void buildLayout();
+    void buildMenus();
+    void placeToolRow(int S, int Q);
     void FormCreate();
     void FormDestroy();
+    void FormClose();
     void QueryProgress(TSQLite3Database* Sender, qint64 iDone, qint64 iTotal, bool& cancelled);
     void RefreshSchema();
     void saveSteps();
     void applyCfg(const TKvdMainCfg& c);
+    void mnuQryShowGutter1Click();
+    void mnuQryWordWrap1Click();
 
     std::unique_ptr<TSQLite3Database> sql;
     QString sqlFile;
@@ -63,5 +163,15 @@ private:
     int fResTAlign = 1, fResVAlign = 2;
     int fQryLimit = 1000, fEdtLimit = 200;
     bool fShowProgress = false;
-    TKvdMainCfg fCfgView;   // the keys' current values until their controls arrive
+    bool fShowHighlights = true;
+    bool fQuickHelpAvail = false;
+    int fLastHelpIdx = -1;
+    int fPageSize = 1024, fCacheSize = 1;
+    bool fWasFiltered = false;
+    QString fFind;
+    int curHist = 0;
+    int fOldGridRow = 1;
+    QString fLastSuccQry;
+    bool fSkipHist = false;
+    bool fFreePending = false;
 };

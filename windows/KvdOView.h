@@ -7,12 +7,20 @@
 #include <QPointer>
 #include <functional>
 
+class QButtonGroup;
+class QCheckBox;
 class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
 class QListWidget;
+class QPlainTextEdit;
 class QSplitter;
 class QTabWidget;
+class QToolButton;
 class TKProgress;
 class TfrmKvdMain;
+class TMenuItem;
 
 class TfrmKvdOview : public TKForm {
     Q_OBJECT
@@ -20,10 +28,60 @@ public:
     explicit TfrmKvdOview(QWidget* parent = nullptr);
     ~TfrmKvdOview() override;
 
+    // The file pane: its header (project box, buttons with Tag 0..5) and the list.
+    QSplitter* splMain;
+    QWidget* pnlDBFiles;
+    QWidget* pnlDBFilesHeader;
     QComboBox* cbProjectName;
+    QToolButton* btnDBExpand;       // Tag 0
+    QToolButton* btnProjectAdd;     // Tag 1
+    QToolButton* btnProjectDelete;  // Tag 2
+    QToolButton* btnDBAdd;          // Tag 3
+    QToolButton* btnDBPurge;        // Tag 4
+    QToolButton* btnDBMenu;         // Tag 5
     QListWidget* lbDBFiles;
+
+    // The pages.
     QTabWidget* pgcMain;
     QWidget* tsSearch;
+    QWidget* tsDBInfo;
+    QWidget* tsDocs;
+    QWidget* tsSettings;
+    QWidget* tsLog;
+
+    // Search page: the search tabs, the help panel and the results.
+    QWidget* pnlSearch;
+    QTabWidget* pgcSearch;
+    QWidget* tsSearchDB;
+    QWidget* tsSearchTable;
+    QWidget* tsSearchField;
+    QLineEdit* edtSearchDBFolder;
+    QToolButton* btnSearchDBBrowse;
+    QComboBox* edtSearchDBText;
+    QCheckBox* chkSearchDBInSpecified;
+    QCheckBox* chkSearchDBSubFolders;
+    QToolButton* btnSearchDBGo;
+    QLabel* lblSearchLocation;
+    QLabel* lblSearchProjectFolders;
+    QComboBox* edtSearchTableSearch;
+    QComboBox* edtSearchFieldSearch;
+    QWidget* pnlSearchHelp;
+    QLabel* lblSearchH1;
+    QToolButton* btnSearchExpand;
+    QListWidget* lbSearchResult;
+
+    // Settings page.
+    QLineEdit* edtCfgQryLimit;
+    QLineEdit* edtCfgEdtLimit;
+    QCheckBox* cbCfgHints;
+    QCheckBox* cbCfgLastDBatTop;
+    QComboBox* cbTheme;
+    QLabel* lblCloseWarn;
+
+    // SQLite Log page.
+    QGroupBox* rgLogKind;
+    QButtonGroup* rgLogKindItems;
+    QPlainTextEdit* memLog;
 
     // The deferred start-up (runs once, 100 ms after creation).
     void init();
@@ -31,18 +89,33 @@ public:
     void saveProject();
     void updateDBStatus();
     void expandPane(int Mode);
+    // Opens the project's auto-open databases.
+    void autoOpenDBs();
 
     // Opens a list entry in its database window (one window per file).
     void openDB(const QString& Entry);
     // Lets the user pick a database file and opens it.
     void openDBDialog();
+
+    // Projects: the box's click, "Add Project..." and "Delete Project".
+    void cbProjectNameClick();
+    void btnProjectAddClick();
+    void btnProjectDeleteClick();
+    // The search location follows "I want to specify a folder to search in".
+    void rgSearchInClick();
+    // The Database Info page for a list entry ("" for no file).
+    void showDBInfo(const QString& FileName);
+    // Fills the theme box with the registered styles.
+    void getThemes();
+
     // ---- database windows (KvdOViewWindows.cpp) ----
     // The owner callback of the database windows.
     int sysNotify(TForm* Sender, int eventKind, const QString& sPar1, const QString& sPar2, int iPar1, int iPar2);
     // Frees every database window (each through freeDBWindow).
     void killDBWindows();
-    // Frees one database window: at once when idle, else hidden, its statement interrupted
-    // and freed once it is idle.
+    // Frees one database window: at once when idle; while its statement runs or a prompt,
+    // progress window or file dialog waits, it is hidden, its statement interrupted, and it is
+    // freed from the event loop once idle (checked every 10 ms).
     void freeDBWindow(TfrmKvdMain* Window);
     // The open database windows: file -> window.
     int DBWindowCount() const { return fDBs.Count(); }
@@ -56,6 +129,53 @@ public:
     // The "Purge Items" and "Menu" buttons of the file pane.
     void btnDBPurgeClick();
     void btnDBMenuClick();
+
+    // The file list's pop-up; its sub-items form the menu, its Tag is the entry's index or -1.
+    TMenuItem* puDBFiles;
+    TMenuItem* puDBFilesFindOpen1;          // "Find && Open another Database..."
+    TMenuItem* puDBFilesOpenSelected1;      // its hint holds the entry the commands work on
+    TMenuItem* puDBFilesScriptEditor1;
+    TMenuItem* puDBFilesSchemaDoc1;
+    TMenuItem* puDBFilesShowInFolder1;
+    TMenuItem* puDBFilesDisconnect1;
+    TMenuItem* puDBFilesCloseAll1;
+    TMenuItem* puDBFilesRemove1;
+    TMenuItem* puDBFilesNewDB1;
+    TMenuItem* puDBFilesDuplicate1;
+    TMenuItem* puDBFilesBackupRestore1;
+    TMenuItem* puDBFilesQuickBackup1;
+    TMenuItem* puDBFilesFullBackup1;
+    TMenuItem* puDBFilesQuickRestore1;
+    TMenuItem* puDBFilesFullRestore1;
+    // The window menu of the "Menu" button.
+    TMenuItem* puDBWindows;
+    TMenuItem* mnuProjectDatabases;         // the generated "Project Databases" submenu
+    TMenuItem* puDBWindowsNewDB1;
+    TMenuItem* puDBWindowsShowPopOuts1;
+    TMenuItem* puDBWindowsShowAll1;
+    TMenuItem* puDBWindowsCascade1;
+    TMenuItem* puDBWindowsCloseAll1;
+    TMenuItem* puDBWindowsUnlinkAll1;
+    TMenuItem* puDBWindowsMinimize1;
+    TMenuItem* puDBWindowsReportBug1;
+    TMenuItem* puDBWindowsCheckUpdates1;
+    TMenuItem* puDBWindowsAbout1;
+    TMenuItem* puDBWindowsExit1;
+
+    // Stores the selected entry (or none) in the pop-up and enables its items; runs as it opens.
+    void puDBFilesPopup();
+    // The commands on a list entry ("Open the selected Database", "Disconnect Database", removing).
+    void openSelectedDB(const QString& Entry);
+    void disconnectDB(const QString& Entry);
+    void removeDBEntry(const QString& Entry);
+    // Places the database windows in a grid on the desktop; answers the grid used.
+    TCascadePlan cascadeDBWindows();
+    // Drag and drop within the file list.
+    void lbDBFilesStartDrag();
+    bool lbDBFilesDragOver(const QPoint& Pos);
+    void lbDBFilesDragLeave();
+    void lbDBFilesDragDrop(const QPoint& Pos);
+    int ListDragItem() const { return fListDragItem; }
     // ---- end of menus and list commands ----
 
     // Entries of the file list, in list order.
@@ -63,8 +183,18 @@ public:
     const TDBStatusList& DBFileStatus() const { return fDBFileStatus; }
     bool Expanded() const { return fExpanded; }
     bool InitDone() const { return fInitDone; }
+    int PaneWidth() const;
+    // The values of the two Settings check boxes.
+    bool ShowTooltips() const;
+    bool LastDBatTop() const;
+
+    // The command line's arguments after the program name; read by init.
+    QStringList CommandLine;
     // Replaced by the file search when it arrives.
     std::function<void()> OnFindDatabases;
+    // Replaced by the code-export template loader when it arrives: gets the stored templates,
+    // or an empty text when the stored list has at most one line (the built-in templates).
+    std::function<void(const QString& Text)> OnLoadCodifySettings;
 
     static void listEntrySplit(const QString& Entry, QString& FileName, QString& TableName)
     {
@@ -73,15 +203,22 @@ public:
     static QString listEntryFile(const QString& Entry) { return ::listEntryFile(Entry); }
     static QString listEntryTable(const QString& Entry) { return ::listEntryTable(Entry); }
 
+    // The design width of the file pane and the header buttons' left margin.
+    static constexpr int PaneDesignWidth = 280;
+    static constexpr int HeaderLeftMargin = 3;
+
 private:
     void FormCreate();
     void FormCloseQuery(bool& CanClose);
+    void saveSettings();
     void setFileEntries(const QStringList& Entries);
     QString selectedProject() const;
     bool hasWindow(const QString& File) const;
     int dbsIndexOfWindow(const TForm* Window) const;
-    void openDBUnsaved(const QString& Entry);
     void openDBAndList(const QString& Entry, bool SaveList);
+    void saveProjectNames();
+    void setPaneWidth(int Width);
+    void initVersions();
 
     TStringList fDBs;
     TDBStatusList fDBFileStatus;
@@ -92,9 +229,7 @@ private:
     int fListDragItem = -1;
     bool fInitDone = false;
     bool fClosing = false;
-    bool fShowTooltips = true;
-    bool fLastDBatTop = false;
-    int fQryLimit = 1000;
-    int fEdtLimit = 200;
+    bool fSettingsSaved = false;
+    bool fInitStarted = false;
     friend class TKvdEntryDelegate;
 };

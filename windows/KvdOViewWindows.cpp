@@ -10,21 +10,33 @@
 #include <sqlite3.h>
 
 namespace {
-// Interrupts a busy window's statement and frees the window once its connection is idle.
-void scheduleFree(QPointer<TfrmKvdMain> Window)
+// A window must not be freed while its statement runs or while a handler that may still use
+// it waits in a prompt, progress window or file dialog further up the stack.
+bool mayFreeNow(TfrmKvdMain* Window)
 {
-    if (Window && Window->Connection())
+    if (PromptWaitCount() > 0) return false;
+    return !Window->Connection() || !Window->Connection()->IsBusy();
+}
+
+void interruptStatement(TfrmKvdMain* Window)
+{
+    if (Window->Connection())
         if (sqlite3* h = Window->Connection()->Handle()) sqlite3_interrupt(h);
+}
+
+// Checks every 10 ms; frees the window once it is idle, from the event loop.
+void freeWhenIdle(QPointer<TfrmKvdMain> Window)
+{
     QTimer::singleShot(10, qApp, [Window] {
         if (!Window) return;
-        if (Window->Connection() && Window->Connection()->IsBusy()) {
-            scheduleFree(Window);
+        if (!mayFreeNow(Window)) {
+            interruptStatement(Window);
+            freeWhenIdle(Window);
             return;
         }
         Window->deleteLater();
     });
 }
-
 }  // namespace
 
 int TfrmKvdOview::sysNotify(TForm* Sender, int eventKind, const QString& sPar1, const QString&, int, int)
@@ -47,7 +59,8 @@ int TfrmKvdOview::sysNotify(TForm* Sender, int eventKind, const QString& sPar1, 
         raise();
         activateWindow();
         break;
-    case 0:   // the open dialog comes with the file searches
+    case 0:
+        openDBDialog();
         break;
     default: {
         // freed after this call has returned
@@ -61,13 +74,15 @@ int TfrmKvdOview::sysNotify(TForm* Sender, int eventKind, const QString& sPar1, 
 
 void TfrmKvdOview::freeDBWindow(TfrmKvdMain* Window)
 {
-    if (!Window) return;
+    if (!Window || Window->FreePending()) return;
     Window->hide();
-    if (!Window->Connection() || !Window->Connection()->IsBusy()) {
+    if (mayFreeNow(Window)) {
         delete Window;
         return;
     }
-    scheduleFree(QPointer<TfrmKvdMain>(Window));
+    Window->SetFreePending(true);
+    interruptStatement(Window);
+    freeWhenIdle(QPointer<TfrmKvdMain>(Window));
 }
 
 void TfrmKvdOview::killDBWindows()

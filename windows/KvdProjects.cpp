@@ -331,3 +331,112 @@ QList<int> CascadeOrder(const QList<int>& Heights)
     std::stable_sort(idx.begin(), idx.end(), [&](int a, int b) { return Heights[a] < Heights[b]; });
     return idx;
 }
+
+bool ExpandedAfterMode(bool Expanded, int Mode)
+{
+    if (Mode == -1) return !Expanded;
+    if (Mode > 0) return true;
+    if (Mode == 0) return Expanded;
+    return false;
+}
+
+int FileListWidthAtStart(int Stored, int Current, int WindowWidth)
+{
+    return EnsureRangeInt(Stored < 0 ? Current : Stored, 280, int(WindowWidth * 0.8));
+}
+
+TPaneLayout PaneLayout(const TPaneLayoutInput& In)
+{
+    TPaneLayout r;
+    r.Window = In.Window;
+    if (In.Expanded) {
+        const int wide = EnsureRangeInt(int(In.Monitor.width() * 0.8), 900, 1600);
+        if (r.Window.width() < wide) r.Window.setWidth(wide);
+        r.PaneWidth = EnsureRangeInt(int(r.Window.width() * 0.5), 600, 990);
+    } else {
+        r.PaneWidth = In.DesignWidth;
+    }
+    const int n = std::max(1, In.HeaderControls);
+    r.ButtonWidth = (r.PaneWidth - In.LeftMargin) / n - In.LeftMargin;
+    // back inside the monitor: right and bottom edges first, then left and top
+    if (r.Window.right() > In.Monitor.right()) r.Window.moveRight(In.Monitor.right());
+    if (r.Window.bottom() > In.Monitor.bottom()) r.Window.moveBottom(In.Monitor.bottom());
+    if (r.Window.left() < In.Monitor.left()) r.Window.moveLeft(In.Monitor.left());
+    if (r.Window.top() < In.Monitor.top()) r.Window.moveTop(In.Monitor.top());
+    return r;
+}
+
+QString PaneButtonText(int Tag)
+{
+    static const char* const texts[] = {"Collapse", "Add Project...", "Delete Project", "Add Database...",
+                                        "Purge Items", "Menu"};
+    return Tag >= 0 && Tag < 6 ? QString::fromLatin1(texts[Tag]) : QString();
+}
+
+QString PaneButtonCaption(int Tag, bool Expanded)
+{
+    return Expanded ? QStringLiteral("  ") + PaneButtonText(Tag) : QString();
+}
+
+QString PaneExpandHint(bool Expanded)
+{
+    return Expanded ? QStringLiteral(" Collapse file pane (Show names only) ")
+                    : QStringLiteral(" Expand file pane (Show full file and status) ");
+}
+
+QString SearchExpandCaption(bool Expanded)
+{
+    return Expanded ? QStringLiteral(" Expand") : QStringLiteral(" Collapse");
+}
+
+QString SearchExpandHint(bool Expanded)
+{
+    return Expanded ? QStringLiteral(" Expand search results (Show full names) ")
+                    : QStringLiteral(" Collapse search results ");
+}
+
+bool DBFilesCmdEnabled(TDBFilesCmd Cmd, const TDBMenuEntryState& Entry)
+{
+    const bool openOrReady = Entry.Selected && (Entry.Open || Entry.Ready);
+    switch (Cmd) {
+    case TDBFilesCmd::FindAndOpen:
+    case TDBFilesCmd::SchemaDoc:
+    case TDBFilesCmd::CloseAll:
+    case TDBFilesCmd::NewDatabase: return true;
+    case TDBFilesCmd::OpenSelected:
+    case TDBFilesCmd::ScriptEditor: return openOrReady;
+    case TDBFilesCmd::ShowInFolder: return Entry.Selected;
+    case TDBFilesCmd::Disconnect: return Entry.Selected && Entry.Open;
+    case TDBFilesCmd::Remove: return Entry.Selected && !Entry.Open;
+    case TDBFilesCmd::Duplicate:
+    case TDBFilesCmd::BackupRestore: return Entry.Selected && Entry.Ready;
+    }
+    return false;
+}
+
+QList<TProjectDBItem> ProjectDBItems(bool Open, bool InStatusList, int Status)
+{
+    const bool ready = InStatusList && Status == 0;
+    QList<TProjectDBItem> items;
+    if (Open || ready) items << TProjectDBItem::Open;
+    else items << TProjectDBItem::ReCheck;
+    if (Open || ready) items << TProjectDBItem::ScriptProcessor;
+    items << TProjectDBItem::Separator;
+    if (ready) items << TProjectDBItem::QuickBackup;
+    if (!(InStatusList && Status == 1)) items << TProjectDBItem::OpenInFolder;
+    if (!Open) items << TProjectDBItem::RemoveReference;
+    return items;
+}
+
+QString ProjectDBStatusText(bool InStatusList, const QString& StatusText)
+{
+    return InStatusList ? StatusText : QStringLiteral("*Unknown*");
+}
+
+bool MoveDraggedEntry(QStringList& Entries, int From, int To)
+{
+    const int n = int(Entries.size());
+    if (From < 0 || From >= n || To < 0 || To >= n || From == To) return false;
+    Entries.move(From, To);
+    return true;
+}

@@ -2,6 +2,7 @@
 // Projects and list entries of the project window, apart from any control.
 #include <QList>
 #include <QPoint>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -123,3 +124,60 @@ QList<int> CascadeOrder(const QList<int>& Heights);
 
 // The "Project Databases" menu shows at most this many entries.
 constexpr int ProjectMenuMaxEntries = 20;
+
+// ---- pane layout -------------------------------------------------------------
+
+// fExpanded after expandPane(Mode): -1 toggles, above 0 sets, 0 keeps, any other clears.
+bool ExpandedAfterMode(bool Expanded, int Mode);
+// The file pane's width at start: the stored width (or the current one when none is stored,
+// Stored < 0), at least 280 and at most the window width times 0.8.
+int FileListWidthAtStart(int Stored, int Current, int WindowWidth);
+
+struct TPaneLayoutInput {
+    bool Expanded = false;
+    QRect Window;            // the window's position and size
+    QRect Monitor;           // the work area of its monitor
+    int DesignWidth = 280;   // the pane's design width
+    int LeftMargin = 3;      // the header buttons' left margin
+    int HeaderControls = 6;  // controls in the file pane's header
+};
+struct TPaneLayout {
+    QRect Window;            // widened when expanded, then moved inside the monitor
+    int PaneWidth = 0;
+    int ButtonWidth = 0;
+};
+TPaneLayout PaneLayout(const TPaneLayoutInput& In);
+// The header button texts by Tag (0 "Collapse" .. 5 "Menu").
+QString PaneButtonText(int Tag);
+// The caption of a header button: "  " + its text when expanded, else none.
+QString PaneButtonCaption(int Tag, bool Expanded);
+QString PaneExpandHint(bool Expanded);
+QString SearchExpandCaption(bool Expanded);
+QString SearchExpandHint(bool Expanded);
+
+// ---- menus of the file list --------------------------------------------------
+
+// The entry a menu works on: whether one is selected, has a window, and is ready (header status 0).
+struct TDBMenuEntryState {
+    bool Selected = false;
+    bool Open = false;
+    bool Ready = false;
+};
+// The commands of the file list's pop-up.
+enum class TDBFilesCmd {
+    FindAndOpen, OpenSelected, ScriptEditor, SchemaDoc, ShowInFolder, Disconnect, CloseAll, Remove,
+    NewDatabase, Duplicate, BackupRestore
+};
+// Whether the pop-up offers a command for the entry.
+bool DBFilesCmdEnabled(TDBFilesCmd Cmd, const TDBMenuEntryState& Entry);
+
+// The sub-items of one entry of the "Project Databases" menu.
+enum class TProjectDBItem { Open, ReCheck, ScriptProcessor, Separator, QuickBackup, OpenInFolder, RemoveReference };
+// The sub-items present for a file, in menu order; Status counts only when InStatusList.
+QList<TProjectDBItem> ProjectDBItems(bool Open, bool InStatusList, int Status);
+// A file's status text in that menu ("*Unknown*" when it is not in the status list).
+QString ProjectDBStatusText(bool InStatusList, const QString& StatusText);
+
+// Drag and drop within the list: moves the entry at From onto the place of the entry at To.
+// False, and nothing moves, unless both are entries and differ.
+bool MoveDraggedEntry(QStringList& Entries, int From, int To);

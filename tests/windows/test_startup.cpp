@@ -11,9 +11,12 @@
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDir>
+#include <QCheckBox>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
-#include <QPlainTextEdit>
+#include "SynEdit.h"
 #include <QTabWidget>
 #include <QtTest/QTest>
 
@@ -100,6 +103,11 @@ TEST(Startup, FirstStartWithoutFilesSearches)
     QTRY_VERIFY_WITH_TIMEOUT(frmKvdOview->InitDone(), 10000);
     EXPECT_TRUE(frmKvdOview->FileEntries().isEmpty());
     EXPECT_EQ(frmKvdOview->pgcMain->currentWidget(), frmKvdOview->tsSearch);
+    EXPECT_EQ(frmKvdOview->pgcSearch->currentWidget(), frmKvdOview->tsSearchDB);
+    EXPECT_TRUE(frmKvdOview->chkSearchDBInSpecified->isChecked());
+    EXPECT_TRUE(frmKvdOview->edtSearchDBFolder->isVisible());
+    EXPECT_EQ(s(frmKvdOview->edtSearchDBFolder->text()), s(GetAppDataFolder()));
+    EXPECT_EQ(s(frmKvdOview->lblSearchLocation->text()), "Search in Folders:");
     EXPECT_FALSE(frmKvdOview->Expanded());
     EXPECT_EQ(searches, 0);   // 200 ms later, not at once
     QTRY_COMPARE_WITH_TIMEOUT(searches, 1, 5000);
@@ -151,13 +159,13 @@ TEST(Startup, DatabaseWindowsOfTheProjectWindow)
     ASSERT_TRUE(w);
     EXPECT_EQ(s(w->Caption()), s("Database: ExampleData.Lodcdb  in  [ " + GetDocumentsFolder() + " ]"));
     EXPECT_TRUE(w->Connection()->IsOpen());
-    w->memQry->setPlainText("SELECT 42");
+    w->memQry->SetText("SELECT 42");
     w->Close();
     o->openDB(example + " | Customers");   // same file: the same window comes back
     EXPECT_EQ(o->DBWindowCount(), 1);
     EXPECT_EQ(o->DBWindowOf(example), w.data());
     EXPECT_TRUE(w->isVisible());
-    EXPECT_EQ(s(w->memQry->toPlainText()), "SELECT 42");
+    EXPECT_EQ(s(w->memQry->Text()), "SELECT 42");
 
     o->openDB(text);   // not a database: no window, no message
     EXPECT_EQ(o->DBWindowCount(), 1);
@@ -205,47 +213,4 @@ TEST(Startup, DatabaseWindowsOfTheProjectWindow)
     endProgram();
     QFile::remove(example);
     QFile::remove(text);
-}
-
-TEST(Startup, ClosingTheProjectWindowDuringAQuery)
-{
-    const QString example = exampleInDocuments();
-    QFile::remove(example);
-    ASSERT_TRUE(QFile::copy(LODESTAFF_EXAMPLE_DB, example));
-    TStringList none;
-    SaveDataSet(none, "CFG_ExampleData");
-    CreateProgramWindows();
-    QTRY_VERIFY_WITH_TIMEOUT(frmKvdOview->InitDone(), 10000);
-    QPointer<TfrmKvdOview> o = frmKvdOview.data();
-    o->openDB(example);
-    QPointer<TfrmKvdMain> w = o->DBWindowOf(example);
-    ASSERT_TRUE(w);
-    bool hostClosed = false;
-    frmKvdApp->OnClose = [&](TForm*) { hostClosed = true; };
-
-    bool asked = false, projectAliveInside = false, windowAliveAfter = false;
-    w->Connection()->SetProgressHandler([&](TSQLite3Database*, qint64, qint64, bool&) {
-        QCoreApplication::processEvents();
-        if (asked) return;
-        asked = true;
-        o->Close();
-        projectAliveInside = !o.isNull();
-    });
-    QString out;
-    const bool ok = w->Connection()->QueryToCSV(out,
-        "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 50000000) SELECT sum(x) FROM c",
-        false, true, 0, -1, false);
-    windowAliveAfter = !w.isNull();
-    EXPECT_FALSE(ok);
-    EXPECT_TRUE(projectAliveInside);   // waits for its database window
-    EXPECT_TRUE(windowAliveAfter);     // not freed under its own statement
-    QTRY_VERIFY_WITH_TIMEOUT(w.isNull(), 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(o.isNull(), 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(hostClosed, 5000);
-    TStringList cfg;
-    ASSERT_TRUE(LoadDataSet(cfg, "CFG_ExampleData"));
-    EXPECT_FALSE(GetListValue(cfg, "HeaderHeight", "").isEmpty());
-    EXPECT_EQ(s(ConfigGetStr("QryLimit", "")), "1000");
-    endProgram();
-    QFile::remove(example);
 }

@@ -1,0 +1,415 @@
+// The database window's controls and menus.
+#include "KvdMain.h"
+
+#include "StdTools.h"
+#include "SynEdit.h"
+#include "TMenuItem.h"
+#include "TPanel.h"
+#include "TSplitter.h"
+
+#include <QActionGroup>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+// Tabs of one fixed size.
+class TFixedTabBar : public QTabBar {
+public:
+    TFixedTabBar(int W, int H, QWidget* parent) : QTabBar(parent), fW(W), fH(H) {}
+
+protected:
+    QSize tabSizeHint(int) const override { return QSize(fW, fH); }
+
+private:
+    int fW, fH;
+};
+
+class TFixedTabWidget : public QTabWidget {
+public:
+    TFixedTabWidget(int W, int H, QWidget* parent) : QTabWidget(parent) { setTabBar(new TFixedTabBar(W, H, this)); }
+};
+
+TPanel* panel(QWidget* parent, const char* name)
+{
+    auto* p = new TPanel(parent);
+    p->setObjectName(QString::fromLatin1(name));
+    p->SetShowCaption(false);
+    p->SetBevelOuter(bvNone);
+    return p;
+}
+
+QWidget* page(QTabWidget* pc, const char* name, const QString& caption)
+{
+    auto* w = new QWidget(pc);
+    w->setObjectName(QString::fromLatin1(name));
+    pc->addTab(w, caption);
+    return w;
+}
+
+QPushButton* button(QWidget* parent, const char* name, const QString& caption, const QRect& r)
+{
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setGeometry(r);
+    return b;
+}
+
+QLabel* helpImage(QWidget* parent, const char* name, const QRect& r)
+{
+    auto* l = new QLabel(QStringLiteral("?"), parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setAlignment(Qt::AlignCenter);
+    l->setGeometry(r);
+    return l;
+}
+
+// An item of a menu; leaves without a handler stay disabled until their command arrives.
+TMenuItem* item(TMenuItem* parent, const QString& caption, bool isDefault = false, TNotifyEvent onClick = {},
+                int tag = 0)
+{
+    const bool enabled = bool(onClick);
+    TMenuItem* m = NewMenuItem(parent, caption, tag, std::move(onClick), QString(), isDefault, -1);
+    m->setEnabled(enabled);
+    parent->Add(m);
+    return m;
+}
+
+// An item that only holds sub-items.
+TMenuItem* sub(TMenuItem* parent, const QString& caption)
+{
+    TMenuItem* m = NewMenuItem(parent, caption, 0, {}, QString(), false, -1);
+    parent->Add(m);
+    return m;
+}
+
+TMenuItem* check(TMenuItem* parent, const QString& caption, bool checked, TNotifyEvent onClick = {})
+{
+    TMenuItem* m = item(parent, caption, false, std::move(onClick));
+    m->setCheckable(true);
+    m->setChecked(checked);
+    return m;
+}
+
+void line(TMenuItem* parent)
+{
+    parent->Add(NewMenuItem(parent, QStringLiteral("-"), 0, {}, QString(), false, -1));
+}
+}  // namespace
+
+void TfrmKvdMain::buildLayout()
+{
+    setFont(QFont(QStringLiteral("Tahoma"), 9));
+    setMinimumSize(1180, 600);
+    auto* lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+
+    // header: tree pane, splitter, query pane, right pages
+    pnlHeader = panel(this, "pnlHeader");
+    pnlHeader->setFixedHeight(280);
+    auto* hl = new QHBoxLayout(pnlHeader);
+    hl->setContentsMargins(0, 0, 0, 0);
+    hl->setSpacing(0);
+    pnlDBTables = panel(pnlHeader, "pnlDBTables");
+    pnlDBTables->setFixedWidth(280);
+    auto* tl = new QVBoxLayout(pnlDBTables);
+    tl->setContentsMargins(0, 0, 0, 0);
+    vtsDB = new QTreeWidget(pnlDBTables);
+    vtsDB->setObjectName(QStringLiteral("vtsDB"));
+    vtsDB->setHeaderHidden(true);
+    tl->addWidget(vtsDB);
+    Splitter2 = new TSplitter(Qt::Horizontal, pnlHeader);
+    Splitter2->setObjectName(QStringLiteral("Splitter2"));
+    Splitter2->SetControl(pnlDBTables);
+    Splitter2->SetMinSize(MainTreeMinWidth);
+    Splitter2->MaxSize = [] { return MainTreeMaxWidth; };
+    Splitter2->OnMoved = [this](TSplitter*) { pnlHeaderResize(); };
+
+    pnlDBQuery = panel(pnlHeader, "pnlDBQuery");
+    auto* ql = new QVBoxLayout(pnlDBQuery);
+    ql->setContentsMargins(0, 0, 0, 0);
+    ql->setSpacing(0);
+    Panel17 = panel(pnlDBQuery, "Panel17");
+    Panel17->setFixedHeight(81);
+    btnClrQry = button(Panel17, "btnClrQry", QStringLiteral("Clear"), QRect(4, 4, 72, 22));
+    btnQryHistPrev = button(Panel17, "btnQryHistPrev", QStringLiteral("<"), QRect(4, 28, 35, 22));
+    btnQryHistNext = button(Panel17, "btnQryHistNext", QStringLiteral(">"), QRect(41, 28, 35, 22));
+    btnQry = button(Panel17, "btnQry", QString(), QRect(80, 4, 252, 46));
+    btnQrySelected = button(Panel17, "btnQrySelected", QString(), QRect(336, 4, 126, 46));
+    btnQryToFile = button(Panel17, "btnQryToFile", QString(), QRect(466, 4, 126, 46));
+    btnExplain = button(Panel17, "btnExplain", QStringLiteral("Explain"), QRect(596, 4, 46, 22));
+    btnQryPlan = button(Panel17, "btnQryPlan", QStringLiteral("Plan"), QRect(596, 28, 46, 22));
+    btnCSVPasteImport = button(Panel17, "btnCSVPasteImport", QStringLiteral("P"), QRect(652, 4, 20, 22));
+    btnCSVFullImport = button(Panel17, "btnCSVFullImport", QStringLiteral("C"), QRect(676, 4, 20, 22));
+    btnFileFullImport = button(Panel17, "btnFileFullImport", QStringLiteral("F"), QRect(652, 28, 20, 22));
+    btnShowPopOuts = button(Panel17, "btnShowPopOuts", QStringLiteral("O"), QRect(676, 28, 20, 22));
+    for (QPushButton* b : {btnClrQry, btnQryHistPrev, btnQryHistNext, btnQry, btnQrySelected, btnQryToFile, btnExplain,
+                           btnQryPlan, btnCSVPasteImport, btnCSVFullImport, btnFileFullImport, btnShowPopOuts})
+        b->setEnabled(false);   // their commands come with the query road, history, imports and pop-outs
+    imgHelpQueryEditor = helpImage(Panel17, "imgHelpQueryEditor", QRect(4, 56, 20, 20));
+    lblStatus = new QLabel(Panel17);
+    lblStatus->setObjectName(QStringLiteral("lblStatus"));
+    lblStatus->setFont(QFont(QStringLiteral("Arial"), 11));
+    lblStatus->setGeometry(28, 54, 660, 24);
+    memQry = new TSynEdit(pnlDBQuery);
+    memQry->setObjectName(QStringLiteral("memQry"));
+    memQry->SetFont(QFont(QStringLiteral("Courier New"), 10));
+    ql->addWidget(Panel17);
+    ql->addWidget(memQry, 1);
+
+    pgcQRight = new QTabWidget(pnlHeader);
+    pgcQRight->setObjectName(QStringLiteral("pgcQRight"));
+    pgcQRight->setFixedWidth(408);
+    tsDBQuickSQL = page(pgcQRight, "tsDBQuickSQL", QStringLiteral("Query "));
+    tsDBPreview = page(pgcQRight, "tsDBPreview", QStringLiteral(" Preview"));
+    (new QLabel(QStringLiteral("Selected Data item Preview... TBA"), tsDBPreview))->move(8, 8);
+    tsDBStats = page(pgcQRight, "tsDBStats", QStringLiteral(" Stats"));
+    hl->addWidget(pnlDBTables);
+    hl->addWidget(Splitter2);
+    hl->addWidget(pnlDBQuery, 1);
+    hl->addWidget(pgcQRight);
+
+    Splitter1 = new TSplitter(Qt::Vertical, this);
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    Splitter1->SetControl(pnlHeader);
+    Splitter1->SetMinSize(200);
+    Splitter1->MaxSize = [this] { return std::max(200, height() - MainPagesMinHeight - 4); };
+    Splitter1->OnMoved = [this](TSplitter*) { FormResize(); };
+
+    // the pages below the header
+    PageControl1 = new TFixedTabWidget(130, 30, this);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    PageControl1->setMinimumHeight(MainPagesMinHeight);
+    tsTable = page(PageControl1, "tsTable", QStringLiteral("Table Structure"));
+    imgHelpTableView = helpImage(tsTable, "imgHelpTableView", QRect(12, 4, 20, 20));
+    tsResults = page(PageControl1, "tsResults", QStringLiteral("Query Results"));
+    tsEdit = page(PageControl1, "tsEdit", QStringLiteral("Edit Data"));
+    imgHelpValueEditor = helpImage(tsEdit, "imgHelpValueEditor", QRect(12, 4, 20, 20));
+    tsHistory = page(PageControl1, "tsHistory", QStringLiteral("History"));
+    auto* hist = new QVBoxLayout(tsHistory);
+    hist->setContentsMargins(0, 0, 0, 0);
+    memHist = new TSynEdit(tsHistory);
+    memHist->setObjectName(QStringLiteral("memHist"));
+    memHist->SetFont(QFont(QStringLiteral("Courier New"), 10));
+    btnHelpHist = new QPushButton(QStringLiteral("?"), tsHistory);
+    btnHelpHist->setObjectName(QStringLiteral("btnHelpHist"));
+    btnHelpHist->setFixedSize(24, 24);
+    hist->addWidget(btnHelpHist, 0, Qt::AlignRight);
+    hist->addWidget(memHist, 1);
+    tsPragma = page(PageControl1, "tsPragma", QStringLiteral("Pragma"));
+    auto* pl = new QHBoxLayout(tsPragma);
+    scbCfgPragmaValues = new QScrollArea(tsPragma);
+    scbCfgPragmaValues->setObjectName(QStringLiteral("scbCfgPragmaValues"));
+    scbCfgPragmaButtons = new QScrollArea(tsPragma);
+    scbCfgPragmaButtons->setObjectName(QStringLiteral("scbCfgPragmaButtons"));
+    pl->addWidget(scbCfgPragmaValues, 1);
+    pl->addWidget(scbCfgPragmaButtons, 1);
+    tsAnal = page(PageControl1, "tsAnal", QStringLiteral("Analysis"));
+    imgHelpAnalyzer = helpImage(tsAnal, "imgHelpAnalyzer", QRect(12, 4, 20, 20));
+    tsSettings = page(PageControl1, "tsSettings", QStringLiteral("Settings"));
+    lblCfgMemScaleDB = new QLabel(QStringLiteral("Memory usage High-level (MB):"), tsSettings);
+    lblCfgMemScaleDB->setGeometry(16, 18, 220, 20);
+    seCfgMemScaleDB = new QSpinBox(tsSettings);
+    seCfgMemScaleDB->setObjectName(QStringLiteral("seCfgMemScaleDB"));
+    seCfgMemScaleDB->setRange(2, 1000);
+    seCfgMemScaleDB->setValue(3);
+    seCfgMemScaleDB->setGeometry(240, 16, 80, 24);
+    lblCfgMemScaleSchema = new QLabel(QStringLiteral("Statement memory High-level (KB):"), tsSettings);
+    lblCfgMemScaleSchema->setGeometry(16, 50, 220, 20);
+    seCfgMemScaleSchema = new QSpinBox(tsSettings);
+    seCfgMemScaleSchema->setObjectName(QStringLiteral("seCfgMemScaleSchema"));
+    seCfgMemScaleSchema->setRange(2, 10000);
+    seCfgMemScaleSchema->setValue(32);
+    seCfgMemScaleSchema->setGeometry(240, 48, 80, 24);
+    tsDocs = page(PageControl1, "tsDocs", QStringLiteral("Documentation"));
+
+    // the help balloon floats over everything
+    pnlHelp = panel(this, "pnlHelp");
+    pnlHelp->setGeometry(0, 0, 470, 230);
+    lblHelpHeader = new QLabel(pnlHelp);
+    lblHelpHeader->setObjectName(QStringLiteral("lblHelpHeader"));
+    lblHelpHeader->setGeometry(10, 6, 450, 22);
+    lblHelp = new QLabel(pnlHelp);
+    lblHelp->setObjectName(QStringLiteral("lblHelp"));
+    lblHelp->setWordWrap(true);
+    lblHelp->setGeometry(10, 32, 450, 190);
+    pnlHelp->hide();
+
+    mmMain = new QMenuBar(this);
+    mmMain->setObjectName(QStringLiteral("mmMain"));
+    lay->setMenuBar(mmMain);
+    lay->addWidget(pnlHeader);
+    lay->addWidget(Splitter1);
+    lay->addWidget(PageControl1, 1);
+    buildMenus();
+}
+
+void TfrmKvdMain::buildMenus()
+{
+    auto top = [this](const QString& caption) {
+        auto* m = new TMenuItem(this);
+        m->SetCaption(caption);
+        mmMain->addAction(m);
+        return m;
+    };
+    mmnuDatabase = top(QStringLiteral("Database      "));
+    TMenuItem* d = mmnuDatabase;
+    item(d, QStringLiteral("Re-Open (Refresh Schema)"), true);
+    mmnuOpenAnotherDB = item(d, QStringLiteral("Open another Database..."), false,
+                             [this](QObject*) { SysCallback(0, QString(), QString(), 0, 0); });
+    line(d);
+    TMenuItem* recent = sub(d, QStringLiteral("Recent Databases"));
+    item(recent, QStringLiteral("mmnuDatabaseReopenItem"));
+    TMenuItem* attach = sub(d, QStringLiteral("Attach"));
+    for (const char* c : {"Attach from Database File...", "Attach In-Memory Database", "Attach Temporary Database",
+                          "Attached Databases"})
+        item(attach, QString::fromLatin1(c));
+    TMenuItem* ext = sub(d, QStringLiteral("Loadable Extensions"));
+    for (const char* c : {"Load an external Extension...", "Show Load Extension SQL", "Recent Extensions"})
+        item(ext, QString::fromLatin1(c));
+    line(d);
+    item(d, QStringLiteral("Save Database As..."));
+    item(d, QStringLiteral("Export Database to Script..."));
+    TMenuItem* script = sub(d, QStringLiteral("Script Editor"));
+    for (const char* c : {"Open  Previous", "New empty Script", "from Clipboard  ( Copied text )", "Open from File..."})
+        item(script, QString::fromLatin1(c));
+    line(d);
+    item(d, QStringLiteral("Database Schema"));
+    item(d, QStringLiteral("Check Schema"));
+    item(d, QStringLiteral("Schema Documentation"));
+    line(d);
+    item(d, QStringLiteral("Analyze All Tables..."));
+    item(d, QStringLiteral("Re-shape All Indices..."));
+    item(d, QStringLiteral("Rebuild Database File..."));
+    item(d, QStringLiteral("Release non-essential Memory"));
+    line(d);
+    TMenuItem* addTable = sub(d, QStringLiteral("Add New Table"));
+    for (const char* c : {"Empty Table ( Show SQL from Table-Designer )",
+                          "from the current Table ( using it as a Template )",
+                          "from Clipboard ( Auto Layout / Custom constraints / Pasted data )",
+                          "from small file ( Auto Layout / Custom constraints / <5MB )",
+                          "from large file ( Manual columns / Unconstrained / Any Size )"})
+        item(addTable, QString::fromLatin1(c));
+    TMenuItem* newDB = sub(d, QStringLiteral("Create New Database"));
+    for (const char* c : {"as new Empty Database", "containing the selected Table", "as a Copy of this Database"})
+        item(newDB, QString::fromLatin1(c));
+    TMenuItem* backup = sub(d, QStringLiteral("Database Backup && Restore"));
+    for (const char* c : {"Quick Backup", "Full Backup (to specific file)...", "Quick Restore (from last Quick Backup)",
+                          "Full Restore (from specific file)..."})
+        item(backup, QString::fromLatin1(c));
+    line(d);
+    TMenuItem* sort = sub(d, QStringLiteral("Sort Tables by"));
+    auto* sortGroup = new QActionGroup(this);
+    mmnuSortCreation = check(sort, QStringLiteral("Creation order"), true, [](QObject*) {});
+    mmnuSortAlpha = check(sort, QStringLiteral("Alphabetical order"), false, [](QObject*) {});
+    mmnuSortSize = check(sort, QStringLiteral("Size"), false);
+    for (TMenuItem* m : {mmnuSortCreation, mmnuSortAlpha, mmnuSortSize}) sortGroup->addAction(m);
+    line(d);
+    mmnuClose = item(d, QStringLiteral("Close"), false, [this](QObject*) { Close(); });
+
+    mmnuQuery = top(QStringLiteral("Query      "));
+    TMenuItem* q = mmnuQuery;
+    item(q, QStringLiteral("Quick-Query current Table"), true, [](QObject*) {});
+    line(q);
+    for (const char* c : {"Run Query", "Explain Query", "Query Plan"}) item(q, QString::fromLatin1(c));
+    line(q);
+    for (const char* c : {"Clear Query", "Clear && Paste", "Copy", "Copy as Code", "Add Calculator value...",
+                          "Previous Query", "Next Query", "Load Query from File...", "Save Query to File..."})
+        item(q, QString::fromLatin1(c));
+    line(q);
+    TMenuItem* exp = sub(q, QStringLiteral("Export full Query data"));
+    for (const char* c : {"to CSV File", "to XML File", "to JSON File"}) item(exp, QString::fromLatin1(c));
+    TMenuItem* toSQL = sub(exp, QStringLiteral("to SQL File"));
+    for (const char* c : {"using INSERT statements", "using REPLACE statements", "using UPDATE on Primary Keys"})
+        item(toSQL, QString::fromLatin1(c));
+    item(exp, QStringLiteral("to New Table"));
+    line(q);
+    item(q, QStringLiteral("View Query History          [ Ctrl + H ]"), false, {}, 3);
+
+    mmnuResults = top(QStringLiteral("Results      "));
+    TMenuItem* r = mmnuResults;
+    TMenuItem* copy = sub(r, QStringLiteral("Copy this Result-set to clipboard"));
+    for (const char* c : {"Comma Separated (CSV)", "Tab Separated (Spreadsheet)", "Structured XML",
+                          "Structured JSON object"})
+        item(copy, QString::fromLatin1(c));
+    item(r, QStringLiteral("Create View  (from these Results)..."));
+    TMenuItem* save = sub(r, QStringLiteral("Save this Result-set"));
+    for (const char* c : {"as CSV File...", "as XML File...", "as JSON File..."}) item(save, QString::fromLatin1(c));
+    item(r, QStringLiteral("Pop this Result-set out to a separate view"));
+    line(r);
+    TMenuItem* autoSize = sub(r, QStringLiteral("Auto-Size Result Columns"));
+    for (const char* c : {"Full-sized Data && Headers", "Full-sized Data only", "Adaptive Size - Soft Limits",
+                          "Compact Size - Hard Limits"})
+        item(autoSize, QString::fromLatin1(c));
+    mmnuSettingsResultLineNos = check(r, QStringLiteral("Show Line-Numbers"), false);
+    line(r);
+    item(r, QStringLiteral("View Results Page                          [ Ctrl + R ]"), true, {}, 1);
+
+    mmnuView = top(QStringLiteral("View      "));
+    TMenuItem* v = mmnuView;
+    item(v, QStringLiteral("Show any Open pop-outs"));
+    mmnuShowProjectDBs = item(v, QStringLiteral("Show Main Project Databases      [ Ctrl + L ]"), false,
+                              [this](QObject*) { SysCallback(3, QString(), QString(), 0, 0); });
+    line(v);
+    struct PageItem { const char* caption; bool isDefault; };
+    const PageItem pages[] = {{"View Structure              [ Ctrl + T ]", false},
+                              {"Query Results               [ Ctrl + R ]", true},
+                              {"Value Editor                [ Ctrl + E ]", false},
+                              {"Query History               [ Ctrl + H ]", false},
+                              {"Database Settings (Pragmas) [ Ctrl + P ]", false},
+                              {"Data Analysis Page          ", false},
+                              {"Settings                    [ Ctrl + S ]", false},
+                              {"Documentation Page          [ Ctrl + D ]", false}};
+    int tag = 0;
+    for (const PageItem& p : pages) item(v, QString::fromLatin1(p.caption), p.isDefault, {}, tag++);
+    line(v);
+    item(v, QStringLiteral("SQLite && System versions (About)"));
+
+    mmnuHelp = top(QStringLiteral("  Help      "));
+    TMenuItem* h = mmnuHelp;
+    item(h, QStringLiteral("Documentation Page   [ Ctrl + D ]"), true, {}, 7);
+    line(h);
+    for (const char* c : {"www.sqlite.org", "SQL Documentation - SQLite", "SQL Tutorial - sqltutorial.org",
+                          "Report a bug"})
+        item(h, QString::fromLatin1(c));
+    line(h);
+    item(h, QStringLiteral("About"));
+
+    // the editor pop-up: only what this window needs now
+    puQry = new TMenuItem(this);
+    mnuQryHelpSel1 = item(puQry, QStringLiteral("Context Help"));
+    TMenuItem* opts = sub(puQry, QStringLiteral("Editor Options"));
+    mnuQryShowGutter1 = check(opts, QStringLiteral("Show line-numbers (Gutter)"), true,
+                              [this](QObject*) { mnuQryShowGutter1Click(); });
+    mnuQryWordWrap1 = check(opts, QStringLiteral("Word-Wrap"), true, [this](QObject*) { mnuQryWordWrap1Click(); });
+    item(opts, QStringLiteral("SQL Code Highlighter"));
+    memQry->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(memQry, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { if (puQry->SubMenu()) puQry->SubMenu()->popup(memQry->mapToGlobal(p)); });
+
+    // the results pop-up: its display settings
+    puQResults = new TMenuItem(this);
+    mnuSettingsResultLineNos1 = check(puQResults, QStringLiteral("Show Line-Numbers"), false);
+    mnuSettingsResultsStretch1 = check(puQResults, QStringLiteral("Use wider View-mode"), true);
+    TMenuItem* hi = sub(puQResults, QStringLiteral("Results Hi-lighter"));
+    mnuSettingsResultsHilights1 = check(hi, QStringLiteral("Dim Null / Empty values"), true);
+}
+
+void TfrmKvdMain::mnuQryShowGutter1Click()
+{
+    memQry->SetGutterVisible(mnuQryShowGutter1->isChecked());
+}
+
+void TfrmKvdMain::mnuQryWordWrap1Click()
+{
+    memQry->SetWordWrap(mnuQryWordWrap1->isChecked());
+}
