@@ -155,6 +155,8 @@ void TfrmKvdMain::buildLayout()
     for (QPushButton* b : {btnClrQry, btnQryHistPrev, btnQryHistNext, btnQry, btnQrySelected, btnQryToFile, btnExplain,
                            btnQryPlan, btnCSVPasteImport, btnCSVFullImport, btnFileFullImport, btnShowPopOuts})
         b->setEnabled(false);   // their commands come with the query road, history, imports and pop-outs
+    // the tool row's buttons are narrow: their captions get the whole face
+    Panel17->setStyleSheet(QStringLiteral("QPushButton { padding: 0px; }"));
     imgHelpQueryEditor = helpImage(Panel17, "imgHelpQueryEditor", QRect(4, 56, 20, 20));
     lblStatus = new QLabel(Panel17);
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
