@@ -3,6 +3,7 @@
 #include "KMessg.h"
 #include "KvdApp.h"
 #include "KvdOView.h"
+#include "KvdWindowServices.h"
 #include "StdTools.h"
 #include "StyleRegistry.h"
 
@@ -10,8 +11,16 @@ QPointer<TfrmKvdApp> frmKvdApp;
 QPointer<TfrmKvdOview> frmKvdOview;
 const char* const DefaultStyleName = "Cyan Dusk";
 
+void InstallWindowServices()
+{
+    // The result pop-outs and the SQL language support install their members here as they arrive;
+    // until then the designers' calls do nothing and their editors show plain text.
+    KvdWindowServices() = TKvdWindowServices();
+}
+
 void CreateProgramWindows()
 {
+    InstallWindowServices();
     const QString style = ConfigGetStr(QStringLiteral("DXStyle"), QString::fromLatin1(DefaultStyleName));
     StyleRegistry::Instance().RegisterStyleSet(ssKorveldesk);
     if (!StyleRegistry::Instance().TrySetStyle(style))

@@ -8,6 +8,8 @@ class TfrmKvdOview;
 extern QPointer<TfrmKvdApp> frmKvdApp;
 extern QPointer<TfrmKvdOview> frmKvdOview;
 
+// Installs the windows' side of the services the schema designers use.
+void InstallWindowServices();
 // Applies the stored style, names the application and creates the windows in their order.
 void CreateProgramWindows();
 // The style applied at start when none is stored.
