@@ -601,14 +601,15 @@ void readItem(const TSqlText& x, int a, int b, TTableLayout& t, ReadState& st)
     auto tk = [&](int k) -> const DefTok& { return toks[s + k]; };
     const int m = n - s;
     int used = 0;
-    if (tk(0).isWord("PRIMARY") && m >= 3 && tk(1).isWord("KEY") && tk(2).K == DefTok::Bracket) {
-        TFKeyLayout& k = t.FKeys[TfrmKvdFKey::addFKey(t.FKeys, 0)];
+    // PRIMARY KEY (...) and UNIQUE (...): the key columns at token Cols, then an optional conflict clause
+    auto keyConstraint = [&](int Kind, int Cols) {
+        TFKeyLayout& k = t.FKeys[TfrmKvdFKey::addFKey(t.FKeys, Kind)];
         k.bIsTableConstraint = true;
         k.TableSelf = t.tblName;
         k.ConstrName = N;
-        if (!readKeyColumns(tk(2).Text, k))
+        if (!readKeyColumns(tk(Cols).Text, k))
             st.exact = false;
-        int i = 3;
+        int i = Cols + 1;
         if (i < m) {
             const int code = conflictAt(toks, s + i, used);
             if (used) {
@@ -618,25 +619,13 @@ void readItem(const TSqlText& x, int a, int b, TTableLayout& t, ReadState& st)
         }
         if (i < m)
             st.exact = false;
+    };
+    if (tk(0).isWord("PRIMARY") && m >= 3 && tk(1).isWord("KEY") && tk(2).K == DefTok::Bracket) {
+        keyConstraint(0, 2);
         return;
     }
     if (tk(0).isWord("UNIQUE") && m >= 2 && tk(1).K == DefTok::Bracket) {
-        TFKeyLayout& k = t.FKeys[TfrmKvdFKey::addFKey(t.FKeys, 1)];
-        k.bIsTableConstraint = true;
-        k.TableSelf = t.tblName;
-        k.ConstrName = N;
-        if (!readKeyColumns(tk(1).Text, k))
-            st.exact = false;
-        int i = 2;
-        if (i < m) {
-            const int code = conflictAt(toks, s + i, used);
-            if (used) {
-                k.iConflictClause = code;
-                i += used;
-            }
-        }
-        if (i < m)
-            st.exact = false;
+        keyConstraint(1, 1);
         return;
     }
     if (tk(0).isWord("CHECK") && m >= 2 && tk(1).K == DefTok::Bracket) {
