@@ -415,6 +415,8 @@ private:
     bool ExecSQL(const QString& SQL);
     // TransactionOpen follows whether the connection is still inside a transaction.
     void SyncTransactionState();
+    // COMMIT or ROLLBACK of the open transaction ("No transaction is open" when none is).
+    bool EndTransaction(const QString& Verb);
     // True while BackupDB runs; a Close asked for meanwhile waits for the backup to finish.
     bool FBackupRunning = false;
 

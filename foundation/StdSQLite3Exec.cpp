@@ -261,12 +261,12 @@ bool TSQLite3Database::BeginTransaction()
     return ok;
 }
 
-bool TSQLite3Database::Commit()
+bool TSQLite3Database::EndTransaction(const QString& Verb)
 {
     if (CheckBusy()) return false;
     bool ok = false;
     if (FTransactionOpen) {
-        ok = ExecSQL(QStringLiteral("COMMIT;"));
+        ok = ExecSQL(Verb);
         SyncTransactionState();
     } else {
         SetError(QStringLiteral("No transaction is open"));
@@ -275,18 +275,14 @@ bool TSQLite3Database::Commit()
     return ok;
 }
 
+bool TSQLite3Database::Commit()
+{
+    return EndTransaction(QStringLiteral("COMMIT;"));
+}
+
 bool TSQLite3Database::Rollback()
 {
-    if (CheckBusy()) return false;
-    bool ok = false;
-    if (FTransactionOpen) {
-        ok = ExecSQL(QStringLiteral("ROLLBACK;"));
-        SyncTransactionState();
-    } else {
-        SetError(QStringLiteral("No transaction is open"));
-    }
-    DispatchPendingUpdates();
-    return ok;
+    return EndTransaction(QStringLiteral("ROLLBACK;"));
 }
 
 bool TSQLite3Database::SetForeignKeys(bool bNewState)
