@@ -175,16 +175,20 @@ QString CommentLines(const QString& Text, int SelStart, int SelLen, const QStrin
 QString UncommentLines(const QString& Text, int SelStart, int SelLen, const QString& Prefix,
                        const QString& Suffix, bool LineMode);
 TStringList* NewStringList();
-void NewStringLists(TStringList*& L1);
-void NewStringLists(TStringList*& L1, TStringList*& L2);
-void NewStringLists(TStringList*& L1, TStringList*& L2, TStringList*& L3);
-void NewStringLists(TStringList*& L1, TStringList*& L2, TStringList*& L3, TStringList*& L4);
-void NewStringLists(TStringList*& L1, TStringList*& L2, TStringList*& L3, TStringList*& L4, TStringList*& L5);
 void FreeStringList(TStringList*& L);
-void FreeStringLists(TStringList*& L1, TStringList*& L2);
-void FreeStringLists(TStringList*& L1, TStringList*& L2, TStringList*& L3);
-void FreeStringLists(TStringList*& L1, TStringList*& L2, TStringList*& L3, TStringList*& L4);
-void FreeStringLists(TStringList*& L1, TStringList*& L2, TStringList*& L3, TStringList*& L4, TStringList*& L5);
+// Creates an empty list into each variable / frees each and sets it to nullptr.
+template <typename... Lists>
+    requires(std::is_same_v<Lists, TStringList> && ...)
+void NewStringLists(Lists*&... L)
+{
+    ((L = NewStringList()), ...);
+}
+template <typename... Lists>
+    requires(std::is_same_v<Lists, TStringList> && ...)
+void FreeStringLists(Lists*&... L)
+{
+    (FreeStringList(L), ...);
+}
 
 // ---- Settings store --------------------------------------------------------
 class QWidget;

@@ -310,43 +310,9 @@ QString UncommentLines(const QString& Text, int SelStart, int SelLen, const QStr
 
 TStringList* NewStringList() { return new TStringList(); }
 
-void NewStringLists(TStringList*& L1) { L1 = NewStringList(); }
-void NewStringLists(TStringList*& L1, TStringList*& L2) { NewStringLists(L1); NewStringLists(L2); }
-void NewStringLists(TStringList*& L1, TStringList*& L2, TStringList*& L3)
-{
-    NewStringLists(L1, L2);
-    NewStringLists(L3);
-}
-void NewStringLists(TStringList*& L1, TStringList*& L2, TStringList*& L3, TStringList*& L4)
-{
-    NewStringLists(L1, L2, L3);
-    NewStringLists(L4);
-}
-void NewStringLists(TStringList*& L1, TStringList*& L2, TStringList*& L3, TStringList*& L4, TStringList*& L5)
-{
-    NewStringLists(L1, L2, L3, L4);
-    NewStringLists(L5);
-}
-
 void FreeStringList(TStringList*& L)
 {
     delete L;
     L = nullptr;
 }
 
-void FreeStringLists(TStringList*& L1, TStringList*& L2) { FreeStringList(L1); FreeStringList(L2); }
-void FreeStringLists(TStringList*& L1, TStringList*& L2, TStringList*& L3)
-{
-    FreeStringLists(L1, L2);
-    FreeStringList(L3);
-}
-void FreeStringLists(TStringList*& L1, TStringList*& L2, TStringList*& L3, TStringList*& L4)
-{
-    FreeStringLists(L1, L2, L3);
-    FreeStringList(L4);
-}
-void FreeStringLists(TStringList*& L1, TStringList*& L2, TStringList*& L3, TStringList*& L4, TStringList*& L5)
-{
-    FreeStringLists(L1, L2, L3, L4);
-    FreeStringList(L5);
-}
