@@ -71,10 +71,11 @@ void TPanel::paintEvent(QPaintEvent* e)
 void TPanel::Paint(QPainter& Canvas)
 {
     const QRect r = rect();
-    if (!FParentBackground) Canvas.fillRect(r, ColorToQColor(FColor));
+    // the button-face colour follows the active style, as a system colour does
+    const QColor base = FColor == clBtnFace ? palette().color(QPalette::Window) : ColorToQColor(FColor);
+    if (!FParentBackground) Canvas.fillRect(r, base);
     auto bevel = [&](QRect& rc, TBevelCut cut) {
         if (cut == bvNone) return;
-        const QColor base = ColorToQColor(FColor);
         QColor tl = cut == bvRaised ? base.lighter(150) : base.darker(150);
         QColor br = cut == bvRaised ? base.darker(150) : base.lighter(150);
         if (cut == bvSpace) tl = br = base;
