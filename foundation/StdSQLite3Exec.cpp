@@ -8,10 +8,19 @@ namespace {
 
 const QString kBusy = QStringLiteral("Database Busy");
 
-QString ExceptionText(const QString& className, const char* what)
+// The error text of the exception being handled; call it only inside a catch block.
+QString CurrentExceptionText()
 {
-    return QStringLiteral("Exception executing Query (") + className + QStringLiteral("): ") +
-           QString::fromUtf8(what ? what : "");
+    QString className = QStringLiteral("unknown");
+    QString what;
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        className = TSQLite3Database::ExceptionClassName(e);
+        what = QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+    return QStringLiteral("Exception executing Query (") + className + QStringLiteral("): ") + what;
 }
 
 }  // namespace
@@ -52,11 +61,8 @@ bool TSQLite3Database::Execute(const QString& SQL)
             StatsEnd();
             result = FLastErr.isEmpty();
         }
-    } catch (const std::exception& e) {
-        FLastErr = ExceptionText(ExceptionClassName(e), e.what());
-        result = false;
     } catch (...) {
-        FLastErr = ExceptionText(QStringLiteral("unknown"), "");
+        FLastErr = CurrentExceptionText();
         result = false;
     }
     if (!ReleaseBusy()) result = false;
@@ -120,11 +126,8 @@ bool TSQLite3Database::ExecuteList(const QString& SQLScript)
             }
         }
         StatsEnd();
-    } catch (const std::exception& e) {
-        FLastErr = ExceptionText(ExceptionClassName(e), e.what());
-        failed = true;
     } catch (...) {
-        FLastErr = ExceptionText(QStringLiteral("unknown"), "");
+        FLastErr = CurrentExceptionText();
         failed = true;
     }
     if (!ReleaseBusy()) failed = true;
@@ -228,11 +231,8 @@ bool TSQLite3Database::ExecuteBonded(const QString& SQL, const TStringList* csvL
         }
         StatsEnd();
         st.reset();
-    } catch (const std::exception& e) {
-        FLastErr = ExceptionText(ExceptionClassName(e), e.what());
-        result = false;
     } catch (...) {
-        FLastErr = ExceptionText(QStringLiteral("unknown"), "");
+        FLastErr = CurrentExceptionText();
         result = false;
     }
     st.reset();
