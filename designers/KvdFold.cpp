@@ -104,4 +104,12 @@ QString RenameListItems(const QString& list, const QString& oldName, const QStri
     return quoted.join(list.contains(QLatin1String(", ")) ? QStringLiteral(", ") : QStringLiteral(","));
 }
 
+QString QuotedCommaList(const QStringList& items)
+{
+    QStringList quoted;
+    for (const QString& it : items)
+        quoted.append(StringsToCSVLine({it}, u','));
+    return quoted.join(QStringLiteral(", "));
+}
+
 } // namespace kvdfold

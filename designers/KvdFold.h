@@ -10,6 +10,8 @@ namespace kvdfold {
 QStringList ParseCSVLine(const QString& line, QChar delim = u',');
 // Fields into one line; a field holding a double quote or the delimiter is quoted.
 QString StringsToCSVLine(const QStringList& items, QChar delim = u',');
+// Items joined by ", ", each quoted as a comma-line field when it must be.
+QString QuotedCommaList(const QStringList& items);
 // Replaces every whole-word occurrence of oldName (letter case ignored) outside
 // literals and comments; a quoted name equal to oldName is replaced keeping its quotes.
 QString ReplaceIdent(const QString& sql, const QString& oldName, const QString& newName);

@@ -94,15 +94,9 @@ bool TfrmKvdIdx::parseIndexExact(const QString& sIndexCreate, TIndexLayout& i, b
             } else
                 exact = false;
         }
-        auto joinList = [](const QStringList& l) {
-            QStringList q;
-            for (const QString& s : l)
-                q.append(kvdfold::StringsToCSVLine({s}, u','));
-            return q.join(QStringLiteral(", "));
-        };
-        i.IdxFields = joinList(fields);
-        i.IdxCollates = joinList(colls);
-        i.IdxSorts = joinList(sorts);
+        i.IdxFields = kvdfold::QuotedCommaList(fields);
+        i.IdxCollates = kvdfold::QuotedCommaList(colls);
+        i.IdxSorts = kvdfold::QuotedCommaList(sorts);
         int q = close + 1;
         int last = n - 1;
         while (last >= q && x.Sig[last].isPunct(u';'))

@@ -340,15 +340,9 @@ bool readKeyColumns(const QString& content, TFKeyLayout& k)
         colls.append(coll);
         sorts.append(sort);
     }
-    auto join = [](const QStringList& l) {
-        QStringList q;
-        for (const QString& s : l)
-            q.append(kvdfold::StringsToCSVLine({s}, u','));
-        return q.join(QStringLiteral(", "));
-    };
-    k.OwnFields = join(names);
-    k.TableParent = join(colls);
-    k.FKFields = join(sorts);
+    k.OwnFields = kvdfold::QuotedCommaList(names);
+    k.TableParent = kvdfold::QuotedCommaList(colls);
+    k.FKFields = kvdfold::QuotedCommaList(sorts);
     return ok && !names.isEmpty();
 }
 
