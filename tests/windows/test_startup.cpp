@@ -36,6 +36,16 @@ void clearList(const char* Name)
     SaveDataSet(none, Name);
 }
 
+// Starts the program with every prompt kept in Prompts and answered No.
+void startAnsweringNo(QList<MessgPrompt>& Prompts)
+{
+    setMessgResponder([&Prompts](const MessgPrompt& p) {
+        Prompts.append(p);
+        return MessgAnswer::No();
+    });
+    CreateProgramWindows();
+}
+
 void endProgram()
 {
     delete frmKvdOview.data();
@@ -241,11 +251,7 @@ TEST(Startup, FilesThatAreNoDatabaseNeverOpen)
     list.SetText(text + "\n" + small + "\n" + missing);
     SaveDataSet(list, "DBRecent");
     QList<MessgPrompt> prompts;
-    setMessgResponder([&](const MessgPrompt& p) {
-        prompts.append(p);
-        return MessgAnswer::No();
-    });
-    CreateProgramWindows();
+    startAnsweringNo(prompts);
     QTRY_VERIFY_WITH_TIMEOUT(frmKvdOview->InitDone(), 10000);
     for (const QString& f : {text, small, missing}) {
         frmKvdOview->openDB(f);
@@ -281,11 +287,7 @@ TEST(Startup, AutoOpenAsksBeforeTheFourthFile)
     listed.Add(files[0]);
     SaveDataSet(listed, "DBRecent");
     QList<MessgPrompt> prompts;
-    setMessgResponder([&](const MessgPrompt& p) {
-        prompts.append(p);
-        return MessgAnswer::No();
-    });
-    CreateProgramWindows();
+    startAnsweringNo(prompts);
     QTRY_VERIFY_WITH_TIMEOUT(frmKvdOview->InitDone(), 10000);
     setMessgResponder({});
     ASSERT_EQ(prompts.size(), 1);
