@@ -1,6 +1,5 @@
 // The SQL writers, byte for byte, and their texts run in SQLite.
 #include <gtest/gtest.h>
-#include "designers_print.h"
 #include <sqlite3.h>
 #include "KvdTblDesign.h"
 #include "KvdPKey.h"

@@ -10,7 +10,6 @@
 #include "testmain.h"
 
 namespace {
-std::string s(const QString& q) { return q.toStdString(); }
 
 QString describe(const TDrawnEntry& d)
 {
@@ -30,9 +29,9 @@ TEST(Projects, KeysAndListNames)
         {"My Proj-1", "MyProj1"}, {"Défault", "Dfault"}, {"Default 2", "Default2"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(s(ProjectKey(QString::fromUtf8(c.name))), c.key) << c.name;
-        EXPECT_EQ(s(ProjectDBListName(QString::fromUtf8(c.name))), std::string("DBRecent") + c.key) << c.name;
-        EXPECT_EQ(s(ProjectAutoOpenListName(QString::fromUtf8(c.name))), std::string("AutoOpenDBs") + c.key) << c.name;
+        EXPECT_EQ(ProjectKey(QString::fromUtf8(c.name)), c.key) << c.name;
+        EXPECT_EQ(ProjectDBListName(QString::fromUtf8(c.name)), "DBRecent" + QString(c.key)) << c.name;
+        EXPECT_EQ(ProjectAutoOpenListName(QString::fromUtf8(c.name)), "AutoOpenDBs" + QString(c.key)) << c.name;
     }
 }
 
@@ -46,10 +45,10 @@ TEST(Projects, EntrySplit)
     for (const Case& c : cases) {
         QString f = "junk", t = "junk";
         listEntrySplit(c.entry, f, t);
-        EXPECT_EQ(s(f), c.file) << c.entry;
-        EXPECT_EQ(s(t), c.table) << c.entry;
-        EXPECT_EQ(s(listEntryFile(c.entry)), c.file) << c.entry;
-        EXPECT_EQ(s(listEntryTable(c.entry)), c.table) << c.entry;
+        EXPECT_EQ(f, c.file) << c.entry;
+        EXPECT_EQ(t, c.table) << c.entry;
+        EXPECT_EQ(listEntryFile(c.entry), c.file) << c.entry;
+        EXPECT_EQ(listEntryTable(c.entry), c.table) << c.entry;
     }
 }
 
@@ -80,8 +79,8 @@ TEST(Projects, DrawnParts)
          "bg=-1 [ERRORS|303030|b] [.db|90d0a0|b|i] [ - ✓|90d0a0]"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(s(describe(DBEntryDrawParts(c.line, c.full, c.window, c.listed, c.status, c.statusText))),
-                  s(c.expected)) << c.what;
+        EXPECT_EQ(describe(DBEntryDrawParts(c.line, c.full, c.window, c.listed, c.status, c.statusText)),
+                  c.expected) << c.what;
 }
 
 TEST(Projects, RowColours)
@@ -112,7 +111,7 @@ TEST(Projects, RemoveTakesTheEntryWithThatFilePart)
     };
     for (const Case& c : cases) {
         TStringList l = TStringList::FromQStringList(c.list);
-        EXPECT_EQ(RemoveEntryIndex(l, listEntryFile(c.entry)), c.index) << s(c.list.join(',')) << " - " << s(c.entry);
+        EXPECT_EQ(RemoveEntryIndex(l, listEntryFile(c.entry)), c.index) << c.list.join(',') << " - " << c.entry;
     }
     TStringList l = TStringList::FromQStringList({"/d/x.db2", "/d/x.db|T"});
     l.Delete(RemoveEntryIndex(l, listEntryFile("/d/x.db|T")));
@@ -153,7 +152,7 @@ TEST(Projects, CommandLineFiles)
     };
     for (const Case& c : cases) {
         TStringList l = TStringList::FromQStringList(c.before);
-        EXPECT_EQ(s(TakeCommandLineFiles(l, c.args, exists)), s(c.first)) << c.what;
+        EXPECT_EQ(TakeCommandLineFiles(l, c.args, exists), c.first) << c.what;
         EXPECT_EQ(l.ToQStringList(), c.after) << c.what;
     }
 }
@@ -188,8 +187,8 @@ TEST(Projects, Purge)
         EXPECT_EQ(r.Kept, c.kept) << c.what;
         EXPECT_EQ(asked.size(), c.answers.size()) << c.what;
         if (asked.size() == 2) {
-            EXPECT_EQ(s(asked[0]), "Remove the Missing link to database file \"gone.db\" now?");
-            EXPECT_EQ(s(asked[1]), "Remove the Invalid link to database file \"bad.db\" and Table \"T\" now?");
+            EXPECT_EQ(asked[0], "Remove the Missing link to database file \"gone.db\" now?");
+            EXPECT_EQ(asked[1], "Remove the Invalid link to database file \"bad.db\" and Table \"T\" now?");
         }
     }
 }
@@ -212,7 +211,7 @@ TEST(Projects, AutoOpenAsksEveryFourthFile)
             lines, [](const QString&) { return true; },
             [&](const QString& q) {
                 const int k = q.section(u' ', 0, 0).toInt();
-                EXPECT_EQ(s(q), s(AutoOpenQuestion(k)));
+                EXPECT_EQ(q, AutoOpenQuestion(k));
                 asked.append(k);
                 return c.answers.value(asked.size() - 1, false);
             },
@@ -221,7 +220,7 @@ TEST(Projects, AutoOpenAsksEveryFourthFile)
         EXPECT_EQ(opened.size(), c.opened) << c.what;
         EXPECT_EQ(opened + listed, lines) << c.what;
     }
-    EXPECT_EQ(s(AutoOpenQuestion(6)),
+    EXPECT_EQ(AutoOpenQuestion(6),
               "6 more Databases are selected to Auto-Open, this may take a while. Continue Auto-Opening?");
 }
 
@@ -308,10 +307,10 @@ TEST(Projects, StatusListReadsEveryHeader)
     const Case cases[] = {{good, true, " - ✓"}, {text, false, " - ✘"}, {small, false, " - ✘"}, {gone, false, " - ✘"}};
     for (const Case& c : cases) {
         const TSQLite3FileHeader* h = st.HeaderOf(c.file);
-        ASSERT_NE(h, nullptr) << s(c.file);
-        EXPECT_EQ(h->Status == 0, c.ready) << s(c.file) << " " << s(h->StatusText);
+        ASSERT_NE(h, nullptr) << c.file;
+        EXPECT_EQ(h->Status == 0, c.ready) << c.file << " " << h->StatusText;
         const TDrawnEntry d = DBEntryDrawParts(c.file, false, false, true, h->Status, h->StatusText);
-        EXPECT_EQ(s(d.Parts.last().Text), c.shortSuffix) << s(c.file);
+        EXPECT_EQ(d.Parts.last().Text, c.shortSuffix) << c.file;
     }
     EXPECT_EQ(st.HeaderOf(gone)->Status, 2);
     EXPECT_EQ(st.HeaderOf(dir + "/other.db"), nullptr);

@@ -19,7 +19,6 @@
 #include <QtTest/QTest>
 
 namespace {
-std::string s(const QString& q) { return q.toStdString(); }
 
 // Distinct colours inside Rect of Image (stops counting at Enough).
 int coloursIn(const QImage& Image, const QRect& Rect, int Enough = 16)
@@ -37,28 +36,28 @@ int coloursIn(const QImage& Image, const QRect& Rect, int Enough = 16)
 // Lets the window paint, grabs the whole screen, saves it as Name and checks the window's part of it.
 void shoot(QWidget* Window, const QString& Name)
 {
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(Window, 10000)) << s(Name);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Window, 10000)) << Name;
     QTest::qWait(500);   // the first paints and the server's copy of them
     QScreen* screen = Window->screen();
     ASSERT_NE(screen, nullptr);
     const QImage shot = screen->grabWindow(0).toImage();
-    ASSERT_FALSE(shot.isNull()) << s(Name);
+    ASSERT_FALSE(shot.isNull()) << Name;
     ASSERT_TRUE(QDir().mkpath(QStringLiteral(LODESTAFF_SCREENSHOT_DIR)));
     const QString file = QStringLiteral(LODESTAFF_SCREENSHOT_DIR "/") + Name;
     QFile::remove(file);
-    ASSERT_TRUE(shot.save(file, "PNG")) << s(file);
+    ASSERT_TRUE(shot.save(file, "PNG")) << file;
 
     const qreal dpr = shot.devicePixelRatio() > 0 ? shot.devicePixelRatio() : 1;
     const QRect g = Window->frameGeometry().translated(-screen->geometry().topLeft());
     const QRect inShot(QPoint(int(g.left() * dpr), int(g.top() * dpr)), QSize(int(g.width() * dpr), int(g.height() * dpr)));
-    ASSERT_TRUE(inShot.intersects(shot.rect())) << s(Name) << " lies off the screen";
-    EXPECT_GT(coloursIn(QImage(file), inShot), 1) << s(Name) << ": the window's rectangle is one flat colour";
+    ASSERT_TRUE(inShot.intersects(shot.rect())) << Name << " lies off the screen";
+    EXPECT_GT(coloursIn(QImage(file), inShot), 1) << Name << ": the window's rectangle is one flat colour";
 }
 }  // namespace
 
 TEST(Xvfb, StartupAndDatabaseWindowScreenshots)
 {
-    ASSERT_EQ(s(QGuiApplication::platformName()), "xcb");
+    ASSERT_EQ(QGuiApplication::platformName(), "xcb");
     QDir().mkpath(GetDocumentsFolder());
     const QString example = GetDocumentsFolder() + "ExampleData.Lodcdb";
     QFile::remove(example);
@@ -71,14 +70,14 @@ TEST(Xvfb, StartupAndDatabaseWindowScreenshots)
     ASSERT_EQ(o->FileEntries(), QStringList({example}));
     const TSQLite3FileHeader* h = o->DBFileStatus().HeaderOf(example);
     ASSERT_NE(h, nullptr);
-    EXPECT_EQ(h->Status, 0) << s(h->StatusText);
+    EXPECT_EQ(h->Status, 0) << h->StatusText;
     shoot(o, "project-window.png");
 
     emit o->lbDBFiles->itemDoubleClicked(o->lbDBFiles->item(0));
     QPointer<TfrmKvdMain> w = o->DBWindowOf(example);
     ASSERT_TRUE(w);
     EXPECT_TRUE(w->Connection()->IsOpen());
-    EXPECT_EQ(s(w->Caption()), s("Database: ExampleData.Lodcdb  in  [ " + GetDocumentsFolder() + " ]"));
+    EXPECT_EQ(w->Caption(), ("Database: ExampleData.Lodcdb  in  [ " + GetDocumentsFolder() + " ]"));
     shoot(w, "database-window.png");
 
     QPointer<TfrmKvdApp> host(frmKvdApp);
