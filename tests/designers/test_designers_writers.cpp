@@ -68,8 +68,9 @@ TEST(DesignersWriters, Defaults)
     };
     for (const Case& c : cases) {
         EXPECT_EQ(DefaultValueSQL(c.value), QString::fromUtf8(c.written)) << c.value;
-        if (*c.written)
+        if (*c.written) {
             EXPECT_EQ(runs("", QStringLiteral("CREATE TABLE d(a DEFAULT %1);").arg(c.written)), QString()) << c.value;
+        }
     }
 }
 

@@ -87,8 +87,9 @@ TEST(SQLFuncEnvelope, KnownEnvelopesAndRoundTrips)
         ASSERT_TRUE(db.Run("SELECT encode('" + s.data + "'," + pw + ")")) << db.LastError;
         const QString env = db.Text;
         EXPECT_TRUE(env.startsWith(s.prefix)) << env.toStdString();
-        if (s.length >= 0)
+        if (s.length >= 0) {
             EXPECT_EQ(env.size(), s.length) << s.data.toStdString();
+        }
         EXPECT_EQ(db.Value("SELECT decode('" + env + "'," + pw + ")"), s.data) << env.toStdString();
     }
 }

@@ -365,7 +365,7 @@ TEST(ChildProcess, DISABLED_SettingsRun)
 {
     const QByteArray step = qgetenv("LODESTAFF_CHILD_STEP");
     qputenv("XDG_CONFIG_HOME", qgetenv("LODESTAFF_CHILD_CONFIG"));
-    if (step == "preview") ASSERT_TRUE(SetStdToolsProfile(TStdToolsProfile::PreviewProgram));
+    if (step == "preview") { ASSERT_TRUE(SetStdToolsProfile(TStdToolsProfile::PreviewProgram)); }
     StdToolsInitialization();
     EXPECT_FALSE(SetStdToolsProfile(TStdToolsProfile::MainProgram)) << "too late once started";
     const QString data = GetAppDataPath();

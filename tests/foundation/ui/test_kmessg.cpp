@@ -354,16 +354,14 @@ TEST(KMessgNotice, ClosedAndExpiredNoticesFreeThemselves)
     EXPECT_TRUE(wait->isVisible());
     EXPECT_EQ(wait->height(), 136);
     wait->closeDisplay();
-    QTest::qWaitFor([&] { return wait.isNull(); }, 2000);
-    EXPECT_TRUE(wait.isNull());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return wait.isNull(); }, 2000));
 
     QPointer<TKMessg> note = ShowNotice("Done", "Finished", 2, true);
     ASSERT_TRUE(note);
     note->tmrClose->stop();
     tick(note, 1 + 2);
     EXPECT_FALSE(note->isVisible());
-    QTest::qWaitFor([&] { return note.isNull(); }, 2000);
-    EXPECT_TRUE(note.isNull());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return note.isNull(); }, 2000));
 
     ASSERT_EQ(reported.size(), 2);
     EXPECT_FALSE(reported[0].modal);

@@ -43,8 +43,7 @@ TEST(KProgressWindow, CancelStopsTheLoopAndTheWindowFreesOnEnd)
     EXPECT_FALSE(p->advanceIfNotCancelled(0.5, 0.5, ""));
     EXPECT_TRUE(p->isCancelled());
     p->endProgress();
-    QTest::qWaitFor([&] { return p.isNull(); }, 2000);
-    EXPECT_TRUE(p.isNull());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return p.isNull(); }, 2000));
 }
 
 namespace {
