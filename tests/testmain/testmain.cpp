@@ -1,6 +1,7 @@
 // GoogleTest main for every test binary: offscreen Qt, and a private HOME and
 // XDG folders per run, so no test sees or changes the user's settings.
 #include "testmain.h"
+#include "SysUtils.h"
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QDir>
@@ -36,5 +37,6 @@ int main(int argc, char** argv)
     qputenv("XDG_CACHE_HOME", (home + "/.cache").toLocal8Bit());
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
+    SetDateTimeLocaleHook(SystemDateTimeLocaleHook());
     return RUN_ALL_TESTS();
 }
