@@ -1,6 +1,7 @@
 // The settings store of StdTools: folders, datasets, typed settings, window
 // placements and the two global lists.
 #include "StdTools.h"
+#include "StdCrypt.h"
 #include "StdToolsInternal.h"
 
 #include <QCoreApplication>
@@ -121,6 +122,9 @@ void StdToolsState::Start()
 
     LoadDataSet(Config, QStringLiteral("SystemConfig"));
     LoadDataSet(Globals, QStringLiteral("SystemGlobals"));
+    // a blank setting keeps the built-in salt, so envelopes stay readable
+    const QString salt = GetListValue(Config, QStringLiteral("EnvelopeSalt"), QString());
+    SetEnvelopeSalt(salt.isEmpty() ? QByteArray(kDefaultEnvelopeSalt) : salt.toUtf8());
 
     // the end runs when the application object goes, else at process exit
     if (QCoreApplication::instance()) qAddPostRoutine([] { S().FinishOnce(); });
