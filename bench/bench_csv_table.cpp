@@ -3,7 +3,7 @@
 // a 1.9 MB file. Each run is a process of its own; the floor reads the same file into
 // memory and scans it once, so ratio and peak RSS show what the reader adds.
 #include "BenchCommon.h"
-#include "StdTools.h"
+#include "StdToolsCSV.h"
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>

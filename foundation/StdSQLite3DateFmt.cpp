@@ -1,7 +1,7 @@
 // SQL body of datefmt: a date, a date and time or a day serial, formatted.
 #include "StdSQLite3Functions.h"
 #include "StdSQLite3FuncArgs.h"
-#include "StdTools.h"
+#include "StdToolsText.h"
 #include "SysUtils.h"
 
 #include <stdexcept>
