@@ -224,12 +224,6 @@ QString FromQtPattern(const QString& qt)
     return out;
 }
 
-bool TimeOfDayIsZero(double dt)
-{
-    int y, mo, d, h, mi, s, ms;
-    return !TryDecodeDateTime(dt, y, mo, d, h, mi, s, ms) || (h == 0 && mi == 0 && s == 0 && ms == 0);
-}
-
 }  // namespace
 
 TDateTimeLocaleHook SystemDateTimeLocaleHook()
@@ -241,6 +235,8 @@ TDateTimeLocaleHook SystemDateTimeLocaleHook()
     const QString longTime = FromQtPattern(loc.timeFormat(QLocale::LongFormat));
     const QString am = loc.amText(), pm = loc.pmText();
     return [=](TDateTimeLocaleForm form, int, double dt) -> QString {
+        DecodedDateTime d;
+        if (!Decode(dt, d)) return QString();
         switch (form) {
         case TDateTimeLocaleForm::ShortDate: return FormatDateTime(shortDate, dt);
         case TDateTimeLocaleForm::LongDate: return FormatDateTime(longDate, dt);
@@ -248,16 +244,11 @@ TDateTimeLocaleHook SystemDateTimeLocaleHook()
         case TDateTimeLocaleForm::LongTime: return FormatDateTime(longTime, dt);
         case TDateTimeLocaleForm::DateTime: {
             const QString date = FormatDateTime(shortDate, dt);
-            return TimeOfDayIsZero(dt) ? date : date + u' ' + FormatDateTime(longTime, dt);
+            const bool midnight = d.hour == 0 && d.min == 0 && d.sec == 0 && d.msec == 0;
+            return midnight ? date : date + u' ' + FormatDateTime(longTime, dt);
         }
-        case TDateTimeLocaleForm::AmPm: {
-            DecodedDateTime d;
-            return Decode(dt, d) && d.hour >= 12 ? pm : am;
-        }
-        case TDateTimeLocaleForm::EraYear: {
-            DecodedDateTime d;
-            return Decode(dt, d) ? QString::number(d.year) : QString();
-        }
+        case TDateTimeLocaleForm::AmPm: return d.hour >= 12 ? pm : am;
+        case TDateTimeLocaleForm::EraYear: return QString::number(d.year);
         case TDateTimeLocaleForm::EraName: return QStringLiteral("A.D.");
         }
         return QString();
