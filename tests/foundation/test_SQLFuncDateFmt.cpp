@@ -62,6 +62,7 @@ TEST(SQLFuncDateFmt, UnknownValuesAndInternalFailures)
         {"'tomorrow'", kUnknown + "tomorrow"},
         {"'1E10'", kInternal},    // past the year 9999
         {"'1E400'", kInternal},   // beyond a double
+        {"'.'", kInternal},       // passes the numeric filter, converts to nothing
     };
     for (const Case& c : cases)
         EXPECT_EQ(db.Value(QString("SELECT datefmt(%1, '')").arg(c.value)), c.error) << c.value;
