@@ -121,3 +121,15 @@ TEST(SQLFuncEnvelope, RefusedEnvelopes)
     sqlite3_limit(db.Handle(), SQLITE_LIMIT_LENGTH, 1000);
     EXPECT_EQ(db.Value("SELECT decode('" + env + "',NULL)"), invalid);
 }
+
+TEST(SQLFuncEnvelope, DecodedDataStopsAt64MiB)
+{
+    // 87 KB of envelope that inflates to one byte over the cap, below the connection's limit
+    SqlFuncConnection db;
+    QByteArray envelope;
+    EncodeStr(QByteArray(64 * 1024 * 1024 + 1, 'a'), QByteArray(), envelope);
+    ASSERT_LT(envelope.size(), 100000);
+    ASSERT_GT(sqlite3_limit(db.Handle(), SQLITE_LIMIT_LENGTH, -1), 64 * 1024 * 1024);
+    EXPECT_EQ(db.Value("SELECT decode('" + QString::fromLatin1(envelope) + "',NULL)"),
+              "error: DB Error: Invalid Encoder format");
+}
