@@ -1,5 +1,6 @@
 #include "KvdProjects.h"
 
+#include "StdToolsSettings.h"
 #include "StdToolsText.h"
 #include "TStringList.h"
 

@@ -1,6 +1,6 @@
 // Projects, list entries, their drawing, purge, auto-open and cascade, without windows.
 #include "KvdProjects.h"
-#include "StdTools.h"
+#include "StdToolsSettings.h"
 #include "TStringList.h"
 
 #include <gtest/gtest.h>
