@@ -49,7 +49,9 @@ QString cssColor(int c) { return ColorToQColor(c).name(); }
 TKMessg::TKMessg(QWidget* parent)
     : TForm(parent)
 {
-    setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    // a dialog: the window manager keeps it in front of the window that was active
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    SetPopupOwner(Application->PopupOwner(this));
     setAttribute(Qt::WA_StyledBackground, false);
     setMouseTracking(true);
 

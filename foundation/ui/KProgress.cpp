@@ -51,7 +51,9 @@ void setProgressClock(TProgressClock Clock) { clockSlot() = std::move(Clock); }
 
 TKProgress::TKProgress(QWidget* parent) : TForm(parent)
 {
-    setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    // a dialog: the window manager keeps it in front of the window that was active
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    SetPopupOwner(Application->PopupOwner(this));
     setAttribute(Qt::WA_ShowWithoutActivating);
     QFont wf(QStringLiteral("Arial"));
     wf.setPixelSize(12);

@@ -1,8 +1,10 @@
 // Projects, list entries, their drawing, purge, auto-open and cascade, without windows.
 #include "KvdProjects.h"
+#include "StdToolsSettings.h"
 #include "TStringList.h"
 
 #include <gtest/gtest.h>
+#include <QDir>
 #include <QFile>
 #include <QSet>
 #include <sqlite3.h>
@@ -143,18 +145,82 @@ TEST(Projects, CommandLineFiles)
 {
     const QSet<QString> existing = {"a.db", "b.db", "/x.db"};
     auto exists = [&](const QString& f) { return existing.contains(f); };
+    const QString here = QDir::currentPath() + "/";
     struct Case { const char* what; QStringList before, args, after; QString first; };
     const Case cases[] = {
-        {"both listed in order, first opens", {}, {"a.db", "b.db"}, {"a.db", "b.db"}, "a.db"},
-        {"a missing first argument opens nothing", {}, {"nope.db", "b.db"}, {"b.db"}, ""},
-        {"an empty first argument opens nothing", {}, {"", "a.db"}, {"a.db"}, ""},
-        {"already listed stays once", {"/x.db", "a.db"}, {"a.db", "/x.db"}, {"/x.db", "a.db"}, "a.db"},
+        {"both listed in order, absolute; first opens", {}, {"a.db", "b.db"}, {here + "a.db", here + "b.db"}, here + "a.db"},
+        {"a missing first argument opens nothing", {}, {"nope.db", "b.db"}, {here + "b.db"}, ""},
+        {"an empty first argument opens nothing", {}, {"", "a.db"}, {here + "a.db"}, ""},
+        {"already listed stays once", {"/x.db", here + "a.db"}, {"a.db", "/x.db"}, {"/x.db", here + "a.db"}, here + "a.db"},
+        {"listed with a table part: the plain file is another entry", {"/x.db|T"}, {"/x.db"}, {"/x.db|T", "/x.db"}, "/x.db"},
     };
     for (const Case& c : cases) {
         TStringList l = TStringList::FromQStringList(c.before);
         EXPECT_EQ(TakeCommandLineFiles(l, c.args, exists), c.first) << c.what;
         EXPECT_EQ(l.ToQStringList(), c.after) << c.what;
     }
+}
+
+TEST(Projects, SameFileByCanonicalOrAbsoluteName)
+{
+    const QString dir = NewTestFolder("same-file");
+    const QString sub = dir + "/sub";
+    ASSERT_TRUE(QDir().mkpath(sub));
+    for (const QString& f : {dir + "/a.db", dir + "/b.db"}) {
+        QFile file(f);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QFile::link(dir + "/a.db", dir + "/link.db"));
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(sub));
+    struct Case { QString a, b; bool same; };
+    const Case cases[] = {
+        {dir + "/a.db", dir + "/a.db", true},
+        {"../a.db", dir + "/a.db", true},                  // relative to the current folder
+        {dir + "/sub/../a.db", dir + "/a.db", true},
+        {dir + "/link.db", dir + "/a.db", true},           // both exist: the canonical names decide
+        {dir + "/b.db", dir + "/a.db", false},
+        {dir + "/A.db", dir + "/a.db", false},             // names compare case-sensitively
+        {"gone.db", sub + "/gone.db", true},               // missing: the absolute names decide
+        {dir + "/gone.db", dir + "/a.db", false},
+        {"", dir + "/a.db", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SameDBFile(c.a, c.b), c.same) << s(c.a) << " ~ " << s(c.b);
+        EXPECT_EQ(SameDBFile(c.b, c.a), c.same) << s(c.b) << " ~ " << s(c.a);
+    }
+    EXPECT_TRUE(SameDBEntry("../a.db | Customers", dir + "/link.db|customers"));
+    EXPECT_FALSE(SameDBEntry("../a.db|Customers", dir + "/a.db"));
+    EXPECT_EQ(s(AbsoluteDBEntry(" ../a.db | T ")), s(dir + "/a.db | T"));
+    EXPECT_EQ(s(AbsoluteDBEntry("/x/y.db|T")), "/x/y.db|T");
+    EXPECT_EQ(s(AbsoluteDBEntry("| T")), "| T");
+    ASSERT_TRUE(QDir::setCurrent(before));
+}
+
+TEST(Projects, SettingsOfTheProjectWindowKeepTheirRanges)
+{
+    struct Case { const char* key; const char* stored; int TKvdOviewCfg::*field; int value; };
+    const Case cases[] = {
+        {"Max_Hist", nullptr, &TKvdOviewCfg::Max_Hist, 300},
+        {"Max_Hist", "5", &TKvdOviewCfg::Max_Hist, 10},
+        {"Max_Hist", "20000", &TKvdOviewCfg::Max_Hist, 10000},
+        {"Max_Hist", "1234", &TKvdOviewCfg::Max_Hist, 1234},
+        {"MaxSQLExportValuesLines", nullptr, &TKvdOviewCfg::MaxSQLExportValuesLines, 64},
+        {"MaxSQLExportValuesLines", "-3", &TKvdOviewCfg::MaxSQLExportValuesLines, 0},
+        {"MaxSQLExportValuesLines", "10001", &TKvdOviewCfg::MaxSQLExportValuesLines, 10000},
+        {"QryLimit", "3", &TKvdOviewCfg::QryLimit, 10},
+        {"EdtLimit", "99999", &TKvdOviewCfg::EdtLimit, 10000},
+        {"SysLogKind", "7", &TKvdOviewCfg::SysLogKind, 2},
+    };
+    for (const Case& c : cases) {
+        if (c.stored) ConfigSetStr(c.key, c.stored);
+        else if (const int i = SystemConfig().IndexOfName(c.key); i >= 0) SystemConfig().Delete(i);
+        EXPECT_EQ(ReadOviewCfg("/folder", 1).*c.field, c.value) << c.key << "=" << (c.stored ? c.stored : "(none)");
+    }
+    ConfigSetStr("LastDocSearch", "groupconcat function");
+    const TKvdOviewCfg v = ReadOviewCfg("/folder", 1);
+    EXPECT_EQ(s(v.LastDocSearch), "groupconcat function");
+    EXPECT_EQ(s(v.edtSearchDBFolder), s(ConfigGetStr("edtSearchDBFolder", "/folder")));
 }
 
 TEST(Projects, Purge)

@@ -235,7 +235,7 @@ TEST(ProjectMenus, FileListPopup)
     makeDB(fresh);
     Program p({ready, text, dir + "/x.db2", dir + "/x.db|T"});
     TfrmKvdOview* o = p.o;
-    o->lbDBFiles->addItem(fresh);   // listed, not yet checked
+    o->setFileEntries(o->FileEntries() << fresh);   // listed, not yet checked
 
     select(o, -1);
     EXPECT_EQ(o->puDBFiles->Tag(), -1);
@@ -318,7 +318,7 @@ TEST(ProjectMenus, Purge)
         SaveDataSet(l, "DBRecent");
         o->loadProject();
         o->updateDBStatus();
-        o->lbDBFiles->addItem(unsaved);   // not checked, so never purged; a cancel drops it
+        o->setFileEntries(o->FileEntries() << unsaved);   // not checked, so never purged; a cancel drops it
         Responder r;
         r.answers = c.answers;
         o->btnDBPurgeClick();

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QCheckBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -299,4 +300,53 @@ TEST(Startup, AutoOpenAsksBeforeTheFourthFile)
     endProgram();
     clearList("AutoOpenDBs");
     clearList("DBRecent");
+}
+
+TEST(Startup, RelativeCommandLineFileIsOneFile)
+{
+    QFile::remove(exampleInDocuments());
+    const QString dir = NewTestFolder("relative-start");
+    for (const char* name : {"a.db", "b.db"}) {
+        TSQLite3Database db;
+        ASSERT_TRUE(db.Open(dir + "/" + name, 0, false, false, false));
+        ASSERT_TRUE(db.Execute("CREATE TABLE t(x)"));
+    }
+    ConfigSetStr("Max_Hist", "20000");
+    ConfigSetStr("LastDocSearch", "groupconcat function");
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir));
+    QList<MessgPrompt> prompts;
+    startAnsweringNo(prompts);
+    frmKvdOview->CommandLine = QStringList({"a.db"});
+    QTRY_VERIFY_WITH_TIMEOUT(frmKvdOview->InitDone(), 10000);
+    TfrmKvdOview* o = frmKvdOview;
+    const QString a = dir + "/a.db";
+    EXPECT_EQ(o->FileEntries(), QStringList({a}));
+    ASSERT_EQ(o->DBWindowCount(), 1);
+    QPointer<TfrmKvdMain> w = o->DBWindowOf(a);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(s(w->Caption()), s("Database: a.db  in  [ " + dir + "/ ]"));
+    EXPECT_EQ(o->Cfg().Max_Hist, 10000);
+    EXPECT_EQ(o->Cfg().MaxSQLExportValuesLines, 64);
+    EXPECT_EQ(s(o->Cfg().LastDocSearch), "groupconcat function");
+
+    // the same file by its full name and by other relative names
+    for (const QString& same : {a, QStringLiteral("./a.db"), "../" + QFileInfo(dir).fileName() + "/a.db"}) {
+        o->openDB(same);
+        EXPECT_EQ(o->DBWindowCount(), 1) << s(same);
+        EXPECT_EQ(o->DBWindowOf(same), w.data()) << s(same);
+        EXPECT_EQ(o->FileEntries(), QStringList({a})) << s(same);
+    }
+    // a new file saves the list: one entry for a.db in it
+    o->openDB("b.db");
+    EXPECT_EQ(o->DBWindowCount(), 2);
+    TStringList saved;
+    LoadDataSet(saved, "DBRecent");
+    EXPECT_EQ(saved.ToQStringList(), QStringList({dir + "/b.db", a}));
+    EXPECT_TRUE(prompts.isEmpty()) << s(prompts.value(0).Describe());
+    setMessgResponder({});
+    ASSERT_TRUE(QDir::setCurrent(before));
+    endProgram();
+    clearList("DBRecent");
+    ConfigSetStr("Max_Hist", "300");
 }
