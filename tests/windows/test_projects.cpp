@@ -186,14 +186,14 @@ TEST(Projects, SameFileByCanonicalOrAbsoluteName)
         {"", dir + "/a.db", false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(SameDBFile(c.a, c.b), c.same) << s(c.a) << " ~ " << s(c.b);
-        EXPECT_EQ(SameDBFile(c.b, c.a), c.same) << s(c.b) << " ~ " << s(c.a);
+        EXPECT_EQ(SameDBFile(c.a, c.b), c.same) << c.a << " ~ " << c.b;
+        EXPECT_EQ(SameDBFile(c.b, c.a), c.same) << c.b << " ~ " << c.a;
     }
     EXPECT_TRUE(SameDBEntry("../a.db | Customers", dir + "/link.db|customers"));
     EXPECT_FALSE(SameDBEntry("../a.db|Customers", dir + "/a.db"));
-    EXPECT_EQ(s(AbsoluteDBEntry(" ../a.db | T ")), s(dir + "/a.db | T"));
-    EXPECT_EQ(s(AbsoluteDBEntry("/x/y.db|T")), "/x/y.db|T");
-    EXPECT_EQ(s(AbsoluteDBEntry("| T")), "| T");
+    EXPECT_EQ(AbsoluteDBEntry(" ../a.db | T "), dir + "/a.db | T");
+    EXPECT_EQ(AbsoluteDBEntry("/x/y.db|T"), "/x/y.db|T");
+    EXPECT_EQ(AbsoluteDBEntry("| T"), "| T");
     ASSERT_TRUE(QDir::setCurrent(before));
 }
 
@@ -219,8 +219,8 @@ TEST(Projects, SettingsOfTheProjectWindowKeepTheirRanges)
     }
     ConfigSetStr("LastDocSearch", "groupconcat function");
     const TKvdOviewCfg v = ReadOviewCfg("/folder", 1);
-    EXPECT_EQ(s(v.LastDocSearch), "groupconcat function");
-    EXPECT_EQ(s(v.edtSearchDBFolder), s(ConfigGetStr("edtSearchDBFolder", "/folder")));
+    EXPECT_EQ(v.LastDocSearch, "groupconcat function");
+    EXPECT_EQ(v.edtSearchDBFolder, ConfigGetStr("edtSearchDBFolder", "/folder"));
 }
 
 TEST(Projects, Purge)

@@ -89,8 +89,8 @@ QString netTitle(QWidget* Window)
 void expectOwnTitle(QWidget* Window)
 {
     const QString t = netTitle(Window);
-    EXPECT_EQ(s(t), s(Window->windowTitle()));
-    EXPECT_FALSE(t.contains(" \u2014 Lodestaff")) << s(t);
+    EXPECT_EQ(t, Window->windowTitle());
+    EXPECT_FALSE(t.contains(" \u2014 Lodestaff")) << t;
 }
 
 // Runs f on the top-level T once it is visible (inside its modal loop).
@@ -164,9 +164,9 @@ TEST(Xvfb, StartupAndDatabaseWindowScreenshots)
         const QStringList lines = b->CaptionLines();
         const QRect r = b->CaptionRect();
         const QFontMetrics fm(b->font());
-        EXPECT_EQ(s(lines.join(' ')), s(b->text()));
-        for (const QString& l : lines) EXPECT_LE(fm.horizontalAdvance(l), r.width()) << s(b->text()) << ": " << s(l);
-        EXPECT_LE(int(lines.size()) * fm.lineSpacing(), r.height()) << s(b->text());
+        EXPECT_EQ(lines.join(' '), b->text());
+        for (const QString& l : lines) EXPECT_LE(fm.horizontalAdvance(l), r.width()) << b->text() << ": " << l;
+        EXPECT_LE(int(lines.size()) * fm.lineSpacing(), r.height()) << b->text();
     }
 
     // minimised, the host holds the task-bar entry from off the screen
@@ -181,7 +181,7 @@ TEST(Xvfb, StartupAndDatabaseWindowScreenshots)
     };
     const QRect onServer(field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height"));
     if (info.contains("Map State: IsViewable"))   // mapped: then nowhere on the screen
-        EXPECT_FALSE(onServer.intersects(o->screen()->geometry())) << s(info);
+        EXPECT_FALSE(onServer.intersects(o->screen()->geometry())) << info;
     expectOwnTitle(app);
     Application->Restore();
     EXPECT_FALSE(app->isVisible());

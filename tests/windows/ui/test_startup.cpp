@@ -325,17 +325,17 @@ TEST(Startup, RelativeCommandLineFileIsOneFile)
     ASSERT_EQ(o->DBWindowCount(), 1);
     QPointer<TfrmKvdMain> w = o->DBWindowOf(a);
     ASSERT_TRUE(w);
-    EXPECT_EQ(s(w->Caption()), s("Database: a.db  in  [ " + dir + "/ ]"));
+    EXPECT_EQ(w->Caption(), "Database: a.db  in  [ " + dir + "/ ]");
     EXPECT_EQ(o->Cfg().Max_Hist, 10000);
     EXPECT_EQ(o->Cfg().MaxSQLExportValuesLines, 64);
-    EXPECT_EQ(s(o->Cfg().LastDocSearch), "groupconcat function");
+    EXPECT_EQ(o->Cfg().LastDocSearch, "groupconcat function");
 
     // the same file by its full name and by other relative names
     for (const QString& same : {a, QStringLiteral("./a.db"), "../" + QFileInfo(dir).fileName() + "/a.db"}) {
         o->openDB(same);
-        EXPECT_EQ(o->DBWindowCount(), 1) << s(same);
-        EXPECT_EQ(o->DBWindowOf(same), w.data()) << s(same);
-        EXPECT_EQ(o->FileEntries(), QStringList({a})) << s(same);
+        EXPECT_EQ(o->DBWindowCount(), 1) << same;
+        EXPECT_EQ(o->DBWindowOf(same), w.data()) << same;
+        EXPECT_EQ(o->FileEntries(), QStringList({a})) << same;
     }
     // a new file saves the list: one entry for a.db in it
     o->openDB("b.db");
@@ -343,7 +343,7 @@ TEST(Startup, RelativeCommandLineFileIsOneFile)
     TStringList saved;
     LoadDataSet(saved, "DBRecent");
     EXPECT_EQ(saved.ToQStringList(), QStringList({dir + "/b.db", a}));
-    EXPECT_TRUE(prompts.isEmpty()) << s(prompts.value(0).Describe());
+    EXPECT_TRUE(prompts.isEmpty()) << prompts.value(0).Describe();
     setMessgResponder({});
     ASSERT_TRUE(QDir::setCurrent(before));
     endProgram();
