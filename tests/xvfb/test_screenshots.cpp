@@ -180,8 +180,9 @@ TEST(Xvfb, StartupAndDatabaseWindowScreenshots)
         return m.hasMatch() ? m.captured(1).toInt() : 0;
     };
     const QRect onServer(field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height"));
-    if (info.contains("Map State: IsViewable"))   // mapped: then nowhere on the screen
+    if (info.contains("Map State: IsViewable")) {   // mapped: then nowhere on the screen
         EXPECT_FALSE(onServer.intersects(o->screen()->geometry())) << info;
+    }
     expectOwnTitle(app);
     Application->Restore();
     EXPECT_FALSE(app->isVisible());
