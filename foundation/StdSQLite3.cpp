@@ -387,6 +387,11 @@ bool TSQLite3Database::Open(const QString& sFileName, int msTimeOut, bool bReadO
     FMasterSnap.Clear();
     if (FHandle) Close();
     FLocked = false;
+    // A pipe or device could block the open for ever; the library's special names pass.
+    if (!sFileName.isEmpty() && sFileName != u":memory:" && !IsRegularOrNewFile(sFileName)) {
+        SetError(QStringLiteral("DB Error: not a regular file: ") + sFileName);
+        return false;
+    }
 
     int flags = bSharedCache ? SQLITE_OPEN_SHAREDCACHE : SQLITE_OPEN_PRIVATECACHE;
     if (bReadOnly) flags |= SQLITE_OPEN_READONLY;

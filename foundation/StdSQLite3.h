@@ -431,6 +431,11 @@ private:
     bool ExecSQL(const QString& SQL);
     // ExecSQL as an operation of its own, under the busy guard.
     bool ExecGuarded(const QString& SQL);
+    // The statements of a script in order; Transacted refuses statements that begin or end
+    // a transaction, before running any, and stops when one ended the caller's.
+    bool RunScript(const QString& SQLScript, bool Transacted);
+    // False ("DB Error: " + the rest) when SQL holds more than St's statement and comments.
+    bool CheckNoTail(TSQLite3Statement* St, const QString& SQL);
     // TransactionOpen follows whether the connection is still inside a transaction.
     void SyncTransactionState();
     // COMMIT or ROLLBACK of the open transaction ("No transaction is open" when none is).

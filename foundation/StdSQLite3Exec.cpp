@@ -2,6 +2,8 @@
 #include "StdSQLite3.h"
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <cstring>
 #include "StdToolsText.h"
 
 namespace {
@@ -23,7 +25,79 @@ QString CurrentExceptionText()
     return QStringLiteral("Exception executing Query (") + className + QStringLiteral("): ") + what;
 }
 
+// The UTF-8 length of a text, without converting it.
+qsizetype Utf8Length(QStringView s)
+{
+    qsizetype n = 0;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const char16_t u = s[i].unicode();
+        if (u < 0x80) n += 1;
+        else if (u < 0x800) n += 2;
+        else if (QChar::isHighSurrogate(u) && i + 1 < s.size() && QChar::isLowSurrogate(s[i + 1].unicode())) {
+            n += 4;
+            ++i;
+        } else n += 3;
+    }
+    return n;
+}
+
+// Whether a statement changes the transaction state: judged by its first keyword.
+bool IsTransactionStatement(QStringView st)
+{
+    qsizetype i = 0;
+    for (;;) {
+        while (i < st.size() && st[i].unicode() <= 32) ++i;
+        if (st.mid(i).startsWith(u"/*")) {
+            const qsizetype e = st.indexOf(u"*/", i + 2);
+            if (e < 0) return false;
+            i = e + 2;
+        } else if (st.mid(i).startsWith(u"--")) {
+            while (i < st.size() && st[i] != u'\n' && st[i] != u'\r') ++i;
+        } else {
+            break;
+        }
+    }
+    qsizetype e = i;
+    while (e < st.size() && (st[e].isLetter() || st[e] == u'_')) ++e;
+    const QStringView word = st.mid(i, e - i);
+    for (const char* kw : {"BEGIN", "COMMIT", "END", "ROLLBACK", "RELEASE"})
+        if (word.compare(QLatin1String(kw), Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
+QString FirstLine(const QString& st)
+{
+    const qsizetype e = st.indexOf(QRegularExpression(QStringLiteral("[\r\n]")));
+    return (e < 0 ? st : st.left(e)).trimmed();
+}
+
+const QString kTransactedRefusal = QStringLiteral("Transaction statements cannot run inside a transacted script: ");
+
 }  // namespace
+
+bool TSQLite3Database::CheckNoTail(TSQLite3Statement* St, const QString& SQL)
+{
+    const char* used = sqlite3_sql(St->Handle());
+    const qsizetype usedLen = used ? qsizetype(std::strlen(used)) : 0;
+    if (usedLen >= Utf8Length(SQL)) return true;
+    // What SQLite left over may still be blank or comments only.
+    const QByteArray tail = SQL.toUtf8().mid(usedLen);
+    const char* p = tail.constData();
+    const char* end = p + tail.size();
+    while (p < end) {
+        sqlite3_stmt* h = nullptr;
+        const char* next = nullptr;
+        const int rc = sqlite3_prepare_v2(FHandle, p, int(end - p), &h, &next);
+        sqlite3_finalize(h);
+        if (rc != SQLITE_OK) return CheckResult(rc);
+        if (h) break;
+        if (!next || next <= p) return true;
+        p = next;
+    }
+    if (p >= end) return true;
+    SetError(QStringLiteral("DB Error: ") + QString::fromUtf8(p, end - p).trimmed());
+    return false;
+}
 
 // ---- Single statements and scripts -------------------------------------------------
 
@@ -67,6 +141,11 @@ bool TSQLite3Database::ExecSQL(const QString& SQL)
 
 bool TSQLite3Database::ExecuteList(const QString& SQLScript)
 {
+    return RunScript(SQLScript, false);
+}
+
+bool TSQLite3Database::RunScript(const QString& SQLScript, bool Transacted)
+{
     if (!CheckConnected()) return false;
     TBusyScope scope(this);
     if (!scope.Entered()) return false;
@@ -79,21 +158,47 @@ bool TSQLite3Database::ExecuteList(const QString& SQLScript)
         QString buffer;
         std::vector<StdSQLite3Split::TStatementSpan> spans;
         const int count = StdSQLite3Split::ReduceToStatementSpans(SQLScript, true, text, buffer, spans);
+        auto statementAt = [&](const StdSQLite3Split::TStatementSpan& span) {
+            return QString((span.inBuffer ? buffer.constData() : text.data()) + span.start, span.length);
+        };
         FLastErr.clear();
+        if (Transacted && count > 0)
+            for (const StdSQLite3Split::TStatementSpan& span : spans) {
+                const QString sql = statementAt(span);
+                if (IsTransactionStatement(sql)) {
+                    SetError(kTransactedRefusal + FirstLine(sql));
+                    return false;
+                }
+            }
         if (count > 0) {
             FProgress.OpTarget = 16 * qint64(count);
             for (const StdSQLite3Split::TStatementSpan& span : spans) {
-                const QString sql((span.inBuffer ? buffer.constData() : text.data()) + span.start, span.length);
+                const QString sql = statementAt(span);
                 TBusyScope one(this);
                 if (TSQLite3Statement* st = one.Prepare(sql)) {
-                    const int rc = st->Step();
-                    if (rc != SQLITE_ROW && rc != SQLITE_DONE) failed = !CheckResult(rc);
+                    if (!CheckNoTail(st, sql)) {
+                        failed = true;
+                    } else {
+                        const int rc = st->Step();
+                        if (rc != SQLITE_ROW && rc != SQLITE_DONE) failed = !CheckResult(rc);
+                    }
                 } else {
                     failed = !FLastErr.isEmpty();
                 }
                 // A Close asked for by the progress method stops the script.
                 if (!one.End()) failed = true;
                 if (failed) break;
+                // So does a Cancel, also between statements too short to be interrupted.
+                if (one.Cancelled()) {
+                    SetError(QStringLiteral("DB Error: interrupted"));
+                    failed = true;
+                    break;
+                }
+                if (Transacted && sqlite3_get_autocommit(FHandle)) {
+                    SetError(kTransactedRefusal + FirstLine(sql));
+                    failed = true;
+                    break;
+                }
             }
         }
     } catch (...) {
@@ -121,7 +226,7 @@ bool TSQLite3Database::ExecuteTransacted(const QString& SQLScript, bool bSuppres
 
     bool result = false;
     if (BeginTransaction()) {
-        if (ExecuteList(SQLScript)) {
+        if (RunScript(SQLScript, true)) {
             result = Commit();
             if (!result && FTransactionOpen) {
                 // A COMMIT that failed leaves the transaction open: undo it, keep its error.
@@ -158,7 +263,10 @@ bool TSQLite3Database::ExecuteBonded(const QString& SQL, const TStringList* csvL
     const int count = csvLinesReplacingQuestionmarks ? csvLinesReplacingQuestionmarks->Count() : 0;
     try {
         FLastErr.clear();
-        if (TSQLite3Statement* st = scope.Prepare(SQL)) {
+        TSQLite3Statement* st = scope.Prepare(SQL);
+        if (st && !CheckNoTail(st, SQL)) {
+            result = false;
+        } else if (st) {
             result = true;
             FProgress.OpCurrent = 0;
             FProgress.OpTarget = count;
@@ -187,6 +295,10 @@ bool TSQLite3Database::ExecuteBonded(const QString& SQL, const TStringList* csvL
                     result = false;
                 }
                 if (FClosePending) result = false;
+                if (result && scope.Cancelled()) {
+                    SetError(QStringLiteral("DB Error: interrupted"));
+                    result = false;
+                }
             }
         } else {
             result = FLastErr.isEmpty();
@@ -361,7 +473,7 @@ bool TSQLite3Database::LoadExtension(const QString& sFileName, const QString& wE
     if (!CheckConnected()) return false;
     TBusyScope scope(this);
     if (!scope.Entered()) return false;
-    if (sFileName.isEmpty() || !QFileInfo(sFileName).isFile()) {
+    if (sFileName.isEmpty() || !QFileInfo::exists(sFileName) || !IsRegularOrNewFile(sFileName)) {
         FLastErr = QStringLiteral("Invalid File: \"") + sFileName + u'"';
         return false;
     }

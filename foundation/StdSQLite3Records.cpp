@@ -148,6 +148,8 @@ bool TSQLite3Database::UpdateFromCSV(TStringList& CSVData, const QString& TableN
         FTransactionOpen = false;
     };
     auto fail = [&](const QString& text) {
+        // The lines of a transaction that was rolled back changed nothing.
+        if (own) ChgCount = 0;
         rollbackOwn();
         SetError(text);
         return false;
@@ -182,14 +184,27 @@ bool TSQLite3Database::UpdateFromCSV(TStringList& CSVData, const QString& TableN
     QString error;
     bool ok = false;
     try {
-        QString sql = QStringLiteral("INSERT OR ") + ConflictClauseStr(onKeyFieldExists) + QStringLiteral(" INTO ") +
+        // An existing key updates the mapped columns of its row in place: a REPLACE would
+        // delete the row, clearing the other columns and cascading to its children.
+        const bool upsert = onKeyFieldExists == chUpdateItemData;
+        QString sql = (upsert ? QStringLiteral("INSERT INTO ")
+                              : QStringLiteral("INSERT OR ") + ConflictClauseStr(onKeyFieldExists) +
+                                    QStringLiteral(" INTO ")) +
                       QuoteIdent(table) + QStringLiteral(" (");
-        for (int j = 0; j < mappedNames.size(); ++j)
-            sql += (j ? QStringLiteral(",") : QString()) + QuoteIdent(mappedNames[j], false, true);
+        QString sets;
+        for (int j = 0; j < mappedNames.size(); ++j) {
+            const QString col = QuoteIdent(mappedNames[j], false, true);
+            sql += (j ? QStringLiteral(",") : QString()) + col;
+            if (mappedNames[j].trimmed().toUpper() != keyName)
+                sets += (sets.isEmpty() ? QString() : QStringLiteral(",")) + col + QStringLiteral("=excluded.") + col;
+        }
         sql += QStringLiteral(") VALUES (?1");
         for (int j = 1; j < mappedNames.size(); ++j) sql += QStringLiteral(",?") + QString::number(j + 1);
-        sql += QStringLiteral(");");
-        FProgress.ProgressActive = 1;
+        sql += u')';
+        if (upsert)
+            sql += QStringLiteral(" ON CONFLICT(") + QuoteIdent(keys[0], false, true) + QStringLiteral(") DO UPDATE SET ") +
+                   sets;
+        sql += u';';
         TSQLite3Statement* st = scope.Prepare(sql);
         FProgress.OpTarget = CSVData.Count();
         if (!st) {
@@ -209,11 +224,13 @@ bool TSQLite3Database::UpdateFromCSV(TStringList& CSVData, const QString& TableN
                 }
                 for (int j = 0; j < sourceField.size(); ++j) st->BindText(j + 1, fields[sourceField[j]]);
                 const int rc = sqlite3_step(st->Handle());
-                if (rc == SQLITE_DONE) {
-                    sqlite3_reset(st->Handle());
+                sqlite3_reset(st->Handle());
+                if (scope.Stopped()) {
+                    error = QStringLiteral("DB Error: interrupted");
+                    ok = false;
+                } else if (rc == SQLITE_DONE) {
                     ++ChgCount;
                 } else {
-                    sqlite3_reset(st->Handle());
                     error = shown + QStringLiteral("invalid data");
                     ok = false;
                 }
@@ -236,6 +253,7 @@ bool TSQLite3Database::UpdateFromCSV(TStringList& CSVData, const QString& TableN
         if (rc != SQLITE_OK) {
             CheckResult(rc);
             sqlite3_exec(FHandle, "ROLLBACK;", nullptr, nullptr, nullptr);
+            ChgCount = 0;
             ok = false;
         }
     }

@@ -232,12 +232,12 @@ int TSQLite3Database::EnumTableNames(TStringList& Results)
 {
     Results.Clear();
     try {
-        if (!QueryToCSV(Results, QStringLiteral("SELECT \"tbl_name\" FROM sqlite_master WHERE \"type\"='table'"), false,
-                        false, -1, -1, false)) {
-            Results.Clear();
+        // One item per name, written as a result CSV value; a line break stays inside it.
+        TStringList names;
+        if (!QuerySingleColumnWith(names, QStringLiteral("SELECT \"tbl_name\" FROM sqlite_master WHERE \"type\"='table'"),
+                                   QStringList(), -1))
             return 0;
-        }
-        if (Results.Count() > 0) Results.Delete(0);
+        for (int i = 0; i < names.Count(); ++i) Results.Add(QString::fromUtf8(CSVValueStr(names[i].toUtf8())));
         return Results.Count();
     } catch (...) {
         Results.Clear();

@@ -363,6 +363,10 @@ bool TSQLite3Database::ExportDBScript(const QString& DestFile, int QuerySize, bo
         FLastErr = QStringLiteral("Empty Destination File");
         return false;
     }
+    if (!IsRegularOrNewFile(DestFile)) {
+        FLastErr = QStringLiteral("Could not Create file (") + DestFile + QStringLiteral(") - not a regular file");
+        return false;
+    }
     QFile f(DestFile);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         FLastErr = QStringLiteral("Could not Create file (") + DestFile + QStringLiteral(") - ") + f.errorString();
