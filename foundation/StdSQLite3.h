@@ -40,6 +40,53 @@ QByteArray JSONValueEncode(const QByteArray& Value);
 // forbids turned into U+FFFD.
 QByteArray XMLValueEncode(const QByteArray& Value);
 
+// ---- Table rebuilds: plan, then run -------------------------------------------------
+
+// What a rebuild is asked to do (see TSQLite3Database::RebuildTable).
+struct TRebuildRequest {
+    QString TableName;
+    QString CreateTail;            // "CREATE TABLE <temp name>" + CreateTail makes the new table
+    QStringList NewColumns, OldColumns;
+    QStringList PostStatements;
+    bool CarryIndexes = false, CarryTriggers = false;
+};
+
+// What the planner needs to know of the database, read by the runner.
+struct TRebuildFacts {
+    QString StoredName;            // the table's name as stored ('' when there is none)
+    QString StoredSQL;             // its CREATE text
+    QStringList Columns;           // as PRAGMA table_info lists them
+    QStringList Indexes, Triggers; // CREATE texts naming the table, case-blind, TEMP triggers too
+    QStringList ChildTables;       // tables whose foreign keys name it
+    QStringList VirtualTables;     // names of the schema's virtual tables
+    bool HasSequenceTable = false; // sqlite_sequence exists
+    QString TempName, CheckName;   // free names for the new table and the schema check
+    QString ForeignKeys = QStringLiteral("1"), LegacyAlterTable = QStringLiteral("0");
+};
+
+// One check made before COMMIT, in plan order: the row count, the schema, foreign keys.
+struct TRebuildCheck {
+    enum TKind { ckRowCount, ckSchema, ckForeignKeys };
+    TKind Kind = ckRowCount;
+    QStringList Statements;        // count query; statements that must run; query that must be empty
+    QString Object;                // the table a foreign-key check reads
+};
+
+struct TRebuildPlan {
+    QString Table;                 // the stored name
+    QString Error;                 // the refusal; the plan is empty then
+    QStringList Before;            // pragmas before the transaction
+    QString CountSQL;              // the row count before the copy
+    QStringList Statements;        // inside the transaction, in order
+    QList<TRebuildCheck> Checks;
+    QStringList Restore;           // pragmas after COMMIT or ROLLBACK
+    // Every statement in the order it runs, for showing.
+    QStringList Script() const;
+};
+
+// The pure planner: no database is touched.
+TRebuildPlan PlanTableRebuild(const TRebuildRequest& Request, const TRebuildFacts& Facts);
+
 namespace sqlite3export { class TOut; struct THooks; struct TOutcome; }
 class TSQLite3Database;
 class TSQLite3Statement;
@@ -329,6 +376,10 @@ public:
     bool RebuildTable(const QString& TableName, const QString& CreateTail, const QStringList& NewColumns,
                       const QStringList& OldColumns, const QStringList& PostStatements, bool CarryIndexes,
                       bool CarryTriggers);
+    // RebuildTable in two steps: the plan made from what the database holds now, and its run
+    // (all or nothing; the checks before COMMIT, the pragmas restored after).
+    bool PlanRebuild(const TRebuildRequest& Request, TRebuildPlan& Plan);
+    bool RunRebuildPlan(const TRebuildPlan& Plan);
 
     // -- BLOB access
     // A handler on one BLOB cell; its handle is empty when the library refused
@@ -416,6 +467,9 @@ private:
     bool ExportTableKeys(const QString& table, QStringList& keys);
     bool ExportScriptBegin(bool& ownTransaction);
     bool ExportScriptEnd(bool ownTransaction, bool commit);
+
+    // -- table rebuilds (private)
+    bool ReadRebuildFacts(const QString& TableName, TRebuildFacts& Facts);
 
     // -- BLOB access (private)
     // The rowid of the first row whose IDField equals RecIDVal; false when there is none

@@ -159,21 +159,21 @@ bool TSQLite3Database::RunScript(const QString& SQLScript, bool Transacted)
         std::vector<StdSQLite3Split::TStatementSpan> spans;
         const int count = StdSQLite3Split::ReduceToStatementSpans(SQLScript, true, text, buffer, spans);
         auto statementAt = [&](const StdSQLite3Split::TStatementSpan& span) {
-            return QString((span.inBuffer ? buffer.constData() : text.data()) + span.start, span.length);
+            return QStringView((span.inBuffer ? buffer.constData() : text.data()) + span.start, span.length);
         };
         FLastErr.clear();
         if (Transacted && count > 0)
             for (const StdSQLite3Split::TStatementSpan& span : spans) {
-                const QString sql = statementAt(span);
+                const QStringView sql = statementAt(span);
                 if (IsTransactionStatement(sql)) {
-                    SetError(kTransactedRefusal + FirstLine(sql));
+                    SetError(kTransactedRefusal + FirstLine(sql.toString()));
                     return false;
                 }
             }
         if (count > 0) {
             FProgress.OpTarget = 16 * qint64(count);
             for (const StdSQLite3Split::TStatementSpan& span : spans) {
-                const QString sql = statementAt(span);
+                const QString sql = statementAt(span).toString();
                 TBusyScope one(this);
                 if (TSQLite3Statement* st = one.Prepare(sql)) {
                     if (!CheckNoTail(st, sql)) {
