@@ -9,6 +9,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <vector>
 #include <sqlite3.h>
 #include "TStringList.h"
 #include "StdSQLite3Header.h"
@@ -38,6 +39,53 @@ QByteArray JSONValueEncode(const QByteArray& Value);
 // The value with the XML specials replaced and control characters that XML
 // forbids turned into U+FFFD.
 QByteArray XMLValueEncode(const QByteArray& Value);
+
+// ---- Table rebuilds: plan, then run -------------------------------------------------
+
+// What a rebuild is asked to do (see TSQLite3Database::RebuildTable).
+struct TRebuildRequest {
+    QString TableName;
+    QString CreateTail;            // "CREATE TABLE <temp name>" + CreateTail makes the new table
+    QStringList NewColumns, OldColumns;
+    QStringList PostStatements;
+    bool CarryIndexes = false, CarryTriggers = false;
+};
+
+// What the planner needs to know of the database, read by the runner.
+struct TRebuildFacts {
+    QString StoredName;            // the table's name as stored ('' when there is none)
+    QString StoredSQL;             // its CREATE text
+    QStringList Columns;           // as PRAGMA table_info lists them
+    QStringList Indexes, Triggers; // CREATE texts naming the table, case-blind, TEMP triggers too
+    QStringList ChildTables;       // tables whose foreign keys name it
+    QStringList VirtualTables;     // names of the schema's virtual tables
+    bool HasSequenceTable = false; // sqlite_sequence exists
+    QString TempName, CheckName;   // free names for the new table and the schema check
+    QString ForeignKeys = QStringLiteral("1"), LegacyAlterTable = QStringLiteral("0");
+};
+
+// One check made before COMMIT, in plan order: the row count, the schema, foreign keys.
+struct TRebuildCheck {
+    enum TKind { ckRowCount, ckSchema, ckForeignKeys };
+    TKind Kind = ckRowCount;
+    QStringList Statements;        // count query; statements that must run; query that must be empty
+    QString Object;                // the table a foreign-key check reads
+};
+
+struct TRebuildPlan {
+    QString Table;                 // the stored name
+    QString Error;                 // the refusal; the plan is empty then
+    QStringList Before;            // pragmas before the transaction
+    QString CountSQL;              // the row count before the copy
+    QStringList Statements;        // inside the transaction, in order
+    QList<TRebuildCheck> Checks;
+    QStringList Restore;           // pragmas after COMMIT or ROLLBACK
+    // Every statement in the order it runs, for showing.
+    QStringList Script() const;
+};
+
+// The pure planner: no database is touched.
+TRebuildPlan PlanTableRebuild(const TRebuildRequest& Request, const TRebuildFacts& Facts);
 
 namespace sqlite3export { class TOut; struct THooks; struct TOutcome; }
 class TSQLite3Database;
@@ -328,6 +376,10 @@ public:
     bool RebuildTable(const QString& TableName, const QString& CreateTail, const QStringList& NewColumns,
                       const QStringList& OldColumns, const QStringList& PostStatements, bool CarryIndexes,
                       bool CarryTriggers);
+    // RebuildTable in two steps: the plan made from what the database holds now, and its run
+    // (all or nothing; the checks before COMMIT, the pragmas restored after).
+    bool PlanRebuild(const TRebuildRequest& Request, TRebuildPlan& Plan);
+    bool RunRebuildPlan(const TRebuildPlan& Plan);
 
     // -- BLOB access
     // A handler on one BLOB cell; its handle is empty when the library refused
@@ -349,6 +401,7 @@ private:
     friend class TSQLite3DatabaseInternals;
     friend void SQLiteUpdateHookCallback(void*, int, const char*, const char*, sqlite3_int64);
     friend int SQLiteProgressCallback(void*);
+    friend void DispatchPendingUpdates();
 
     // -- connection (private)
     bool CheckResult(int Code);
@@ -358,31 +411,45 @@ private:
     // Keeps SQL as the last query text for the log: literals of encode()/decode() masked,
     // cut to 125 characters and "..." beyond 128, control characters as spaces.
     void SetLastQry(const QString& SQL);
-    // The busy protocol of every operation: CheckBusy sets "Database Busy" and answers
-    // True when the flag is set; SetBusy raises it (before StatsBegin, so the begin and
-    // end progress calls see the connection busy too); ReleaseBusy clears it after
-    // StatsEnd and after the operation's statements are freed, and runs a Close asked for
-    // meanwhile, answering False in that case (the operation then fails).
+    // True when the busy flag is set and the caller is not the operation holding it (a
+    // callback run inside it); sets "Database Busy" then.
     bool CheckBusy();
-    void SetBusy() { FLocked = true; }
+    bool LockedOut() const { return FLocked && FCallbackDepth != FLockDepth; }
+    // Clears the busy flag and runs a Close asked for meanwhile, answering False then.
     bool ReleaseBusy();
     // Prepare without the busy check, for the operations' own statements.
     std::unique_ptr<TSQLite3Statement> PrepareInternal(const QString& SQL);
-    // One statement's run under the busy protocol with statistics: the constructor raises the
-    // busy flag, begins the statistics and prepares SQL into St; End (or the destructor) ends
-    // the statistics, frees the statement and clears the flag (Ok turns False when a Close asked
-    // for meanwhile ran), then hands out pending update notices when DispatchAfter is set.
-    struct TStatsRun {
-        TStatsRun(TSQLite3Database* Db, const QString& SQL, bool& Ok, bool DispatchAfter);
-        ~TStatsRun() { End(); }
-        void End();
+    // The guard of every operation. The outermost scope hands out pending update notices,
+    // raises the busy flag, allows progress and begins the statistics; a scope the
+    // operation's own code opens inside it nests (statistics only). End frees the scope's
+    // statements and ends the statistics; the outermost then clears the flag (a Close asked
+    // for meanwhile runs and fails the operation) and hands out pending update notices.
+    class TBusyScope {
+    public:
+        explicit TBusyScope(TSQLite3Database* Db);
+        ~TBusyScope() { End(); }
+        TBusyScope(const TBusyScope&) = delete;
+        TBusyScope& operator=(const TBusyScope&) = delete;
+        // False when the connection was busy ("Database Busy"): the scope then does nothing.
+        bool Entered() const { return FEntered; }
+        // Prepares SQL as the operation's statement; it lives until the scope ends.
+        TSQLite3Statement* Prepare(const QString& SQL);
         // Binds Params as text to the parameters 1..n; False (LastError set) on a failure.
-        bool BindText(const QStringList& Params);
+        bool BindText(TSQLite3Statement* St, const QStringList& Params);
+        // A Close or a Cancel was asked for since the operation began.
+        bool Stopped() const;
+        bool Cancelled() const;
+        // Ends the scope once; False when a Close ran at its end.
+        bool End();
+        bool Finish(bool Ok) { return End() && Ok; }
+
+    private:
         TSQLite3Database* Db;
-        bool& Ok;
-        bool DispatchAfter;
-        bool Ended = false;
-        std::unique_ptr<TSQLite3Statement> St;
+        bool FEntered = false;
+        bool FOuter = false;
+        bool FEnded = false;
+        bool FEndOk = true;
+        std::vector<std::unique_ptr<TSQLite3Statement>> FStatements;
     };
 
     // -- exports (private)
@@ -401,6 +468,9 @@ private:
     bool ExportScriptBegin(bool& ownTransaction);
     bool ExportScriptEnd(bool ownTransaction, bool commit);
 
+    // -- table rebuilds (private)
+    bool ReadRebuildFacts(const QString& TableName, TRebuildFacts& Facts);
+
     // -- BLOB access (private)
     // The rowid of the first row whose IDField equals RecIDVal; false when there is none
     // or the look-up failed (LastError set then).
@@ -413,6 +483,13 @@ private:
     // -- execution and transactions (private)
     // Hands a whole text to sqlite3_exec; used for the transaction verbs.
     bool ExecSQL(const QString& SQL);
+    // ExecSQL as an operation of its own, under the busy guard.
+    bool ExecGuarded(const QString& SQL);
+    // The statements of a script in order; Transacted refuses statements that begin or end
+    // a transaction, before running any, and stops when one ended the caller's.
+    bool RunScript(const QString& SQLScript, bool Transacted);
+    // False ("DB Error: " + the rest) when SQL holds more than St's statement and comments.
+    bool CheckNoTail(TSQLite3Statement* St, const QString& SQL);
     // TransactionOpen follows whether the connection is still inside a transaction.
     void SyncTransactionState();
     // COMMIT or ROLLBACK of the open transaction ("No transaction is open" when none is).
@@ -457,6 +534,10 @@ private:
     TSQLite3MasterSnapshot FMasterSnap;
     TSQliteProgStats FProgress;
     bool FClosePending = false;
+    // Callback nesting of the process (progress methods, update notices); the busy flag
+    // belongs to the depth at which it was raised.
+    static inline int FCallbackDepth = 0;
+    int FLockDepth = 0;
 };
 
 // ---- Statements --------------------------------------------------------------------

@@ -93,10 +93,11 @@ bool TSQLite3Database::BlobFindRow(const QString& DB, const QString& Table, cons
 bool TSQLite3Database::BlobRead(const QString& DB, const QString& Table, const QString& BlobField,
                                 const QString& IDField, const QString& RecIDVal, QIODevice& BlobStream)
 {
-    if (FLocked) {
+    if (LockedOut()) {
         FLastErr = QStringLiteral("Database busy");
         return false;
     }
+    TBusyScope scope(this);
     FLastErr.clear();
     try {
         qint64 rowId = 0;
@@ -114,7 +115,7 @@ bool TSQLite3Database::BlobRead(const QString& DB, const QString& Table, const Q
                 return false;
             }
         }
-        return true;
+        return scope.Finish(true);
     } catch (const std::exception& e) {
         if (FLastErr.isEmpty())
             FLastErr = "Exception reading BLOB (" + ExceptionClassName(e) + "): " + QString::fromUtf8(e.what());
@@ -125,19 +126,25 @@ bool TSQLite3Database::BlobRead(const QString& DB, const QString& Table, const Q
 bool TSQLite3Database::BlobWrite(const QString& DB, const QString& Table, const QString& BlobField,
                                  const QString& IDField, const QString& RecIDVal, QIODevice& BlobStream)
 {
-    if (CheckBusy()) return false;
+    TBusyScope scope(this);
+    if (!scope.Entered()) return false;
     FLastErr.clear();
     bool savepoint = false;
     try {
         qint64 rowId = 0;
         if (!BlobFindRow(DB, Table, IDField, RecIDVal, rowId)) return false;
+        if (BlobStream.isSequential()) {
+            FLastErr = QStringLiteral("Read Error: a sequential stream cannot be written to a BLOB");
+            return false;
+        }
         const qint64 size = BlobStream.size();
-        if (size <= 0 || BlobStream.isSequential()) return false;
+        if (size <= 0) return false;
         if (size > 0x7fffffff) {
             SetError(QStringLiteral("DB Error: string or blob too big"));
             return false;
         }
         // The zeroed cell and its bytes land together or not at all.
+        const bool outermost = sqlite3_get_autocommit(FHandle) != 0;
         if (!CheckResult(sqlite3_exec(FHandle, "SAVEPOINT lodestaff_blob_write;", nullptr, nullptr, nullptr)))
             return false;
         savepoint = true;
@@ -168,9 +175,19 @@ bool TSQLite3Database::BlobWrite(const QString& DB, const QString& Table, const 
                 }
             }
         }
-        if (!ok) sqlite3_exec(FHandle, "ROLLBACK TO lodestaff_blob_write;", nullptr, nullptr, nullptr);
-        sqlite3_exec(FHandle, "RELEASE lodestaff_blob_write;", nullptr, nullptr, nullptr);
-        return ok;
+        // RELEASE commits when the savepoint is the outermost transaction; another
+        // connection's read lock can refuse that.
+        if (ok && !CheckResult(sqlite3_exec(FHandle, "RELEASE lodestaff_blob_write;", nullptr, nullptr, nullptr)))
+            ok = false;
+        if (!ok) {
+            const QString err = FLastErr;
+            sqlite3_exec(FHandle, "ROLLBACK TO lodestaff_blob_write;", nullptr, nullptr, nullptr);
+            sqlite3_exec(FHandle, "RELEASE lodestaff_blob_write;", nullptr, nullptr, nullptr);
+            // A transaction of its own that still cannot end is rolled back whole.
+            if (outermost && !sqlite3_get_autocommit(FHandle)) sqlite3_exec(FHandle, "ROLLBACK;", nullptr, nullptr, nullptr);
+            FLastErr = err;
+        }
+        return scope.Finish(ok);
     } catch (const std::exception& e) {
         if (savepoint && FHandle) {
             sqlite3_exec(FHandle, "ROLLBACK TO lodestaff_blob_write;", nullptr, nullptr, nullptr);

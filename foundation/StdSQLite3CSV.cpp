@@ -68,18 +68,17 @@ bool TSQLite3Database::QueryToCSVStreamWith(QIODevice& Results, const QString& S
                                             bool NoLineBreaks, bool NoHeaders, int memLimit, int addLineNos,
                                             bool bConvertBlobs)
 {
-    DispatchPendingUpdates();
     const qint64 limit = memLimit < 0 ? kDefaultMemLimit : qint64(memLimit);
-    if (CheckBusy()) return false;
     if (SQL.isEmpty()) return false;
 
     // The busy flag is held from here to the end, around the begin and end progress calls too.
-    bool ok = false;
+    TBusyScope scope(this);
+    if (!scope.Entered()) return false;
     qint64 rows = 0;
     QByteArray writeError;
-    TStatsRun run(this, SQL, ok, true);
-    if (!run.St || !run.BindText(Params)) return false;
-    sqlite3_stmt* h = run.St->Handle();
+    TSQLite3Statement* st = scope.Prepare(SQL);
+    if (!st || !scope.BindText(st, Params)) return false;
+    sqlite3_stmt* h = st->Handle();
     int rc = sqlite3_step(h);
     const int n = sqlite3_column_count(h);
 
@@ -136,7 +135,7 @@ bool TSQLite3Database::QueryToCSVStreamWith(QIODevice& Results, const QString& S
                     break;
                 }
                 case SQLITE_BLOB:
-                    line.append(run.St->ColumnBlobText(c, bConvertBlobs));
+                    line.append(st->ColumnBlobText(c, bConvertBlobs));
                     break;
                 default:
                     line.append(nullText);
@@ -160,10 +159,8 @@ bool TSQLite3Database::QueryToCSVStreamWith(QIODevice& Results, const QString& S
         }
     }
     FStats.totResultRows = rows;
-    if (rc == SQLITE_DONE) ok = true;
-    else CheckResult(rc);
-    run.End();
-    return ok;
+    if (rc != SQLITE_DONE) CheckResult(rc);
+    return scope.Finish(rc == SQLITE_DONE);
 }
 
 bool TSQLite3Database::QueryToCSV(QString& Results, const QString& SQL, bool NoLineBreaks, bool NoHeaders,

@@ -2,6 +2,8 @@
 #include "StdSQLite3.h"
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <cstring>
 #include "StdToolsText.h"
 
 namespace {
@@ -23,7 +25,79 @@ QString CurrentExceptionText()
     return QStringLiteral("Exception executing Query (") + className + QStringLiteral("): ") + what;
 }
 
+// The UTF-8 length of a text, without converting it.
+qsizetype Utf8Length(QStringView s)
+{
+    qsizetype n = 0;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const char16_t u = s[i].unicode();
+        if (u < 0x80) n += 1;
+        else if (u < 0x800) n += 2;
+        else if (QChar::isHighSurrogate(u) && i + 1 < s.size() && QChar::isLowSurrogate(s[i + 1].unicode())) {
+            n += 4;
+            ++i;
+        } else n += 3;
+    }
+    return n;
+}
+
+// Whether a statement changes the transaction state: judged by its first keyword.
+bool IsTransactionStatement(QStringView st)
+{
+    qsizetype i = 0;
+    for (;;) {
+        while (i < st.size() && st[i].unicode() <= 32) ++i;
+        if (st.mid(i).startsWith(u"/*")) {
+            const qsizetype e = st.indexOf(u"*/", i + 2);
+            if (e < 0) return false;
+            i = e + 2;
+        } else if (st.mid(i).startsWith(u"--")) {
+            while (i < st.size() && st[i] != u'\n' && st[i] != u'\r') ++i;
+        } else {
+            break;
+        }
+    }
+    qsizetype e = i;
+    while (e < st.size() && (st[e].isLetter() || st[e] == u'_')) ++e;
+    const QStringView word = st.mid(i, e - i);
+    for (const char* kw : {"BEGIN", "COMMIT", "END", "ROLLBACK", "RELEASE"})
+        if (word.compare(QLatin1String(kw), Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
+QString FirstLine(const QString& st)
+{
+    const qsizetype e = st.indexOf(QRegularExpression(QStringLiteral("[\r\n]")));
+    return (e < 0 ? st : st.left(e)).trimmed();
+}
+
+const QString kTransactedRefusal = QStringLiteral("Transaction statements cannot run inside a transacted script: ");
+
 }  // namespace
+
+bool TSQLite3Database::CheckNoTail(TSQLite3Statement* St, const QString& SQL)
+{
+    const char* used = sqlite3_sql(St->Handle());
+    const qsizetype usedLen = used ? qsizetype(std::strlen(used)) : 0;
+    if (usedLen >= Utf8Length(SQL)) return true;
+    // What SQLite left over may still be blank or comments only.
+    const QByteArray tail = SQL.toUtf8().mid(usedLen);
+    const char* p = tail.constData();
+    const char* end = p + tail.size();
+    while (p < end) {
+        sqlite3_stmt* h = nullptr;
+        const char* next = nullptr;
+        const int rc = sqlite3_prepare_v2(FHandle, p, int(end - p), &h, &next);
+        sqlite3_finalize(h);
+        if (rc != SQLITE_OK) return CheckResult(rc);
+        if (h) break;
+        if (!next || next <= p) return true;
+        p = next;
+    }
+    if (p >= end) return true;
+    SetError(QStringLiteral("DB Error: ") + QString::fromUtf8(p, end - p).trimmed());
+    return false;
+}
 
 // ---- Single statements and scripts -------------------------------------------------
 
@@ -34,40 +108,24 @@ bool TSQLite3Database::Execute(const QString& SQL)
         FLastErr = QStringLiteral("Empty Query: \"\"");
         return false;
     }
-    DispatchPendingUpdates();
-    if (CheckBusy()) return false;
-
+    TBusyScope scope(this);
+    if (!scope.Entered()) return false;
     bool result = false;
-    SetBusy();
     try {
-        FProgress.AllowProgress = 1;
-        StatsBegin();
         FProgress.OpCurrent = 0;
         FProgress.OpTarget = 1;
         FLastErr.clear();
-        std::unique_ptr<TSQLite3Statement> st = PrepareInternal(SQL);
-        StatsPrepared(st.get());
-        if (st) {
-            int rc = SQLITE_ERROR;
-            try {
-                rc = st->Step();
-            } catch (...) {
-                StatsEnd();
-                throw;
-            }
+        if (TSQLite3Statement* st = scope.Prepare(SQL)) {
+            const int rc = st->Step();
             result = (rc == SQLITE_ROW || rc == SQLITE_DONE) ? true : CheckResult(rc);
-            StatsEnd();
         } else {
-            StatsEnd();
             result = FLastErr.isEmpty();
         }
     } catch (...) {
         FLastErr = CurrentExceptionText();
         result = false;
     }
-    if (!ReleaseBusy()) result = false;
-    DispatchPendingUpdates();
-    return result;
+    return scope.Finish(result);
 }
 
 bool TSQLite3Database::ExecSQL(const QString& SQL)
@@ -83,56 +141,71 @@ bool TSQLite3Database::ExecSQL(const QString& SQL)
 
 bool TSQLite3Database::ExecuteList(const QString& SQLScript)
 {
-    DispatchPendingUpdates();
+    return RunScript(SQLScript, false);
+}
+
+bool TSQLite3Database::RunScript(const QString& SQLScript, bool Transacted)
+{
     if (!CheckConnected()) return false;
-    if (CheckBusy()) {
-        DispatchPendingUpdates();
-        return false;
-    }
+    TBusyScope scope(this);
+    if (!scope.Entered()) return false;
 
     bool failed = false;
-    FProgress.AllowProgress = 1;
-    SetBusy();
     try {
-        StatsBegin();
         FProgress.OpTarget = 10;
         StatsPrepared(nullptr);
         QStringView text;
         QString buffer;
         std::vector<StdSQLite3Split::TStatementSpan> spans;
         const int count = StdSQLite3Split::ReduceToStatementSpans(SQLScript, true, text, buffer, spans);
+        auto statementAt = [&](const StdSQLite3Split::TStatementSpan& span) {
+            return QStringView((span.inBuffer ? buffer.constData() : text.data()) + span.start, span.length);
+        };
         FLastErr.clear();
+        if (Transacted && count > 0)
+            for (const StdSQLite3Split::TStatementSpan& span : spans) {
+                const QStringView sql = statementAt(span);
+                if (IsTransactionStatement(sql)) {
+                    SetError(kTransactedRefusal + FirstLine(sql.toString()));
+                    return false;
+                }
+            }
         if (count > 0) {
             FProgress.OpTarget = 16 * qint64(count);
             for (const StdSQLite3Split::TStatementSpan& span : spans) {
-                const QString sql((span.inBuffer ? buffer.constData() : text.data()) + span.start, span.length);
-                StatsBegin();
-                std::unique_ptr<TSQLite3Statement> st = PrepareInternal(sql);
-                StatsPrepared(st.get());
-                if (st) {
-                    const int rc = st->Step();
-                    if (rc != SQLITE_ROW && rc != SQLITE_DONE) failed = !CheckResult(rc);
-                    StatsEnd();
+                const QString sql = statementAt(span).toString();
+                TBusyScope one(this);
+                if (TSQLite3Statement* st = one.Prepare(sql)) {
+                    if (!CheckNoTail(st, sql)) {
+                        failed = true;
+                    } else {
+                        const int rc = st->Step();
+                        if (rc != SQLITE_ROW && rc != SQLITE_DONE) failed = !CheckResult(rc);
+                    }
                 } else {
-                    StatsEnd();
                     failed = !FLastErr.isEmpty();
                 }
-                if (failed) break;
                 // A Close asked for by the progress method stops the script.
-                if (FClosePending) {
+                if (!one.End()) failed = true;
+                if (failed) break;
+                // So does a Cancel, also between statements too short to be interrupted.
+                if (one.Cancelled()) {
+                    SetError(QStringLiteral("DB Error: interrupted"));
+                    failed = true;
+                    break;
+                }
+                if (Transacted && sqlite3_get_autocommit(FHandle)) {
+                    SetError(kTransactedRefusal + FirstLine(sql));
                     failed = true;
                     break;
                 }
             }
         }
-        StatsEnd();
     } catch (...) {
         FLastErr = CurrentExceptionText();
         failed = true;
     }
-    if (!ReleaseBusy()) failed = true;
-    DispatchPendingUpdates();
-    return !failed;
+    return scope.Finish(!failed);
 }
 
 bool TSQLite3Database::ExecuteList(const TStringList& SQLScript)
@@ -144,7 +217,8 @@ bool TSQLite3Database::ExecuteTransacted(const QString& SQLScript, bool bSuppres
 {
     Q_UNUSED(bSuppressForeignKeys);   // enforcement is switched off whenever it is on
     if (!CheckConnected()) return false;
-    if (CheckBusy()) return false;
+    TBusyScope scope(this);
+    if (!scope.Entered()) return false;
 
     bool fkOn = false;
     if (!CheckForeignKeys(fkOn)) return false;
@@ -152,7 +226,7 @@ bool TSQLite3Database::ExecuteTransacted(const QString& SQLScript, bool bSuppres
 
     bool result = false;
     if (BeginTransaction()) {
-        if (ExecuteList(SQLScript)) {
+        if (RunScript(SQLScript, true)) {
             result = Commit();
             if (!result && FTransactionOpen) {
                 // A COMMIT that failed leaves the transaction open: undo it, keep its error.
@@ -171,7 +245,7 @@ bool TSQLite3Database::ExecuteTransacted(const QString& SQLScript, bool bSuppres
         SetForeignKeys(true);
         FLastErr = err;
     }
-    return result;
+    return scope.Finish(result);
 }
 
 bool TSQLite3Database::ExecuteTransacted(const TStringList& SQLScript, bool bSuppressForeignKeys)
@@ -182,23 +256,20 @@ bool TSQLite3Database::ExecuteTransacted(const TStringList& SQLScript, bool bSup
 bool TSQLite3Database::ExecuteBonded(const QString& SQL, const TStringList* csvLinesReplacingQuestionmarks)
 {
     if (!CheckConnected()) return false;
-    DispatchPendingUpdates();
-    if (CheckBusy()) return false;
+    TBusyScope scope(this);
+    if (!scope.Entered()) return false;
 
-    SetBusy();
     bool result = false;
     const int count = csvLinesReplacingQuestionmarks ? csvLinesReplacingQuestionmarks->Count() : 0;
-    std::unique_ptr<TSQLite3Statement> st;
     try {
-        FProgress.AllowProgress = 1;
-        StatsBegin();
         FLastErr.clear();
-        st = PrepareInternal(SQL);
-        if (st) {
+        TSQLite3Statement* st = scope.Prepare(SQL);
+        if (st && !CheckNoTail(st, SQL)) {
+            result = false;
+        } else if (st) {
             result = true;
             FProgress.OpCurrent = 0;
             FProgress.OpTarget = count;
-            StatsPrepared(st.get());
             sqlite3_stmt* h = st->Handle();
             TStringList fields;
             for (int i = 0; i < count && result; ++i) {
@@ -224,21 +295,19 @@ bool TSQLite3Database::ExecuteBonded(const QString& SQL, const TStringList* csvL
                     result = false;
                 }
                 if (FClosePending) result = false;
+                if (result && scope.Cancelled()) {
+                    SetError(QStringLiteral("DB Error: interrupted"));
+                    result = false;
+                }
             }
         } else {
-            StatsPrepared(nullptr);
             result = FLastErr.isEmpty();
         }
-        StatsEnd();
-        st.reset();
     } catch (...) {
         FLastErr = CurrentExceptionText();
         result = false;
     }
-    st.reset();
-    if (!ReleaseBusy()) result = false;
-    DispatchPendingUpdates();
-    return result;
+    return scope.Finish(result);
 }
 
 // ---- Transactions --------------------------------------------------------------------
@@ -250,7 +319,8 @@ void TSQLite3Database::SyncTransactionState()
 
 bool TSQLite3Database::BeginTransaction()
 {
-    DispatchPendingUpdates();
+    // Inside an operation of this connection the notices wait for its end.
+    if (!FLocked) DispatchPendingUpdates();
     if (CheckBusy()) return false;
     if (FTransactionOpen) {
         SetError(QStringLiteral("Transaction is already opened."));
@@ -271,7 +341,7 @@ bool TSQLite3Database::EndTransaction(const QString& Verb)
     } else {
         SetError(QStringLiteral("No transaction is open"));
     }
-    DispatchPendingUpdates();
+    if (!FLocked) DispatchPendingUpdates();
     return ok;
 }
 
@@ -287,7 +357,7 @@ bool TSQLite3Database::Rollback()
 
 bool TSQLite3Database::SetForeignKeys(bool bNewState)
 {
-    if (FLocked) {
+    if (LockedOut()) {
         FLastErr = QStringLiteral("Database busy");
         return false;
     }
@@ -296,7 +366,7 @@ bool TSQLite3Database::SetForeignKeys(bool bNewState)
 
 bool TSQLite3Database::CheckForeignKeys(bool& bFKeyState)
 {
-    if (FLocked) {
+    if (LockedOut()) {
         FLastErr = QStringLiteral("Database busy");
         return false;
     }
@@ -308,7 +378,7 @@ bool TSQLite3Database::CheckForeignKeys(bool& bFKeyState)
 
 qint64 TSQLite3Database::LastInsertRowID()
 {
-    if (!FHandle || FLocked) return -1;
+    if (!FHandle || LockedOut()) return -1;
     return sqlite3_last_insert_rowid(FHandle);
 }
 
@@ -401,8 +471,9 @@ bool TSQLite3Database::LoadExtension(const QString& sFileName, const QString& wE
     const QByteArray file = QFile::encodeName(sFileName);
     const QByteArray entry = wEntryPoint.toUtf8();
     if (!CheckConnected()) return false;
-    if (CheckBusy()) return false;
-    if (sFileName.isEmpty() || !QFileInfo(sFileName).isFile()) {
+    TBusyScope scope(this);
+    if (!scope.Entered()) return false;
+    if (sFileName.isEmpty() || !QFileInfo::exists(sFileName) || !IsRegularOrNewFile(sFileName)) {
         FLastErr = QStringLiteral("Invalid File: \"") + sFileName + u'"';
         return false;
     }
@@ -415,7 +486,7 @@ bool TSQLite3Database::LoadExtension(const QString& sFileName, const QString& wE
     if (rc == SQLITE_OK) {
         FLastErr.clear();
         AddLogEntry(QStringLiteral("Extension Loaded: ") + sFileName, 0, SQLiteLogQuery);
-        return true;
+        return scope.Finish(true);
     }
     const QString msg = QString::fromUtf8(err ? err : sqlite3_errstr(rc));
     sqlite3_free(err);

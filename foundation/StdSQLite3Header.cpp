@@ -2,6 +2,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <sys/stat.h>
 #include <cstring>
 
 namespace {
@@ -71,6 +72,15 @@ int ReadExisting(const QString& name, TSQLite3FileHeader& h)
 
 }  // namespace
 
+bool IsRegularOrNewFile(const QString& FileName)
+{
+    // Asked of the system, following links; a name it cannot look up is left to the open
+    // to report.
+    struct stat st;
+    if (::stat(QFile::encodeName(FileName).constData(), &st) != 0) return true;
+    return S_ISREG(st.st_mode);
+}
+
 void ReadDBFileHeader(const QString& FileName, TSQLite3FileHeader& Header)
 {
     Header = TSQLite3FileHeader();
@@ -82,7 +92,7 @@ void ReadDBFileHeader(const QString& FileName, TSQLite3FileHeader& Header)
         if (fi.exists() && !fi.isDir()) {
             Header.Modified = ToDateTime(fi.lastModified());
             // Only regular files are opened: a pipe or device could block or never end.
-            Header.Status = fi.isFile() ? ReadExisting(name, Header) : -1;
+            Header.Status = IsRegularOrNewFile(name) ? ReadExisting(name, Header) : -1;
         } else {
             const qsizetype slash = name.lastIndexOf(u'/');
             const QString folder = slash < 0 ? QString() : (slash == 0 ? QStringLiteral("/") : name.left(slash));

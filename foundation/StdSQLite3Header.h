@@ -38,3 +38,7 @@ struct TSQLite3FileHeader {
 
 // Fills Header from the file; every outcome is a status, nothing is raised.
 void ReadDBFileHeader(const QString& FileName, TSQLite3FileHeader& Header);
+
+// Whether opening FileName can neither block nor read a device: a regular file (links
+// followed) or a name that does not exist yet. Every file the SQLite layer opens is checked.
+bool IsRegularOrNewFile(const QString& FileName);

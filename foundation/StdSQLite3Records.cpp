@@ -75,22 +75,29 @@ int IndexOfItemNoCase(const QString& Name, const TStringList& List)
     return -1;
 }
 
+bool TSQLite3Database::ExecGuarded(const QString& SQL)
+{
+    TBusyScope scope(this);
+    if (!scope.Entered()) return false;
+    return scope.Finish(ExecSQL(SQL));
+}
+
 bool TSQLite3Database::InsertRecFromPropList(const TStringList& Properties_NameValuePair_List,
                                              const QString& TableName)
 {
-    return ExecSQL(BuildInsertSQL(Properties_NameValuePair_List, TableName, QStringLiteral("INSERT")));
+    return ExecGuarded(BuildInsertSQL(Properties_NameValuePair_List, TableName, QStringLiteral("INSERT")));
 }
 
 bool TSQLite3Database::ReplaceRecFromPropList(const TStringList& Properties_NameValuePair_List,
                                               const QString& TableName)
 {
-    return ExecSQL(BuildInsertSQL(Properties_NameValuePair_List, TableName, QStringLiteral("REPLACE")));
+    return ExecGuarded(BuildInsertSQL(Properties_NameValuePair_List, TableName, QStringLiteral("REPLACE")));
 }
 
 bool TSQLite3Database::UpdateRecFromPropList(const TStringList& Properties_NameValuePair_List,
                                              const QString& TableName, const QString& WhereClause)
 {
-    return ExecSQL(BuildUpdateSQL(Properties_NameValuePair_List, TableName, WhereClause));
+    return ExecGuarded(BuildUpdateSQL(Properties_NameValuePair_List, TableName, WhereClause));
 }
 
 QStringList TSQLite3Database::TableColumnNames(const QString& TableName)
@@ -118,13 +125,14 @@ QStringList TSQLite3Database::TablePrimaryKey(const QString& TableName)
 bool TSQLite3Database::UpdateFromCSV(TStringList& CSVData, const QString& TableName, int& ChgCount,
                                      TConflictHandler onKeyFieldExists, QChar sDelim)
 {
-    DispatchPendingUpdates();
     ChgCount = 0;
     const QString table = TableName.trimmed();
     for (int i = CSVData.Count() - 1; i >= 0; --i)
         if (CSVData[i].trimmed().isEmpty()) CSVData.Delete(i);
 
-    if (CheckBusy() || !CheckConnected()) return false;
+    if (!CheckConnected()) return false;
+    TBusyScope scope(this);
+    if (!scope.Entered()) return false;
     const bool callerTxn = FTransactionOpen || !sqlite3_get_autocommit(FHandle);
     bool own = false;
     if (!callerTxn) {
@@ -140,9 +148,10 @@ bool TSQLite3Database::UpdateFromCSV(TStringList& CSVData, const QString& TableN
         FTransactionOpen = false;
     };
     auto fail = [&](const QString& text) {
+        // The lines of a transaction that was rolled back changed nothing.
+        if (own) ChgCount = 0;
         rollbackOwn();
         SetError(text);
-        DispatchPendingUpdates();
         return false;
     };
 
@@ -172,21 +181,31 @@ bool TSQLite3Database::UpdateFromCSV(TStringList& CSVData, const QString& TableN
     if (!haveKey)
         return fail(QStringLiteral("CSV Import does not contain a valid Primary-Key Field for \"") + table + u'"');
 
-    SetBusy();
     QString error;
     bool ok = false;
     try {
-        QString sql = QStringLiteral("INSERT OR ") + ConflictClauseStr(onKeyFieldExists) + QStringLiteral(" INTO ") +
+        // An existing key updates the mapped columns of its row in place: a REPLACE would
+        // delete the row, clearing the other columns and cascading to its children.
+        const bool upsert = onKeyFieldExists == chUpdateItemData;
+        QString sql = (upsert ? QStringLiteral("INSERT INTO ")
+                              : QStringLiteral("INSERT OR ") + ConflictClauseStr(onKeyFieldExists) +
+                                    QStringLiteral(" INTO ")) +
                       QuoteIdent(table) + QStringLiteral(" (");
-        for (int j = 0; j < mappedNames.size(); ++j)
-            sql += (j ? QStringLiteral(",") : QString()) + QuoteIdent(mappedNames[j], false, true);
+        QString sets;
+        for (int j = 0; j < mappedNames.size(); ++j) {
+            const QString col = QuoteIdent(mappedNames[j], false, true);
+            sql += (j ? QStringLiteral(",") : QString()) + col;
+            if (mappedNames[j].trimmed().toUpper() != keyName)
+                sets += (sets.isEmpty() ? QString() : QStringLiteral(",")) + col + QStringLiteral("=excluded.") + col;
+        }
         sql += QStringLiteral(") VALUES (?1");
         for (int j = 1; j < mappedNames.size(); ++j) sql += QStringLiteral(",?") + QString::number(j + 1);
-        sql += QStringLiteral(");");
-        StatsBegin();
-        FProgress.ProgressActive = 1;
-        std::unique_ptr<TSQLite3Statement> st = PrepareInternal(sql);
-        StatsPrepared(st.get());
+        sql += u')';
+        if (upsert)
+            sql += QStringLiteral(" ON CONFLICT(") + QuoteIdent(keys[0], false, true) + QStringLiteral(") DO UPDATE SET ") +
+                   sets;
+        sql += u';';
+        TSQLite3Statement* st = scope.Prepare(sql);
         FProgress.OpTarget = CSVData.Count();
         if (!st) {
             error = QStringLiteral("Import Prepare error - ") + FLastErr;
@@ -205,24 +224,24 @@ bool TSQLite3Database::UpdateFromCSV(TStringList& CSVData, const QString& TableN
                 }
                 for (int j = 0; j < sourceField.size(); ++j) st->BindText(j + 1, fields[sourceField[j]]);
                 const int rc = sqlite3_step(st->Handle());
-                if (rc == SQLITE_DONE) {
-                    sqlite3_reset(st->Handle());
+                sqlite3_reset(st->Handle());
+                if (scope.Stopped()) {
+                    error = QStringLiteral("DB Error: interrupted");
+                    ok = false;
+                } else if (rc == SQLITE_DONE) {
                     ++ChgCount;
                 } else {
-                    sqlite3_reset(st->Handle());
                     error = shown + QStringLiteral("invalid data");
                     ok = false;
                 }
             }
         }
-        st.reset();
-        StatsEnd();
     } catch (const std::exception& e) {
         error = QStringLiteral("Import Exception (") + ExceptionClassName(e) + QStringLiteral("): ") +
                 QString::fromUtf8(e.what());
         ok = false;
     }
-    if (!ReleaseBusy()) ok = false;
+    if (FClosePending) ok = false;
     if (!ok) {
         if (error.isEmpty()) error = FLastErr;
         return fail(error);
@@ -234,11 +253,11 @@ bool TSQLite3Database::UpdateFromCSV(TStringList& CSVData, const QString& TableN
         if (rc != SQLITE_OK) {
             CheckResult(rc);
             sqlite3_exec(FHandle, "ROLLBACK;", nullptr, nullptr, nullptr);
+            ChgCount = 0;
             ok = false;
         }
     }
-    DispatchPendingUpdates();
-    return ok;
+    return scope.Finish(ok);
 }
 
 bool TSQLite3Database::UpdateStructure(const TStringList& StructData, const TStringList& Indices,
@@ -248,7 +267,8 @@ bool TSQLite3Database::UpdateStructure(const TStringList& StructData, const TStr
     const QString table = TableName.trimmed();
     if (StructData.Count() == 0 || table.isEmpty() || !CheckConnected()) return false;
     if (FTransactionOpen || !sqlite3_get_autocommit(FHandle)) return false;
-    if (CheckBusy()) return false;
+    TBusyScope scope(this);
+    if (!scope.Entered()) return false;
     bool ok = false;
     try {
         const QStringList oldCols = TableColumnNames(table);
@@ -308,6 +328,5 @@ bool TSQLite3Database::UpdateStructure(const TStringList& StructData, const TStr
                  QString::fromUtf8(e.what()));
         ok = false;
     }
-    DispatchPendingUpdates();
-    return ok;
+    return scope.Finish(ok);
 }

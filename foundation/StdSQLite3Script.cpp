@@ -110,11 +110,10 @@ bool TSQLite3Database::ExportTableScript(const QString& TableName, QIODevice& De
                                          bool InclData)
 {
     FLastErr.clear();
-    if (CheckBusy()) return false;
+    TBusyScope scope(this);
+    if (!scope.Entered()) return false;
     bool own = false;
     if (!ExportScriptBegin(own)) return false;
-    FProgress.AllowProgress = 1;
-    StatsBegin();
 
     TOut out(DestStream);
     bool result = false;
@@ -162,16 +161,12 @@ bool TSQLite3Database::ExportTableScript(const QString& TableName, QIODevice& De
             } else if (!cols.isEmpty()) {
                 QString list;
                 for (const QStringList& c : cols) list += (list.isEmpty() ? QString() : QStringLiteral(",")) + DQ(c[0]);
-                StatsBegin();
-                std::unique_ptr<TSQLite3Statement> st =
-                    PrepareInternal(QStringLiteral("SELECT ") + list + QStringLiteral(" FROM ") + DQ(stored) +
-                                    QStringLiteral(" WHERE 1;"));
+                TBusyScope one(this);
+                TSQLite3Statement* st = one.Prepare(QStringLiteral("SELECT ") + list + QStringLiteral(" FROM ") +
+                                                    DQ(stored) + QStringLiteral(" WHERE 1;"));
                 if (!st) {
                     exported = result = false;
                 } else {
-                    SetBusy();
-                    StatsPrepared(st.get());
-                    FProgress.AllowProgress = 1;
                     THooks hooks;
                     hooks.RowWritten = [this](qint64 n) {
                         FProgress.OpCurrent = n;
@@ -186,10 +181,8 @@ bool TSQLite3Database::ExportTableScript(const QString& TableName, QIODevice& De
                         SetError(QStringLiteral("Table Export failed - ") + QString::fromUtf8(e.what()));
                         exported = result = false;
                     }
-                    st.reset();
-                    if (!ReleaseBusy()) exported = result = false;
                 }
-                StatsEnd();
+                if (!one.End()) exported = result = false;
             }
         }
 
@@ -223,7 +216,7 @@ bool TSQLite3Database::ExportTableScript(const QString& TableName, QIODevice& De
     }
 
     if (!ExportScriptEnd(own, exported)) result = false;
-    StatsEnd();
+    if (!scope.End()) result = false;
     if (!result)
         WriteStreamLine(out, QStringLiteral("\r\n /*  Table Export FAILED for ") + CommentSafe(TableName) +
                                  QStringLiteral(": ") + CommentSafe(FLastErr) + QStringLiteral("  */ "));
@@ -236,12 +229,11 @@ bool TSQLite3Database::ExportTableScript(const QString& TableName, QIODevice& De
 
 bool TSQLite3Database::ExportDBScript(QIODevice& DestStream, int QuerySize, bool InclData)
 {
-    if (CheckBusy()) return false;
+    TBusyScope scope(this);
+    if (!scope.Entered()) return false;
     const double started = NowDT();
     bool own = false;
     if (!ExportScriptBegin(own)) return false;
-    FProgress.AllowProgress = 1;
-    StatsBegin();
     const QString version = SQLiteVersion();
 
     auto rows = [this](const QString& sql, const QStringList& binds, QList<QStringList>& r) {
@@ -339,7 +331,6 @@ bool TSQLite3Database::ExportDBScript(QIODevice& DestStream, int QuerySize, bool
     if (!failed && !sequences.isEmpty())
         WriteStreamLine(tail, QStringLiteral("\r\n") + sequences.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
 
-    StatsEnd();
     const QString elapsed = ElapsedText(NowDT() - started);
     WriteStreamLine(tail, QString());
     if (!failed) {
@@ -358,6 +349,7 @@ bool TSQLite3Database::ExportDBScript(QIODevice& DestStream, int QuerySize, bool
     }
     bool result = !failed;
     if (!ExportScriptEnd(own, result)) result = false;
+    if (!scope.End()) result = false;
     if (!tail.Flush()) {
         FLastErr = QStringLiteral("Write Error: ") + tail.ErrorString();
         result = false;
@@ -369,6 +361,10 @@ bool TSQLite3Database::ExportDBScript(const QString& DestFile, int QuerySize, bo
 {
     if (DestFile.isEmpty()) {
         FLastErr = QStringLiteral("Empty Destination File");
+        return false;
+    }
+    if (!IsRegularOrNewFile(DestFile)) {
+        FLastErr = QStringLiteral("Could not Create file (") + DestFile + QStringLiteral(") - not a regular file");
         return false;
     }
     QFile f(DestFile);

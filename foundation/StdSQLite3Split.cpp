@@ -3,10 +3,12 @@
 
 namespace {
 
+// As SQLite's tokenizer: letters, digits, '_', '$' and every character beyond ASCII.
 inline bool IsWordChar(QChar c)
 {
     const char16_t u = c.unicode();
-    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_';
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' || u == '$' ||
+           u >= 0x80;
 }
 inline bool IsBlank(QChar c) { return c.unicode() <= 32; }
 inline bool IsBreak(QChar c) { return c == u'\r' || c == u'\n'; }
@@ -46,7 +48,6 @@ public:
     std::vector<StdSQLite3Split::TStatementSpan> spans;
 
 private:
-    static constexpr char kEnd = 'E';
 
     bool WordAt(qsizetype i) const { return i >= 0 && i < n && IsWordChar(p[i]); }
     // The upper-case word w at i, not followed by a word character.
@@ -57,8 +58,8 @@ private:
             if (UpAscii(p[i + k]) != char16_t(w[k])) return false;
         return !WordAt(i + len);
     }
-    qsizetype SkipBlanksAndComments(qsizetype k) const;
-    bool IsLoneBegin(qsizetype afterBegin) const;
+    // The token class of the word at i, ending at *end.
+    int WordToken(qsizetype i, qsizetype* end) const;
 
     void TakeLine(qsizetype from, qsizetype to);
     void EndStatement(qsizetype from, qsizetype to);
@@ -120,42 +121,46 @@ void Scanner::EndStatement(qsizetype from, qsizetype to)
     out.append(std::move(statement));
 }
 
-qsizetype Scanner::SkipBlanksAndComments(qsizetype k) const
-{
-    while (k < n) {
-        if (IsBlank(p[k])) {
-            ++k;
-        } else if (p[k] == u'-' && k + 1 < n && p[k + 1] == u'-') {
-            while (k < n && !IsBreak(p[k])) ++k;
-        } else if (p[k] == u'/' && k + 1 < n && p[k + 1] == u'*') {
-            k += 2;
-            while (k < n && !(p[k] == u'*' && k + 1 < n && p[k + 1] == u'/')) ++k;
-            k = k < n ? k + 2 : n;
-        } else {
-            break;
-        }
-    }
-    return k;
-}
+// Where a statement ends is SQLite's own rule (that of sqlite3_complete): a semicolon ends
+// it, except inside the body of CREATE [TEMP] TRIGGER, which only END followed by a
+// semicolon closes. Tokens and states of that machine:
+enum { tkSEMI, tkWS, tkOTHER, tkEXPLAIN, tkCREATE, tkTEMP, tkTRIGGER, tkEND };
+enum { stINVALID, stSTART, stNORMAL, stEXPLAIN, stCREATE, stTRIGGER, stSEMI, stEND };
+constexpr unsigned char kTrans[8][8] = {
+    /*             SEMI  WS  OTHER EXPLAIN CREATE TEMP TRIGGER END */
+    /* INVALID */ {1, 0, 2, 3, 4, 2, 2, 2},
+    /* START   */ {1, 1, 2, 3, 4, 2, 2, 2},
+    /* NORMAL  */ {1, 2, 2, 2, 2, 2, 2, 2},
+    /* EXPLAIN */ {1, 3, 3, 2, 4, 2, 2, 2},
+    /* CREATE  */ {1, 4, 2, 2, 2, 4, 5, 2},
+    /* TRIGGER */ {6, 5, 5, 5, 5, 5, 5, 5},
+    /* SEMI    */ {6, 6, 5, 5, 5, 5, 5, 7},
+    /* END     */ {1, 7, 5, 5, 5, 5, 5, 5},
+};
 
-// BEGIN, BEGIN DEFERRED, BEGIN IMMEDIATE or BEGIN EXCLUSIVE before a semicolon (or the end
-// of the text) starts a transaction, not a block.
-bool Scanner::IsLoneBegin(qsizetype k) const
+int Scanner::WordToken(qsizetype i, qsizetype* end) const
 {
-    k = SkipBlanksAndComments(k);
-    if (k >= n || p[k] == u';') return true;
-    if (!IsWordChar(p[k])) return false;
-    if (!MatchWord(k, "DEFERRED", 8) && !MatchWord(k, "IMMEDIATE", 9) && !MatchWord(k, "EXCLUSIVE", 9))
-        return false;
-    while (k < n && IsWordChar(p[k])) ++k;
-    k = SkipBlanksAndComments(k);
-    return k >= n || p[k] == u';';
+    qsizetype e = i;
+    while (e < n && IsWordChar(p[e])) ++e;
+    *end = e;
+    switch (UpAscii(p[i])) {
+    case u'C':
+        return MatchWord(i, "CREATE", 6) ? tkCREATE : tkOTHER;
+    case u'E':
+        if (MatchWord(i, "END", 3)) return tkEND;
+        return MatchWord(i, "EXPLAIN", 7) ? tkEXPLAIN : tkOTHER;
+    case u'T':
+        if (MatchWord(i, "TRIGGER", 7)) return tkTRIGGER;
+        return MatchWord(i, "TEMP", 4) || MatchWord(i, "TEMPORARY", 9) ? tkTEMP : tkOTHER;
+    default:
+        return tkOTHER;
+    }
 }
 
 void Scanner::Run()
 {
     qsizetype i = 0, lineStart = 0, commentStart = 0;
-    std::vector<char> stack;    // expected closers: ')', '}' or kEnd
+    int state = stSTART;
     bool inQuote = false;
     QChar quoteClose;
     int comment = 0;            // 0 none, 1 line comment, 2 block comment
@@ -164,7 +169,7 @@ void Scanner::Run()
         EndStatement(lineStart, end);
         i = end;
         lineStart = end;
-        stack.clear();
+        state = stSTART;
         comment = 0;
     };
 
@@ -172,7 +177,7 @@ void Scanner::Run()
         if (inQuote) {
             while (i < n && p[i] != quoteClose) ++i;
             if (i >= n) break;
-            if (i + 1 < n && p[i + 1] == quoteClose) {
+            if (i + 1 < n && p[i + 1] == quoteClose && quoteClose != u']') {
                 i += 2;   // a doubled closer stands for itself
                 continue;
             }
@@ -201,42 +206,9 @@ void Scanner::Run()
 
         const QChar c = p[i];
         if (IsWordChar(c)) {
-            if (!WordAt(i - 1)) {
-                const char16_t up = UpAscii(c);
-                const bool inBlock = !stack.empty() && stack.back() == kEnd;
-                if (inBlock && up == u'E' && MatchWord(i, "END", 3)) {
-                    stack.pop_back();
-                    if (stack.empty() && !oneLine)
-                        endAt(i + 3);
-                    else
-                        i += 3;
-                    continue;
-                }
-                if (inBlock && !oneLine && up == u'T' && MatchWord(i, "TRANSACTION", 11)) {
-                    endAt(i + 11);
-                    continue;
-                }
-                if (up == u'B' && MatchWord(i, "BEGIN", 5)) {
-                    if (!IsLoneBegin(i + 5)) stack.push_back(kEnd);
-                    i += 5;
-                    continue;
-                }
-                // Inside a block or bracket a CASE has an END of its own.
-                if (up == u'C' && !stack.empty() && MatchWord(i, "CASE", 4)) {
-                    stack.push_back(kEnd);
-                    i += 4;
-                    continue;
-                }
-            }
-            // No keyword starts inside a word.
-            ++i;
-            while (i < n && IsWordChar(p[i])) ++i;
-            continue;
-        }
-
-        if (!stack.empty() && stack.back() != kEnd && c.unicode() == char16_t(stack.back())) {
-            stack.pop_back();
-            ++i;
+            qsizetype end = i;
+            state = kTrans[state][WordToken(i, &end)];
+            i = end;
             continue;
         }
 
@@ -244,11 +216,13 @@ void Scanner::Run()
         case u'"': case u'\'': case u'`':
             inQuote = true;
             quoteClose = c;
+            state = kTrans[state][tkOTHER];
             ++i;
             break;
         case u'[':
             inQuote = true;
             quoteClose = u']';
+            state = kTrans[state][tkOTHER];
             ++i;
             break;
         case u'-':
@@ -258,16 +232,9 @@ void Scanner::Run()
                 commentStart = i;
                 i += 2;
             } else {
+                state = kTrans[state][tkOTHER];
                 ++i;
             }
-            break;
-        case u'(':
-            stack.push_back(')');
-            ++i;
-            break;
-        case u'{':
-            stack.push_back('}');
-            ++i;
             break;
         case u'\r':
         case u'\n': {
@@ -279,12 +246,14 @@ void Scanner::Run()
             break;
         }
         case u';':
-            if (stack.empty())
+            state = kTrans[state][tkSEMI];
+            if (state == stSTART)
                 endAt(i + 1);
             else
                 ++i;
             break;
         default:
+            if (!IsBlank(c)) state = kTrans[state][tkOTHER];
             ++i;
             break;
         }

@@ -1,6 +1,7 @@
 #pragma once
 // The statement scanner: cuts a script into statements and one statement into one line.
-// It knows SQL's quotes, comments, bracket nesting and BEGIN ... END blocks, nothing else.
+// It knows SQL's quotes and comments, and ends statements where SQLite does: at a semicolon,
+// except inside a CREATE TRIGGER body, which "END;" closes.
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -10,7 +11,7 @@ using TSQLiteStatementArray = QStringList;
 
 namespace StdSQLite3Split {
 
-// Cuts sql into statements (each keeps its semicolon; a block ends at its END).
+// Cuts sql into statements (each keeps its semicolon).
 // A text that is empty after trimming gives -1 and leaves SL untouched; otherwise SL is
 // replaced and the count returned.
 int ReduceToStatements(const QString& sql, TSQLiteStatementArray& SL, bool bRemWhSpc);

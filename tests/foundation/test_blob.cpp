@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <QBuffer>
+#include <QProcess>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 #include "SQLiteTestUtil.h"
 
 namespace {
@@ -151,4 +153,45 @@ TEST(BlobAccess, HandlersAreDetachedWhenTheConnectionCloses)
     EXPECT_EQ(h->OwnerDatabase(), nullptr);
     EXPECT_FALSE(h->Read(two, 2, 0));
     h.reset();
+}
+
+TEST(BlobAccess, ACommitRefusedByAnotherProcessFailsAndKeepsTheBlob)
+{
+    if (QStandardPaths::findExecutable("sqlite3").isEmpty()) GTEST_SKIP() << "the sqlite3 shell is not installed";
+    const QString path = NewDBPath("bloblock");
+    TSQLite3Database db;
+    ASSERT_TRUE(db.Open(path, 0, false, false, false));
+    RawExec(db, "CREATE TABLE t(id INTEGER PRIMARY KEY, b BLOB); INSERT INTO t VALUES(1, x'010203');");
+
+    // The shell keeps its read transaction open until its input ends.
+    QProcess reader;
+    reader.start("sqlite3", {path});
+    ASSERT_TRUE(reader.waitForStarted());
+    reader.write("BEGIN; SELECT count(*) FROM t;\n");
+    ASSERT_TRUE(reader.waitForReadyRead(10000));
+    EXPECT_EQ(reader.readAllStandardOutput().trimmed(), "1");
+
+    EXPECT_FALSE(Write(db, "", "t", "1", RandomBytes(70000)));
+    EXPECT_EQ(db.LastError(), "DB Error: database is locked");
+    EXPECT_TRUE(sqlite3_get_autocommit(db.Handle()));
+    EXPECT_FALSE(db.IsBusy());
+    reader.closeWriteChannel();
+    ASSERT_TRUE(reader.waitForFinished(10000));
+    EXPECT_EQ(One(db, "SELECT hex(b) FROM t"), "010203");
+    db.Close();
+    ASSERT_TRUE(db.Open(path, 0, false, false, false));
+    EXPECT_EQ(One(db, "SELECT hex(b) FROM t"), "010203");
+}
+
+TEST(BlobAccess, ASequentialStreamIsRefusedWithAText)
+{
+    auto db = OpenNewDB();
+    RawExec(*db, "CREATE TABLE t(id INTEGER PRIMARY KEY, b BLOB); INSERT INTO t VALUES(1, x'01');");
+    QProcess echo;
+    echo.start("true");
+    ASSERT_TRUE(echo.waitForStarted());
+    EXPECT_FALSE(db->BlobWrite("", "t", "b", "id", "1", echo));
+    EXPECT_FALSE(db->LastError().isEmpty());
+    echo.waitForFinished();
+    EXPECT_EQ(One(*db, "SELECT hex(b) FROM t"), "01");
 }

@@ -95,7 +95,7 @@ TEST(UpdateFromCSV, ConflictHandlingAndQuotedKeys)
     TStringList repl = L({"id;name", "1;new"});
     EXPECT_TRUE(db->UpdateFromCSV(repl, "t", count, chUpdateItemData, u';'));
     EXPECT_EQ(count, 1);
-    EXPECT_EQ(Rows(*db, "SELECT * FROM t ORDER BY id"), QStringList({"1|new|", "2|two, three|"}));
+    EXPECT_EQ(Rows(*db, "SELECT * FROM t ORDER BY id"), QStringList({"1|new|5", "2|two, three|"}));
     ExpectIdle(*db, "after loads");
 
     TStringList orders = L({"Order ID,Due", "7,tomorrow"});
@@ -164,4 +164,45 @@ TEST(UpdateStructure, FailuresLeaveTheTableAsItWas)
     RawExec(*db, "BEGIN;");
     EXPECT_FALSE(db->UpdateStructure(L({"a,INT,", "b,TEXT,"}), TStringList(), "t", count, true));
     RawExec(*db, "ROLLBACK;");
+}
+
+TEST(UpdateFromCSV, UpdatingAParentKeepsItsChildrenAndOtherColumns)
+{
+    auto db = OpenNewDB();
+    RawExec(*db, "CREATE TABLE p(id INTEGER PRIMARY KEY, name TEXT, keep TEXT);"
+                 "CREATE TABLE ch(pid INTEGER REFERENCES p(id) ON DELETE CASCADE, v TEXT);"
+                 "INSERT INTO p VALUES(1, 'one', 'k1'), (2, 'two', 'k2');"
+                 "INSERT INTO ch VALUES(1, 'a'), (1, 'b'), (2, 'c');");
+    int count = -1;
+    TStringList csv = L({"id,name", "1,uno", "3,tres"});
+    ASSERT_TRUE(db->UpdateFromCSV(csv, "p", count, chUpdateItemData, u',')) << db->LastError().toStdString();
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(Rows(*db, "SELECT * FROM p ORDER BY id"), QStringList({"1|uno|k1", "2|two|k2", "3|tres|"}));
+    EXPECT_EQ(Rows(*db, "SELECT count(*) FROM ch"), QStringList({"3"}));
+    ExpectIdle(*db, "after the update");
+}
+
+TEST(UpdateFromCSV, RollbackCountsNothingAndCancelStops)
+{
+    auto db = OpenNewDB();
+    RawExec(*db, "CREATE TABLE t(id INTEGER PRIMARY KEY, v TEXT NOT NULL);");
+    int count = -1;
+    TStringList bad = L({"id,v", "1,a", "2,b", "3"});
+    EXPECT_FALSE(db->UpdateFromCSV(bad, "t", count, chCancelAllItems, u','));
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(Rows(*db, "SELECT count(*) FROM t"), QStringList({"0"}));
+
+    QStringList lines{"id,v"};
+    for (int i = 1; i <= 3000; ++i) lines.append(QString("%1,value %1").arg(i));
+    TStringList many = L(lines);
+    int calls = 0;
+    db->SetProgressHandler([&](TSQLite3Database*, qint64 done, qint64 total, bool& cancelled) {
+        if (done != total && ++calls == 2) cancelled = true;
+    });
+    EXPECT_FALSE(db->UpdateFromCSV(many, "t", count, chUpdateItemData, u','));
+    EXPECT_EQ(db->LastError(), "DB Error: interrupted");
+    EXPECT_GE(calls, 2);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(Rows(*db, "SELECT count(*) FROM t"), QStringList({"0"}));
+    ExpectIdle(*db, "after the cancel");
 }

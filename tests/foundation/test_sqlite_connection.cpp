@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+#include <QFileInfo>
 #include "SQLiteTestUtil.h"
 
 TEST(SQLiteConnection, OpenNewFileEndToEnd)
@@ -245,4 +247,26 @@ TEST(SQLiteConnection, UpdateHookEdges)
     // closing the registering connection removes its entries
     a->Close();
     EXPECT_FALSE(a->UnhookDBUpdates(first));
+}
+
+// A FIFO nobody writes to or reads from would block the open for ever: it is refused first.
+TEST(SQLiteConnection, FifosAreRefusedBeforeOpening)
+{
+    const QString fifo = NewTestFolder("fifo") + "/pipe";
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    TSQLite3Database db;
+    for (const bool readOnly : {true, false}) {
+        EXPECT_FALSE(db.Open(fifo, 0, readOnly, true, false));
+        EXPECT_EQ(db.LastError(), "DB Error: not a regular file: " + fifo);
+        EXPECT_FALSE(db.IsOpen());
+    }
+    ASSERT_TRUE(db.Open(NewDBPath("fifodb"), 0, false, false, false));
+    RawExec(db, "CREATE TABLE t(x); INSERT INTO t VALUES(1);");
+    EXPECT_FALSE(db.ExportDBScript(fifo, 100, true));
+    EXPECT_EQ(db.LastError(), "Could not Create file (" + fifo + ") - not a regular file");
+    // A file to be created is fine.
+    const QString script = NewTestFolder("fifoscript") + "/new.sql";
+    EXPECT_TRUE(db.ExportDBScript(script, 100, true)) << db.LastError().toStdString();
+    EXPECT_TRUE(QFileInfo(script).size() > 0);
+    EXPECT_TRUE(db.Open(":memory:", 0, false, false, false));
 }

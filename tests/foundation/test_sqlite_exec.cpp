@@ -1,4 +1,7 @@
 #include "SQLiteTestUtil.h"
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <stdexcept>
 
 namespace {
@@ -60,8 +63,8 @@ TEST(SQLiteExecute, ScriptsEndToEnd)
         "INSERT INTO t VALUES(2);\r\n"
         "INSERT INTO t VALUES(3);\r\n";
     TSQLiteStatementArray sl;
-    EXPECT_EQ(db->SQLReduceToStatements(script, sl, true), 7);
-    EXPECT_EQ(sl[3], ";");
+    EXPECT_EQ(db->SQLReduceToStatements(script, sl, true), 6);
+    EXPECT_EQ(sl[3], "INSERT INTO t VALUES(1);");
     EXPECT_TRUE(db->ExecuteList(script)) << db->LastError().toStdString();
     EXPECT_EQ(Value(*db, "SELECT group_concat(y || kind, ',') FROM l"), "10END,20big,30big");
 
@@ -435,4 +438,174 @@ TEST(SQLiteBackup, CloseFromProgressMethod)
     EXPECT_EQ(n, 1);
     EXPECT_FALSE(db->IsOpen());
     EXPECT_EQ(db->LastError(), "Closing a Locked Database during Operation");
+}
+
+namespace {
+
+// Runs the sqlite3 shell on a database; empty when it could not run.
+bool Shell(const QStringList& args, QByteArray* out = nullptr, const QString& stdinFile = QString())
+{
+    QProcess p;
+    if (!stdinFile.isEmpty()) p.setStandardInputFile(stdinFile);
+    p.start(QStringLiteral("sqlite3"), args);
+    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return false;
+    if (out) *out = p.readAllStandardOutput();
+    return true;
+}
+
+// The objects and the row count of every table, then the rows as the shell dumps them.
+// (ExecuteList trims the lines of a statement and drops line comments, so stored CREATE
+// texts differ in white space.)
+QString Contents(const QString& path)
+{
+    TSQLite3Database db;
+    if (!db.Open(path, 0, true, true, false)) return "cannot open";
+    TStringList tables;
+    db.QuerySingleColumn(tables, "SELECT name FROM sqlite_master WHERE type='table' ORDER BY name", 0, false);
+    QString r = Value(db, "SELECT group_concat(type || ' ' || name, ', ') FROM "
+                          "(SELECT * FROM sqlite_master ORDER BY name)") + "\n";
+    for (const QString& t : tables.ToQStringList())
+        r += t + " " + Value(db, "SELECT count(*) FROM " + QuoteIdent(t, false, true)) + "\n";
+    db.Close();
+    QByteArray dump;
+    if (!Shell({path, ".dump"}, &dump)) return "no dump";
+    static const QRegularExpression row(QStringLiteral("^INSERT INTO \"?\\w+\"? VALUES\\("));
+    for (const QString& line : QString::fromUtf8(dump).split('\n'))
+        if (row.match(line).hasMatch()) r += line + '\n';
+    return r;
+}
+
+}  // namespace
+
+TEST(SQLiteExecute, ShellDumpRunsLikeTheShellsRead)
+{
+    if (QStandardPaths::findExecutable("sqlite3").isEmpty()) GTEST_SKIP() << "the sqlite3 shell is not installed";
+    const QString src = NewDBPath("dumpsrc");
+    {
+        auto db = std::make_unique<TSQLite3Database>();
+        ASSERT_TRUE(db->Open(src, 0, false, false, false));
+        RawExec(*db, "CREATE TABLE ev(id INTEGER PRIMARY KEY, begin TEXT, \"end\" TEXT, note TEXT);"
+                     "CREATE TABLE log(id INTEGER PRIMARY KEY AUTOINCREMENT, kind TEXT, ref INTEGER);"
+                     "CREATE TABLE c(x /* ; end */, y -- trailing; begin\n);"
+                     "CREATE TRIGGER ev_ins AFTER INSERT ON ev BEGIN\n"
+                     "  INSERT INTO log(kind, ref) VALUES(CASE WHEN new.id % 2 = 0 THEN 'even;' ELSE 'END;' END, new.id);\n"
+                     "  UPDATE ev SET note = CASE new.begin WHEN 'x' THEN 'begin;' ELSE note END WHERE id = new.id;\n"
+                     "END;"
+                     "CREATE VIEW v AS SELECT begin, \"end\" FROM ev -- the view's comment\n;"
+                     "CREATE INDEX ev_begin ON ev(begin);");
+        RawExec(*db, "BEGIN;");
+        for (int i = 0; i < 3000; ++i) {
+            const QString sql = QString("INSERT INTO ev(begin, \"end\", note) VALUES('%1', 'END; -- %2', "
+                                        "'line\nbreak; /* x */ BEGIN %3');")
+                                    .arg(i % 7 ? "b" : "x").arg(i).arg(i * 3);
+            RawExec(*db, sql.toUtf8().constData());
+        }
+        RawExec(*db, "INSERT INTO c VALUES('CREATE TRIGGER t BEGIN', 'END;'); COMMIT;");
+    }
+    QByteArray dump;
+    ASSERT_TRUE(Shell({src, ".dump"}, &dump));
+    const QString dumpFile = NewTestFolder("dumpfile") + "/dump.sql";
+    {
+        QFile f(dumpFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(dump);
+    }
+    TSQLiteStatementArray statements;
+    TSQLite3Database splitter;
+    EXPECT_GT(splitter.SQLReduceToStatements(QString::fromUtf8(dump), statements, true), 6000);
+
+    const QString byShell = NewDBPath("byshell"), byUs = NewDBPath("byus");
+    ASSERT_TRUE(Shell({byShell, ".read '" + dumpFile + "'"}));
+    {
+        TSQLite3Database db;
+        ASSERT_TRUE(db.Open(byUs, 0, false, false, false));
+        ASSERT_TRUE(db.ExecuteList(QString::fromUtf8(dump))) << db.LastError().toStdString();
+        EXPECT_TRUE(sqlite3_get_autocommit(db.Handle()));
+    }
+    const QString expected = Contents(byShell);
+    EXPECT_TRUE(expected.contains("ev 3000\n")) << expected.left(200).toStdString();
+    EXPECT_TRUE(expected.contains("log 3000\n")) << expected.left(200).toStdString();
+    const QString ours = Contents(byUs);
+    if (ours != expected) {
+        const QStringList a = ours.split('\n'), b = expected.split('\n');
+        for (qsizetype i = 0; i < qMin(a.size(), b.size()); ++i)
+            if (a[i] != b[i]) {
+                ADD_FAILURE() << "line " << i << ":\n ours: " << a[i].toStdString() << "\n shell: " << b[i].toStdString();
+                break;
+            }
+        EXPECT_EQ(a.size(), b.size());
+    }
+}
+
+TEST(SQLiteExecute, TextLeftAfterTheStatementIsAnError)
+{
+    auto db = OpenNewDB();
+    RawExec(*db, "CREATE TABLE t(v);");
+    TStringList lines;
+    lines.Add("1");
+    EXPECT_FALSE(db->ExecuteBonded("INSERT INTO t VALUES(?); DROP TABLE t;", &lines));
+    EXPECT_EQ(db->LastError(), "DB Error: DROP TABLE t;");
+    EXPECT_TRUE(HasTable(*db, "t"));
+    EXPECT_EQ(Value(*db, "SELECT count(*) FROM t"), "0");
+    // Blank text and comments after the statement are no statement.
+    EXPECT_TRUE(db->ExecuteBonded("INSERT INTO t VALUES(?); -- c\n /* d */ ;", &lines)) << db->LastError().toStdString();
+    EXPECT_EQ(Value(*db, "SELECT count(*) FROM t"), "1");
+}
+
+TEST(SQLiteExecute, CancelStopsBetweenShortStatements)
+{
+    QString script;
+    for (int i = 0; i < 200; ++i) script += QString("INSERT INTO t VALUES(%1);\n").arg(i);
+    for (const bool transacted : {false, true}) {
+        SCOPED_TRACE(transacted ? "ExecuteTransacted" : "ExecuteList");
+        auto db = OpenNewDB();
+        RawExec(*db, "CREATE TABLE t(x);");
+        int calls = 0;
+        db->SetProgressHandler([&](TSQLite3Database*, qint64 done, qint64 total, bool& cancelled) {
+            if (done != total && ++calls == 3) cancelled = true;
+        });
+        const bool ok = transacted ? db->ExecuteTransacted(script, false) : db->ExecuteList(script);
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(db->LastError(), "DB Error: interrupted");
+        db->SetProgressHandler(nullptr);
+        const int left = Value(*db, "SELECT count(*) FROM t").toInt();
+        if (transacted) {
+            EXPECT_EQ(left, 0);
+        } else {
+            EXPECT_GT(left, 0);
+            EXPECT_LT(left, 200);
+        }
+        EXPECT_FALSE(db->IsBusy());
+        EXPECT_TRUE(sqlite3_get_autocommit(db->Handle()));
+    }
+}
+
+TEST(SQLiteExecute, TransactedScriptsRefuseTransactionStatements)
+{
+    auto db = OpenNewDB();
+    RawExec(*db, "CREATE TABLE t(x); CREATE TABLE l(y);");
+    const char* scripts[] = {
+        "INSERT INTO t VALUES(1);\nCOMMIT;\nINSERT INTO t VALUES(2);",
+        "INSERT INTO t VALUES(1); END;",
+        "INSERT INTO t VALUES(1); ROLLBACK;",
+        "BEGIN;\nINSERT INTO t VALUES(1);",
+        "SAVEPOINT s; INSERT INTO t VALUES(1); RELEASE s;",
+        "INSERT INTO t VALUES(1); /* note */ commit transaction;",
+    };
+    for (const char* script : scripts) {
+        EXPECT_FALSE(db->ExecuteTransacted(script, false)) << script;
+        EXPECT_TRUE(db->LastError().startsWith("Transaction statements cannot run inside a transacted script: "))
+            << db->LastError().toStdString();
+        EXPECT_EQ(Value(*db, "SELECT count(*) FROM t"), "0") << script;
+        EXPECT_TRUE(sqlite3_get_autocommit(db->Handle())) << script;
+    }
+    EXPECT_FALSE(db->ExecuteTransacted("INSERT INTO t VALUES(1);\n  COMMIT  ; -- done", false));
+    EXPECT_EQ(db->LastError(), "Transaction statements cannot run inside a transacted script: COMMIT  ;");
+    // A trigger's END and names such as "begin" are no transaction statements.
+    EXPECT_TRUE(db->ExecuteTransacted("CREATE TABLE ev(begin, \"end\");\n"
+                                      "CREATE TRIGGER tr AFTER INSERT ON ev BEGIN INSERT INTO l VALUES(new.begin); END;\n"
+                                      "INSERT INTO ev VALUES(1, 2);",
+                                      false))
+        << db->LastError().toStdString();
+    EXPECT_EQ(Value(*db, "SELECT count(*) FROM l"), "1");
 }

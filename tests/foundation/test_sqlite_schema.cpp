@@ -113,6 +113,10 @@ TEST(SchemaQueries, TablesAndColumns)
     EXPECT_EQ(db->EnumTableNames(l), 6);
     EXPECT_EQ(l.ToQStringList(), QStringList({"t3", "sqlite_sequence", "My Table", "pk2", "\"odd\"\"name\"",
                                               "\"'x') UNION SELECT 1,2,3,4,5,6 --\""}));
+    // A name holding a line break is one item.
+    RawExec(*db, "CREATE TABLE \"two\nlines\"(a);");
+    EXPECT_EQ(db->EnumTableNames(l), 7);
+    EXPECT_EQ(l[6], "\"two\nlines\"");
 
     EXPECT_EQ(db->EnumColumns(l, "t3", true), 3);
     EXPECT_EQ(l.ToQStringList(), QStringList({"cid,name,type,notnull,dflt_value,pk",

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include "StdSQLite3Split.h"
 
 namespace {
@@ -33,46 +34,80 @@ const QString kTriggerScript =
 
 }  // namespace
 
+// SQLite's own idea of a complete statement is the oracle: every statement but a last
+// unfinished one is complete, and none is complete at an earlier semicolon.
+QString OracleDisagrees(const QString& script, const QStringList& statements)
+{
+    const bool scriptComplete = sqlite3_complete(script.toUtf8().constData()) != 0;
+    for (qsizetype k = 0; k < statements.size(); ++k) {
+        const QByteArray st = statements[k].toUtf8();
+        const bool last = k == statements.size() - 1;
+        if ((!last || scriptComplete) && !sqlite3_complete(st.constData()))
+            return "incomplete: " + statements[k];
+        for (qsizetype i = 0; i + 1 < st.size(); ++i)
+            if (st[i] == ';' && sqlite3_complete(st.left(i + 1).constData()))
+                return "complete earlier: " + statements[k];
+    }
+    return QString();
+}
+
 TEST(StatementSplit, Table)
 {
     struct Case { const char* name; QString in; QStringList out; };
+    const QString trig = "CREATE TRIGGER tr AFTER INSERT ON t BEGIN ";
     const Case cases[] = {
         {"two statements", "SELECT 1; SELECT 2;", {"SELECT 1;", "SELECT 2;"}},
         {"single quotes", "SELECT 'a;b'; SELECT 2;", {"SELECT 'a;b';", "SELECT 2;"}},
         {"double quotes", "SELECT \"a;b\" FROM t;", {"SELECT \"a;b\" FROM t;"}},
         {"brackets", "SELECT [a;b] FROM t;", {"SELECT [a;b] FROM t;"}},
+        {"brackets end at the first closer", "SELECT [a]];b] FROM t;", {"SELECT [a]];", "b] FROM t;"}},
         {"backquotes", "SELECT `a;b` FROM t;", {"SELECT `a;b` FROM t;"}},
         {"doubled quote", "SELECT 'it''s;x'; SELECT 2;", {"SELECT 'it''s;x';", "SELECT 2;"}},
         {"doubled double quote", "SELECT \"a\"\";b\"; SELECT 2;", {"SELECT \"a\"\";b\";", "SELECT 2;"}},
         {"begin transaction", "BEGIN TRANSACTION;" + CRLF + "INSERT INTO t VALUES(1);" + CRLF + "COMMIT;",
-         {"BEGIN TRANSACTION", ";", "INSERT INTO t VALUES(1);", "COMMIT;"}},
+         {"BEGIN TRANSACTION;", "INSERT INTO t VALUES(1);", "COMMIT;"}},
         {"lone begin over lines", "BEGIN " + CRLF + " ;", {"BEGIN" + CRLF + ";"}},
         {"begin;", "BEGIN; INSERT INTO t VALUES(1); COMMIT;", {"BEGIN;", "INSERT INTO t VALUES(1);", "COMMIT;"}},
         {"begin immediate", "BEGIN IMMEDIATE; DELETE FROM a; COMMIT;", {"BEGIN IMMEDIATE;", "DELETE FROM a;", "COMMIT;"}},
-        {"begin deferred", "BEGIN DEFERRED; DELETE FROM a; COMMIT;", {"BEGIN DEFERRED;", "DELETE FROM a;", "COMMIT;"}},
-        {"begin exclusive", "begin exclusive ; DELETE FROM a; COMMIT;", {"begin exclusive ;", "DELETE FROM a;", "COMMIT;"}},
+        {"end transaction", "begin exclusive ; DELETE FROM a; END TRANSACTION;",
+         {"begin exclusive ;", "DELETE FROM a;", "END TRANSACTION;"}},
+        {"begin as a column", "CREATE TABLE ev(begin, finish); INSERT INTO ev VALUES(1, 2);",
+         {"CREATE TABLE ev(begin, finish);", "INSERT INTO ev VALUES(1, 2);"}},
+        {"begin as an alias", "SELECT a AS begin FROM t; COMMIT;", {"SELECT a AS begin FROM t;", "COMMIT;"}},
+        {"end as a column", "SELECT end, begin FROM ev; SELECT 2;", {"SELECT end, begin FROM ev;", "SELECT 2;"}},
+        {"a table named trigger", "CREATE TABLE trigger(x); SELECT 1;", {"CREATE TABLE trigger(x);", "SELECT 1;"}},
         {"unclosed bracket", "SELECT (1;", {"SELECT (1;"}},
-        {"unclosed bracket then more", "SELECT (1; SELECT 2;", {"SELECT (1; SELECT 2;"}},
+        {"unclosed bracket then more", "SELECT (1; SELECT 2;", {"SELECT (1;", "SELECT 2;"}},
         {"closer before a word", "SELECT count(*)FROM t; SELECT 2;", {"SELECT count(*)FROM t;", "SELECT 2;"}},
         {"line comment LF", "SELECT 1;\n-- note\nSELECT 2;", {"SELECT 1;", "SELECT 2;"}},
         {"line comment CR", "SELECT 1;\r-- note\rSELECT 2;", {"SELECT 1;", "SELECT 2;"}},
         {"line comment CRLF", "-- head" + CRLF + "SELECT 1;", {"SELECT 1;"}},
-        {"comment inside a statement", "SELECT a, -- c" + CRLF + "b FROM t;", {"SELECT a," + CRLF + "b FROM t;"}},
+        {"comment inside a statement", "SELECT a, -- c;" + CRLF + "b FROM t;", {"SELECT a," + CRLF + "b FROM t;"}},
         {"block comment kept", "SELECT /* a;b */ 1;", {"SELECT /* a;b */ 1;"}},
         {"line comment at end", "SELECT 1 -- tail", {"SELECT 1"}},
         {"open block comment at end", "SELECT 1; SELECT 2 /* tail", {"SELECT 1;", "SELECT 2"}},
-        {"word before BEGIN", "xBEGIN; SELECT 1;", {"xBEGIN;", "SELECT 1;"}},
-        {"word after BEGIN", "SELECT BEGINS; SELECT 1;", {"SELECT BEGINS;", "SELECT 1;"}},
-        {"trigger with END literal",
-         "CREATE TRIGGER tr AFTER INSERT ON t BEGIN INSERT INTO l VALUES('END'); END; SELECT 1;",
-         {"CREATE TRIGGER tr AFTER INSERT ON t BEGIN INSERT INTO l VALUES('END'); END", ";", "SELECT 1;"}},
-        {"trigger with CASE",
-         "CREATE TRIGGER tr AFTER INSERT ON t BEGIN INSERT INTO l SELECT CASE WHEN new.x THEN 1 ELSE 2 END; END;",
-         {"CREATE TRIGGER tr AFTER INSERT ON t BEGIN INSERT INTO l SELECT CASE WHEN new.x THEN 1 ELSE 2 END; END", ";"}},
-        {"CASE outside a block", "SELECT CASE WHEN 1 THEN 2 END; SELECT 3;", {"SELECT CASE WHEN 1 THEN 2 END;", "SELECT 3;"}},
-        {"trigger with END in a comment",
-         "CREATE TRIGGER tr AFTER INSERT ON t BEGIN -- END here\nDELETE FROM l; /* END; */ END;",
-         {"CREATE TRIGGER tr AFTER INSERT ON t BEGIN" + CRLF + "DELETE FROM l; /* END; */ END", ";"}},
+        {"trigger", trig + "INSERT INTO l VALUES(new.x); UPDATE l SET y=1; END; SELECT 1;",
+         {trig + "INSERT INTO l VALUES(new.x); UPDATE l SET y=1; END;", "SELECT 1;"}},
+        {"temp trigger with begin and end names",
+         "CREATE TEMP TRIGGER tr AFTER INSERT ON ev BEGIN UPDATE ev SET finish = new.begin; SELECT end FROM ev; END; "
+         "SELECT 1;",
+         {"CREATE TEMP TRIGGER tr AFTER INSERT ON ev BEGIN UPDATE ev SET finish = new.begin; SELECT end FROM ev; END;",
+          "SELECT 1;"}},
+        {"temporary trigger", "create temporary trigger if not exists tr after delete on t begin delete from l; end;x;",
+         {"create temporary trigger if not exists tr after delete on t begin delete from l; end;", "x;"}},
+        {"trigger with END and ; literals", trig + "INSERT INTO l VALUES('END;'); END; SELECT 1;",
+         {trig + "INSERT INTO l VALUES('END;'); END;", "SELECT 1;"}},
+        {"trigger with CASE", trig + "INSERT INTO l SELECT CASE WHEN new.x THEN 1 ELSE 2 END; END;",
+         {trig + "INSERT INTO l SELECT CASE WHEN new.x THEN 1 ELSE 2 END; END;"}},
+        {"trigger with a CASE in its WHEN",
+         "CREATE TRIGGER tr AFTER INSERT ON t WHEN CASE new.x WHEN 1 THEN 1 END BEGIN DELETE FROM l; END; SELECT 2;",
+         {"CREATE TRIGGER tr AFTER INSERT ON t WHEN CASE new.x WHEN 1 THEN 1 END BEGIN DELETE FROM l; END;",
+          "SELECT 2;"}},
+        {"CASE outside a trigger", "SELECT CASE WHEN 1 THEN 2 END; SELECT 3;", {"SELECT CASE WHEN 1 THEN 2 END;", "SELECT 3;"}},
+        {"trigger with END in comments", trig + "-- END;\nDELETE FROM l; /* END; */ END;",
+         {trig.trimmed() + CRLF + "DELETE FROM l; /* END; */ END;"}},
+        {"word beyond ASCII", trig + "SELECT \u00e9end; END; SELECT 1;", {trig + "SELECT \u00e9end; END;", "SELECT 1;"}},
+        {"unfinished trigger at end", trig + "DELETE FROM l;", {trig + "DELETE FROM l;"}},
         {"unclosed quote at end", "SELECT 1; SELECT 'abc", {"SELECT 1;", "SELECT 'abc"}},
         {"line break inside a literal", "INSERT INTO t VALUES('a\r\n  b');", {"INSERT INTO t VALUES('a\r\n  b');"}},
         {"indented lines", "  SELECT a,\r\n\r\n     b\r\n   FROM t;  ", {"SELECT a," + CRLF + "b" + CRLF + "FROM t;"}},
@@ -84,17 +119,17 @@ TEST(StatementSplit, Table)
         const int n = StdSQLite3Split::ReduceToStatements(c.in, sl, true);
         EXPECT_EQ(Show(sl), Show(c.out)) << c.name;
         EXPECT_EQ(n, c.out.size()) << c.name;
+        EXPECT_EQ(OracleDisagrees(c.in, sl), QString()) << c.name;
     }
 }
 
-TEST(StatementSplit, TriggerScriptHasSevenStatements)
+TEST(StatementSplit, TriggerScriptHasSixStatements)
 {
     const QStringList sl = Split(kTriggerScript);
-    ASSERT_EQ(sl.size(), 7) << Show(sl).toStdString();
+    ASSERT_EQ(sl.size(), 6) << Show(sl).toStdString();
     EXPECT_TRUE(sl[2].startsWith("CREATE TRIGGER tr")) << sl[2].toStdString();
-    EXPECT_TRUE(sl[2].endsWith("END"));
-    EXPECT_EQ(sl[3], ";");
-    EXPECT_EQ(sl[6], "INSERT INTO t VALUES(3);");
+    EXPECT_TRUE(sl[2].endsWith("END;"));
+    EXPECT_EQ(sl[5], "INSERT INTO t VALUES(3);");
 }
 
 TEST(StatementSplit, BlankTextLeavesListUntouched)
@@ -110,11 +145,11 @@ TEST(StatementSplit, IndentationStaysWithoutWhiteSpaceRemoval)
 {
     const QString in = "CREATE TRIGGER tr AFTER INSERT ON t\r\nBEGIN\r\n    DELETE FROM l;   \r\n\r\nEND;";
     EXPECT_EQ(Show(Split(in, false)),
-              Show({"CREATE TRIGGER tr AFTER INSERT ON t" + CRLF + "BEGIN" + CRLF + "    DELETE FROM l;" + CRLF + "END", ";"}));
+              Show({"CREATE TRIGGER tr AFTER INSERT ON t" + CRLF + "BEGIN" + CRLF + "    DELETE FROM l;" + CRLF + "END;"}));
     EXPECT_EQ(Show(Split("SELECT 1;   SELECT 2;\r\n\t  SELECT\r\n    3;", false)),
               Show({"SELECT 1;", "SELECT 2;", "SELECT" + CRLF + "    3;"}));
     EXPECT_EQ(Show(Split(in, true)),
-              Show({"CREATE TRIGGER tr AFTER INSERT ON t" + CRLF + "BEGIN" + CRLF + "DELETE FROM l;" + CRLF + "END", ";"}));
+              Show({"CREATE TRIGGER tr AFTER INSERT ON t" + CRLF + "BEGIN" + CRLF + "DELETE FROM l;" + CRLF + "END;"}));
 }
 
 TEST(StatementSplit, LongScriptKeepsEveryStatement)
