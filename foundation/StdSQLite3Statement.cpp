@@ -1,5 +1,6 @@
 // Prepared statements: binding, stepping and column access.
 #include "StdSQLite3.h"
+#include "StdToolsEscape.h"
 #include <climits>
 #include <exception>
 #include <typeinfo>
@@ -173,7 +174,7 @@ QString TSQLite3Statement::ColumnText(int ColumnIndex) const
     if (!FHandle) return QString();
     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(FHandle, ColumnIndex));
     const int n = sqlite3_column_bytes(FHandle, ColumnIndex);
-    return p ? QString::fromUtf8(p, n) : QString();
+    return p ? TextOfUTF8(p, n) : QString();
 }
 
 QByteArray TSQLite3Statement::ColumnTextRAW(int ColumnIndex) const

@@ -16,6 +16,11 @@ QString TSQLite3Database::ExceptionClassName(const std::exception& e)
     return s;
 }
 
+QString TSQLite3Database::ExceptionText(const QString& Prefix, const std::exception& e)
+{
+    return Prefix + QStringLiteral(" (") + ExceptionClassName(e) + QStringLiteral("): ") + QString::fromUtf8(e.what());
+}
+
 double TSQLite3Database::NowDT()
 {
     // Reading the local offset asks the time-zone files each time; it is read again once

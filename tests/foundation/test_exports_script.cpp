@@ -115,3 +115,23 @@ TEST(ExportDBScript, FileForm)
     EXPECT_TRUE(db->LastError().startsWith("Could not Create file (" + bad + ") - ")) << db->LastError().toStdString();
     EXPECT_GT(db->LastError().size(), QString("Could not Create file (" + bad + ") - ").size());
 }
+
+TEST(ExportDBScript, ReadsBesideAnotherWriterAndKeepsTriggersNamedInAnyCase)
+{
+    auto db = OpenNewDB("deferred");
+    RawExec(*db, "CREATE TABLE t(a); INSERT INTO t VALUES(1); CREATE TABLE log(m);"
+                 "CREATE TRIGGER t_ins AFTER INSERT ON T BEGIN INSERT INTO log VALUES(new.a); END;");
+    // Another connection holds the write lock.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(db->FileName().toUtf8().constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE; INSERT INTO log VALUES('x');", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    bool ok = false;
+    const QByteArray s = DBScript(*db, &ok);
+    EXPECT_TRUE(ok) << db->LastError().toStdString();
+    EXPECT_TRUE(s.contains("CREATE TRIGGER t_ins AFTER INSERT ON T BEGIN"));
+    EXPECT_TRUE(s.contains("--   Database Export Success"));
+    sqlite3_exec(other, "ROLLBACK;", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_TRUE(sqlite3_get_autocommit(db->Handle()));
+}
