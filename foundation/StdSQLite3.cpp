@@ -228,10 +228,12 @@ void DispatchPendingUpdates()
     ++g.DispatchDepth;
     for (TSQlite3CallbackClass* e : batch) {
         if (g.Retired.contains(e)) continue;   // unhooked by an earlier callback
+        ++TSQLite3Database::FCallbackDepth;
         try {
             if (e->Callback.Fn) e->Callback.Fn(e);
         } catch (...) {
         }
+        --TSQLite3Database::FCallbackDepth;
         e->UpdCount = 0;
         e->Pending = false;
     }
@@ -295,7 +297,7 @@ void TSQLite3Database::SetLastQry(const QString& SQL)
 
 bool TSQLite3Database::CheckBusy()
 {
-    if (!FLocked) return false;
+    if (!LockedOut()) return false;
     FLastErr = QStringLiteral("Database Busy");
     return true;
 }
@@ -310,33 +312,69 @@ bool TSQLite3Database::ReleaseBusy()
     return false;
 }
 
-TSQLite3Database::TStatsRun::TStatsRun(TSQLite3Database* Db, const QString& SQL, bool& Ok, bool DispatchAfter)
-    : Db(Db), Ok(Ok), DispatchAfter(DispatchAfter)
+// ---- The operation guard ---------------------------------------------------------------
+
+TSQLite3Database::TBusyScope::TBusyScope(TSQLite3Database* Db) : Db(Db)
 {
-    Db->SetBusy();
-    Db->FProgress.AllowProgress = 1;
+    if (Db->CheckBusy()) {
+        FEnded = true;
+        FEndOk = false;
+        return;
+    }
+    FEntered = true;
+    FOuter = !Db->FLocked;
+    if (FOuter) {
+        DispatchPendingUpdates();
+        Db->FLocked = true;
+        Db->FLockDepth = FCallbackDepth;
+        Db->FProgress.AllowProgress = 1;
+        Db->FProgress.PError = 0;
+    }
     Db->StatsBegin();
-    St = Db->PrepareInternal(SQL);
-    Db->StatsPrepared(St.get());
 }
 
-void TSQLite3Database::TStatsRun::End()
+TSQLite3Statement* TSQLite3Database::TBusyScope::Prepare(const QString& SQL)
 {
-    if (Ended) return;
-    Ended = true;
-    Db->StatsEnd();
-    St.reset();
-    if (!Db->ReleaseBusy()) Ok = false;
-    if (DispatchAfter) DispatchPendingUpdates();
+    std::unique_ptr<TSQLite3Statement> st = Db->PrepareInternal(SQL);
+    Db->StatsPrepared(st.get());
+    if (!st) return nullptr;
+    FStatements.push_back(std::move(st));
+    return FStatements.back().get();
 }
 
-bool TSQLite3Database::TStatsRun::BindText(const QStringList& Params)
+bool TSQLite3Database::TBusyScope::BindText(TSQLite3Statement* St, const QStringList& Params)
 {
     for (qsizetype i = 0; i < Params.size(); ++i)
         if (!Db->CheckResult(sqlite3_bind_text16(St->Handle(), int(i + 1), Params[i].utf16(),
                                                  int(Params[i].size() * 2), SQLITE_TRANSIENT)))
             return false;
     return true;
+}
+
+bool TSQLite3Database::TBusyScope::Cancelled() const
+{
+    return Db->FProgress.PError == 4;
+}
+
+bool TSQLite3Database::TBusyScope::Stopped() const
+{
+    return Db->FClosePending || Cancelled();
+}
+
+bool TSQLite3Database::TBusyScope::End()
+{
+    if (FEnded) return FEndOk;
+    FEnded = true;
+    // The statistics read the statement's counters before it is freed.
+    Db->StatsEnd();
+    FStatements.clear();
+    if (!FOuter) {
+        FEndOk = !Db->FClosePending;
+        return FEndOk;
+    }
+    FEndOk = Db->ReleaseBusy();
+    DispatchPendingUpdates();
+    return FEndOk;
 }
 
 bool TSQLite3Database::Open(const QString& sFileName, int msTimeOut, bool bReadOnly, bool bFailIfNotExist,
@@ -417,14 +455,14 @@ void TSQLite3Database::Close()
 
 QString TSQLite3Database::GetSQLiteVersion() const
 {
-    if (FLocked) return QStringLiteral("Locked");
+    if (LockedOut()) return QStringLiteral("Locked");
     SQLite3LibrarySetUp();
     return QString::fromUtf8(sqlite3_libversion());
 }
 
 QString TSQLite3Database::GetSQLiteSoftwVersion() const
 {
-    if (FLocked) return QStringLiteral("Locked");
+    if (LockedOut()) return QStringLiteral("Locked");
     SQLite3LibrarySetUp();
     return QString::fromUtf8(sqlite3_sourceid());
 }

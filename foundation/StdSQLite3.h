@@ -9,6 +9,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <vector>
 #include <sqlite3.h>
 #include "TStringList.h"
 #include "StdSQLite3Header.h"
@@ -351,6 +352,7 @@ private:
     friend class TSQLite3DatabaseInternals;
     friend void SQLiteUpdateHookCallback(void*, int, const char*, const char*, sqlite3_int64);
     friend int SQLiteProgressCallback(void*);
+    friend void DispatchPendingUpdates();
 
     // -- connection (private)
     bool CheckResult(int Code);
@@ -360,31 +362,45 @@ private:
     // Keeps SQL as the last query text for the log: literals of encode()/decode() masked,
     // cut to 125 characters and "..." beyond 128, control characters as spaces.
     void SetLastQry(const QString& SQL);
-    // The busy protocol of every operation: CheckBusy sets "Database Busy" and answers
-    // True when the flag is set; SetBusy raises it (before StatsBegin, so the begin and
-    // end progress calls see the connection busy too); ReleaseBusy clears it after
-    // StatsEnd and after the operation's statements are freed, and runs a Close asked for
-    // meanwhile, answering False in that case (the operation then fails).
+    // True when the busy flag is set and the caller is not the operation holding it (a
+    // callback run inside it); sets "Database Busy" then.
     bool CheckBusy();
-    void SetBusy() { FLocked = true; }
+    bool LockedOut() const { return FLocked && FCallbackDepth != FLockDepth; }
+    // Clears the busy flag and runs a Close asked for meanwhile, answering False then.
     bool ReleaseBusy();
     // Prepare without the busy check, for the operations' own statements.
     std::unique_ptr<TSQLite3Statement> PrepareInternal(const QString& SQL);
-    // One statement's run under the busy protocol with statistics: the constructor raises the
-    // busy flag, begins the statistics and prepares SQL into St; End (or the destructor) ends
-    // the statistics, frees the statement and clears the flag (Ok turns False when a Close asked
-    // for meanwhile ran), then hands out pending update notices when DispatchAfter is set.
-    struct TStatsRun {
-        TStatsRun(TSQLite3Database* Db, const QString& SQL, bool& Ok, bool DispatchAfter);
-        ~TStatsRun() { End(); }
-        void End();
+    // The guard of every operation. The outermost scope hands out pending update notices,
+    // raises the busy flag, allows progress and begins the statistics; a scope the
+    // operation's own code opens inside it nests (statistics only). End frees the scope's
+    // statements and ends the statistics; the outermost then clears the flag (a Close asked
+    // for meanwhile runs and fails the operation) and hands out pending update notices.
+    class TBusyScope {
+    public:
+        explicit TBusyScope(TSQLite3Database* Db);
+        ~TBusyScope() { End(); }
+        TBusyScope(const TBusyScope&) = delete;
+        TBusyScope& operator=(const TBusyScope&) = delete;
+        // False when the connection was busy ("Database Busy"): the scope then does nothing.
+        bool Entered() const { return FEntered; }
+        // Prepares SQL as the operation's statement; it lives until the scope ends.
+        TSQLite3Statement* Prepare(const QString& SQL);
         // Binds Params as text to the parameters 1..n; False (LastError set) on a failure.
-        bool BindText(const QStringList& Params);
+        bool BindText(TSQLite3Statement* St, const QStringList& Params);
+        // A Close or a Cancel was asked for since the operation began.
+        bool Stopped() const;
+        bool Cancelled() const;
+        // Ends the scope once; False when a Close ran at its end.
+        bool End();
+        bool Finish(bool Ok) { return End() && Ok; }
+
+    private:
         TSQLite3Database* Db;
-        bool& Ok;
-        bool DispatchAfter;
-        bool Ended = false;
-        std::unique_ptr<TSQLite3Statement> St;
+        bool FEntered = false;
+        bool FOuter = false;
+        bool FEnded = false;
+        bool FEndOk = true;
+        std::vector<std::unique_ptr<TSQLite3Statement>> FStatements;
     };
 
     // -- exports (private)
@@ -406,10 +422,10 @@ private:
     bool ExportReadRows(const QString& SQL, const QStringList& Binds, QList<QStringList>& Rows);
     // One table's part of a script: schema, data, indexes and triggers. Exported tells
     // whether the table counts as written (its own transaction then commits).
-    bool ExportTableBody(sqlite3export::TOut& out, const QString& TableName, int QuerySize, bool InclData,
-                         const QString& Version, bool& Exported);
-    bool ExportTableParts(sqlite3export::TOut& out, const QString& TableName, int QuerySize, bool InclData,
-                          const QString& Version, bool& Exported);
+    bool ExportTableBody(const TBusyScope& Scope, sqlite3export::TOut& out, const QString& TableName, int QuerySize,
+                         bool InclData, const QString& Version, bool& Exported);
+    bool ExportTableParts(const TBusyScope& Scope, sqlite3export::TOut& out, const QString& TableName,
+                          int QuerySize, bool InclData, const QString& Version, bool& Exported);
     bool ExportTableData(sqlite3export::TOut& out, const QString& Stored, int QuerySize);
 
     // -- BLOB access (private)
@@ -424,6 +440,8 @@ private:
     // -- execution and transactions (private)
     // Hands a whole text to sqlite3_exec; used for the transaction verbs.
     bool ExecSQL(const QString& SQL);
+    // ExecSQL as an operation of its own, under the busy guard.
+    bool ExecGuarded(const QString& SQL);
     // TransactionOpen follows whether the connection is still inside a transaction.
     void SyncTransactionState();
     // COMMIT or ROLLBACK of the open transaction ("No transaction is open" when none is).
@@ -468,6 +486,10 @@ private:
     TSQLite3MasterSnapshot FMasterSnap;
     TSQliteProgStats FProgress;
     bool FClosePending = false;
+    // Callback nesting of the process (progress methods, update notices); the busy flag
+    // belongs to the depth at which it was raised.
+    static inline int FCallbackDepth = 0;
+    int FLockDepth = 0;
 };
 
 // ---- Statements --------------------------------------------------------------------

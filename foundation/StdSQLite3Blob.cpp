@@ -93,10 +93,11 @@ bool TSQLite3Database::BlobFindRow(const QString& DB, const QString& Table, cons
 bool TSQLite3Database::BlobRead(const QString& DB, const QString& Table, const QString& BlobField,
                                 const QString& IDField, const QString& RecIDVal, QIODevice& BlobStream)
 {
-    if (FLocked) {
+    if (LockedOut()) {
         FLastErr = QStringLiteral("Database busy");
         return false;
     }
+    TBusyScope scope(this);
     FLastErr.clear();
     try {
         qint64 rowId = 0;
@@ -114,7 +115,7 @@ bool TSQLite3Database::BlobRead(const QString& DB, const QString& Table, const Q
                 return false;
             }
         }
-        return true;
+        return scope.Finish(true);
     } catch (const std::exception& e) {
         if (FLastErr.isEmpty())
             FLastErr = "Exception reading BLOB (" + ExceptionClassName(e) + "): " + QString::fromUtf8(e.what());
@@ -125,7 +126,8 @@ bool TSQLite3Database::BlobRead(const QString& DB, const QString& Table, const Q
 bool TSQLite3Database::BlobWrite(const QString& DB, const QString& Table, const QString& BlobField,
                                  const QString& IDField, const QString& RecIDVal, QIODevice& BlobStream)
 {
-    if (CheckBusy()) return false;
+    TBusyScope scope(this);
+    if (!scope.Entered()) return false;
     FLastErr.clear();
     bool savepoint = false;
     try {
@@ -170,7 +172,7 @@ bool TSQLite3Database::BlobWrite(const QString& DB, const QString& Table, const 
         }
         if (!ok) sqlite3_exec(FHandle, "ROLLBACK TO lodestaff_blob_write;", nullptr, nullptr, nullptr);
         sqlite3_exec(FHandle, "RELEASE lodestaff_blob_write;", nullptr, nullptr, nullptr);
-        return ok;
+        return scope.Finish(ok);
     } catch (const std::exception& e) {
         if (savepoint && FHandle) {
             sqlite3_exec(FHandle, "ROLLBACK TO lodestaff_blob_write;", nullptr, nullptr, nullptr);

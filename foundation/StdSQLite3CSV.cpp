@@ -69,15 +69,14 @@ bool TSQLite3Database::QueryToCSVStreamWith(QIODevice& Results, const QString& S
                                             bool NoLineBreaks, bool NoHeaders, int memLimit, int addLineNos,
                                             bool bConvertBlobs)
 {
-    DispatchPendingUpdates();
     const qint64 limit = memLimit < 0 ? kDefaultMemLimit : qint64(memLimit);
-    if (CheckBusy()) return false;
     if (SQL.isEmpty()) return false;
 
     // The busy flag is held from here to the end, around the begin and end progress calls too.
-    bool ok = false;
-    TStatsRun run(this, SQL, ok, true);
-    if (!run.St || !run.BindText(Params)) return false;
+    TBusyScope scope(this);
+    if (!scope.Entered()) return false;
+    TSQLite3Statement* st = scope.Prepare(SQL);
+    if (!st || !scope.BindText(st, Params)) return false;
     sqlite3export::TOut out(Results);
     sqlite3export::TCSVOptions opt;
     opt.NoLineBreaks = NoLineBreaks;
@@ -85,19 +84,17 @@ bool TSQLite3Database::QueryToCSVStreamWith(QIODevice& Results, const QString& S
     opt.AddLineNos = addLineNos;
     opt.ConvertBlobs = bConvertBlobs;
     opt.NullText = ResultNullText;
-    const sqlite3export::TOutcome o =
-        sqlite3export::WriteCSVBody(run.St->Handle(), out, limit, opt, ExportHooks());
+    const sqlite3export::TOutcome o = sqlite3export::WriteCSVBody(st->Handle(), out, limit, opt, ExportHooks());
     FStats.totResultCols = o.Cols;
     FStats.totResultRows = o.Rows;
-    ok = o.Ok;
+    bool ok = o.Ok;
     if (!out.Finish()) {
         FLastErr = out.ErrorText();
         ok = false;
     } else if (!o.Ok && !o.StepError) {
         FLastErr = o.Error;
     }
-    run.End();
-    return ok;
+    return scope.Finish(ok);
 }
 
 sqlite3export::TOutcome sqlite3export::WriteCSVBody(sqlite3_stmt* stmt, TOut& out, qint64 memLimit,

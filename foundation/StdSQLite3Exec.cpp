@@ -34,40 +34,24 @@ bool TSQLite3Database::Execute(const QString& SQL)
         FLastErr = QStringLiteral("Empty Query: \"\"");
         return false;
     }
-    DispatchPendingUpdates();
-    if (CheckBusy()) return false;
-
+    TBusyScope scope(this);
+    if (!scope.Entered()) return false;
     bool result = false;
-    SetBusy();
     try {
-        FProgress.AllowProgress = 1;
-        StatsBegin();
         FProgress.OpCurrent = 0;
         FProgress.OpTarget = 1;
         FLastErr.clear();
-        std::unique_ptr<TSQLite3Statement> st = PrepareInternal(SQL);
-        StatsPrepared(st.get());
-        if (st) {
-            int rc = SQLITE_ERROR;
-            try {
-                rc = st->Step();
-            } catch (...) {
-                StatsEnd();
-                throw;
-            }
+        if (TSQLite3Statement* st = scope.Prepare(SQL)) {
+            const int rc = st->Step();
             result = (rc == SQLITE_ROW || rc == SQLITE_DONE) ? true : CheckResult(rc);
-            StatsEnd();
         } else {
-            StatsEnd();
             result = FLastErr.isEmpty();
         }
     } catch (...) {
         FLastErr = CurrentExceptionText();
         result = false;
     }
-    if (!ReleaseBusy()) result = false;
-    DispatchPendingUpdates();
-    return result;
+    return scope.Finish(result);
 }
 
 bool TSQLite3Database::ExecSQL(const QString& SQL)
@@ -83,18 +67,12 @@ bool TSQLite3Database::ExecSQL(const QString& SQL)
 
 bool TSQLite3Database::ExecuteList(const QString& SQLScript)
 {
-    DispatchPendingUpdates();
     if (!CheckConnected()) return false;
-    if (CheckBusy()) {
-        DispatchPendingUpdates();
-        return false;
-    }
+    TBusyScope scope(this);
+    if (!scope.Entered()) return false;
 
     bool failed = false;
-    FProgress.AllowProgress = 1;
-    SetBusy();
     try {
-        StatsBegin();
         FProgress.OpTarget = 10;
         StatsPrepared(nullptr);
         QStringView text;
@@ -106,33 +84,23 @@ bool TSQLite3Database::ExecuteList(const QString& SQLScript)
             FProgress.OpTarget = 16 * qint64(count);
             for (const StdSQLite3Split::TStatementSpan& span : spans) {
                 const QString sql((span.inBuffer ? buffer.constData() : text.data()) + span.start, span.length);
-                StatsBegin();
-                std::unique_ptr<TSQLite3Statement> st = PrepareInternal(sql);
-                StatsPrepared(st.get());
-                if (st) {
+                TBusyScope one(this);
+                if (TSQLite3Statement* st = one.Prepare(sql)) {
                     const int rc = st->Step();
                     if (rc != SQLITE_ROW && rc != SQLITE_DONE) failed = !CheckResult(rc);
-                    StatsEnd();
                 } else {
-                    StatsEnd();
                     failed = !FLastErr.isEmpty();
                 }
-                if (failed) break;
                 // A Close asked for by the progress method stops the script.
-                if (FClosePending) {
-                    failed = true;
-                    break;
-                }
+                if (!one.End()) failed = true;
+                if (failed) break;
             }
         }
-        StatsEnd();
     } catch (...) {
         FLastErr = CurrentExceptionText();
         failed = true;
     }
-    if (!ReleaseBusy()) failed = true;
-    DispatchPendingUpdates();
-    return !failed;
+    return scope.Finish(!failed);
 }
 
 bool TSQLite3Database::ExecuteList(const TStringList& SQLScript)
@@ -144,7 +112,8 @@ bool TSQLite3Database::ExecuteTransacted(const QString& SQLScript, bool bSuppres
 {
     Q_UNUSED(bSuppressForeignKeys);   // enforcement is switched off whenever it is on
     if (!CheckConnected()) return false;
-    if (CheckBusy()) return false;
+    TBusyScope scope(this);
+    if (!scope.Entered()) return false;
 
     bool fkOn = false;
     if (!CheckForeignKeys(fkOn)) return false;
@@ -171,7 +140,7 @@ bool TSQLite3Database::ExecuteTransacted(const QString& SQLScript, bool bSuppres
         SetForeignKeys(true);
         FLastErr = err;
     }
-    return result;
+    return scope.Finish(result);
 }
 
 bool TSQLite3Database::ExecuteTransacted(const TStringList& SQLScript, bool bSuppressForeignKeys)
@@ -182,23 +151,17 @@ bool TSQLite3Database::ExecuteTransacted(const TStringList& SQLScript, bool bSup
 bool TSQLite3Database::ExecuteBonded(const QString& SQL, const TStringList* csvLinesReplacingQuestionmarks)
 {
     if (!CheckConnected()) return false;
-    DispatchPendingUpdates();
-    if (CheckBusy()) return false;
+    TBusyScope scope(this);
+    if (!scope.Entered()) return false;
 
-    SetBusy();
     bool result = false;
     const int count = csvLinesReplacingQuestionmarks ? csvLinesReplacingQuestionmarks->Count() : 0;
-    std::unique_ptr<TSQLite3Statement> st;
     try {
-        FProgress.AllowProgress = 1;
-        StatsBegin();
         FLastErr.clear();
-        st = PrepareInternal(SQL);
-        if (st) {
+        if (TSQLite3Statement* st = scope.Prepare(SQL)) {
             result = true;
             FProgress.OpCurrent = 0;
             FProgress.OpTarget = count;
-            StatsPrepared(st.get());
             sqlite3_stmt* h = st->Handle();
             TStringList fields;
             for (int i = 0; i < count && result; ++i) {
@@ -226,19 +189,13 @@ bool TSQLite3Database::ExecuteBonded(const QString& SQL, const TStringList* csvL
                 if (FClosePending) result = false;
             }
         } else {
-            StatsPrepared(nullptr);
             result = FLastErr.isEmpty();
         }
-        StatsEnd();
-        st.reset();
     } catch (...) {
         FLastErr = CurrentExceptionText();
         result = false;
     }
-    st.reset();
-    if (!ReleaseBusy()) result = false;
-    DispatchPendingUpdates();
-    return result;
+    return scope.Finish(result);
 }
 
 // ---- Transactions --------------------------------------------------------------------
@@ -250,7 +207,8 @@ void TSQLite3Database::SyncTransactionState()
 
 bool TSQLite3Database::BeginTransaction()
 {
-    DispatchPendingUpdates();
+    // Inside an operation of this connection the notices wait for its end.
+    if (!FLocked) DispatchPendingUpdates();
     if (CheckBusy()) return false;
     if (FTransactionOpen) {
         SetError(QStringLiteral("Transaction is already opened."));
@@ -271,7 +229,7 @@ bool TSQLite3Database::EndTransaction(const QString& Verb)
     } else {
         SetError(QStringLiteral("No transaction is open"));
     }
-    DispatchPendingUpdates();
+    if (!FLocked) DispatchPendingUpdates();
     return ok;
 }
 
@@ -287,7 +245,7 @@ bool TSQLite3Database::Rollback()
 
 bool TSQLite3Database::SetForeignKeys(bool bNewState)
 {
-    if (FLocked) {
+    if (LockedOut()) {
         FLastErr = QStringLiteral("Database busy");
         return false;
     }
@@ -296,7 +254,7 @@ bool TSQLite3Database::SetForeignKeys(bool bNewState)
 
 bool TSQLite3Database::CheckForeignKeys(bool& bFKeyState)
 {
-    if (FLocked) {
+    if (LockedOut()) {
         FLastErr = QStringLiteral("Database busy");
         return false;
     }
@@ -308,7 +266,7 @@ bool TSQLite3Database::CheckForeignKeys(bool& bFKeyState)
 
 qint64 TSQLite3Database::LastInsertRowID()
 {
-    if (!FHandle || FLocked) return -1;
+    if (!FHandle || LockedOut()) return -1;
     return sqlite3_last_insert_rowid(FHandle);
 }
 
@@ -401,7 +359,8 @@ bool TSQLite3Database::LoadExtension(const QString& sFileName, const QString& wE
     const QByteArray file = QFile::encodeName(sFileName);
     const QByteArray entry = wEntryPoint.toUtf8();
     if (!CheckConnected()) return false;
-    if (CheckBusy()) return false;
+    TBusyScope scope(this);
+    if (!scope.Entered()) return false;
     if (sFileName.isEmpty() || !QFileInfo(sFileName).isFile()) {
         FLastErr = QStringLiteral("Invalid File: \"") + sFileName + u'"';
         return false;
@@ -415,7 +374,7 @@ bool TSQLite3Database::LoadExtension(const QString& sFileName, const QString& wE
     if (rc == SQLITE_OK) {
         FLastErr.clear();
         AddLogEntry(QStringLiteral("Extension Loaded: ") + sFileName, 0, SQLiteLogQuery);
-        return true;
+        return scope.Finish(true);
     }
     const QString msg = QString::fromUtf8(err ? err : sqlite3_errstr(rc));
     sqlite3_free(err);

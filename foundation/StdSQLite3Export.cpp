@@ -785,30 +785,27 @@ QString TSQLite3Database::ExportStepFailed(int rc)
 bool TSQLite3Database::ExportDocumentStream(QIODevice& Results, const QString& SQL, int memLimit, const char* Head,
                                             const char* Tail, const TExportBodyWriter& Body)
 {
-    DispatchPendingUpdates();
     const qint64 limit = memLimit < 0 ? DefaultExportLimit : qint64(memLimit);
-    if (CheckBusy()) return false;
     if (SQL.isEmpty()) return false;
+    TBusyScope scope(this);
+    if (!scope.Entered()) return false;
     bool ok = false;
-    {
-        TOut out(Results);
-        TStatsRun run(this, SQL, ok, false);
-        out.Write(Head);
-        if (run.St) {
-            const TOutcome o = Body(run.St->Handle(), out, limit, ExportHooks());
-            if (o.HadRow) FStats.totResultCols = o.Cols;
-            FStats.totResultRows = o.Rows;
-            if (!o.Ok && !o.StepError) FLastErr = o.Error;
-            ok = o.Ok;
-        }
-        run.End();
-        out.Write(Tail);
-        if (!out.Finish()) {
-            FLastErr = out.ErrorText();
-            ok = false;
-        }
+    TOut out(Results);
+    TSQLite3Statement* st = scope.Prepare(SQL);
+    out.Write(Head);
+    if (st) {
+        const TOutcome o = Body(st->Handle(), out, limit, ExportHooks());
+        if (o.HadRow) FStats.totResultCols = o.Cols;
+        FStats.totResultRows = o.Rows;
+        if (!o.Ok && !o.StepError) SetError(o.Error);
+        ok = o.Ok;
     }
-    DispatchPendingUpdates();
+    if (!scope.End()) ok = false;
+    out.Write(Tail);
+    if (!out.Finish()) {
+        FLastErr = out.ErrorText();
+        ok = false;
+    }
     return ok;
 }
 
@@ -927,11 +924,11 @@ bool TSQLite3Database::QueryToSQLStream(QIODevice& Results, const QString& SQL,
                                         TSQLiteExportOperation exportOperation, TSQLiteExportLanguage exportLang,
                                         const QString& exportTableName, int valueRowsPerInsert, int memLimit)
 {
-    DispatchPendingUpdates();
     FLastErr.clear();
     const qint64 limit = memLimit < 0 ? DefaultExportLimit : qint64(memLimit);
-    if (CheckBusy()) return false;
     if (SQL.isEmpty()) return false;
+    TBusyScope scope(this);
+    if (!scope.Entered()) return false;
     bool ok = false;
     try {
         // The target: a guessed name is one identifier; a given "schema.table" whose
@@ -983,10 +980,10 @@ bool TSQLite3Database::QueryToSQLStream(QIODevice& Results, const QString& SQL,
             target.KeyColumns = keys;
         }
 
-        TStatsRun run(this, SQL, ok, false);
-        if (!run.St) return false;
+        TSQLite3Statement* st = scope.Prepare(SQL);
+        if (!st) return false;
         TOut out(Results);
-        const TOutcome o = WriteSQLBody(run.St->Handle(), out, exportOperation, exportLang, target, valueRowsPerInsert,
+        const TOutcome o = WriteSQLBody(st->Handle(), out, exportOperation, exportLang, target, valueRowsPerInsert,
                                         limit, ExportHooks());
         if (o.HadRow) FStats.totResultCols = o.Cols;
         FStats.totResultRows = o.Rows;
@@ -1000,8 +997,7 @@ bool TSQLite3Database::QueryToSQLStream(QIODevice& Results, const QString& SQL,
         if (FLastErr.isEmpty()) FLastErr = ExceptionText(QStringLiteral("Query Exception"), e);
         ok = false;
     }
-    DispatchPendingUpdates();
-    return ok;
+    return scope.Finish(ok);
 }
 
 bool TSQLite3Database::QueryToSQL(QString& Results, const QString& SQL, TSQLiteExportOperation exportOperation,

@@ -46,23 +46,17 @@ bool TSQLite3Database::QuerySingleColumn(TStringList& ColValues, const QString& 
 bool TSQLite3Database::QuerySingleColumnWith(TStringList& ColValues, const QString& SQL, const QStringList& Params,
                                              int memLimit)
 {
-    DispatchPendingUpdates();
     const qint64 limit = memLimit < 0 ? kDefaultMemLimit : qint64(memLimit);
-    if (CheckBusy()) return false;
     if (SQL.isEmpty()) return false;
-
-    bool ok = false;
-    TStatsRun run(this, SQL, ok, true);
+    TBusyScope scope(this);
+    if (!scope.Entered()) return false;
     ColValues.Clear();
-    if (!run.St || !run.BindText(Params)) return false;
-    sqlite3_stmt* h = run.St->Handle();
+    TSQLite3Statement* st = scope.Prepare(SQL);
+    if (!st || !scope.BindText(st, Params)) return false;
+    sqlite3_stmt* h = st->Handle();
 
     int rc = sqlite3_step(h);
-    if (rc == SQLITE_DONE) {
-        ok = true;
-        run.End();
-        return ok;
-    }
+    if (rc == SQLITE_DONE) return scope.Finish(true);
     if (rc != SQLITE_ROW) {
         CheckResult(rc);
         return false;
@@ -75,12 +69,12 @@ bool TSQLite3Database::QuerySingleColumnWith(TStringList& ColValues, const QStri
         QString value;
         switch (sqlite3_column_type(h, 0)) {
         case SQLITE_BLOB:
-            value = QString::fromLatin1(run.St->ColumnBlobText(0, true));
+            value = QString::fromLatin1(st->ColumnBlobText(0, true));
             break;
         case SQLITE_NULL:
             break;
         default:
-            value = run.St->ColumnText(0);
+            value = st->ColumnText(0);
             break;
         }
         total += qint64(value.size()) * 2;
@@ -97,10 +91,8 @@ bool TSQLite3Database::QuerySingleColumnWith(TStringList& ColValues, const QStri
     }
     ColValues.EndUpdate();
     FStats.totResultRows = rows;
-    if (rc == SQLITE_DONE) ok = true;
-    else CheckResult(rc);
-    run.End();
-    return ok;
+    if (rc != SQLITE_DONE) CheckResult(rc);
+    return scope.Finish(rc == SQLITE_DONE);
 }
 
 bool TSQLite3Database::QuerySingleColumn(TStringList& ColValues, const QString& refTable, const QString& refColumn,
@@ -178,21 +170,10 @@ bool TSQLite3Database::QueryTypeAffinities(TStringList& FieldAffinities_NameValu
 {
     TStringList& out = FieldAffinities_NameValuePair_List;
     out.Clear();
-    if (CheckBusy()) return false;
     if (SQL.isEmpty()) return false;
-    std::unique_ptr<TSQLite3Statement> st = PrepareInternal(SQL);
-    SetBusy();
-    bool ok = false;
-    struct Finish {
-        TSQLite3Database* db;
-        std::unique_ptr<TSQLite3Statement>& st;
-        bool& ok;
-        ~Finish()
-        {
-            st.reset();
-            if (!db->ReleaseBusy()) ok = false;
-        }
-    } finish{this, st, ok};
+    TBusyScope scope(this);
+    if (!scope.Entered()) return false;
+    TSQLite3Statement* st = scope.Prepare(SQL);
     if (!st) return false;
     sqlite3_stmt* h = st->Handle();
     const int rc = sqlite3_step(h);
@@ -214,6 +195,5 @@ bool TSQLite3Database::QueryTypeAffinities(TStringList& FieldAffinities_NameValu
         }
         out.Add(QString::fromUtf8(CSVValueStr(QByteArray(name ? name : ""))) + u'=' + QLatin1String(cls));
     }
-    ok = true;
-    return ok;
+    return scope.Finish(true);
 }

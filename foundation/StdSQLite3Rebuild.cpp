@@ -15,7 +15,9 @@ bool TSQLite3Database::RebuildTable(const QString& TableName, const QString& Cre
                                     const QStringList& NewColumns, const QStringList& OldColumns,
                                     const QStringList& PostStatements, bool CarryIndexes, bool CarryTriggers)
 {
-    if (CheckBusy() || !CheckConnected()) return false;
+    if (!CheckConnected()) return false;
+    TBusyScope scope(this);
+    if (!scope.Entered()) return false;
     if (FTransactionOpen || !sqlite3_get_autocommit(FHandle)) {
         SetError(QStringLiteral("A table cannot be rebuilt inside an open transaction"));
         return false;
@@ -104,7 +106,6 @@ bool TSQLite3Database::RebuildTable(const QString& TableName, const QString& Cre
         if (hit.isEmpty()) break;
     }
 
-    SetBusy();
     sqlite3_exec(FHandle, "PRAGMA foreign_keys=OFF;", nullptr, nullptr, nullptr);
     sqlite3_exec(FHandle, "PRAGMA legacy_alter_table=ON;", nullptr, nullptr, nullptr);
     bool ok = CheckResult(sqlite3_exec(FHandle, "BEGIN IMMEDIATE TRANSACTION;", nullptr, nullptr, nullptr));
@@ -158,6 +159,5 @@ bool TSQLite3Database::RebuildTable(const QString& TableName, const QString& Cre
     const QByteArray restoreLegacy = "PRAGMA legacy_alter_table=" + legacyWas.toUtf8() + ';';
     sqlite3_exec(FHandle, restoreLegacy.constData(), nullptr, nullptr, nullptr);
     sqlite3_exec(FHandle, restoreFk.constData(), nullptr, nullptr, nullptr);
-    if (!ReleaseBusy()) ok = false;
-    return ok;
+    return scope.Finish(ok);
 }

@@ -75,22 +75,29 @@ int IndexOfItemNoCase(const QString& Name, const TStringList& List)
     return -1;
 }
 
+bool TSQLite3Database::ExecGuarded(const QString& SQL)
+{
+    TBusyScope scope(this);
+    if (!scope.Entered()) return false;
+    return scope.Finish(ExecSQL(SQL));
+}
+
 bool TSQLite3Database::InsertRecFromPropList(const TStringList& Properties_NameValuePair_List,
                                              const QString& TableName)
 {
-    return ExecSQL(BuildInsertSQL(Properties_NameValuePair_List, TableName, QStringLiteral("INSERT")));
+    return ExecGuarded(BuildInsertSQL(Properties_NameValuePair_List, TableName, QStringLiteral("INSERT")));
 }
 
 bool TSQLite3Database::ReplaceRecFromPropList(const TStringList& Properties_NameValuePair_List,
                                               const QString& TableName)
 {
-    return ExecSQL(BuildInsertSQL(Properties_NameValuePair_List, TableName, QStringLiteral("REPLACE")));
+    return ExecGuarded(BuildInsertSQL(Properties_NameValuePair_List, TableName, QStringLiteral("REPLACE")));
 }
 
 bool TSQLite3Database::UpdateRecFromPropList(const TStringList& Properties_NameValuePair_List,
                                              const QString& TableName, const QString& WhereClause)
 {
-    return ExecSQL(BuildUpdateSQL(Properties_NameValuePair_List, TableName, WhereClause));
+    return ExecGuarded(BuildUpdateSQL(Properties_NameValuePair_List, TableName, WhereClause));
 }
 
 QStringList TSQLite3Database::TableColumnNames(const QString& TableName)
@@ -118,13 +125,14 @@ QStringList TSQLite3Database::TablePrimaryKey(const QString& TableName)
 bool TSQLite3Database::UpdateFromCSV(TStringList& CSVData, const QString& TableName, int& ChgCount,
                                      TConflictHandler onKeyFieldExists, QChar sDelim)
 {
-    DispatchPendingUpdates();
     ChgCount = 0;
     const QString table = TableName.trimmed();
     for (int i = CSVData.Count() - 1; i >= 0; --i)
         if (CSVData[i].trimmed().isEmpty()) CSVData.Delete(i);
 
-    if (CheckBusy() || !CheckConnected()) return false;
+    if (!CheckConnected()) return false;
+    TBusyScope scope(this);
+    if (!scope.Entered()) return false;
     const bool callerTxn = FTransactionOpen || !sqlite3_get_autocommit(FHandle);
     bool own = false;
     if (!callerTxn) {
@@ -142,7 +150,6 @@ bool TSQLite3Database::UpdateFromCSV(TStringList& CSVData, const QString& TableN
     auto fail = [&](const QString& text) {
         rollbackOwn();
         SetError(text);
-        DispatchPendingUpdates();
         return false;
     };
 
@@ -172,7 +179,6 @@ bool TSQLite3Database::UpdateFromCSV(TStringList& CSVData, const QString& TableN
     if (!haveKey)
         return fail(QStringLiteral("CSV Import does not contain a valid Primary-Key Field for \"") + table + u'"');
 
-    SetBusy();
     QString error;
     bool ok = false;
     try {
@@ -183,10 +189,8 @@ bool TSQLite3Database::UpdateFromCSV(TStringList& CSVData, const QString& TableN
         sql += QStringLiteral(") VALUES (?1");
         for (int j = 1; j < mappedNames.size(); ++j) sql += QStringLiteral(",?") + QString::number(j + 1);
         sql += QStringLiteral(");");
-        StatsBegin();
         FProgress.ProgressActive = 1;
-        std::unique_ptr<TSQLite3Statement> st = PrepareInternal(sql);
-        StatsPrepared(st.get());
+        TSQLite3Statement* st = scope.Prepare(sql);
         FProgress.OpTarget = CSVData.Count();
         if (!st) {
             error = QStringLiteral("Import Prepare error - ") + FLastErr;
@@ -215,14 +219,12 @@ bool TSQLite3Database::UpdateFromCSV(TStringList& CSVData, const QString& TableN
                 }
             }
         }
-        st.reset();
-        StatsEnd();
     } catch (const std::exception& e) {
         error = QStringLiteral("Import Exception (") + ExceptionClassName(e) + QStringLiteral("): ") +
                 QString::fromUtf8(e.what());
         ok = false;
     }
-    if (!ReleaseBusy()) ok = false;
+    if (FClosePending) ok = false;
     if (!ok) {
         if (error.isEmpty()) error = FLastErr;
         return fail(error);
@@ -237,8 +239,7 @@ bool TSQLite3Database::UpdateFromCSV(TStringList& CSVData, const QString& TableN
             ok = false;
         }
     }
-    DispatchPendingUpdates();
-    return ok;
+    return scope.Finish(ok);
 }
 
 bool TSQLite3Database::UpdateStructure(const TStringList& StructData, const TStringList& Indices,
@@ -248,7 +249,8 @@ bool TSQLite3Database::UpdateStructure(const TStringList& StructData, const TStr
     const QString table = TableName.trimmed();
     if (StructData.Count() == 0 || table.isEmpty() || !CheckConnected()) return false;
     if (FTransactionOpen || !sqlite3_get_autocommit(FHandle)) return false;
-    if (CheckBusy()) return false;
+    TBusyScope scope(this);
+    if (!scope.Entered()) return false;
     bool ok = false;
     try {
         const QStringList oldCols = TableColumnNames(table);
@@ -308,6 +310,5 @@ bool TSQLite3Database::UpdateStructure(const TStringList& StructData, const TStr
                  QString::fromUtf8(e.what()));
         ok = false;
     }
-    DispatchPendingUpdates();
-    return ok;
+    return scope.Finish(ok);
 }

@@ -230,7 +230,6 @@ QString BoundTableName(const QString& TableName)
 
 int TSQLite3Database::EnumTableNames(TStringList& Results)
 {
-    DispatchPendingUpdates();
     Results.Clear();
     try {
         if (!QueryToCSV(Results, QStringLiteral("SELECT \"tbl_name\" FROM sqlite_master WHERE \"type\"='table'"), false,
@@ -248,7 +247,6 @@ int TSQLite3Database::EnumTableNames(TStringList& Results)
 
 int TSQLite3Database::EnumColumns(TStringList& Results, const QString& TableName, bool InclHeader)
 {
-    DispatchPendingUpdates();
     Results.Clear();
     if (TableName.trimmed().isEmpty()) return 0;
     if (!QueryToCSVWith(Results, QStringLiteral("SELECT * FROM pragma_table_info(?1) ORDER BY cid"),
@@ -261,7 +259,6 @@ int TSQLite3Database::EnumColumns(TStringList& Results, const QString& TableName
 
 int TSQLite3Database::EnumColNames(TStringList& Results, const QString& TableName)
 {
-    DispatchPendingUpdates();
     Results.Clear();
     if (TableName.trimmed().isEmpty()) return -1;
     if (!QuerySingleColumnWith(Results, QStringLiteral("SELECT name FROM pragma_table_info(?1) ORDER BY cid"),
@@ -276,8 +273,9 @@ TSQLiteColumnMetaData TSQLite3Database::ColMetaData(const QString& sTableName, c
                                                     const QString& sDBName)
 {
     TSQLiteColumnMetaData md;
-    if (CheckBusy()) return md;
     if (sTableName.isEmpty() || !CheckConnected()) return md;
+    TBusyScope scope(this);
+    if (!scope.Entered()) return md;
     const QByteArray db = sDBName.toUtf8(), table = sTableName.toUtf8(), col = sColName.toUtf8();
     const char* type = nullptr;
     const char* coll = nullptr;
@@ -286,7 +284,7 @@ TSQLiteColumnMetaData TSQLite3Database::ColMetaData(const QString& sTableName, c
     const int rc = sqlite3_table_column_metadata(FHandle, sDBName.isEmpty() ? nullptr : db.constData(),
                                                  table.constData(), sColName.isEmpty() ? nullptr : col.constData(),
                                                  &type, &coll, &notNull, &pk, &autoInc);
-    if (!CheckResult(rc)) return md;
+    if (!CheckResult(rc) || !scope.End()) return md;
     md.isValidTable = true;
     md.isValidColumn = !sColName.isEmpty();
     md.isNotNull = notNull != 0;
@@ -299,7 +297,6 @@ TSQLiteColumnMetaData TSQLite3Database::ColMetaData(const QString& sTableName, c
 
 QString TSQLite3Database::GetPrimaryKeyFields(const QString& TableName, const QString& DBName)
 {
-    DispatchPendingUpdates();
     const QString name = BoundTableName(TableName);
     if (name.isEmpty()) return QString();
     // The schema is the look-up's second argument: a prefix before the table-valued
@@ -324,27 +321,21 @@ QString TSQLite3Database::GetPrimaryKeyFields(const QString& TableName, const QS
 
 bool TSQLite3Database::MasterHasObject(const QString& Name, const QString& Database, const char* Type)
 {
-    DispatchPendingUpdates();
-    if (CheckBusy()) return false;
     const QString name = Name.trimmed();
     if (name.isEmpty()) return false;
+    TBusyScope scope(this);
+    if (!scope.Entered()) return false;
     const QString schema = UnquoteIdent(Database);
     const QString low = schema.toLower();
     QString master;
     if (low.isEmpty() || low == QLatin1String("main")) master = QStringLiteral("sqlite_master");
     else if (low == QLatin1String("temp")) master = QStringLiteral("sqlite_temp_master");
     else master = QuoteIdent(schema, false, true) + QStringLiteral(".sqlite_master");
-    std::unique_ptr<TSQLite3Statement> st = PrepareInternal(
-        QStringLiteral("SELECT tbl_name FROM ") + master + QStringLiteral(" WHERE \"name\"=?1 AND type='") +
-        QLatin1String(Type) + QStringLiteral("';"));
-    if (!st) return false;
-    SetBusy();
-    bool found = CheckResult(sqlite3_bind_text16(st->Handle(), 1, name.utf16(), int(name.size() * 2),
-                                                 SQLITE_TRANSIENT)) &&
-                 st->Step() == SQLITE_ROW;
-    st.reset();
-    if (!ReleaseBusy()) found = false;
-    return found;
+    TSQLite3Statement* st = scope.Prepare(QStringLiteral("SELECT tbl_name FROM ") + master +
+                                          QStringLiteral(" WHERE \"name\"=?1 AND type='") + QLatin1String(Type) +
+                                          QStringLiteral("';"));
+    if (!st || !scope.BindText(st, {name})) return false;
+    return scope.Finish(st->Step() == SQLITE_ROW);
 }
 
 bool TSQLite3Database::TableExists(const QString& TableName, const QString& Database)

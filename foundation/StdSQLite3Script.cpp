@@ -110,33 +110,26 @@ bool TSQLite3Database::ExportTableData(TOut& out, const QString& Stored, int Que
     if (cols.isEmpty()) return true;
     QString list;
     for (const QStringList& c : cols) list += (list.isEmpty() ? QString() : QStringLiteral(",")) + DQ(c[0]);
-    StatsBegin();
+    TBusyScope one(this);
     bool ok = false;
-    std::unique_ptr<TSQLite3Statement> st =
-        PrepareInternal(QStringLiteral("SELECT ") + list + QStringLiteral(" FROM ") + DQ(Stored) +
-                        QStringLiteral(" WHERE 1;"));
+    TSQLite3Statement* st =
+        one.Prepare(QStringLiteral("SELECT ") + list + QStringLiteral(" FROM ") + DQ(Stored) + QStringLiteral(" WHERE 1;"));
     if (st) {
-        SetBusy();
-        StatsPrepared(st.get());
-        FProgress.AllowProgress = 1;
         try {
             ok = WriteTableInserts(st->Handle(), out, DQ(Stored).toUtf8(), QuerySize, ExportHooks()).Ok;
         } catch (const std::exception& e) {
             SetError(QStringLiteral("Table Export failed - ") + QString::fromUtf8(e.what()));
         }
-        st.reset();
-        if (!ReleaseBusy()) ok = false;
     }
-    StatsEnd();
-    return ok;
+    return one.Finish(ok);
 }
 
-bool TSQLite3Database::ExportTableBody(TOut& out, const QString& TableName, int QuerySize, bool InclData,
-                                       const QString& Version, bool& Exported)
+bool TSQLite3Database::ExportTableBody(const TBusyScope& Scope, TOut& out, const QString& TableName, int QuerySize,
+                                       bool InclData, const QString& Version, bool& Exported)
 {
     Exported = false;
     try {
-        return ExportTableParts(out, TableName, QuerySize, InclData, Version, Exported);
+        return ExportTableParts(Scope, out, TableName, QuerySize, InclData, Version, Exported);
     } catch (const std::exception& e) {
         SetError(QStringLiteral("Table Export failed - ") + QString::fromUtf8(e.what()));
         Exported = false;
@@ -144,8 +137,8 @@ bool TSQLite3Database::ExportTableBody(TOut& out, const QString& TableName, int 
     }
 }
 
-bool TSQLite3Database::ExportTableParts(TOut& out, const QString& TableName, int QuerySize, bool InclData,
-                                        const QString& Version, bool& Exported)
+bool TSQLite3Database::ExportTableParts(const TBusyScope& Scope, TOut& out, const QString& TableName,
+                                        int QuerySize, bool InclData, const QString& Version, bool& Exported)
 {
     QList<QStringList> r;
     if (!ExportReadRows(QStringLiteral("SELECT \"name\", \"sql\" FROM \"sqlite_master\" WHERE "
@@ -178,6 +171,7 @@ bool TSQLite3Database::ExportTableParts(TOut& out, const QString& TableName, int
         {"trigger", nullptr, "Failed to read Table Triggers - "},
     };
     for (const Kind& k : kinds) {
+        if (Scope.Stopped()) return false;
         QList<QStringList> objs;
         if (!ExportReadRows(QStringLiteral("SELECT \"name\", \"sql\" FROM \"sqlite_master\" WHERE (\"tbl_name\"=?1 "
                                            "COLLATE NOCASE) AND (\"type\"=?2) AND (\"sql\" IS NOT NULL) AND "
@@ -200,18 +194,18 @@ bool TSQLite3Database::ExportTableScript(const QString& TableName, QIODevice& De
                                          bool InclData)
 {
     FLastErr.clear();
-    if (CheckBusy()) return false;
+    // The busy flag is held from here to the end, over every schema read too.
+    TBusyScope scope(this);
+    if (!scope.Entered()) return false;
     const QString version = SQLiteVersion();
     bool own = false;
     if (!ExportScriptBegin(own)) return false;
-    FProgress.AllowProgress = 1;
-    StatsBegin();
 
     TOut out(DestStream);
     bool exported = false;
-    bool result = ExportTableBody(out, TableName, QuerySize, InclData, version, exported);
+    bool result = ExportTableBody(scope, out, TableName, QuerySize, InclData, version, exported);
     if (!ExportScriptEnd(own, exported)) result = false;
-    StatsEnd();
+    if (!scope.End()) result = false;
     if (!result) WriteTableFailure(out, TableName, FLastErr);
     if (!out.Finish()) {
         FLastErr = out.ErrorText();
@@ -222,13 +216,13 @@ bool TSQLite3Database::ExportTableScript(const QString& TableName, QIODevice& De
 
 bool TSQLite3Database::ExportDBScript(QIODevice& DestStream, int QuerySize, bool InclData)
 {
-    if (CheckBusy()) return false;
+    // The busy flag is held from here to the end, over every schema read too.
+    TBusyScope scope(this);
+    if (!scope.Entered()) return false;
     const double started = NowDT();
     const QString version = SQLiteVersion();
     bool own = false;
     if (!ExportScriptBegin(own)) return false;
-    FProgress.AllowProgress = 1;
-    StatsBegin();
 
     // Settings that differ from a new database's, set again at the end.
     struct Ref { const char* name; const char* ref; };
@@ -292,8 +286,9 @@ bool TSQLite3Database::ExportDBScript(QIODevice& DestStream, int QuerySize, bool
     WriteStreamLine(out, QStringLiteral("PRAGMA ignore_check_constraints=1;   -- Switch check-constraints off during import."));
     WriteStreamLine(out, QStringLiteral("BEGIN TRANSACTION;                   -- Comment out if the importer starts an automatic Transaction."));
 
-    bool failed = false;
-    {
+    // A Close or Cancel asked for so far stops the export before its tables.
+    bool failed = scope.Stopped();
+    if (!failed) {
         QList<QStringList> tables;
         if (!ExportReadRows(QStringLiteral("SELECT \"name\" FROM \"sqlite_master\" WHERE (\"type\"='table')  AND "
                                            "(\"name\"<>'sqlite_sequence') AND (\"name\" NOT LIKE 'sqlite\\_stat_' "
@@ -308,7 +303,7 @@ bool TSQLite3Database::ExportDBScript(QIODevice& DestStream, int QuerySize, bool
             for (const QStringList& t : tables) {
                 bool exported = false;
                 FLastErr.clear();
-                if (!ExportTableBody(out, t[0], QuerySize, InclData, version, exported)) {
+                if (scope.Stopped() || !ExportTableBody(scope, out, t[0], QuerySize, InclData, version, exported)) {
                     WriteTableFailure(out, t[0], FLastErr);
                     failed = true;
                     break;
@@ -316,7 +311,7 @@ bool TSQLite3Database::ExportDBScript(QIODevice& DestStream, int QuerySize, bool
             }
         }
 
-        if (!failed) {
+        if (!failed && !scope.Stopped()) {
             QList<QStringList> views;
             if (!ExportReadRows(QStringLiteral("SELECT \"name\", \"sql\" FROM \"sqlite_master\" WHERE \"type\"='view';"),
                                 {}, views)) {
@@ -338,7 +333,8 @@ bool TSQLite3Database::ExportDBScript(QIODevice& DestStream, int QuerySize, bool
     if (!failed && !sequences.isEmpty())
         WriteStreamLine(out, QStringLiteral("\r\n") + sequences.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
 
-    StatsEnd();
+    failed = failed || scope.Stopped();
+    if (failed && FLastErr.isEmpty()) FLastErr = QStringLiteral("DB Error: interrupted");
     const QString elapsed = ElapsedText(NowDT() - started);
     WriteStreamLine(out, QString());
     if (!failed) {
@@ -357,6 +353,7 @@ bool TSQLite3Database::ExportDBScript(QIODevice& DestStream, int QuerySize, bool
     }
     bool result = !failed;
     if (!ExportScriptEnd(own, result)) result = false;
+    if (!scope.End()) result = false;
     if (!out.Finish()) {
         FLastErr = out.ErrorText();
         result = false;

@@ -95,6 +95,8 @@ bool TSQLite3Database::ProgressStep()
     try {
         // A copy: the method may replace the handler while it runs.
         const TBackupProgressCallback handler = p.PHandler;
+        ++FCallbackDepth;
+        struct Leave { ~Leave() { --FCallbackDepth; } } leave;
         handler(this, iDone, iTotal, cancelled);
     } catch (const std::exception& e) {
         p.AllowProgress = 0;
