@@ -1,6 +1,6 @@
 // JSON, XML and SQL statement renderings of a query's rows, and the one row loop.
 #include "StdSQLite3ExportEngine.h"
-#include "StdTools.h"
+#include "StdToolsCSV.h"
 #include "StdToolsEscape.h"
 #include <QBuffer>
 #include <QFileDevice>

@@ -1,5 +1,6 @@
-#include "StdTools.h"
+#include "StdToolsCSV.h"
 #include "StdToolsEscape.h"
+#include "StdToolsText.h"
 #include <exception>
 
 // ---- Delimited text --------------------------------------------------------

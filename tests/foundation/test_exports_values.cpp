@@ -3,7 +3,7 @@
 #include <QJsonArray>
 #include <QXmlStreamReader>
 #include "StdSQLite3.h"
-#include "StdTools.h"
+#include "StdToolsCSV.h"
 #include "StdToolsEscape.h"
 #include "ExportTestDb.h"
 
