@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -201,6 +202,10 @@ void AppendBlobText(QByteArray& out, sqlite3_stmt* stmt, int col, bool convert)
     const auto* p = static_cast<const unsigned char*>(sqlite3_column_blob(stmt, col));
     const int n = sqlite3_column_bytes(stmt, col);
     if (n <= 0 || !p) return;
+    if (qint64(n) * 2 + 2 > qint64(INT_MAX)) {
+        out.append("** BLOB-to-text conversion failed: BLOB length > 32-Bit max **");
+        return;
+    }
     out.append("0x", 2);
     AppendHex(out, p, n);
 }
@@ -403,6 +408,35 @@ QString LanguageName(TSQLiteExportLanguage lang)
 
 namespace {
 
+// How a JSON or XML document writes the values of each storage class.
+struct TDocumentForm {
+    TFloatUse Float;
+    void (*Text)(QByteArray&, const char*, qsizetype);
+    QByteArray BlobQuote;
+    bool ConvertBlobs;
+    QByteArray Null;
+};
+
+void AppendDocumentValue(QByteArray& b, sqlite3_stmt* stmt, int c, const TDocumentForm& f)
+{
+    switch (sqlite3_column_type(stmt, c)) {
+    case SQLITE_INTEGER: AppendInt(b, sqlite3_column_int64(stmt, c)); break;
+    case SQLITE_FLOAT: AppendFloat(b, sqlite3_column_double(stmt, c), f.Float); break;
+    case SQLITE_TEXT: {
+        int n = 0;
+        const char* t = TextOf(stmt, c, n);
+        f.Text(b, t, n);
+        break;
+    }
+    case SQLITE_BLOB:
+        b += f.BlobQuote;
+        AppendBlobText(b, stmt, c, f.ConvertBlobs);
+        b += f.BlobQuote;
+        break;
+    default: b += f.Null;
+    }
+}
+
 const char JSONEmptyHead[] = "  \"data\": [ ], \"results\": {\"records\":0, \"fields\":0, \"error\":";
 
 } // namespace
@@ -417,6 +451,7 @@ void WriteJSONEmpty(TOut& out, const QString* error)
 
 TOutcome WriteJSONBody(sqlite3_stmt* stmt, TOut& out, qint64 memLimit, bool convertBlobs, const THooks& hooks)
 {
+    const TDocumentForm form{TFloatUse::JSON, AppendJSONValue, "\"", convertBlobs, "null"};
     QByteArray key;
     QList<QByteArray> names;
     TRowWriter w;
@@ -435,22 +470,7 @@ TOutcome WriteJSONBody(sqlite3_stmt* stmt, TOut& out, qint64 memLimit, bool conv
         AppendInt(b, row);
         for (int c = 0; c < names.size(); ++c) {
             b += names[c];
-            switch (sqlite3_column_type(stmt, c)) {
-            case SQLITE_INTEGER: AppendInt(b, sqlite3_column_int64(stmt, c)); break;
-            case SQLITE_FLOAT: AppendFloat(b, sqlite3_column_double(stmt, c), TFloatUse::JSON); break;
-            case SQLITE_TEXT: {
-                int n = 0;
-                const char* t = TextOf(stmt, c, n);
-                AppendJSONValue(b, t, n);
-                break;
-            }
-            case SQLITE_BLOB:
-                b += '"';
-                AppendBlobText(b, stmt, c, convertBlobs);
-                b += '"';
-                break;
-            default: b.append("null", 4);
-            }
+            AppendDocumentValue(b, stmt, c, form);
         }
         return true;
     };
@@ -515,6 +535,7 @@ TOutcome WriteXMLBody(sqlite3_stmt* stmt, TOut& out, qint64 memLimit, bool conve
     QList<QByteArray> open, close;
     QByteArray nullValue;
     AppendXMLEscaped(nullValue, nullText.constData(), nullText.size());
+    const TDocumentForm form{TFloatUse::XML, AppendXMLEscaped, QByteArray(), convertBlobs, nullValue};
     TRowWriter w;
     w.Head = [&](int rc, int cols, TOutcome&) {
         if (rc != SQLITE_ROW || cols <= 0) return true;
@@ -533,18 +554,7 @@ TOutcome WriteXMLBody(sqlite3_stmt* stmt, TOut& out, qint64 memLimit, bool conve
         b += "\">\r\n";
         for (int c = 0; c < open.size(); ++c) {
             b += open[c];
-            switch (sqlite3_column_type(stmt, c)) {
-            case SQLITE_INTEGER: AppendInt(b, sqlite3_column_int64(stmt, c)); break;
-            case SQLITE_FLOAT: AppendFloat(b, sqlite3_column_double(stmt, c), TFloatUse::XML); break;
-            case SQLITE_TEXT: {
-                int n = 0;
-                const char* t = TextOf(stmt, c, n);
-                AppendXMLEscaped(b, t, n);
-                break;
-            }
-            case SQLITE_BLOB: AppendBlobText(b, stmt, c, convertBlobs); break;
-            default: b += nullValue;
-            }
+            AppendDocumentValue(b, stmt, c, form);
             b += close[c];
         }
         b += "  </record>\r\n";

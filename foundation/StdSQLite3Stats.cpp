@@ -101,8 +101,7 @@ bool TSQLite3Database::ProgressStep()
     } catch (const std::exception& e) {
         p.AllowProgress = 0;
         p.PError = 1;
-        FLastErr = QStringLiteral("Progress-Handler Exception (") + ExceptionClassName(e) + QStringLiteral("): ")
-                   + QString::fromUtf8(e.what());
+        FLastErr = ExceptionText(QStringLiteral("Progress-Handler Exception"), e);
         return false;
     }
     if (cancelled && iDone != iTotal) {

@@ -26,6 +26,30 @@ void AppendU16(QByteArray& out, unsigned u)
 
 inline bool IsBlankASCII(unsigned char c) { return c == ' ' || (c >= 9 && c <= 13); }
 
+// Copies the runs of plain bytes; hands every other ASCII byte to ascii(c) and every
+// longer sequence to wide(code point or -1 when malformed, its bytes, their count).
+template <class Plain, class Ascii, class Wide>
+void EscapeRuns(QByteArray& out, const char* p, qsizetype n, Plain plain, Ascii ascii, Wide wide)
+{
+    const char* e = p + n;
+    while (p < e) {
+        const char* run = p;
+        while (p < e && plain(static_cast<unsigned char>(*p))) ++p;
+        if (p > run) out.append(run, p - run);
+        if (p >= e) break;
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c < 0x80) {
+            ascii(c);
+            ++p;
+            continue;
+        }
+        char32_t cp;
+        const int len = UTF8Next(p, e, cp);
+        wide(cp, p, len);
+        p += len;
+    }
+}
+
 } // namespace
 
 int UTF8Next(const char* p, const char* e, char32_t& cp)
@@ -69,34 +93,11 @@ int UTF8Next(const char* p, const char* e, char32_t& cp)
     return need + 1;
 }
 
-bool IsCleanUTF8(const char* p, qsizetype n)
-{
-    const char* e = p + n;
-    while (p < e) {
-        const unsigned char c = static_cast<unsigned char>(*p);
-        if (c >= 0x80) {
-            char32_t cp;
-            p += UTF8Next(p, e, cp);
-            if (cp == char32_t(-1)) return false;
-        } else {
-            if (c == 0) return false;
-            ++p;
-        }
-    }
-    return true;
-}
-
 void AppendJSONEscaped(QByteArray& out, const char* p, qsizetype n)
 {
-    const char* e = p + n;
-    while (p < e) {
-        const char* run = p;
-        while (p < e && PlainJSON(static_cast<unsigned char>(*p))) ++p;
-        if (p > run) out.append(run, p - run);
-        if (p >= e) break;
-        const unsigned char c = static_cast<unsigned char>(*p);
-        if (c < 0x80) {
-            ++p;
+    EscapeRuns(
+        out, p, n, PlainJSON,
+        [&](unsigned char c) {
             switch (c) {
             case 8: out.append("\\b", 2); break;
             case 9: out.append("\\t", 2); break;
@@ -108,19 +109,17 @@ void AppendJSONEscaped(QByteArray& out, const char* p, qsizetype n)
             case '\\': out.append("\\\\", 2); break;
             default: AppendU16(out, c);
             }
-            continue;
-        }
-        char32_t cp;
-        p += UTF8Next(p, e, cp);
-        if (cp == char32_t(-1)) cp = 0xFFFD;
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            AppendU16(out, 0xD800 + (cp >> 10));
-            AppendU16(out, 0xDC00 + (cp & 0x3FF));
-        } else {
-            AppendU16(out, cp);
-        }
-    }
+        },
+        [&](char32_t cp, const char*, int) {
+            if (cp == char32_t(-1)) cp = 0xFFFD;
+            if (cp >= 0x10000) {
+                cp -= 0x10000;
+                AppendU16(out, 0xD800 + (cp >> 10));
+                AppendU16(out, 0xDC00 + (cp & 0x3FF));
+            } else {
+                AppendU16(out, cp);
+            }
+        });
 }
 
 bool IsJSONNumber(const char* p, qsizetype n)
@@ -207,15 +206,9 @@ void AppendJSONValue(QByteArray& out, const char* p, qsizetype n)
 
 void AppendXMLEscaped(QByteArray& out, const char* p, qsizetype n)
 {
-    const char* e = p + n;
-    while (p < e) {
-        const char* run = p;
-        while (p < e && PlainXML(static_cast<unsigned char>(*p))) ++p;
-        if (p > run) out.append(run, p - run);
-        if (p >= e) break;
-        const unsigned char c = static_cast<unsigned char>(*p);
-        if (c < 0x80) {
-            ++p;
+    EscapeRuns(
+        out, p, n, PlainXML,
+        [&](unsigned char c) {
             switch (c) {
             case '"': out.append("&quot;", 6); break;
             case '&': out.append("&amp;", 5); break;
@@ -223,14 +216,11 @@ void AppendXMLEscaped(QByteArray& out, const char* p, qsizetype n)
             case '>': out.append("&gt;", 4); break;
             default: out.append(Replacement, 3);
             }
-            continue;
-        }
-        char32_t cp;
-        const int len = UTF8Next(p, e, cp);
-        if (cp == char32_t(-1) || cp == 0xFFFE || cp == 0xFFFF) out.append(Replacement, 3);
-        else out.append(p, len);
-        p += len;
-    }
+        },
+        [&](char32_t cp, const char* seq, int len) {
+            if (cp == char32_t(-1) || cp == 0xFFFE || cp == 0xFFFF) out.append(Replacement, 3);
+            else out.append(seq, len);
+        });
 }
 
 QString TextOfUTF8(const char* p, qsizetype n)

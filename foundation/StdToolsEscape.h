@@ -8,8 +8,6 @@
 // sequence (overlong, surrogate, beyond U+10FFFF, cut short) gives -1 and the length of
 // its longest valid start, at least 1.
 int UTF8Next(const char* p, const char* e, char32_t& cp);
-// True when the bytes hold no NUL and are valid UTF-8.
-bool IsCleanUTF8(const char* p, qsizetype n);
 
 // The characters of a JSON string without its quotes: the two-character escapes, \uXXXX
 // (upper-case hex of UTF-16 units) for controls and for everything beyond "~", \uFFFD for
