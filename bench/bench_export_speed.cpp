@@ -44,6 +44,7 @@ struct Form {
     const char* name;
     QStringList shellArgs;   // after the database path
     double reference;        // shell time of the reference run, seconds
+    double target;           // the ratio to reach
 };
 
 } // namespace
@@ -68,9 +69,9 @@ int main(int argc, char** argv)
     }
     const QString out = dir.path() + "/out.txt";
     const Form forms[] = {
-        {"json", {"-json", "select * from t"}, 1.03},
-        {"insert", {".mode insert t", "select * from t"}, 1.15},
-        {"script", {".dump"}, 1.16},
+        {"json", {"-json", "select * from t"}, 1.03, 1.00},
+        {"insert", {".mode insert t", "select * from t"}, 1.15, 1.00},
+        {"script", {".dump"}, 1.16, 1.5},
     };
     bool allOk = true;
     for (const Form& f : forms) {
@@ -83,7 +84,7 @@ int main(int argc, char** argv)
         std::printf("export_%s: peak RSS ours=%ld KiB (100k rows: %ld KiB, growth %.1f MiB, target <= 8) "
                     "shell=%ld KiB; shell reference %.2f s\n",
                     f.name, r.oursRss, smallRun.peakRssKiB, rssGrowthMiB, r.baseRss, f.reference);
-        PrintBenchLine(QStringLiteral("export_") + form, r, 1.5);
+        PrintBenchLine(QStringLiteral("export_") + form, r, f.target);
         allOk = allOk && r.ok && smallRun.ok;
     }
     return allOk ? 0 : 1;

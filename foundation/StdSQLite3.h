@@ -36,8 +36,8 @@ int IndexOfItemNoCase(const QString& Name, const TStringList& List);
 // The JSON token of a TEXT value (UTF-8 in, ASCII out): null/true/false words,
 // bare numbers, otherwise an escaped string.
 QByteArray JSONValueEncode(const QByteArray& Value);
-// The value with the XML specials replaced and control characters that XML
-// forbids turned into U+FFFD.
+// The value with the XML specials replaced and what XML cannot hold (controls,
+// malformed UTF-8, lone surrogates, U+FFFE, U+FFFF) turned into U+FFFD.
 QByteArray XMLValueEncode(const QByteArray& Value);
 
 // ---- Table rebuilds: plan, then run -------------------------------------------------
@@ -394,6 +394,8 @@ public:
 
     // The class name of an exception, as the error texts show it.
     static QString ExceptionClassName(const std::exception& e);
+    // Every exception's error text: Prefix + " (" + its class name + "): " + its message.
+    static QString ExceptionText(const QString& Prefix, const std::exception& e);
 
 private:
     friend class TSQLite3Statement;
@@ -467,6 +469,15 @@ private:
     bool ExportTableKeys(const QString& table, QStringList& keys);
     bool ExportScriptBegin(bool& ownTransaction);
     bool ExportScriptEnd(bool ownTransaction, bool commit);
+    // The rows of a schema query with bound texts; False (error recorded) when it fails.
+    bool ExportReadRows(const QString& SQL, const QStringList& Binds, QList<QStringList>& Rows);
+    // One table's part of a script: schema, data, indexes and triggers. Exported tells
+    // whether the table counts as written (its own transaction then commits).
+    bool ExportTableBody(const TBusyScope& Scope, sqlite3export::TOut& out, const QString& TableName, int QuerySize,
+                         bool InclData, const QString& Version, bool& Exported);
+    bool ExportTableParts(const TBusyScope& Scope, sqlite3export::TOut& out, const QString& TableName,
+                          int QuerySize, bool InclData, const QString& Version, bool& Exported);
+    bool ExportTableData(sqlite3export::TOut& out, const QString& Stored, int QuerySize);
 
     // -- table rebuilds (private)
     bool ReadRebuildFacts(const QString& TableName, TRebuildFacts& Facts);

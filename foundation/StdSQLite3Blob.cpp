@@ -118,7 +118,7 @@ bool TSQLite3Database::BlobRead(const QString& DB, const QString& Table, const Q
         return scope.Finish(true);
     } catch (const std::exception& e) {
         if (FLastErr.isEmpty())
-            FLastErr = "Exception reading BLOB (" + ExceptionClassName(e) + "): " + QString::fromUtf8(e.what());
+            FLastErr = ExceptionText(QStringLiteral("Exception reading BLOB"), e);
         return false;
     }
 }
@@ -194,7 +194,7 @@ bool TSQLite3Database::BlobWrite(const QString& DB, const QString& Table, const 
             sqlite3_exec(FHandle, "RELEASE lodestaff_blob_write;", nullptr, nullptr, nullptr);
         }
         if (FLastErr.isEmpty())
-            FLastErr = "Exception writing BLOB (" + ExceptionClassName(e) + "): " + QString::fromUtf8(e.what());
+            FLastErr = ExceptionText(QStringLiteral("Exception writing BLOB"), e);
         return false;
     }
 }

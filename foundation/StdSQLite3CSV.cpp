@@ -1,5 +1,6 @@
 // Result CSV: the rows of a query as comma-separated lines ended by CR LF.
-#include "StdSQLite3.h"
+#include "StdSQLite3ExportEngine.h"
+#include "StdToolsEscape.h"
 #include <QBuffer>
 #include <cstring>
 
@@ -74,93 +75,88 @@ bool TSQLite3Database::QueryToCSVStreamWith(QIODevice& Results, const QString& S
     // The busy flag is held from here to the end, around the begin and end progress calls too.
     TBusyScope scope(this);
     if (!scope.Entered()) return false;
-    qint64 rows = 0;
-    QByteArray writeError;
     TSQLite3Statement* st = scope.Prepare(SQL);
     if (!st || !scope.BindText(st, Params)) return false;
-    sqlite3_stmt* h = st->Handle();
-    int rc = sqlite3_step(h);
-    const int n = sqlite3_column_count(h);
+    sqlite3export::TOut out(Results);
+    sqlite3export::TCSVOptions opt;
+    opt.NoLineBreaks = NoLineBreaks;
+    opt.NoHeaders = NoHeaders;
+    opt.AddLineNos = addLineNos;
+    opt.ConvertBlobs = bConvertBlobs;
+    opt.NullText = ResultNullText;
+    const sqlite3export::TOutcome o = sqlite3export::WriteCSVBody(st->Handle(), out, limit, opt, ExportHooks());
+    FStats.totResultCols = o.Cols;
+    FStats.totResultRows = o.Rows;
+    bool ok = o.Ok;
+    if (!out.Finish()) {
+        FLastErr = out.ErrorText();
+        ok = false;
+    } else if (!o.Ok && !o.StepError) {
+        FLastErr = o.Error;
+    }
+    return scope.Finish(ok);
+}
 
-    QByteArray line;
-    line.reserve(4096);
-    auto writeLine = [&]() -> bool {
-        line.append("\r\n", 2);
-        const qint64 w = Results.write(line.constData(), line.size());
-        line.resize(0);
-        if (w < 0) {
-            writeError = Results.errorString().toUtf8();
-            return false;
-        }
-        return true;
-    };
-
-    if (!NoHeaders && n > 0) {
-        if (addLineNos >= 0) {
+sqlite3export::TOutcome sqlite3export::WriteCSVBody(sqlite3_stmt* stmt, TOut& out, qint64 memLimit,
+                                                    const TCSVOptions& opt, const THooks& hooks)
+{
+    int cols = 0;
+    TRowWriter w;
+    w.Head = [&](int, int n, TOutcome&) {
+        cols = n;
+        if (opt.NoHeaders || n <= 0) return true;
+        QByteArray& line = out.Buf();
+        if (opt.AddLineNos >= 0) {
             line.append("No", 2);
             line.append(kCSVSeparator);
         }
+        const qsizetype from = line.size();
         for (int c = 0; c < n; ++c) {
             if (c > 0) line.append(kCSVSeparator);
-            const char* name = sqlite3_column_name(h, c);
-            AppendCSVValue(line, name ? name : "", name ? qsizetype(std::strlen(name)) : 0, NoLineBreaks);
+            const char* name = sqlite3_column_name(stmt, c);
+            AppendCSVValue(line, name ? name : "", name ? qsizetype(std::strlen(name)) : 0, opt.NoLineBreaks);
         }
-        if (!writeLine()) {
-            FLastErr = QStringLiteral("Write Error: ") + QString::fromUtf8(writeError);
-            return false;
+        // One header line, whatever the names hold.
+        if (opt.NoLineBreaks) BlankLineBreaks(line, from);
+        line.append("\r\n", 2);
+        out.Written();
+        return true;
+    };
+    w.Row = [&](qint64 row, TOutcome&) {
+        QByteArray& line = out.Buf();
+        if (opt.AddLineNos >= 0) {
+            sqlite3export::AppendInt(line, qint64(opt.AddLineNos) + row);
+            line.append(kCSVSeparator);
         }
-    }
-    FStats.totResultCols = n;
-
-    if (rc == SQLITE_ROW) {
-        const QByteArray nullText = ResultNullText;
-        while (rc == SQLITE_ROW) {
-            if (addLineNos >= 0) {
-                line.append(QByteArray::number(qint64(addLineNos) + rows));
-                line.append(kCSVSeparator);
+        for (int c = 0; c < cols; ++c) {
+            if (c > 0) line.append(kCSVSeparator);
+            const qsizetype from = line.size();
+            switch (sqlite3_column_type(stmt, c)) {
+            case SQLITE_INTEGER:
+            case SQLITE_FLOAT: {
+                const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+                line.append(p, sqlite3_column_bytes(stmt, c));
+                break;
             }
-            for (int c = 0; c < n; ++c) {
-                if (c > 0) line.append(kCSVSeparator);
-                const qsizetype from = line.size();
-                switch (sqlite3_column_type(h, c)) {
-                case SQLITE_INTEGER:
-                case SQLITE_FLOAT: {
-                    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(h, c));
-                    line.append(p, sqlite3_column_bytes(h, c));
-                    break;
-                }
-                case SQLITE_TEXT: {
-                    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(h, c));
-                    AppendCSVValue(line, p, sqlite3_column_bytes(h, c), NoLineBreaks);
-                    break;
-                }
-                case SQLITE_BLOB:
-                    line.append(st->ColumnBlobText(c, bConvertBlobs));
-                    break;
-                default:
-                    line.append(nullText);
-                    break;
-                }
-                if (NoLineBreaks) BlankLineBreaks(line, from);
+            case SQLITE_TEXT: {
+                const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+                AppendCSVValue(line, p, sqlite3_column_bytes(stmt, c), opt.NoLineBreaks);
+                if (opt.NoLineBreaks) BlankLineBreaks(line, from);
+                break;
             }
-            if (!writeLine()) {
-                FStats.totResultRows = rows;
-                FLastErr = QStringLiteral("Write Error: ") + QString::fromUtf8(writeError);
-                return false;
-            }
-            ++rows;
-            rc = sqlite3_step(h);
-            FProgress.OpCurrent = rows;
-            FProgress.OpTarget = rows + 10240;
-            if (limit > 0 && Results.pos() >= limit) {
-                rc = SQLITE_DONE;
+            case SQLITE_BLOB:
+                sqlite3export::AppendBlobText(line, stmt, c, opt.ConvertBlobs);
+                break;
+            default:
+                line.append(opt.NullText);
+                if (opt.NoLineBreaks) BlankLineBreaks(line, from);
                 break;
             }
         }
-    }
-    FStats.totResultRows = rows;
-    if (rc != SQLITE_DONE) CheckResult(rc);
-    return scope.Finish(rc == SQLITE_DONE);
+        line.append("\r\n", 2);
+        return true;
+    };
+    return StepRows(stmt, out, memLimit, TLimitRule::Reached, w, hooks);
 }
 
 bool TSQLite3Database::QueryToCSV(QString& Results, const QString& SQL, bool NoLineBreaks, bool NoHeaders,
@@ -172,7 +168,7 @@ bool TSQLite3Database::QueryToCSV(QString& Results, const QString& SQL, bool NoL
         buf.open(QIODevice::WriteOnly);
         if (!QueryToCSVStream(buf, SQL, NoLineBreaks, NoHeaders, memLimit, addLineNos, bConvertBlobs)) return false;
         buf.close();
-        Results = QString::fromUtf8(bytes);
+        Results = TextOfUTF8(bytes);
         return true;
     } catch (...) {
         return false;
@@ -196,7 +192,7 @@ bool TSQLite3Database::QueryToCSVWith(TStringList& Results, const QString& SQL, 
         buf.open(QIODevice::WriteOnly);
         if (!QueryToCSVStreamWith(buf, SQL, Params, NoLineBreaks, NoHeaders, memLimit, addLineNos, bConvertBlobs)) return false;
         buf.close();
-        Results.SetText(QString::fromUtf8(bytes));
+        Results.SetText(TextOfUTF8(bytes));
         return true;
     } catch (...) {
         Results.Clear();

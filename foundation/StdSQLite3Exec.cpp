@@ -13,16 +13,14 @@ const QString kBusy = QStringLiteral("Database Busy");
 // The error text of the exception being handled; call it only inside a catch block.
 QString CurrentExceptionText()
 {
-    QString className = QStringLiteral("unknown");
-    QString what;
+    const QString prefix = QStringLiteral("Exception executing Query");
     try {
         throw;
     } catch (const std::exception& e) {
-        className = TSQLite3Database::ExceptionClassName(e);
-        what = QString::fromUtf8(e.what());
+        return TSQLite3Database::ExceptionText(prefix, e);
     } catch (...) {
     }
-    return QStringLiteral("Exception executing Query (") + className + QStringLiteral("): ") + what;
+    return prefix + QStringLiteral(" (unknown): ");
 }
 
 // The UTF-8 length of a text, without converting it.

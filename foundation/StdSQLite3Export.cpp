@@ -1,27 +1,29 @@
-// JSON, XML and SQL statement renderings of a query's rows.
+// JSON, XML and SQL statement renderings of a query's rows, and the one row loop.
 #include "StdSQLite3ExportEngine.h"
 #include "StdToolsCSV.h"
+#include "StdToolsEscape.h"
+#include <QBuffer>
+#include <QFileDevice>
 #include <QRegularExpression>
+#include <QSet>
 #include <algorithm>
 #include <charconv>
+#include <cerrno>
+#include <climits>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <typeinfo>
-#include <cxxabi.h>
 
 namespace sqlite3export {
 
 namespace {
 
-constexpr qsizetype FlushSize = 64 * 1024;
-
 const char HexDigits[] = "0123456789ABCDEF";
 
 void AppendHex(QByteArray& out, const unsigned char* p, int n)
 {
+    if (n <= 0) return;
     const qsizetype at = out.size();
     out.resize(at + 2 * qsizetype(n));
     char* d = out.data() + at;
@@ -31,93 +33,137 @@ void AppendHex(QByteArray& out, const unsigned char* p, int n)
     }
 }
 
-QByteArray ColumnTextBytes(sqlite3_stmt* stmt, int col)
-{
-    const char* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
-    const int n = sqlite3_column_bytes(stmt, col);
-    return t ? QByteArray(t, n) : QByteArray();
-}
-
 QByteArray ColumnName(sqlite3_stmt* stmt, int col)
 {
     const char* n = sqlite3_column_name(stmt, col);
     return n ? QByteArray(n) : QByteArray();
 }
 
-// The JSON escape of one UTF-16 text, without the enclosing quotes.
-void AppendJSONEscaped(QByteArray& out, const QString& s)
+QList<QByteArray> ColumnNames(sqlite3_stmt* stmt, int cols)
 {
-    for (QChar qc : s) {
-        const char16_t c = qc.unicode();
-        switch (c) {
-        case 8: out += "\\b"; break;
-        case 9: out += "\\t"; break;
-        case 10: out += "\\n"; break;
-        case 12: out += "\\f"; break;
-        case 13: out += "\\r"; break;
-        case '"': out += "\\\""; break;
-        case '/': out += "\\/"; break;
-        case '\\': out += "\\\\"; break;
-        default:
-            if (c < 32 || c > 126) {
-                char b[8];
-                std::snprintf(b, sizeof b, "\\u%04X", unsigned(c));
-                out += b;
-            } else {
-                out += char(c);
-            }
-        }
-    }
-}
-
-QString ClassNameOf(const std::exception& e)
-{
-    int status = 0;
-    char* d = abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status);
-    QString r = status == 0 && d ? QString::fromUtf8(d) : QString::fromUtf8(typeid(e).name());
-    std::free(d);
+    QList<QByteArray> r;
+    r.reserve(cols);
+    for (int c = 0; c < cols; ++c) r.append(ColumnName(stmt, c));
     return r;
 }
 
-QString ExceptionText(const std::exception& e)
+inline const char* TextOf(sqlite3_stmt* stmt, int col, int& n)
 {
-    return "(" + ClassNameOf(e) + "): " + QString::fromUtf8(e.what());
+    const char* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
+    n = sqlite3_column_bytes(stmt, col);
+    return t;
 }
 
 } // namespace
 
+// ---- Output ---------------------------------------------------------------------
+
 TOut::TOut(QIODevice& d) : FDev(d)
 {
-    FPos = d.isSequential() ? 0 : d.pos();
-    FBuf.reserve(FlushSize + 4096);
-}
-
-void TOut::Write(const QByteArray& b)
-{
-    FBuf += b;
-    FPos += b.size();
-    if (FBuf.size() >= FlushSize) Flush();
+    FDone = d.isSequential() ? 0 : d.pos();
 }
 
 bool TOut::Flush()
 {
     if (!FBuf.isEmpty()) {
-        if (!FFailed && FDev.write(FBuf) != FBuf.size()) FFailed = true;
+        if (!FFailed) {
+            errno = 0;
+            if (FDev.write(FBuf) != FBuf.size()) {
+                // A file's short write leaves its error text empty; the system's is in errno.
+                FFailed = true;
+                if (errno != 0 && qobject_cast<QFileDevice*>(&FDev))
+                    FError = QString::fromLocal8Bit(std::strerror(errno));
+            }
+        }
+        FDone += FBuf.size();
         FBuf.resize(0);   // keeps the allocation
     }
     return !FFailed;
 }
 
-QByteArray FloatText(double v, TFloatUse use)
+bool TOut::Finish()
+{
+    Flush();
+    if (auto* f = qobject_cast<QFileDevice*>(&FDev); f && !FFailed && !f->flush()) FFailed = true;
+    return !FFailed;
+}
+
+QString TOut::ErrorText() const
+{
+    return QStringLiteral("Write Error: ") + (FError.isEmpty() ? FDev.errorString() : FError);
+}
+
+// ---- The row loop ---------------------------------------------------------------
+
+TOutcome StepRows(sqlite3_stmt* stmt, TOut& out, qint64 memLimit, TLimitRule rule, const TRowWriter& w,
+                  const THooks& hooks)
+{
+    TOutcome o;
+    int rc = sqlite3_step(stmt);
+    const int cols = sqlite3_column_count(stmt);
+    o.Cols = cols;
+    if (w.Head && !w.Head(rc, cols, o)) return o;
+    bool rowRefused = false;
+    if (rc == SQLITE_ROW && cols > 0) {
+        o.HadRow = true;
+        for (;;) {
+            const qint64 start = out.Pos();
+            if (!w.Row(o.Rows, o)) {
+                rowRefused = true;
+                break;
+            }
+            rc = sqlite3_step(stmt);
+            ++o.Rows;
+            if (hooks.RowWritten) hooks.RowWritten(o.Rows);
+            bool atLimit = false;
+            if (memLimit > 0 && rc == SQLITE_ROW) {
+                const qint64 pos = rule == TLimitRule::BeyondBeforeRow ? start : out.Pos();
+                atLimit = rule == TLimitRule::Reached ? pos >= memLimit : pos > memLimit;
+            }
+            if (w.RowEnd) w.RowEnd(rc != SQLITE_ROW || atLimit);
+            out.Written();
+            if (out.Failed()) break;
+            if (atLimit) rc = SQLITE_DONE;
+            if (rc != SQLITE_ROW) break;
+        }
+    }
+    if (rowRefused) {
+        // o.Error tells why
+    } else if (out.Failed()) {
+        o.Error = out.ErrorText();
+    } else if (rc == SQLITE_DONE || rc == SQLITE_ROW) {
+        o.Ok = true;
+    } else {
+        o.StepError = true;
+        o.Error = hooks.StepFailed ? hooks.StepFailed(rc) : QString();
+    }
+    if (w.Tail) w.Tail(rc, o);
+    out.Written();
+    return o;
+}
+
+// ---- Values ---------------------------------------------------------------------
+
+void AppendInt(QByteArray& out, qint64 v)
+{
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, r.ptr - buf);
+}
+
+void AppendFloat(QByteArray& out, double v, TFloatUse use)
 {
     if (std::isinf(v)) {
         switch (use) {
-        case TFloatUse::SQL: return v > 0 ? "1e999" : "-1e999";
-        case TFloatUse::JSON: return v > 0 ? "\"Inf\"" : "\"-Inf\"";
-        case TFloatUse::XML: return v > 0 ? "Inf" : "-Inf";
+        case TFloatUse::SQL: out.append(v > 0 ? "1e999" : "-1e999"); return;
+        case TFloatUse::JSON: out.append(v > 0 ? "\"Inf\"" : "\"-Inf\""); return;
+        case TFloatUse::XML: out.append(v > 0 ? "Inf" : "-Inf"); return;
         }
     }
-    if (std::isnan(v)) return use == TFloatUse::JSON ? "null" : "NULL";
+    if (std::isnan(v)) {
+        out.append(use == TFloatUse::JSON ? "null" : "NULL");
+        return;
+    }
     // The shortest text that reads back tells whether SQLite's 15 digits can.
     char buf[64];
     const auto res = std::to_chars(buf, buf + sizeof buf, v);
@@ -129,87 +175,151 @@ QByteArray FloatText(double v, TFloatUse use)
         }
     if (digits <= 15) {
         sqlite3_snprintf(sizeof buf, buf, "%!.15g", v);
-        if (std::strtod(buf, nullptr) == v) return QByteArray(buf);
+        if (std::strtod(buf, nullptr) == v) {
+            out.append(buf);
+            return;
+        }
     }
     const auto r17 = std::to_chars(buf, buf + sizeof buf - 1, v, std::chars_format::general, 17);
-    *r17.ptr = 0;
-    QByteArray r(buf);
-    if (!r.contains('.') && !r.contains('e')) r += ".0";
+    const qsizetype n = r17.ptr - buf;
+    out.append(buf, n);
+    if (!std::memchr(buf, '.', size_t(n)) && !std::memchr(buf, 'e', size_t(n))) out.append(".0", 2);
+}
+
+QByteArray FloatText(double v, TFloatUse use)
+{
+    QByteArray r;
+    AppendFloat(r, v, use);
     return r;
 }
 
-QByteArray BlobText(sqlite3_stmt* stmt, int col, bool convert)
+void AppendBlobText(QByteArray& out, sqlite3_stmt* stmt, int col, bool convert)
 {
-    if (!convert) return QByteArrayLiteral("[Blob]");
+    if (!convert) {
+        out.append("[Blob]", 6);
+        return;
+    }
     const auto* p = static_cast<const unsigned char*>(sqlite3_column_blob(stmt, col));
     const int n = sqlite3_column_bytes(stmt, col);
-    QByteArray r;
-    if (n <= 0 || !p) return r;
-    r.reserve(2 + 2 * qsizetype(n));
-    r += "0x";
-    AppendHex(r, p, n);
-    return r;
+    if (n <= 0 || !p) return;
+    if (qint64(n) * 2 + 2 > qint64(INT_MAX)) {
+        out.append("** BLOB-to-text conversion failed: BLOB length > 32-Bit max **");
+        return;
+    }
+    out.append("0x", 2);
+    AppendHex(out, p, n);
 }
 
-QByteArray SQLValueLiteral(sqlite3_stmt* stmt, int col, TSQLiteExportLanguage lang)
+namespace {
+
+// A quoted text literal: single quotes doubled, with MySQL backslashes too. False when
+// the text holds NUL or invalid UTF-8 (out unchanged then).
+bool AppendQuotedText(QByteArray& out, const char* t, int n, TSQLiteExportLanguage lang)
+{
+    const qsizetype at = out.size();
+    out.append('\'');
+    const char* e = t + n;
+    const char* p = t;
+    while (p < e) {
+        const char* run = p;
+        while (p < e) {
+            const unsigned char c = static_cast<unsigned char>(*p);
+            if (c == '\'' || c == 0 || c >= 0x80 || (c == '\\' && lang == selMySQL)) break;
+            ++p;
+        }
+        if (p > run) out.append(run, p - run);
+        if (p >= e) break;
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c >= 0x80) {
+            char32_t cp;
+            const int len = UTF8Next(p, e, cp);
+            if (cp == char32_t(-1)) {
+                out.truncate(at);
+                return false;
+            }
+            out.append(p, len);
+            p += len;
+        } else if (c == 0) {
+            out.truncate(at);
+            return false;
+        } else {
+            out.append(char(c));
+            out.append(char(c));
+            ++p;
+        }
+    }
+    out.append('\'');
+    return true;
+}
+
+} // namespace
+
+bool AppendSQLValue(QByteArray& out, sqlite3_stmt* stmt, int col, TSQLiteExportLanguage lang)
 {
     switch (sqlite3_column_type(stmt, col)) {
-    case SQLITE_INTEGER: {
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(sqlite3_column_int64(stmt, col)));
-        return QByteArray(buf);
-    }
+    case SQLITE_INTEGER:
+        AppendInt(out, sqlite3_column_int64(stmt, col));
+        return true;
     case SQLITE_FLOAT:
-        return FloatText(sqlite3_column_double(stmt, col), TFloatUse::SQL);
+        AppendFloat(out, sqlite3_column_double(stmt, col), TFloatUse::SQL);
+        return true;
     case SQLITE_TEXT: {
-        const char* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
-        const int n = sqlite3_column_bytes(stmt, col);
-        QByteArray r;
-        r.reserve(n + 8);
-        r += '\'';
-        for (int i = 0; i < n; ++i) {
-            const char c = t[i];
-            if (c == '\'') r += '\'';
-            else if (c == '\\' && lang == selMySQL) r += '\\';
-            r += c;
-        }
-        r += '\'';
-        return r;
+        int n = 0;
+        const char* t = TextOf(stmt, col, n);
+        if (AppendQuotedText(out, t, n, lang)) return true;
+        // Only SQLite reads such bytes back as they are.
+        if (lang != selSQLite) return false;
+        out.append("CAST(X'");
+        AppendHex(out, reinterpret_cast<const unsigned char*>(t), n);
+        out.append("' AS TEXT)");
+        return true;
     }
     case SQLITE_BLOB: {
         const auto* p = static_cast<const unsigned char*>(sqlite3_column_blob(stmt, col));
         const int n = sqlite3_column_bytes(stmt, col);
-        QByteArray r;
-        r.reserve(2 * qsizetype(n) + 16);
         switch (lang) {
         case selSQLite:
         case selMySQL:
-            r += "X'";
-            AppendHex(r, p, n);
-            r += '\'';
+            out.append("X'");
+            AppendHex(out, p, n);
+            out.append('\'');
             break;
         case selPostGres:
-            r += "'\\x";
-            AppendHex(r, p, n);
-            r += "'::bytea";
-            if (n <= 0) r = "''::bytea";
+            if (n <= 0) {
+                out.append("''::bytea");
+                break;
+            }
+            out.append("'\\x");
+            AppendHex(out, p, n);
+            out.append("'::bytea");
             break;
         case selOracle:
-            if (n <= 0) return "EMPTY_BLOB()";
-            r += "HEXTORAW('";
-            AppendHex(r, p, n);
-            r += "')";
+            if (n <= 0) {
+                out.append("EMPTY_BLOB()");
+                break;
+            }
+            out.append("HEXTORAW('");
+            AppendHex(out, p, n);
+            out.append("')");
             break;
         case selMSSQL:
-            r += "0x";
-            AppendHex(r, p, n);
+            out.append("0x");
+            AppendHex(out, p, n);
             break;
         }
-        return r;
+        return true;
     }
     default:
-        return QByteArrayLiteral("NULL");
+        out.append("NULL", 4);
+        return true;
     }
+}
+
+QByteArray SQLValueLiteral(sqlite3_stmt* stmt, int col, TSQLiteExportLanguage lang)
+{
+    QByteArray r;
+    if (!AppendSQLValue(r, stmt, col, lang)) r.clear();
+    return r;
 }
 
 QByteArray QuoteIdentFor(const QByteArray& name, TSQLiteExportLanguage lang)
@@ -239,14 +349,38 @@ QByteArray JSONString(const QByteArray& utf8)
     QByteArray r;
     r.reserve(utf8.size() + 8);
     r += '"';
-    AppendJSONEscaped(r, QString::fromUtf8(utf8));
+    AppendJSONEscaped(r, utf8.constData(), utf8.size());
     r += '"';
     return r;
 }
 
 QByteArray XMLName(const QByteArray& utf8)
 {
-    return XMLNameStr(QString::fromUtf8(utf8)).toUtf8();
+    return XMLNameStr(TextOfUTF8(utf8)).toUtf8();
+}
+
+QList<QByteArray> UniqueNames(const QList<QByteArray>& names, const QList<QByteArray>& reserved)
+{
+    QSet<QByteArray> all, taken;
+    for (const QByteArray& n : names) all.insert(UpperASCII(n));
+    for (const QByteArray& n : reserved) {
+        all.insert(UpperASCII(n));
+        taken.insert(UpperASCII(n));
+    }
+    QList<QByteArray> r;
+    r.reserve(names.size());
+    for (const QByteArray& n : names) {
+        QByteArray name = n;
+        if (taken.contains(UpperASCII(name)))
+            for (int k = 2;; ++k) {
+                name = n + QByteArray::number(k);
+                const QByteArray up = UpperASCII(name);
+                if (!taken.contains(up) && !all.contains(up)) break;
+            }
+        taken.insert(UpperASCII(name));
+        r.append(name);
+    }
+    return r;
 }
 
 QString CommentSafe(const QString& s)
@@ -258,20 +392,52 @@ QString CommentSafe(const QString& s)
     return r;
 }
 
+QString LanguageName(TSQLiteExportLanguage lang)
+{
+    switch (lang) {
+    case selSQLite: return QStringLiteral("SQLite");
+    case selMySQL: return QStringLiteral("MySQL");
+    case selPostGres: return QStringLiteral("PostgreSQL");
+    case selOracle: return QStringLiteral("Oracle");
+    case selMSSQL: return QStringLiteral("MS-SQL Server");
+    }
+    return QString();
+}
+
 // ---- JSON ---------------------------------------------------------------------
 
 namespace {
 
-const char JSONEmptyHead[] = "  \"data\": [ ], \"results\": {\"records\":0, \"fields\":0, \"error\":";
+// How a JSON or XML document writes the values of each storage class.
+struct TDocumentForm {
+    TFloatUse Float;
+    void (*Text)(QByteArray&, const char*, qsizetype);
+    QByteArray BlobQuote;
+    bool ConvertBlobs;
+    QByteArray Null;
+};
 
-QByteArray RecordKey(sqlite3_stmt* stmt, int cols)
+void AppendDocumentValue(QByteArray& b, sqlite3_stmt* stmt, int c, const TDocumentForm& f)
 {
-    QList<QByteArray> upper;
-    for (int c = 0; c < cols; ++c) upper.append(ColumnName(stmt, c).toUpper());
-    QByteArray key = "Record_No";
-    for (int n = 2; upper.contains(key.toUpper()); ++n) key = "Record_No" + QByteArray::number(n);
-    return key;
+    switch (sqlite3_column_type(stmt, c)) {
+    case SQLITE_INTEGER: AppendInt(b, sqlite3_column_int64(stmt, c)); break;
+    case SQLITE_FLOAT: AppendFloat(b, sqlite3_column_double(stmt, c), f.Float); break;
+    case SQLITE_TEXT: {
+        int n = 0;
+        const char* t = TextOf(stmt, c, n);
+        f.Text(b, t, n);
+        break;
+    }
+    case SQLITE_BLOB:
+        b += f.BlobQuote;
+        AppendBlobText(b, stmt, c, f.ConvertBlobs);
+        b += f.BlobQuote;
+        break;
+    default: b += f.Null;
+    }
 }
+
+const char JSONEmptyHead[] = "  \"data\": [ ], \"results\": {\"records\":0, \"fields\":0, \"error\":";
 
 } // namespace
 
@@ -285,267 +451,253 @@ void WriteJSONEmpty(TOut& out, const QString* error)
 
 TOutcome WriteJSONBody(sqlite3_stmt* stmt, TOut& out, qint64 memLimit, bool convertBlobs, const THooks& hooks)
 {
-    TOutcome o;
-    try {
-        int rc = sqlite3_step(stmt);
-        const int cols = sqlite3_column_count(stmt);
-        if (rc == SQLITE_ROW && cols > 0) {
-            o.HadRow = true;
-            o.Cols = cols;
-            const QByteArray key = "    { \"" + RecordKey(stmt, cols) + "\":";
-            QList<QByteArray> names;
-            for (int c = 0; c < cols; ++c) names.append(", " + JSONString(ColumnName(stmt, c)) + ":");
-            out.Write("\"data\": [\r\n");
-            QByteArray row;
-            for (;;) {
-                row.clear();
-                row += key;
-                row += QByteArray::number(o.Rows);
-                for (int c = 0; c < cols; ++c) {
-                    row += names[c];
-                    switch (sqlite3_column_type(stmt, c)) {
-                    case SQLITE_INTEGER: row += QByteArray::number(qint64(sqlite3_column_int64(stmt, c))); break;
-                    case SQLITE_FLOAT: row += FloatText(sqlite3_column_double(stmt, c), TFloatUse::JSON); break;
-                    case SQLITE_TEXT: row += JSONValueEncode(ColumnTextBytes(stmt, c)); break;
-                    case SQLITE_BLOB: row += '"' + BlobText(stmt, c, convertBlobs) + '"'; break;
-                    default: row += "null";
-                    }
-                }
-                rc = sqlite3_step(stmt);
-                const bool last = rc != SQLITE_ROW || (memLimit > 0 && out.Pos() > memLimit);
-                row += last ? " }\r\n" : " },\r\n";
-                out.Write(row);
-                ++o.Rows;
-                if (hooks.RowWritten) hooks.RowWritten(o.Rows);
-                if (last) break;
-            }
-            out.Write("  ],\r\n");
-            QByteArray res = "  \"results\": {\"records\":" + QByteArray::number(o.Rows) +
-                             ", \"fields\":" + QByteArray::number(cols) + ", \"error\":";
-            if (rc == SQLITE_ROW || rc == SQLITE_DONE) {
-                res += "false }\r\n";
-                o.Ok = true;
-            } else {
-                const QString err = hooks.StepFailed ? hooks.StepFailed(rc) : QString();
-                res += JSONString(("Database Query Error: " + err).toUtf8()) + " }\r\n";
-            }
-            out.Write(res);
-        } else if (rc == SQLITE_DONE || rc == SQLITE_ROW) {
-            WriteJSONEmpty(out, nullptr);
-            o.Ok = true;
-        } else {
-            const QString err = "Database Query Error: " + (hooks.StepFailed ? hooks.StepFailed(rc) : QString());
-            WriteJSONEmpty(out, &err);
+    const TDocumentForm form{TFloatUse::JSON, AppendJSONValue, "\"", convertBlobs, "null"};
+    QByteArray key;
+    QList<QByteArray> names;
+    TRowWriter w;
+    w.Head = [&](int rc, int cols, TOutcome&) {
+        if (rc != SQLITE_ROW || cols <= 0) return true;
+        const QList<QByteArray> raw = ColumnNames(stmt, cols);
+        const QByteArray record = UniqueNames({"Record_No"}, raw).constFirst();
+        key = "    { " + JSONString(record) + ":";
+        for (const QByteArray& n : UniqueNames(raw, {record})) names.append(", " + JSONString(n) + ":");
+        out.Write("\"data\": [\r\n");
+        return true;
+    };
+    w.Row = [&](qint64 row, TOutcome&) {
+        QByteArray& b = out.Buf();
+        b += key;
+        AppendInt(b, row);
+        for (int c = 0; c < names.size(); ++c) {
+            b += names[c];
+            AppendDocumentValue(b, stmt, c, form);
         }
+        return true;
+    };
+    w.RowEnd = [&](bool ended) { out.Buf().append(ended ? " }\r\n" : " },\r\n"); };
+    w.Tail = [&](int, TOutcome& o) {
+        if (!o.HadRow) {
+            const QString err = "Database Query Error: " + o.Error;
+            WriteJSONEmpty(out, o.Ok ? nullptr : &err);
+            return;
+        }
+        QByteArray& b = out.Buf();
+        b += "  ],\r\n  \"results\": {\"records\":";
+        AppendInt(b, o.Rows);
+        b += ", \"fields\":";
+        AppendInt(b, o.Cols);
+        b += ", \"error\":";
+        b += o.Ok ? QByteArray("false") : JSONString(("Database Query Error: " + o.Error).toUtf8());
+        b += " }\r\n";
+    };
+    try {
+        return StepRows(stmt, out, memLimit, TLimitRule::BeyondBeforeRow, w, hooks);
     } catch (const std::exception& e) {
-        const QString err = "Exception reading Query " + ExceptionText(e);
-        WriteJSONEmpty(out, &err);
-        o.Ok = false;
-        o.Error = err;
+        TOutcome o;
+        o.Error = TSQLite3Database::ExceptionText(QStringLiteral("Exception reading Query"), e);
+        WriteJSONEmpty(out, &o.Error);
+        return o;
     }
-    return o;
 }
 
 // ---- XML ----------------------------------------------------------------------
 
 namespace {
 
-void WriteXMLResults(TOut& out, qint64 rows, int cols, const QByteArray& errorLine)
+void WriteXMLResults(TOut& out, qint64 rows, int cols, const QByteArray& errorText)
 {
-    QByteArray r = "  <results>\r\n    <records>" + QByteArray::number(rows) + "</records>\r\n    <fields> " +
-                   QByteArray::number(cols) + "</fields>\r\n" + errorLine + "  </results>\r\n";
-    out.Write(r);
+    QByteArray& b = out.Buf();
+    b += "  <results>\r\n    <records>";
+    AppendInt(b, rows);
+    b += "</records>\r\n    <fields> ";
+    AppendInt(b, cols);
+    b += "</fields>\r\n    <error>" + errorText + "</error>\r\n  </results>\r\n";
 }
 
-QByteArray XMLErrorLine(const QByteArray& text)
+QByteArray XMLText(const QString& s)
 {
-    return "    <error>" + text + "</error>\r\n";
+    const QByteArray u = s.toUtf8();
+    QByteArray r;
+    AppendXMLEscaped(r, u.constData(), u.size());
+    return r;
 }
 
 } // namespace
 
 void WriteXMLEmpty(TOut& out, const QString* error)
 {
-    WriteXMLResults(out, 0, 0, XMLErrorLine(error ? XMLValueEncode(error->toUtf8()) : QByteArray()));
+    WriteXMLResults(out, 0, 0, error ? XMLText(*error) : QByteArray());
 }
 
 TOutcome WriteXMLBody(sqlite3_stmt* stmt, TOut& out, qint64 memLimit, bool convertBlobs,
                       const QByteArray& nullText, const THooks& hooks)
 {
-    TOutcome o;
-    try {
-        int rc = sqlite3_step(stmt);
-        const int cols = sqlite3_column_count(stmt);
-        if (rc == SQLITE_ROW && cols > 0) {
-            o.HadRow = true;
-            o.Cols = cols;
-            QList<QByteArray> open, close;
-            for (int c = 0; c < cols; ++c) {
-                const QByteArray n = XMLName(ColumnName(stmt, c));
-                open.append("    <" + n + ">");
-                close.append("</" + n + ">\r\n");
-            }
-            const QByteArray nullValue = XMLValueEncode(nullText);
-            QByteArray row;
-            for (;;) {
-                row.clear();
-                row += "  <record idx=\"" + QByteArray::number(o.Rows) + "\">\r\n";
-                for (int c = 0; c < cols; ++c) {
-                    row += open[c];
-                    switch (sqlite3_column_type(stmt, c)) {
-                    case SQLITE_INTEGER: row += QByteArray::number(qint64(sqlite3_column_int64(stmt, c))); break;
-                    case SQLITE_FLOAT: row += FloatText(sqlite3_column_double(stmt, c), TFloatUse::XML); break;
-                    case SQLITE_TEXT: row += XMLValueEncode(ColumnTextBytes(stmt, c)); break;
-                    case SQLITE_BLOB: row += BlobText(stmt, c, convertBlobs); break;
-                    default: row += nullValue;
-                    }
-                    row += close[c];
-                }
-                row += "  </record>\r\n";
-                out.Write(row);
-                ++o.Rows;
-                if (hooks.RowWritten) hooks.RowWritten(o.Rows);
-                rc = sqlite3_step(stmt);
-                if (rc != SQLITE_ROW || (memLimit > 0 && out.Pos() > memLimit)) break;
-            }
-            if (rc == SQLITE_ROW || rc == SQLITE_DONE) {
-                WriteXMLResults(out, o.Rows, cols, XMLErrorLine(QByteArray()));
-                o.Ok = true;
-            } else {
-                const QString err = hooks.StepFailed ? hooks.StepFailed(rc) : QString();
-                WriteXMLResults(out, o.Rows, cols, XMLErrorLine("Database Query Error: " + XMLValueEncode(err.toUtf8())));
-            }
-        } else if (rc == SQLITE_DONE || rc == SQLITE_ROW) {
-            WriteXMLEmpty(out, nullptr);
-            o.Ok = true;
-        } else {
-            const QString err = "Database Query Error: " + (hooks.StepFailed ? hooks.StepFailed(rc) : QString());
-            WriteXMLEmpty(out, &err);
+    QList<QByteArray> open, close;
+    QByteArray nullValue;
+    AppendXMLEscaped(nullValue, nullText.constData(), nullText.size());
+    const TDocumentForm form{TFloatUse::XML, AppendXMLEscaped, QByteArray(), convertBlobs, nullValue};
+    TRowWriter w;
+    w.Head = [&](int rc, int cols, TOutcome&) {
+        if (rc != SQLITE_ROW || cols <= 0) return true;
+        QList<QByteArray> tags;
+        for (const QByteArray& n : ColumnNames(stmt, cols)) tags.append(XMLName(n));
+        for (const QByteArray& n : UniqueNames(tags)) {
+            open.append("    <" + n + ">");
+            close.append("</" + n + ">\r\n");
         }
+        return true;
+    };
+    w.Row = [&](qint64 row, TOutcome&) {
+        QByteArray& b = out.Buf();
+        b += "  <record idx=\"";
+        AppendInt(b, row);
+        b += "\">\r\n";
+        for (int c = 0; c < open.size(); ++c) {
+            b += open[c];
+            AppendDocumentValue(b, stmt, c, form);
+            b += close[c];
+        }
+        b += "  </record>\r\n";
+        return true;
+    };
+    w.Tail = [&](int, TOutcome& o) {
+        const QByteArray err = o.Ok ? QByteArray() : "Database Query Error: " + XMLText(o.Error);
+        WriteXMLResults(out, o.Rows, o.HadRow ? o.Cols : 0, err);
+    };
+    try {
+        return StepRows(stmt, out, memLimit, TLimitRule::Beyond, w, hooks);
     } catch (const std::exception& e) {
-        const QString err = "Exception reading Query " + ExceptionText(e);
-        WriteXMLEmpty(out, &err);
-        o.Ok = false;
-        o.Error = err;
+        TOutcome o;
+        o.Error = TSQLite3Database::ExceptionText(QStringLiteral("Exception reading Query"), e);
+        WriteXMLEmpty(out, &o.Error);
+        return o;
     }
-    return o;
 }
 
 // ---- SQL statements -----------------------------------------------------------
 
+namespace {
+
+// The text of a value that the language cannot hold, for the file and the last error.
+QString UnwritableValue(sqlite3_stmt* stmt, int col, qint64 row, TSQLiteExportLanguage lang)
+{
+    return QStringLiteral("Export FAILED: the TEXT value of column ") + TextOfUTF8(ColumnName(stmt, col)) +
+           QStringLiteral(" in row ") + QString::number(row + 1) +
+           QStringLiteral(" holds NUL or invalid UTF-8, which ") + LanguageName(lang) +
+           QStringLiteral(" text cannot take");
+}
+
+} // namespace
+
 TOutcome WriteSQLBody(sqlite3_stmt* stmt, TOut& out, TSQLiteExportOperation op, TSQLiteExportLanguage lang,
                       const TSQLTarget& target, int rowsPerInsert, qint64 memLimit, const THooks& hooks)
 {
-    TOutcome o;
     int perInsert = std::clamp(rowsPerInsert, 0, 10000);
     if (lang == selOracle) perInsert = 1;
     if (lang == selMSSQL && (perInsert == 0 || perInsert > 1000)) perInsert = 1000;
 
-    int rc = sqlite3_step(stmt);
-    if (rc == SQLITE_DONE) {
-        o.Ok = true;
-        return o;
-    }
-    if (rc != SQLITE_ROW) {
-        o.Error = hooks.StepFailed ? hooks.StepFailed(rc) : QString();
-        return o;
-    }
-    const int cols = sqlite3_column_count(stmt);
-    o.Cols = cols;
-    if (cols <= 0) {
-        o.Ok = true;
-        return o;
-    }
-    o.HadRow = true;
     QList<QByteArray> names;
-    for (int c = 0; c < cols; ++c) names.append(QuoteIdentFor(ColumnName(stmt, c), lang));
-
-    QList<bool> isKey(cols, false);
+    QList<bool> isKey;
     QList<int> keyCols;
-    if (op == seoUPDATE) {
-        for (const QString& k : target.KeyColumns) {
-            const QByteArray want = k.trimmed().toUpper().toUtf8();
-            int found = -1;
-            for (int c = 0; c < cols && found < 0; ++c)
-                if (ColumnName(stmt, c).trimmed().toUpper() == want) found = c;
-            if (found < 0) {
-                keyCols.clear();
-                break;
-            }
-            keyCols.append(found);
-            isKey[found] = true;
-        }
-        if (keyCols.isEmpty()) {
-            o.Error = QStringLiteral("Cannot Update a Table without a Primary Key");
-            o.HadRow = false;
-            return o;
-        }
-        // Every column a key: a SET of the keys themselves keeps the statement valid.
-        if (keyCols.size() == cols) isKey = QList<bool>(cols, false);
-    }
-
     QByteArray head;
-    if (op == seoUPDATE) {
-        head = "UPDATE " + target.Table + " SET ";
-    } else {
-        head = (op == seoINSERT ? "INSERT" : "REPLACE");
-        head += " INTO " + target.Table + " (";
-        for (int c = 0; c < cols; ++c) {
-            if (c > 0) head += ", ";
-            head += names[c];
-        }
-        head += ") VALUES \r\n";
-    }
-
-    QByteArray text;
-    QList<QByteArray> values(cols);
-    for (;;) {
-        for (int c = 0; c < cols; ++c) values[c] = SQLValueLiteral(stmt, c, lang);
-        text.clear();
+    QList<QByteArray> values;
+    QString unwritable;
+    TRowWriter w;
+    w.Head = [&](int rc, int cols, TOutcome& o) {
+        if (rc != SQLITE_ROW || cols <= 0) return true;
+        for (int c = 0; c < cols; ++c) names.append(QuoteIdentFor(ColumnName(stmt, c), lang));
+        isKey = QList<bool>(cols, false);
         if (op == seoUPDATE) {
-            text += head;
-            bool first = true;
-            for (int c = 0; c < cols; ++c) {
-                if (isKey[c]) continue;
-                if (!first) text += ", ";
-                first = false;
-                text += names[c] + '=' + values[c];
+            for (const QString& k : target.KeyColumns) {
+                const QByteArray want = UpperASCII(k.toUtf8().trimmed());
+                int found = -1;
+                for (int c = 0; c < cols && found < 0; ++c)
+                    if (UpperASCII(ColumnName(stmt, c).trimmed()) == want) found = c;
+                if (found < 0) {
+                    keyCols.clear();
+                    break;
+                }
+                keyCols.append(found);
+                isKey[found] = true;
             }
-            text += " WHERE ";
-            for (int k = 0; k < keyCols.size(); ++k) {
-                if (k > 0) text += " AND ";
-                text += names[keyCols[k]] + '=' + values[keyCols[k]];
+            if (keyCols.isEmpty()) {
+                o.Error = QStringLiteral("Cannot Update a Table without a Primary Key");
+                return false;
             }
-            text += ";\r\n";
+            // Every column a key: a SET of the keys themselves keeps the statement valid.
+            if (keyCols.size() == cols) isKey = QList<bool>(cols, false);
+            head = "UPDATE " + target.Table + " SET ";
+            values.resize(cols);
         } else {
-            QByteArray joined;
+            head = (op == seoINSERT ? "INSERT" : "REPLACE");
+            head += " INTO " + target.Table + " (";
             for (int c = 0; c < cols; ++c) {
-                if (c > 0) joined += ", ";
-                joined += values[c];
+                if (c > 0) head += ", ";
+                head += names[c];
             }
-            if (perInsert == 1)
-                text += head + " (" + joined + ");";
-            else if (o.Rows == 0)
-                text += head + "(" + joined + ")";
-            else if (perInsert > 1 && o.Rows % perInsert == 0)
-                text += ";\r\n\r\n" + head + "(" + joined + ")";
-            else
-                text += ", \r\n(" + joined + ")";
+            head += ") VALUES \r\n";
         }
-        out.Write(text);
-        ++o.Rows;
-        if (hooks.RowWritten) hooks.RowWritten(o.Rows);
-        rc = sqlite3_step(stmt);
-        if (rc != SQLITE_ROW) break;
-        if (memLimit > 0 && out.Pos() >= memLimit) {
-            rc = SQLITE_DONE;
-            break;
+        return true;
+    };
+    w.Row = [&](qint64 row, TOutcome& o) {
+        QByteArray& b = out.Buf();
+        const qsizetype at = b.size();
+        auto refuse = [&](int c) {
+            b.truncate(at);
+            unwritable = UnwritableValue(stmt, c, row, lang);
+            o.Error = unwritable;
+            return false;
+        };
+        if (op == seoUPDATE) {
+            for (int c = 0; c < names.size(); ++c) {
+                values[c].clear();
+                if (!AppendSQLValue(values[c], stmt, c, lang)) return refuse(c);
+            }
+            b += head;
+            bool first = true;
+            for (int c = 0; c < names.size(); ++c) {
+                if (isKey[c]) continue;
+                if (!first) b += ", ";
+                first = false;
+                b += names[c];
+                b += '=';
+                b += values[c];
+            }
+            b += " WHERE ";
+            for (int k = 0; k < keyCols.size(); ++k) {
+                if (k > 0) b += " AND ";
+                b += names[keyCols[k]];
+                b += '=';
+                b += values[keyCols[k]];
+            }
+            b += ";\r\n";
+            return true;
         }
-    }
-    if (op != seoUPDATE) out.Write(";");
-    if (rc == SQLITE_DONE) o.Ok = true;
-    else o.Error = hooks.StepFailed ? hooks.StepFailed(rc) : QString();
-    return o;
+        if (perInsert == 1) {
+            b += head;
+            b += " (";
+        } else if (row == 0) {
+            b += head;
+            b += '(';
+        } else if (perInsert > 1 && row % perInsert == 0) {
+            b += ";\r\n\r\n";
+            b += head;
+            b += '(';
+        } else {
+            b += ", \r\n(";
+        }
+        for (int c = 0; c < names.size(); ++c) {
+            if (c > 0) b += ", ";
+            if (!AppendSQLValue(b, stmt, c, lang)) return refuse(c);
+        }
+        b += perInsert == 1 ? ");" : ")";
+        return true;
+    };
+    w.Tail = [&](int, TOutcome& o) {
+        if (op != seoUPDATE && o.HadRow) out.Write(";");
+        if (!unwritable.isEmpty()) out.Write(("\r\n-- " + CommentSafe(unwritable) + "\r\n").toUtf8());
+    };
+    return StepRows(stmt, out, memLimit, TLimitRule::Reached, w, hooks);
 }
 
 // ---- Table script data ----------------------------------------------------------
@@ -553,120 +705,56 @@ TOutcome WriteSQLBody(sqlite3_stmt* stmt, TOut& out, TSQLiteExportOperation op, 
 TOutcome WriteTableInserts(sqlite3_stmt* stmt, TOut& out, const QByteArray& quotedTable, int querySize,
                            const THooks& hooks)
 {
-    TOutcome o;
-    int rc = sqlite3_step(stmt);
-    const int cols = sqlite3_column_count(stmt);
-    o.Cols = cols;
-    if (rc == SQLITE_ROW && cols > 0) {
-        o.HadRow = true;
-        QByteArray head = "INSERT INTO " + quotedTable + " (";
-        for (int c = 0; c < cols; ++c) {
+    QByteArray head;
+    qint64 batchStart = -1;   // the position after the open batch's head; -1 when none is open
+    int cols = 0;
+    TRowWriter w;
+    w.Head = [&](int rc, int n, TOutcome&) {
+        cols = n;
+        if (rc != SQLITE_ROW || n <= 0) return true;
+        head = "INSERT INTO " + quotedTable + " (";
+        for (int c = 0; c < n; ++c) {
             if (c > 0) head += ',';
             head += QuoteIdentFor(ColumnName(stmt, c), selSQLite);
         }
         head += ") VALUES \r\n";
-        QByteArray batch;
-        auto flush = [&] {
-            out.Write(head);
-            out.Write(batch);
-            out.Write(";\r\n");
-            batch.clear();
-        };
-        while (rc == SQLITE_ROW) {
-            batch += batch.isEmpty() ? " (" : ",(";
-            for (int c = 0; c < cols; ++c) {
-                if (c > 0) batch += ',';
-                batch += SQLValueLiteral(stmt, c, selSQLite);
-            }
-            batch += ")\r\n";
-            ++o.Rows;
-            if (hooks.RowWritten) hooks.RowWritten(o.Rows);
-            if (batch.size() >= querySize) flush();
-            rc = sqlite3_step(stmt);
+        return true;
+    };
+    w.Row = [&](qint64, TOutcome&) {
+        QByteArray& b = out.Buf();
+        if (batchStart < 0) {
+            b += head;
+            batchStart = out.Pos();
+            b += " (";
+        } else {
+            b += ",(";
         }
-        if (!batch.isEmpty()) flush();
-    }
-    if (rc == SQLITE_DONE || (rc == SQLITE_ROW && cols <= 0)) o.Ok = true;
-    else o.Error = hooks.StepFailed ? hooks.StepFailed(rc) : QString();
-    return o;
+        for (int c = 0; c < cols; ++c) {
+            if (c > 0) b += ',';
+            AppendSQLValue(b, stmt, c, selSQLite);
+        }
+        b += ")\r\n";
+        if (out.Pos() - batchStart >= querySize) {
+            b += ";\r\n";
+            batchStart = -1;
+        }
+        return true;
+    };
+    w.Tail = [&](int, TOutcome&) {
+        if (batchStart >= 0) out.Write(";\r\n");
+    };
+    return StepRows(stmt, out, 0, TLimitRule::Reached, w, hooks);
 }
 
 } // namespace sqlite3export
 
 // ---- Free value renderings --------------------------------------------------------
 
-namespace {
-
-// -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?
-bool IsJSONNumber(const QByteArray& t)
-{
-    const char* p = t.constData();
-    const char* e = p + t.size();
-    auto digits = [&](bool& any) {
-        any = false;
-        while (p < e && *p >= '0' && *p <= '9') {
-            ++p;
-            any = true;
-        }
-    };
-    bool any = false;
-    if (p < e && *p == '-') ++p;
-    if (p < e && *p == '0') ++p;
-    else {
-        if (p >= e || *p < '1' || *p > '9') return false;
-        digits(any);
-    }
-    if (p < e && *p == '.') {
-        ++p;
-        digits(any);
-        if (!any) return false;
-    }
-    if (p < e && (*p == 'e' || *p == 'E')) {
-        ++p;
-        if (p < e && (*p == '+' || *p == '-')) ++p;
-        digits(any);
-        if (!any) return false;
-    }
-    return p == e;
-}
-
-} // namespace
-
 QByteArray JSONValueEncode(const QByteArray& Value)
 {
-    // Plain ASCII text without escapes is written straight from its bytes.
-    bool plain = !Value.isEmpty() && Value.size() != 4 && Value.size() != 5;
-    for (char ch : Value) {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        if (c < 32 || c > 126 || c == '"' || c == '/' || c == '\\' || c == ' ') {
-            plain = false;
-            break;
-        }
-    }
-    if (plain) {
-        if (IsJSONNumber(Value)) return Value;
-        QByteArray r;
-        r.reserve(Value.size() + 2);
-        r += '"';
-        r += Value;
-        r += '"';
-        return r;
-    }
-    const QString s = QString::fromUtf8(Value);
-    if (s.isEmpty()) return QByteArrayLiteral("\"\"");
-    if (s.size() == 4 || s.size() == 5) {
-        const QString w = s.trimmed().toUpper();
-        if (w == u"NULL" || w == u"TRUE" || w == u"FALSE") return w.toLower().toLatin1();
-    }
-    QString bare = s;
-    bare.remove(u' ');
-    const QByteArray bareBytes = bare.toUtf8();
-    if (IsJSONNumber(bareBytes)) return bareBytes;
     QByteArray r;
     r.reserve(Value.size() + 8);
-    r += '"';
-    sqlite3export::AppendJSONEscaped(r, s);
-    r += '"';
+    AppendJSONValue(r, Value.constData(), Value.size());
     return r;
 }
 
@@ -674,31 +762,17 @@ QByteArray XMLValueEncode(const QByteArray& Value)
 {
     QByteArray r;
     r.reserve(Value.size() + 16);
-    for (char ch : Value) {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        switch (c) {
-        case '"': r += "&quot;"; break;
-        case '&': r += "&amp;"; break;
-        case '<': r += "&lt;"; break;
-        case '>': r += "&gt;"; break;
-        default:
-            if (c < 0x20 && c != 9 && c != 10 && c != 13) r += "\xEF\xBF\xBD";
-            else r += ch;
-        }
-    }
+    AppendXMLEscaped(r, Value.constData(), Value.size());
     return r;
 }
 
 // ---- The connection's export methods ----------------------------------------------
 
-#include <QBuffer>
 
 using namespace sqlite3export;
 
 namespace {
 constexpr qint64 DefaultExportLimit = 16777216;
-
-QString DecodeAll(const QByteArray& b) { return QString::fromUtf8(b); }
 } // namespace
 
 sqlite3export::THooks TSQLite3Database::ExportHooks()
@@ -733,13 +807,13 @@ bool TSQLite3Database::ExportDocumentStream(QIODevice& Results, const QString& S
         const TOutcome o = Body(st->Handle(), out, limit, ExportHooks());
         if (o.HadRow) FStats.totResultCols = o.Cols;
         FStats.totResultRows = o.Rows;
-        if (!o.Error.isEmpty()) SetError(o.Error);
+        if (!o.Ok && !o.StepError) SetError(o.Error);
         ok = o.Ok;
     }
     if (!scope.End()) ok = false;
     out.Write(Tail);
-    if (!out.Flush()) {
-        FLastErr = QStringLiteral("Write Error: ") + out.ErrorString();
+    if (!out.Finish()) {
+        FLastErr = out.ErrorText();
         ok = false;
     }
     return ok;
@@ -771,7 +845,7 @@ template <class F> bool IntoString(QString& Results, F run)
         buf.open(QIODevice::WriteOnly);
         if (!run(buf)) return false;
         buf.close();
-        Results = DecodeAll(bytes);
+        Results = TextOfUTF8(bytes);
         return true;
     } catch (...) {
         return false;
@@ -787,7 +861,7 @@ template <class F> bool IntoList(TStringList& Results, F run)
         buf.open(QIODevice::WriteOnly);
         if (!run(buf)) return false;
         buf.close();
-        Results.SetText(DecodeAll(bytes));
+        Results.SetText(TextOfUTF8(bytes));
         return true;
     } catch (...) {
         Results.Clear();
@@ -923,15 +997,14 @@ bool TSQLite3Database::QueryToSQLStream(QIODevice& Results, const QString& SQL,
                                         limit, ExportHooks());
         if (o.HadRow) FStats.totResultCols = o.Cols;
         FStats.totResultRows = o.Rows;
-        if (!o.Ok && FLastErr.isEmpty()) FLastErr = o.Error;
+        if (!o.Ok && !o.StepError) FLastErr = o.Error;
         ok = o.Ok;
-        if (!out.Flush()) {
-            FLastErr = QStringLiteral("Write Error: ") + out.ErrorString();
+        if (!out.Finish()) {
+            FLastErr = out.ErrorText();
             ok = false;
         }
     } catch (const std::exception& e) {
-        if (FLastErr.isEmpty())
-            FLastErr = "Query Exception (" + ExceptionClassName(e) + "): " + QString::fromUtf8(e.what());
+        if (FLastErr.isEmpty()) FLastErr = ExceptionText(QStringLiteral("Query Exception"), e);
         ok = false;
     }
     return scope.Finish(ok);

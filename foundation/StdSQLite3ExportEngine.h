@@ -1,6 +1,7 @@
 #pragma once
-// The row writers behind the connection's JSON, XML, SQL and script exports.
-// They step a prepared statement and write into a device; the connection's methods add the busy flag, statistics and errors.
+// The row writers behind the connection's result CSV, JSON, XML, SQL and script exports.
+// One loop steps the statement; each format adds its head, row and tail. The connection's
+// methods add the busy flag, statistics and errors.
 #include <sqlite3.h>
 #include <QByteArray>
 #include <QIODevice>
@@ -11,22 +12,38 @@
 
 namespace sqlite3export {
 
-// Buffered writer that knows the stream position and remembers a failed write.
+// Buffered writer that knows the stream position and remembers a failed write. Text is
+// appended to Buf(); Written() hands it to the device once enough has gathered.
 class TOut {
 public:
     explicit TOut(QIODevice& d);
     ~TOut() { Flush(); }
-    void Write(const QByteArray& b);
-    void Write(const char* s) { Write(QByteArray::fromRawData(s, qsizetype(strlen(s)))); }
-    qint64 Pos() const { return FPos; }
+    TOut(const TOut&) = delete;
+    TOut& operator=(const TOut&) = delete;
+
+    QByteArray& Buf() { return FBuf; }
+    void Write(const QByteArray& b) { FBuf += b; }
+    void Write(const char* s) { FBuf.append(s); }
+    void Written()
+    {
+        if (FBuf.size() >= FlushSize) Flush();
+    }
+    qint64 Pos() const { return FDone + FBuf.size(); }
+    // Hands the buffer to the device.
     bool Flush();
+    // Flush and, for a file, push its own buffer to the system.
+    bool Finish();
     bool Failed() const { return FFailed; }
-    QString ErrorString() const { return FDev.errorString(); }
+    // "Write Error: " and the device's message.
+    QString ErrorText() const;
+
+    static constexpr qsizetype FlushSize = 64 * 1024;
 
 private:
     QIODevice& FDev;
     QByteArray FBuf;
-    qint64 FPos = 0;
+    QString FError;
+    qint64 FDone = 0;
     bool FFailed = false;
 };
 
@@ -41,18 +58,45 @@ struct TOutcome {
     bool Ok = false;
     qint64 Rows = 0;
     int Cols = 0;
-    bool HadRow = false;   // the first step gave a row with columns
-    QString Error;         // set when the writer itself failed (not a step)
+    bool HadRow = false;     // the first step gave a row with columns
+    bool StepError = false;  // a step failed (Error holds the connection's text)
+    QString Error;           // why the run failed
 };
+
+// When the memory limit ends a run: the position after the row has reached it, has gone
+// beyond it, or the text before the row had gone beyond it.
+enum class TLimitRule { Reached, Beyond, BeyondBeforeRow };
+
+// The format's parts of one run. Head sees the first step's code and the column count
+// and may refuse the run (false, o.Error set); Row appends the current row to the output
+// (false, o.Error set: the run stops); RowEnd follows the step after each row, told whether
+// the run ended there without a failure; Tail closes the text after the last step.
+struct TRowWriter {
+    std::function<bool(int rc, int cols, TOutcome& o)> Head;
+    std::function<bool(qint64 row, TOutcome& o)> Row;
+    std::function<void(bool endedClean)> RowEnd;
+    std::function<void(int rc, TOutcome& o)> Tail;
+};
+
+// The one row loop: steps stmt, lets the writer render into out, stops at the memory limit
+// (0: none), a failed step, a failed write or a refused row.
+TOutcome StepRows(sqlite3_stmt* stmt, TOut& out, qint64 memLimit, TLimitRule rule, const TRowWriter& w,
+                  const THooks& hooks);
 
 enum class TFloatUse { SQL, JSON, XML };
 
 // SQLite's text of a REAL when it reads back as the same double, else 17
 // significant digits; infinities per use.
+void AppendFloat(QByteArray& out, double v, TFloatUse use);
 QByteArray FloatText(double v, TFloatUse use);
+void AppendInt(QByteArray& out, qint64 v);
 // "[Blob]" or "0x" and upper-case hex (empty for no bytes).
-QByteArray BlobText(sqlite3_stmt* stmt, int col, bool convert);
-// One value of the current row as an SQL literal of the language.
+void AppendBlobText(QByteArray& out, sqlite3_stmt* stmt, int col, bool convert);
+// One value of the current row as an SQL literal of the language. False (nothing
+// appended) for a TEXT holding NUL or invalid UTF-8 in a language without a form for it;
+// SQLite takes such text as CAST(X'..' AS TEXT).
+bool AppendSQLValue(QByteArray& out, sqlite3_stmt* stmt, int col, TSQLiteExportLanguage lang);
+// The same as a text; empty when the language cannot hold the value.
 QByteArray SQLValueLiteral(sqlite3_stmt* stmt, int col, TSQLiteExportLanguage lang);
 // A column name quoted for the language.
 QByteArray QuoteIdentFor(const QByteArray& name, TSQLiteExportLanguage lang);
@@ -62,8 +106,13 @@ QByteArray QuoteNameIfNeeded(const QByteArray& name, TSQLiteExportLanguage lang)
 QByteArray JSONString(const QByteArray& utf8);
 // A valid XML element name made from a column name.
 QByteArray XMLName(const QByteArray& utf8);
+// Each name that repeats an earlier one (ASCII case-blind) or one of reserved becomes
+// name2, name3, ...: the first of these still free.
+QList<QByteArray> UniqueNames(const QList<QByteArray>& names, const QList<QByteArray>& reserved = {});
 // "*/" in a comment neutralised and line breaks turned into blanks.
 QString CommentSafe(const QString& s);
+// The language's name in texts.
+QString LanguageName(TSQLiteExportLanguage lang);
 
 // The JSON document after its opening "{ " up to its closing line.
 TOutcome WriteJSONBody(sqlite3_stmt* stmt, TOut& out, qint64 memLimit, bool convertBlobs,
@@ -74,6 +123,17 @@ TOutcome WriteXMLBody(sqlite3_stmt* stmt, TOut& out, qint64 memLimit, bool conve
 // The JSON and XML tails for a run that never got a statement row.
 void WriteJSONEmpty(TOut& out, const QString* error);
 void WriteXMLEmpty(TOut& out, const QString* error);
+
+struct TCSVOptions {
+    bool NoLineBreaks = false;
+    bool NoHeaders = false;
+    int AddLineNos = -1;
+    bool ConvertBlobs = false;
+    QByteArray NullText;
+};
+// Result CSV: the header line (unless NoHeaders) and one line per row.
+TOutcome WriteCSVBody(sqlite3_stmt* stmt, TOut& out, qint64 memLimit, const TCSVOptions& opt,
+                      const THooks& hooks);
 
 struct TSQLTarget {
     QByteArray Table;          // as written into the statements (already quoted)

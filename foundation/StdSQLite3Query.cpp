@@ -1,6 +1,7 @@
 // Single-value queries and the database layer's CSV line splitter.
 #include "StdSQLite3Query.h"
 #include "StdToolsCSV.h"
+#include "StdToolsEscape.h"
 #include <QBuffer>
 #include "StdSQLite3.h"
 
@@ -127,7 +128,7 @@ bool TSQLite3Database::QuerySingleRecord(TStringList& RowValues, const QString& 
         buf.open(QIODevice::WriteOnly);
         if (!QueryToCSVStream(buf, SQL, true, true, 1, -1, bConvertBlobs)) return false;
         const qsizetype eol = bytes.indexOf("\r\n");
-        const QString first = QString::fromUtf8(eol < 0 ? bytes : bytes.left(eol));
+        const QString first = TextOfUTF8(eol < 0 ? bytes : bytes.left(eol));
         if (!bytes.isEmpty()) SplitCSVFields(first, RowValues, u',');
         return true;
     } catch (...) {
@@ -146,7 +147,7 @@ bool TSQLite3Database::QuerySingleRecProps(TStringList& Properties_NameValuePair
         buf.open(QIODevice::WriteOnly);
         if (!QueryToCSVStream(buf, SQL, true, false, 1, -1, bConvertBlobs)) return false;
         TStringList lines;
-        lines.SetText(QString::fromUtf8(bytes));
+        lines.SetText(TextOfUTF8(bytes));
         if (lines.Count() >= 2) {
             TStringList values;
             SplitCSVFields(lines[0], out, u',');

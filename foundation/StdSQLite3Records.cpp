@@ -237,8 +237,7 @@ bool TSQLite3Database::UpdateFromCSV(TStringList& CSVData, const QString& TableN
             }
         }
     } catch (const std::exception& e) {
-        error = QStringLiteral("Import Exception (") + ExceptionClassName(e) + QStringLiteral("): ") +
-                QString::fromUtf8(e.what());
+        error = ExceptionText(QStringLiteral("Import Exception"), e);
         ok = false;
     }
     if (FClosePending) ok = false;
@@ -324,8 +323,7 @@ bool TSQLite3Database::UpdateStructure(const TStringList& StructData, const TStr
 
         ok = RebuildTable(table, u'(' + defs.join(u',') + u')', kept, kept, post, false, true);
     } catch (const std::exception& e) {
-        SetError(QStringLiteral("Exception (") + ExceptionClassName(e) + QStringLiteral("): ") +
-                 QString::fromUtf8(e.what()));
+        SetError(ExceptionText(QStringLiteral("Exception"), e));
         ok = false;
     }
     return scope.Finish(ok);

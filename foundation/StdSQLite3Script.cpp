@@ -12,6 +12,7 @@ void WriteStreamLine(TOut& out, const QString& text)
 {
     out.Write(text.toUtf8());
     out.Write(CrLf());
+    out.Written();
 }
 
 QString DQ(const QString& name)
@@ -21,11 +22,13 @@ QString DQ(const QString& name)
     return u'"' + r + u'"';
 }
 
-QString SQ(const QString& text)
+// A stored statement text with its ";", which goes on a line of its own when the
+// text ends in a "--" comment.
+QString Terminated(const QString& text)
 {
-    QString r = text;
-    r.replace(u'\'', QStringLiteral("''"));
-    return u'\'' + r + u'\'';
+    const QString same = text + u';';
+    if (sqlite3_complete(same.toUtf8().constData())) return same;
+    return text + QStringLiteral("\r\n;");
 }
 
 QString StandardDateTime(double dt)
@@ -48,6 +51,12 @@ QString Padded(const QString& text, const QString& comment)
     return text.leftJustified(38, u' ') + comment;
 }
 
+void WriteTableFailure(TOut& out, const QString& table, const QString& error)
+{
+    WriteStreamLine(out, QStringLiteral("\r\n /*  Table Export FAILED for ") + CommentSafe(table) +
+                             QStringLiteral(": ") + CommentSafe(error) + QStringLiteral("  */ "));
+}
+
 } // namespace
 
 bool TSQLite3Database::ExportScriptBegin(bool& ownTransaction)
@@ -55,11 +64,8 @@ bool TSQLite3Database::ExportScriptBegin(bool& ownTransaction)
     ownTransaction = false;
     if (!CheckConnected()) return false;
     if (!sqlite3_get_autocommit(FHandle)) return true;
-    // A read-only connection cannot take the write lock; a read transaction still
-    // gives one consistent state.
-    const char* begin = sqlite3_db_readonly(FHandle, "main") == 1 ? "BEGIN DEFERRED TRANSACTION;"
-                                                                   : "BEGIN IMMEDIATE TRANSACTION;";
-    if (!CheckResult(sqlite3_exec(FHandle, begin, nullptr, nullptr, nullptr))) return false;
+    // One read snapshot is all a script needs; it takes no write lock.
+    if (!CheckResult(sqlite3_exec(FHandle, "BEGIN DEFERRED TRANSACTION;", nullptr, nullptr, nullptr))) return false;
     ownTransaction = true;
     return true;
 }
@@ -77,151 +83,132 @@ bool TSQLite3Database::ExportScriptEnd(bool ownTransaction, bool commit)
     return false;
 }
 
-namespace {
-
-// Reads the rows of a schema query with bound texts; false (error recorded by the
-// connection's statement) when it cannot be prepared or stepped.
-template <class Db>
-bool ReadRows(Db* db, std::unique_ptr<TSQLite3Statement> st, const QStringList& binds, QList<QStringList>& rows,
-              QString& error, sqlite3* handle)
+bool TSQLite3Database::ExportReadRows(const QString& SQL, const QStringList& Binds, QList<QStringList>& Rows)
 {
-    rows.clear();
-    if (!st) {
-        error = db->LastError();
-        return false;
-    }
-    for (int i = 0; i < binds.size(); ++i) st->BindText(i + 1, binds[i]);
+    Rows.clear();
+    std::unique_ptr<TSQLite3Statement> st = PrepareInternal(SQL);
+    if (!st) return false;
+    for (int i = 0; i < Binds.size(); ++i) st->BindText(i + 1, Binds[i]);
+    const int cols = sqlite3_column_count(st->Handle());
     int rc;
     while ((rc = sqlite3_step(st->Handle())) == SQLITE_ROW) {
         QStringList r;
-        for (int c = 0; c < sqlite3_column_count(st->Handle()); ++c) r.append(st->ColumnText(c));
-        rows.append(r);
+        for (int c = 0; c < cols; ++c) r.append(st->ColumnText(c));
+        Rows.append(r);
     }
-    if (rc != SQLITE_DONE) {
-        error = QStringLiteral("DB Error: ") + QString::fromUtf8(sqlite3_errmsg(handle));
-        return false;
-    }
+    if (rc != SQLITE_DONE) return CheckResult(rc);
     return true;
 }
 
-} // namespace
+bool TSQLite3Database::ExportTableData(TOut& out, const QString& Stored, int QuerySize)
+{
+    QList<QStringList> cols;
+    if (!ExportReadRows(QStringLiteral("SELECT \"name\" FROM pragma_table_xinfo(?1, 'main') WHERE \"hidden\"=0 "
+                                       "ORDER BY \"cid\";"),
+                        {Stored}, cols))
+        return false;
+    if (cols.isEmpty()) return true;
+    QString list;
+    for (const QStringList& c : cols) list += (list.isEmpty() ? QString() : QStringLiteral(",")) + DQ(c[0]);
+    TBusyScope one(this);
+    bool ok = false;
+    TSQLite3Statement* st =
+        one.Prepare(QStringLiteral("SELECT ") + list + QStringLiteral(" FROM ") + DQ(Stored) + QStringLiteral(" WHERE 1;"));
+    if (st) {
+        try {
+            ok = WriteTableInserts(st->Handle(), out, DQ(Stored).toUtf8(), QuerySize, ExportHooks()).Ok;
+        } catch (const std::exception& e) {
+            SetError(QStringLiteral("Table Export failed - ") + QString::fromUtf8(e.what()));
+        }
+    }
+    return one.Finish(ok);
+}
+
+bool TSQLite3Database::ExportTableBody(const TBusyScope& Scope, TOut& out, const QString& TableName, int QuerySize,
+                                       bool InclData, const QString& Version, bool& Exported)
+{
+    Exported = false;
+    try {
+        return ExportTableParts(Scope, out, TableName, QuerySize, InclData, Version, Exported);
+    } catch (const std::exception& e) {
+        SetError(QStringLiteral("Table Export failed - ") + QString::fromUtf8(e.what()));
+        Exported = false;
+        return false;
+    }
+}
+
+bool TSQLite3Database::ExportTableParts(const TBusyScope& Scope, TOut& out, const QString& TableName,
+                                        int QuerySize, bool InclData, const QString& Version, bool& Exported)
+{
+    QList<QStringList> r;
+    if (!ExportReadRows(QStringLiteral("SELECT \"name\", \"sql\" FROM \"sqlite_master\" WHERE "
+                                       "upper(\"name\")=upper(?1) AND \"type\"='table';"),
+                        {TableName}, r)) {
+        FLastErr = QStringLiteral("Failed to read Table Schema - ") + FLastErr;
+        return false;
+    }
+    const QString stored = r.isEmpty() ? QString() : r[0][0];
+    const QString create = r.isEmpty() ? QString() : r[0][1].trimmed();
+    if (create.isEmpty()) {
+        FLastErr = QStringLiteral("Invalid Table Schema for ") + TableName + QStringLiteral("...");
+        return false;
+    }
+    WriteStreamLine(out, QStringLiteral("\r\n--   Table Schema for: ") + CommentSafe(TableName) + QStringLiteral("   [ ") +
+                             StandardDateTime(NowDT()) + QStringLiteral(" ]   SQLite ") + Version);
+    WriteStreamLine(out, QStringLiteral("DROP TABLE IF EXISTS ") + DQ(stored) + u';');
+    WriteStreamLine(out, Terminated(create));
+    Exported = true;
+    if (InclData && !ExportTableData(out, stored, QuerySize)) {
+        Exported = false;
+        return false;
+    }
+
+    // Indexes (automatic ones have no text) and triggers, in stored order; the table is
+    // named as the CREATE text wrote it, in any case.
+    struct Kind { const char* type; const char* drop; const char* listFail; };
+    const Kind kinds[] = {
+        {"index", "DROP INDEX IF EXISTS ", "Failed to read Table Indices - "},
+        {"trigger", nullptr, "Failed to read Table Triggers - "},
+    };
+    for (const Kind& k : kinds) {
+        if (Scope.Stopped()) return false;
+        QList<QStringList> objs;
+        if (!ExportReadRows(QStringLiteral("SELECT \"name\", \"sql\" FROM \"sqlite_master\" WHERE (\"tbl_name\"=?1 "
+                                           "COLLATE NOCASE) AND (\"type\"=?2) AND (\"sql\" IS NOT NULL) AND "
+                                           "(trim(\"sql\")!='');"),
+                            {stored, QString::fromLatin1(k.type)}, objs)) {
+            FLastErr = QString::fromLatin1(k.listFail) + FLastErr;
+            continue;
+        }
+        for (const QStringList& o : objs) {
+            if (o[0].isEmpty()) continue;
+            const QString text = Terminated(o[1].trimmed());
+            if (k.drop) WriteStreamLine(out, QString::fromLatin1(k.drop) + DQ(o[0]) + QStringLiteral(";\r\n") + text);
+            else WriteStreamLine(out, text);
+        }
+    }
+    return true;
+}
 
 bool TSQLite3Database::ExportTableScript(const QString& TableName, QIODevice& DestStream, int QuerySize,
                                          bool InclData)
 {
     FLastErr.clear();
+    // The busy flag is held from here to the end, over every schema read too.
     TBusyScope scope(this);
     if (!scope.Entered()) return false;
+    const QString version = SQLiteVersion();
     bool own = false;
     if (!ExportScriptBegin(own)) return false;
 
     TOut out(DestStream);
-    bool result = false;
     bool exported = false;
-    const QString version = SQLiteVersion();
-    auto rows = [this](const QString& sql, const QStringList& binds, QList<QStringList>& r) {
-        QString err;
-        const bool ok = ReadRows(this, PrepareInternal(sql), binds, r, err, FHandle);
-        if (!ok) SetError(err);
-        return ok;
-    };
-
-    try {
-        QList<QStringList> r;
-        QString stored;
-        QString create;
-        if (!rows(QStringLiteral("SELECT \"name\", \"sql\" FROM \"sqlite_master\" WHERE upper(\"name\")=upper(?1) "
-                                 "AND \"type\"='table';"),
-                  {TableName}, r)) {
-            FLastErr = QStringLiteral("Failed to read Table Schema - ") + FLastErr;
-        } else {
-            if (!r.isEmpty()) {
-                stored = r[0][0];
-                create = r[0][1].trimmed();
-            }
-            if (create.isEmpty()) {
-                FLastErr = QStringLiteral("Invalid Table Schema for ") + TableName + QStringLiteral("...");
-            } else {
-                WriteStreamLine(out, QStringLiteral("\r\n--   Table Schema for: ") + CommentSafe(TableName) +
-                                         QStringLiteral("   [ ") + StandardDateTime(NowDT()) +
-                                         QStringLiteral(" ]   SQLite ") + version);
-                WriteStreamLine(out, QStringLiteral("DROP TABLE IF EXISTS ") + DQ(stored) + u';');
-                WriteStreamLine(out, create + u';');
-                exported = true;
-                result = true;
-            }
-        }
-
-        if (exported && InclData) {
-            QList<QStringList> cols;
-            if (!rows(QStringLiteral("SELECT \"name\" FROM pragma_table_xinfo(?1, 'main') WHERE \"hidden\"=0 "
-                                     "ORDER BY \"cid\";"),
-                      {stored}, cols)) {
-                exported = result = false;
-            } else if (!cols.isEmpty()) {
-                QString list;
-                for (const QStringList& c : cols) list += (list.isEmpty() ? QString() : QStringLiteral(",")) + DQ(c[0]);
-                TBusyScope one(this);
-                TSQLite3Statement* st = one.Prepare(QStringLiteral("SELECT ") + list + QStringLiteral(" FROM ") +
-                                                    DQ(stored) + QStringLiteral(" WHERE 1;"));
-                if (!st) {
-                    exported = result = false;
-                } else {
-                    THooks hooks;
-                    hooks.RowWritten = [this](qint64 n) {
-                        FProgress.OpCurrent = n;
-                        FProgress.OpTarget = n + 10240;
-                    };
-                    hooks.StepFailed = [this](int rc) { return ExportStepFailed(rc); };
-                    try {
-                        const TOutcome o =
-                            WriteTableInserts(st->Handle(), out, DQ(stored).toUtf8(), QuerySize, hooks);
-                        if (!o.Ok) exported = result = false;
-                    } catch (const std::exception& e) {
-                        SetError(QStringLiteral("Table Export failed - ") + QString::fromUtf8(e.what()));
-                        exported = result = false;
-                    }
-                }
-                if (!one.End()) exported = result = false;
-            }
-        }
-
-        // Indexes (automatic ones have no text) and triggers, in stored order.
-        struct Kind { const char* type; const char* drop; const char* readFail; const char* listFail; };
-        const Kind kinds[] = {
-            {"index", "DROP INDEX IF EXISTS ", " /*  Failed to read Index Schema for ", "Failed to read Table Indices - "},
-            {"trigger", nullptr, " /*  Failed to read Trigger Schema for ", "Failed to read Table Triggers - "},
-        };
-        for (const Kind& k : kinds) {
-            if (!exported) break;
-            QList<QStringList> objs;
-            if (!rows(QStringLiteral("SELECT \"name\", \"sql\" FROM \"sqlite_master\" WHERE (\"tbl_name\"=?1) AND "
-                                     "(\"type\"=?2) AND (\"sql\" IS NOT NULL) AND (trim(\"sql\")!='');"),
-                      {stored, QString::fromLatin1(k.type)}, objs)) {
-                FLastErr = QString::fromLatin1(k.listFail) + FLastErr;
-                continue;
-            }
-            for (const QStringList& o : objs) {
-                if (o[0].isEmpty()) continue;
-                const QString text = o[1].trimmed();
-                if (k.drop)
-                    WriteStreamLine(out, QString::fromLatin1(k.drop) + DQ(o[0]) + QStringLiteral(";\r\n") + text + u';');
-                else
-                    WriteStreamLine(out, text + u';');
-            }
-        }
-    } catch (const std::exception& e) {
-        SetError(QStringLiteral("Table Export failed - ") + QString::fromUtf8(e.what()));
-        exported = result = false;
-    }
-
+    bool result = ExportTableBody(scope, out, TableName, QuerySize, InclData, version, exported);
     if (!ExportScriptEnd(own, exported)) result = false;
     if (!scope.End()) result = false;
-    if (!result)
-        WriteStreamLine(out, QStringLiteral("\r\n /*  Table Export FAILED for ") + CommentSafe(TableName) +
-                                 QStringLiteral(": ") + CommentSafe(FLastErr) + QStringLiteral("  */ "));
-    if (!out.Flush()) {
-        FLastErr = QStringLiteral("Write Error: ") + out.ErrorString();
+    if (!result) WriteTableFailure(out, TableName, FLastErr);
+    if (!out.Finish()) {
+        FLastErr = out.ErrorText();
         result = false;
     }
     return result;
@@ -229,19 +216,13 @@ bool TSQLite3Database::ExportTableScript(const QString& TableName, QIODevice& De
 
 bool TSQLite3Database::ExportDBScript(QIODevice& DestStream, int QuerySize, bool InclData)
 {
+    // The busy flag is held from here to the end, over every schema read too.
     TBusyScope scope(this);
     if (!scope.Entered()) return false;
     const double started = NowDT();
+    const QString version = SQLiteVersion();
     bool own = false;
     if (!ExportScriptBegin(own)) return false;
-    const QString version = SQLiteVersion();
-
-    auto rows = [this](const QString& sql, const QStringList& binds, QList<QStringList>& r) {
-        QString err;
-        const bool ok = ReadRows(this, PrepareInternal(sql), binds, r, err, FHandle);
-        if (!ok) SetError(err);
-        return ok;
-    };
 
     // Settings that differ from a new database's, set again at the end.
     struct Ref { const char* name; const char* ref; };
@@ -252,7 +233,8 @@ bool TSQLite3Database::ExportDBScript(QIODevice& DestStream, int QuerySize, bool
     QStringList pragmas;
     for (const Ref& p : refs) {
         QList<QStringList> r;
-        if (!rows(QStringLiteral("PRAGMA ") + QString::fromLatin1(p.name) + u';', {}, r) || r.isEmpty()) continue;
+        if (!ExportReadRows(QStringLiteral("PRAGMA ") + QString::fromLatin1(p.name) + u';', {}, r) || r.isEmpty())
+            continue;
         const QString v = r[0].value(0).trimmed();
         if (v == QLatin1String(p.ref)) continue;
         // Setting the schema version of a database in use can corrupt it: only noted.
@@ -261,20 +243,38 @@ bool TSQLite3Database::ExportDBScript(QIODevice& DestStream, int QuerySize, bool
                        u';');
     }
 
-    // AUTOINCREMENT counters, also those of tables without rows.
+    // AUTOINCREMENT counters, also those of tables without rows; values as literals, and
+    // a counter that is not an integer only noted.
     QStringList sequences;
     {
-        QList<QStringList> seqTable, r;
-        if (rows(QStringLiteral("SELECT \"name\" FROM \"sqlite_master\" WHERE lower(\"name\")='sqlite_sequence';"), {},
-                 seqTable) &&
-            !seqTable.isEmpty() &&
-            rows(QStringLiteral("SELECT \"name\", \"seq\" FROM ") + DQ(seqTable[0][0]) + QStringLiteral(" WHERE 1;"), {}, r))
-            for (const QStringList& s : r) {
-                if (s.value(0).isEmpty()) continue;
-                sequences.append(QStringLiteral("DELETE FROM \"sqlite_sequence\" WHERE \"name\"=") + SQ(s[0]) + u';');
-                sequences.append(QStringLiteral("INSERT INTO \"sqlite_sequence\"(\"name\",\"seq\") VALUES(") + SQ(s[0]) +
-                                 u',' + s.value(1) + QStringLiteral(");"));
+        QList<QStringList> seqTable;
+        if (ExportReadRows(QStringLiteral("SELECT \"name\" FROM \"sqlite_master\" WHERE "
+                                          "lower(\"name\")='sqlite_sequence';"),
+                           {}, seqTable) &&
+            !seqTable.isEmpty()) {
+            std::unique_ptr<TSQLite3Statement> st =
+                PrepareInternal(QStringLiteral("SELECT \"name\", \"seq\" FROM ") + DQ(seqTable[0][0]) +
+                                QStringLiteral(" WHERE 1;"));
+            if (st) {
+                sqlite3_stmt* h = st->Handle();
+                int rc;
+                while ((rc = sqlite3_step(h)) == SQLITE_ROW) {
+                    if (sqlite3_column_type(h, 0) == SQLITE_NULL || sqlite3_column_bytes(h, 0) == 0) continue;
+                    const QString name = QString::fromUtf8(SQLValueLiteral(h, 0, selSQLite));
+                    if (sqlite3_column_type(h, 1) != SQLITE_INTEGER) {
+                        sequences.append(QStringLiteral("-- The AUTOINCREMENT counter of ") +
+                                         CommentSafe(st->ColumnText(0)) +
+                                         QStringLiteral(" is not an integer and is left out."));
+                        continue;
+                    }
+                    sequences.append(QStringLiteral("DELETE FROM \"sqlite_sequence\" WHERE \"name\"=") + name + u';');
+                    sequences.append(QStringLiteral("INSERT INTO \"sqlite_sequence\"(\"name\",\"seq\") VALUES(") + name +
+                                     u',' + QString::fromUtf8(SQLValueLiteral(h, 1, selSQLite)) +
+                                     QStringLiteral(");"));
+                }
+                if (rc != SQLITE_DONE) CheckResult(rc);
             }
+        }
     }
 
     FLastErr.clear();
@@ -285,73 +285,77 @@ bool TSQLite3Database::ExportDBScript(QIODevice& DestStream, int QuerySize, bool
     WriteStreamLine(out, QStringLiteral("PRAGMA defer_foreign_keys=1;         -- Defer (A Prior transaction might prevent the checking switch above)."));
     WriteStreamLine(out, QStringLiteral("PRAGMA ignore_check_constraints=1;   -- Switch check-constraints off during import."));
     WriteStreamLine(out, QStringLiteral("BEGIN TRANSACTION;                   -- Comment out if the importer starts an automatic Transaction."));
-    out.Flush();
 
-    bool failed = false;
-    QList<QStringList> tables;
-    if (!rows(QStringLiteral("SELECT \"name\" FROM \"sqlite_master\" WHERE (\"type\"='table')  AND "
-                             "(\"name\"<>'sqlite_sequence') AND (\"name\" NOT LIKE 'sqlite\\_stat_' ESCAPE '\\') "
-                             "ORDER BY \"rootpage\";"),
-              {}, tables)) {
-        failed = true;
-    } else if (tables.isEmpty()) {
-        FLastErr = QStringLiteral("Database has no Tables");
-        WriteStreamLine(out, QStringLiteral("\r\n /*  Expot FAILED: ") + FLastErr + QStringLiteral("  */ "));
-        failed = true;
-    } else {
-        for (const QStringList& t : tables) {
-            out.Flush();
-            if (!ExportTableScript(t[0].trimmed(), DestStream, QuerySize, InclData)) {
-                failed = true;
-                break;
+    // A Close or Cancel asked for so far stops the export before its tables.
+    bool failed = scope.Stopped();
+    if (!failed) {
+        QList<QStringList> tables;
+        if (!ExportReadRows(QStringLiteral("SELECT \"name\" FROM \"sqlite_master\" WHERE (\"type\"='table')  AND "
+                                           "(\"name\"<>'sqlite_sequence') AND (\"name\" NOT LIKE 'sqlite\\_stat_' "
+                                           "ESCAPE '\\') ORDER BY \"rootpage\";"),
+                            {}, tables)) {
+            failed = true;
+        } else if (tables.isEmpty()) {
+            FLastErr = QStringLiteral("Database has no Tables");
+            WriteStreamLine(out, QStringLiteral("\r\n /*  Expot FAILED: ") + FLastErr + QStringLiteral("  */ "));
+            failed = true;
+        } else {
+            for (const QStringList& t : tables) {
+                bool exported = false;
+                FLastErr.clear();
+                if (scope.Stopped() || !ExportTableBody(scope, out, t[0], QuerySize, InclData, version, exported)) {
+                    WriteTableFailure(out, t[0], FLastErr);
+                    failed = true;
+                    break;
+                }
             }
         }
-    }
-    // The table scripts wrote to the device directly; go on from its end.
-    out.Flush();
-    TOut tail(DestStream);
 
-    if (!failed) {
-        QList<QStringList> views;
-        if (!rows(QStringLiteral("SELECT \"name\", \"sql\" FROM \"sqlite_master\" WHERE \"type\"='view';"), {}, views)) {
-            FLastErr = QStringLiteral("Failed to read Views - ") + FLastErr;
-        } else {
-            for (const QStringList& v : views) {
-                WriteStreamLine(tail, QStringLiteral("\r\nDROP VIEW IF EXISTS ") + DQ(v[0]) + QStringLiteral(";\r\n") +
-                                          v[1].trimmed() + u';');
-                // Triggers on a view go with it.
-                QList<QStringList> trig;
-                if (rows(QStringLiteral("SELECT \"sql\" FROM \"sqlite_master\" WHERE \"tbl_name\"=?1 AND "
-                                        "\"type\"='trigger' AND trim(\"sql\")!='';"),
-                         {v[0]}, trig))
-                    for (const QStringList& s : trig) WriteStreamLine(tail, s[0].trimmed() + u';');
+        if (!failed && !scope.Stopped()) {
+            QList<QStringList> views;
+            if (!ExportReadRows(QStringLiteral("SELECT \"name\", \"sql\" FROM \"sqlite_master\" WHERE \"type\"='view';"),
+                                {}, views)) {
+                FLastErr = QStringLiteral("Failed to read Views - ") + FLastErr;
+            } else {
+                for (const QStringList& v : views) {
+                    WriteStreamLine(out, QStringLiteral("\r\nDROP VIEW IF EXISTS ") + DQ(v[0]) +
+                                             QStringLiteral(";\r\n") + Terminated(v[1].trimmed()));
+                    // Triggers on a view go with it.
+                    QList<QStringList> trig;
+                    if (ExportReadRows(QStringLiteral("SELECT \"sql\" FROM \"sqlite_master\" WHERE \"tbl_name\"=?1 "
+                                                      "COLLATE NOCASE AND \"type\"='trigger' AND trim(\"sql\")!='';"),
+                                       {v[0]}, trig))
+                        for (const QStringList& s : trig) WriteStreamLine(out, Terminated(s[0].trimmed()));
+                }
             }
         }
     }
     if (!failed && !sequences.isEmpty())
-        WriteStreamLine(tail, QStringLiteral("\r\n") + sequences.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+        WriteStreamLine(out, QStringLiteral("\r\n") + sequences.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
 
+    failed = failed || scope.Stopped();
+    if (failed && FLastErr.isEmpty()) FLastErr = QStringLiteral("DB Error: interrupted");
     const QString elapsed = ElapsedText(NowDT() - started);
-    WriteStreamLine(tail, QString());
+    WriteStreamLine(out, QString());
     if (!failed) {
-        WriteStreamLine(tail, Padded(QStringLiteral("COMMIT TRANSACTION;"),
-                                     QStringLiteral("-- Comment out if the importer starts an automatic transaction.")));
+        WriteStreamLine(out, Padded(QStringLiteral("COMMIT TRANSACTION;"),
+                                    QStringLiteral("-- Comment out if the importer starts an automatic transaction.")));
         for (const QString& p : pragmas)
-            WriteStreamLine(tail, Padded(p, QStringLiteral("-- Remove to preserve automatic or user-configured setting.")));
-        WriteStreamLine(tail, Padded(QStringLiteral("ANALYZE;"), QStringLiteral("-- Suggested action. (Comment out to exclude)")));
-        WriteStreamLine(tail, Padded(QStringLiteral("-- VACUUM;"), QStringLiteral("-- Suggested action. (Uncomment to include)")));
-        WriteStreamLine(tail, QStringLiteral("\r\n--   Database Export Success  [ ") + elapsed + QStringLiteral(" ]  "));
+            WriteStreamLine(out, Padded(p, QStringLiteral("-- Remove to preserve automatic or user-configured setting.")));
+        WriteStreamLine(out, Padded(QStringLiteral("ANALYZE;"), QStringLiteral("-- Suggested action. (Comment out to exclude)")));
+        WriteStreamLine(out, Padded(QStringLiteral("-- VACUUM;"), QStringLiteral("-- Suggested action. (Uncomment to include)")));
+        WriteStreamLine(out, QStringLiteral("\r\n--   Database Export Success  [ ") + elapsed + QStringLiteral(" ]  "));
     } else {
-        WriteStreamLine(tail, Padded(QStringLiteral("ROLLBACK TRANSACTION;"),
-                                     QStringLiteral("-- This Export failed and should not be imported automatically.")));
-        WriteStreamLine(tail, QStringLiteral("\r\n /*  Database Export FAILED: ") + CommentSafe(FLastErr) +
-                                  QStringLiteral("  [ ") + elapsed + QStringLiteral(" ]  */ "));
+        WriteStreamLine(out, Padded(QStringLiteral("ROLLBACK TRANSACTION;"),
+                                    QStringLiteral("-- This Export failed and should not be imported automatically.")));
+        WriteStreamLine(out, QStringLiteral("\r\n /*  Database Export FAILED: ") + CommentSafe(FLastErr) +
+                                 QStringLiteral("  [ ") + elapsed + QStringLiteral(" ]  */ "));
     }
     bool result = !failed;
     if (!ExportScriptEnd(own, result)) result = false;
     if (!scope.End()) result = false;
-    if (!tail.Flush()) {
-        FLastErr = QStringLiteral("Write Error: ") + tail.ErrorString();
+    if (!out.Finish()) {
+        FLastErr = out.ErrorText();
         result = false;
     }
     return result;

@@ -1,6 +1,7 @@
 // Prepared statements: binding, stepping and column access.
 #include "StdSQLite3.h"
-#include <climits>
+#include "StdSQLite3ExportEngine.h"
+#include "StdToolsEscape.h"
 #include <exception>
 #include <typeinfo>
 
@@ -173,7 +174,7 @@ QString TSQLite3Statement::ColumnText(int ColumnIndex) const
     if (!FHandle) return QString();
     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(FHandle, ColumnIndex));
     const int n = sqlite3_column_bytes(FHandle, ColumnIndex);
-    return p ? QString::fromUtf8(p, n) : QString();
+    return p ? TextOfUTF8(p, n) : QString();
 }
 
 QByteArray TSQLite3Statement::ColumnTextRAW(int ColumnIndex) const
@@ -208,24 +209,11 @@ QByteArray TSQLite3Statement::ColumnBlobText(int ColumnIndex, bool bConvertBlobs
     if (!bConvertBlobs) return QByteArrayLiteral("[Blob]");
     if (!FHandle) return QByteArray();
     try {
-        const auto* p = static_cast<const unsigned char*>(sqlite3_column_blob(FHandle, ColumnIndex));
-        const int n = sqlite3_column_bytes(FHandle, ColumnIndex);
-        if (n < 1 || !p) return QByteArray();
-        if (qint64(n) * 2 + 2 > qint64(INT_MAX))
-            return QByteArrayLiteral("** BLOB-to-text conversion failed: BLOB length > 32-Bit max **");
-        static const char hex[] = "0123456789ABCDEF";
-        QByteArray out(2 + qsizetype(n) * 2, Qt::Uninitialized);
-        char* o = out.data();
-        *o++ = '0';
-        *o++ = 'x';
-        for (int i = 0; i < n; ++i) {
-            *o++ = hex[p[i] >> 4];
-            *o++ = hex[p[i] & 15];
-        }
+        QByteArray out;
+        sqlite3export::AppendBlobText(out, FHandle, ColumnIndex, true);
         return out;
     } catch (const std::exception& e) {
-        return QByteArrayLiteral("** BLOB-to-text convert Exception (")
-               + TSQLite3Database::ExceptionClassName(e).toUtf8() + "): " + e.what() + " **";
+        return TSQLite3Database::ExceptionText(QStringLiteral("** BLOB-to-text convert Exception"), e).toUtf8() + " **";
     }
 }
 

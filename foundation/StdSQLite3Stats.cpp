@@ -16,6 +16,11 @@ QString TSQLite3Database::ExceptionClassName(const std::exception& e)
     return s;
 }
 
+QString TSQLite3Database::ExceptionText(const QString& Prefix, const std::exception& e)
+{
+    return Prefix + QStringLiteral(" (") + ExceptionClassName(e) + QStringLiteral("): ") + QString::fromUtf8(e.what());
+}
+
 double TSQLite3Database::NowDT()
 {
     // Reading the local offset asks the time-zone files each time; it is read again once
@@ -96,8 +101,7 @@ bool TSQLite3Database::ProgressStep()
     } catch (const std::exception& e) {
         p.AllowProgress = 0;
         p.PError = 1;
-        FLastErr = QStringLiteral("Progress-Handler Exception (") + ExceptionClassName(e) + QStringLiteral("): ")
-                   + QString::fromUtf8(e.what());
+        FLastErr = ExceptionText(QStringLiteral("Progress-Handler Exception"), e);
         return false;
     }
     if (cancelled && iDone != iTotal) {

@@ -1,4 +1,5 @@
 #include "StdToolsCSV.h"
+#include "StdToolsEscape.h"
 #include "StdToolsText.h"
 #include <exception>
 
@@ -179,57 +180,11 @@ bool CSVRowToPropList(const TStringList& Lines, TStringList& Out, int Row)
 
 QString JSONEscapeStr(const QString& S)
 {
-    static const char hex[] = "0123456789ABCDEF";
-    QString r;
-    r.reserve(S.size() + 8);
-    for (QChar ch : S) {
-        const char16_t c = ch.unicode();
-        switch (c) {
-        case u'"': r += QLatin1String("\\\""); continue;
-        case u'\\': r += QLatin1String("\\\\"); continue;
-        case u'/': r += QLatin1String("\\/"); continue;
-        case u'\b': r += QLatin1String("\\b"); continue;
-        case u'\t': r += QLatin1String("\\t"); continue;
-        case u'\n': r += QLatin1String("\\n"); continue;
-        case u'\f': r += QLatin1String("\\f"); continue;
-        case u'\r': r += QLatin1String("\\r"); continue;
-        default: break;
-        }
-        if (c < 0x20 || c > 0x7E) {
-            r += QLatin1String("\\u");
-            r += QChar(hex[(c >> 12) & 15]);
-            r += QChar(hex[(c >> 8) & 15]);
-            r += QChar(hex[(c >> 4) & 15]);
-            r += QChar(hex[c & 15]);
-        } else {
-            r += ch;
-        }
-    }
-    return r;
-}
-
-// -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?
-static bool IsJSONNumber(const QString& t)
-{
-    const qsizetype n = t.size();
-    qsizetype i = 0;
-    auto digit = [&](qsizetype k) { return k < n && t[k] >= u'0' && t[k] <= u'9'; };
-    if (i < n && t[i] == u'-') ++i;
-    if (!digit(i)) return false;
-    if (t[i] == u'0') ++i;
-    else while (digit(i)) ++i;
-    if (i < n && t[i] == u'.') {
-        ++i;
-        if (!digit(i)) return false;
-        while (digit(i)) ++i;
-    }
-    if (i < n && (t[i] == u'e' || t[i] == u'E')) {
-        ++i;
-        if (i < n && (t[i] == u'+' || t[i] == u'-')) ++i;
-        if (!digit(i)) return false;
-        while (digit(i)) ++i;
-    }
-    return i == n;
+    const QByteArray u = UTF8OfText(S);
+    QByteArray r;
+    r.reserve(u.size() + 8);
+    AppendJSONEscaped(r, u.constData(), u.size());
+    return QString::fromLatin1(r);
 }
 
 QString JSONValueStr(const QString& S)
@@ -243,27 +198,18 @@ QString JSONValueStr(const QString& S)
     }
     QString bare = t;
     bare.remove(u' ');
-    if (IsJSONNumber(bare)) return bare;
+    const QByteArray b = bare.toUtf8();
+    if (IsJSONNumber(b.constData(), b.size())) return bare;
     return Quote1 + JSONEscapeStr(t) + Quote1;
 }
 
 QString XMLEscapeStr(const QString& S)
 {
-    QString r;
-    r.reserve(S.size() + 8);
-    for (QChar ch : S) {
-        const char16_t c = ch.unicode();
-        switch (c) {
-        case u'&': r += QLatin1String("&amp;"); break;
-        case u'<': r += QLatin1String("&lt;"); break;
-        case u'>': r += QLatin1String("&gt;"); break;
-        case u'"': r += QLatin1String("&quot;"); break;
-        default:
-            if (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') r += QChar(0xFFFD);
-            else r += ch;
-        }
-    }
-    return r;
+    const QByteArray u = UTF8OfText(S);
+    QByteArray r;
+    r.reserve(u.size() + 8);
+    AppendXMLEscaped(r, u.constData(), u.size());
+    return TextOfUTF8(r);
 }
 
 static bool IsXMLNameLetter(QChar c)

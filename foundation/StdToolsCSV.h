@@ -66,8 +66,8 @@ bool CSVRowToPropList(const TStringList& Lines, TStringList& Out, int Row);
 QString JSONEscapeStr(const QString& S);
 // A trimmed field as one JSON value: null/true/false, a bare JSON number, else a JSON string.
 QString JSONValueStr(const QString& S);
-// & < > and the double quote as entities; control characters other than TAB, LF and CR
-// become U+FFFD.
+// & < > and the double quote as entities; controls other than TAB, LF and CR, U+FFFE,
+// U+FFFF and lone surrogates become U+FFFD.
 QString XMLEscapeStr(const QString& S);
 // A field name as an XML element name: characters other than letters, digits, "_", "-"
 // and "." become "_", and "_" goes before a name that does not begin with a letter or "_".

@@ -307,3 +307,47 @@ TEST(QueryToSQL, UpdateNeedsEveryKeyColumn)
     EXPECT_EQ(SQLText(*db, "SELECT 7 AS \"Order ID\", 'x' AS v", seoUPDATE, selSQLite, "Order ID", 64),
               QByteArray("UPDATE \"Order ID\" SET \"v\"='x' WHERE \"Order ID\"=7;\r\n"));
 }
+
+TEST(QueryToJSON, RepeatedColumnNamesGetNumberedKeysAndElements)
+{
+    auto db = OpenNewDB();
+    bool ok = false;
+    const QByteArray j = JSON(*db, "SELECT 1 AS a, 2 AS A, 3 AS a2, 4 AS \"a b\", 5 AS a_b", &ok);
+    ASSERT_TRUE(ok);
+    QJsonParseError perr;
+    const QJsonDocument doc = QJsonDocument::fromJson(j, &perr);
+    ASSERT_EQ(perr.error, QJsonParseError::NoError);
+    const QJsonObject row = doc.object()["data"].toArray()[0].toObject();
+    EXPECT_EQ(row.keys(), QStringList({"A3", "Record_No", "a", "a b", "a2", "a_b"}));
+    EXPECT_EQ(row["A3"].toInt(), 2);
+    const QByteArray x = XML(*db, "SELECT 1 AS a, 2 AS A, 3 AS a2, 4 AS \"a b\", 5 AS a_b", &ok);
+    ASSERT_TRUE(ok);
+    EXPECT_TRUE(x.contains("<a>1</a>\r\n    <A3>2</A3>\r\n    <a2>3</a2>\r\n    <a_b>4</a_b>\r\n    <a_b2>5</a_b2>"))
+        << x.toStdString();
+}
+
+TEST(QueryToSQL, NonASCIIKeyAndTextADialectCannotTake)
+{
+    auto db = OpenNewDB();
+    RawExec(*db, "CREATE TABLE p(\"clé\" INTEGER PRIMARY KEY, v);"
+                 "INSERT INTO p VALUES(1, 'one'), (2, CAST(X'610062' AS TEXT));");
+    bool ok = false;
+    EXPECT_EQ(SQLText(*db, "SELECT * FROM p WHERE \"clé\"=1", seoUPDATE, selSQLite, "p", 64, &ok),
+              QByteArray("UPDATE p SET \"v\"='one' WHERE \"cl\xC3\xA9\"=1;\r\n"));
+    EXPECT_TRUE(ok) << db->LastError().toStdString();
+
+    // SQLite takes the bytes as they are; the other dialects stop with a note in the file.
+    EXPECT_TRUE(SQLText(*db, "SELECT * FROM p", seoINSERT, selSQLite, "p", 64, &ok)
+                    .endsWith("(2, CAST(X'610062' AS TEXT));"));
+    EXPECT_TRUE(ok);
+    for (const auto op : {seoINSERT, seoUPDATE}) {
+        const QByteArray s = SQLText(*db, "SELECT * FROM p", op, selPostGres, "p", 64, &ok);
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(db->LastError(), "Export FAILED: the TEXT value of column v in row 2 holds NUL or invalid UTF-8, "
+                                   "which PostgreSQL text cannot take");
+        const QByteArray first = op == seoINSERT ? "INSERT INTO p (\"cl\xC3\xA9\", \"v\") VALUES \r\n(1, 'one');"
+                                                 : "UPDATE p SET \"v\"='one' WHERE \"cl\xC3\xA9\"=1;\r\n";
+        EXPECT_EQ(s, first + "\r\n-- " + db->LastError().toUtf8() + "\r\n") << s.toStdString();
+        EXPECT_FALSE(db->IsBusy());
+    }
+}

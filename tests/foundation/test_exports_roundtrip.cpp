@@ -8,6 +8,8 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
+#include <QProcess>
+#include <QStandardPaths>
 #include "SQLiteTestUtil.h"
 
 namespace {
@@ -26,7 +28,8 @@ const char* kRtRows =
     "  ('café ü 😀','café ü 😀'),(replace(hex(zeroblob(35000)),'0','x'),'x');"
     "INSERT INTO rt(b,n) VALUES(x'CAFE',x'CAFE'),(x'',x''),(randomblob(20),x'0102'),(x'00',x'00');";
 
-QStringList Cells(sqlite3* db, const QString& table, const QString& order = "rowid")
+// Every cell as typeof:render(cell), row by row.
+QStringList Cells(sqlite3* db, const QString& table, const QString& order = "rowid", const char* render = "quote")
 {
     QStringList out;
     sqlite3_stmt* cols = nullptr;
@@ -38,7 +41,7 @@ QStringList Cells(sqlite3* db, const QString& table, const QString& order = "row
     QString sel;
     for (int c = 0; c < sqlite3_column_count(cols); ++c) {
         QString n = QString::fromUtf8(sqlite3_column_name(cols, c)).replace("\"", "\"\"");
-        sel += QString(sel.isEmpty() ? "" : ",") + "typeof(\"" + n + "\")||':'||quote(\"" + n + "\")";
+        sel += QString(sel.isEmpty() ? "" : ",") + "typeof(\"" + n + "\")||':'||" + render + "(\"" + n + "\")";
     }
     sqlite3_finalize(cols);
     sqlite3_stmt* st = nullptr;
@@ -269,4 +272,114 @@ TEST(ExportRoundTrip, TableScriptJSONAndXMLOfTheFixture)
         if (r.readNext() == QXmlStreamReader::StartElement && r.name() == u"record") ++records;
     EXPECT_FALSE(r.hasError()) << r.errorString().toStdString();
     EXPECT_EQ(records, Cells(src->Handle(), "rt").size() / 6);
+}
+
+namespace {
+
+// Values and names that a plain text literal or a trimmed name would change.
+const char* kAwkward =
+    "CREATE TABLE vals(id INTEGER PRIMARY KEY, t);"
+    "INSERT INTO vals(t) VALUES(CAST(X'61006200' AS TEXT)),(CAST(X'00' AS TEXT)),(CAST(X'EFBBBF41' AS TEXT)),"
+    "  (CAST(X'EFBBBFEFBBBF' AS TEXT)),(CAST(X'C328FF41' AS TEXT)),(CAST(X'EDA080' AS TEXT)),('plain'),('it''s');"
+    "CREATE TABLE \" padded \"(v); INSERT INTO \" padded \" VALUES('spaced');"
+    "CREATE TABLE padded(v); INSERT INTO padded VALUES('tight');"
+    "CREATE INDEX padded_v ON padded(v) -- ic\n;"
+    "CREATE TABLE wr(a PRIMARY KEY, b) WITHOUT ROWID -- wc\n;"
+    "INSERT INTO wr VALUES(1, 'w');"
+    "CREATE TABLE log(m);"
+    "CREATE TRIGGER padded_ins AFTER INSERT ON PADDED BEGIN INSERT INTO log VALUES(new.v); END;"
+    "CREATE VIEW v_c AS SELECT * FROM padded -- c\n;"
+    "CREATE TABLE counted(id INTEGER PRIMARY KEY AUTOINCREMENT, v);"
+    "INSERT INTO counted(v) VALUES(1),(2),(3); DELETE FROM counted WHERE id=3;"
+    "CREATE TABLE victim(x); INSERT INTO victim VALUES(1);"
+    "INSERT INTO sqlite_sequence VALUES('victim', '1); DROP TABLE victim; --');";
+
+const char* kObjects =
+    "SELECT type, name, tbl_name FROM sqlite_master WHERE name NOT LIKE 'sqlite_stat%' ORDER BY type, name";
+const char* kMaster =
+    "SELECT type, name, tbl_name, sql FROM sqlite_master WHERE name NOT LIKE 'sqlite_stat%' ORDER BY type, name";
+const char* kSeqHex = "SELECT typeof(name)||':'||hex(name), typeof(seq)||':'||hex(seq) FROM sqlite_sequence ORDER BY 1";
+
+// Runs a script file with the sqlite3 shell into a database file; stops at the first error.
+void ShellRead(const QString& dbPath, const QString& scriptPath)
+{
+    const QString shell = QStandardPaths::findExecutable("sqlite3");
+    ASSERT_FALSE(shell.isEmpty()) << "the sqlite3 shell is part of the build dependencies";
+    QProcess p;
+    p.start(shell, {"-bail", dbPath, ".read '" + scriptPath + "'"});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    EXPECT_TRUE(p.readAllStandardError().isEmpty());
+}
+
+void WriteFile(const QString& path, const QByteArray& text)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(text), text.size());
+}
+
+// The script loaded twice, by ExecuteList and by the shell, into fresh databases.
+std::vector<std::unique_ptr<TSQLite3Database>> LoadBothWays(const QByteArray& script, const QString& name,
+                                                            const char* schema = nullptr)
+{
+    std::vector<std::unique_ptr<TSQLite3Database>> r;
+    auto viaList = OpenNewDB(name + "_list");
+    if (schema) RawExec(*viaList, schema);
+    EXPECT_TRUE(viaList->ExecuteList(QString::fromUtf8(script))) << viaList->LastError().toStdString();
+    r.push_back(std::move(viaList));
+
+    const QString shellDb = NewDBPath(name + "_shell");
+    const QString scriptPath = NewTestFolder(name + "_file") + "/script.sql";
+    WriteFile(scriptPath, script);
+    if (schema) {
+        sqlite3* h = nullptr;
+        sqlite3_open(shellDb.toUtf8().constData(), &h);
+        sqlite3_exec(h, schema, nullptr, nullptr, nullptr);
+        sqlite3_close(h);
+    }
+    ShellRead(shellDb, scriptPath);
+    auto viaShell = std::make_unique<TSQLite3Database>();
+    EXPECT_TRUE(viaShell->Open(shellDb, 0, false, true, false));
+    r.push_back(std::move(viaShell));
+    return r;
+}
+
+} // namespace
+
+TEST(ExportRoundTrip, AwkwardValuesAndNamesSurviveScriptAndInserts)
+{
+    auto src = OpenNewDB("awk_src");
+    RawExec(*src, kAwkward);
+    // The foreign counter is not an integer: it is left out, the rest is kept.
+    QStringList wantSeq = Column(src->Handle(), kSeqHex);
+    wantSeq.removeIf([](const QString& l) { return !l.contains("|integer:"); });
+    ASSERT_EQ(wantSeq.size(), 1);
+
+    const QString path = NewTestFolder("awk_script") + "/db.sql";
+    ASSERT_TRUE(src->ExportDBScript(path, 16384, true)) << src->LastError().toStdString();
+    const QByteArray script = ReadFile(path);
+    EXPECT_TRUE(script.contains("CAST(X'61006200' AS TEXT)"));
+    EXPECT_TRUE(script.contains("CREATE VIEW v_c AS SELECT * FROM padded -- c\r\n;\r\n"));
+    EXPECT_FALSE(script.contains("DROP TABLE victim; --')"));
+
+    const auto loaded = LoadBothWays(script, "awk");
+    // The statement splitter drops comments; the shell keeps the stored texts as they were.
+    EXPECT_EQ(Column(loaded[1]->Handle(), kMaster), Column(src->Handle(), kMaster));
+    for (auto& dst : loaded) {
+        EXPECT_EQ(Column(dst->Handle(), kObjects), Column(src->Handle(), kObjects));
+        for (const char* t : {"vals", " padded ", "padded", "wr", "log", "counted", "victim"})
+            EXPECT_EQ(Cells(dst->Handle(), t, "1", "hex"), Cells(src->Handle(), t, "1", "hex")) << t;
+        EXPECT_EQ(Column(dst->Handle(), kSeqHex), wantSeq);
+        EXPECT_EQ(Column(dst->Handle(), "SELECT count(*) FROM v_c"), QStringList({"1"}));
+    }
+
+    // The INSERT export of the values, 3 rows a statement.
+    QByteArray inserts;
+    QBuffer buf(&inserts);
+    buf.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(src->QueryToSQLStream(buf, "SELECT * FROM vals", seoINSERT, selSQLite, "vals", 3, 0))
+        << src->LastError().toStdString();
+    for (auto& dst : LoadBothWays(inserts, "awk_ins", "CREATE TABLE vals(id INTEGER PRIMARY KEY, t);"))
+        EXPECT_EQ(Cells(dst->Handle(), "vals", "1", "hex"), Cells(src->Handle(), "vals", "1", "hex"));
 }

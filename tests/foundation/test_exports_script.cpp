@@ -115,3 +115,74 @@ TEST(ExportDBScript, FileForm)
     EXPECT_TRUE(db->LastError().startsWith("Could not Create file (" + bad + ") - ")) << db->LastError().toStdString();
     EXPECT_GT(db->LastError().size(), QString("Could not Create file (" + bad + ") - ").size());
 }
+
+TEST(ExportDBScript, CloseFromTheProgressMethodInEveryPhase)
+{
+    // Pragmas, counters, tables with rows, an index, a trigger and a view: each phase
+    // reads the database and calls the progress method.
+    const QString base = NewDBPath("close_base");
+    {
+        TSQLite3Database db;
+        ASSERT_TRUE(db.Open(base, 0, false, false, false));
+        RawExec(db, "CREATE TABLE a(id INTEGER PRIMARY KEY AUTOINCREMENT, v); INSERT INTO a(v) VALUES(1),(2);"
+                    "CREATE TABLE b(x, y); CREATE INDEX b_x ON b(x);"
+                    "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c WHERE x<300) "
+                    "INSERT INTO b SELECT x, 'row ' || x FROM c;"
+                    "CREATE TRIGGER b_ins AFTER INSERT ON b BEGIN SELECT 1; END;"
+                    "CREATE VIEW v AS SELECT x FROM b WHERE x > 1;");
+        // Enough schema that its reads call the progress method too.
+        for (int i = 0; i < 20; ++i)
+            RawExec(db, QString("CREATE TABLE s%1(p, q); CREATE INDEX s%1_p ON s%1(p);"
+                                "CREATE TRIGGER s%1_t AFTER DELETE ON s%1 BEGIN SELECT 1; END;"
+                                "CREATE VIEW s%1_v AS SELECT * FROM s%1;")
+                            .arg(i).toUtf8().constData());
+    }
+    int k = 1;
+    for (;; ++k) {
+        ASSERT_LT(k, 2000) << "the export never ends without the Close";
+        const QString path = NewDBPath("close_run");
+        ASSERT_TRUE(QFile::copy(base, path));
+        TSQLite3Database db;
+        ASSERT_TRUE(db.Open(path, 0, false, true, false));
+        int calls = 0;
+        db.SetProgressHandler([&](TSQLite3Database* s, qint64, qint64, bool&) {
+            if (++calls == k) s->Close();
+        });
+        QByteArray text;
+        QBuffer buf(&text);
+        buf.open(QIODevice::WriteOnly);
+        const bool ok = db.ExportDBScript(buf, 16384, true);
+        if (calls < k) {
+            EXPECT_TRUE(ok) << db.LastError().toStdString();
+            break;
+        }
+        EXPECT_FALSE(ok) << "Close at progress call " << k;
+        EXPECT_FALSE(db.IsOpen()) << k;
+        EXPECT_FALSE(db.IsBusy()) << k;
+        EXPECT_FALSE(db.LastError().isEmpty()) << k;
+        // The connection is usable again.
+        ASSERT_TRUE(db.Open(path, 0, false, true, false));
+        EXPECT_EQ(CSV(db, "SELECT count(*) FROM b"), "300\r\n");
+    }
+    EXPECT_GT(k, 20);
+}
+
+TEST(ExportDBScript, ReadsBesideAnotherWriterAndKeepsTriggersNamedInAnyCase)
+{
+    auto db = OpenNewDB("deferred");
+    RawExec(*db, "CREATE TABLE t(a); INSERT INTO t VALUES(1); CREATE TABLE log(m);"
+                 "CREATE TRIGGER t_ins AFTER INSERT ON T BEGIN INSERT INTO log VALUES(new.a); END;");
+    // Another connection holds the write lock.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(db->FileName().toUtf8().constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE; INSERT INTO log VALUES('x');", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    bool ok = false;
+    const QByteArray s = DBScript(*db, &ok);
+    EXPECT_TRUE(ok) << db->LastError().toStdString();
+    EXPECT_TRUE(s.contains("CREATE TRIGGER t_ins AFTER INSERT ON T BEGIN"));
+    EXPECT_TRUE(s.contains("--   Database Export Success"));
+    sqlite3_exec(other, "ROLLBACK;", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_TRUE(sqlite3_get_autocommit(db->Handle()));
+}

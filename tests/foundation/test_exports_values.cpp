@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include <QJsonDocument>
 #include <QJsonArray>
+#include <QXmlStreamReader>
 #include "StdSQLite3.h"
+#include "StdToolsCSV.h"
+#include "StdToolsEscape.h"
 #include "ExportTestDb.h"
 
 using namespace sqlite3export;
@@ -33,6 +36,13 @@ TEST(JSONValueEncode, Cases)
         {"   ", "\"   \""},
         {"", "\"\""},
         {"a\"b\\c\x01\b\t\n\f\r", "\"a\\\"b\\\\c\\u0001\\b\\t\\n\\f\\r\""},
+        // malformed bytes each as U+FFFD, a leading byte-order mark kept
+        {"a\xC3(\xFF", "\"a\\uFFFD(\\uFFFD\""},
+        {"\xED\xA0\x80", "\"\\uFFFD\\uFFFD\\uFFFD\""},
+        {"\xE2\x82", "\"\\uFFFD\""},
+        {"\xEF\xBB\xBFx", "\"\\uFEFFx\""},
+        {"\xC2\xA0null", "null"},
+        {QByteArray("a\0b", 3), "\"a\\u0000b\""},
     };
     for (const Case& c : cases) {
         const QByteArray got = JSONValueEncode(c.in);
@@ -44,10 +54,77 @@ TEST(JSONValueEncode, Cases)
     }
 }
 
-TEST(XMLValueEncode, SpecialsAndForbiddenControls)
+TEST(XMLValueEncode, SpecialsAndWhatXMLCannotHold)
 {
-    EXPECT_EQ(XMLValueEncode("a\"b&c<d>e'f"), QByteArray("a&quot;b&amp;c&lt;d&gt;e'f"));
-    EXPECT_EQ(XMLValueEncode("x\x01y\tz\r\n\xC3\xA9"), QByteArray("x\xEF\xBF\xBDy\tz\r\n\xC3\xA9"));
+    const QByteArray R = "\xEF\xBF\xBD";
+    struct Case { QByteArray in, out; };
+    const Case cases[] = {
+        {"a\"b&c<d>e'f", "a&quot;b&amp;c&lt;d&gt;e'f"},
+        {"x\x01y\tz\r\n\xC3\xA9", "x" + R + "y\tz\r\n\xC3\xA9"},
+        {"\xC3(", R + "("},                        // cut short
+        {"\xC0\xAF", R + R},                      // overlong
+        {"\xED\xA0\x80x", R + R + R + "x"},        // lone surrogate
+        {"\xEF\xBF\xBE\xEF\xBF\xBF", R + R},        // U+FFFE, U+FFFF
+        {"\xF4\x90\x80\x80", R + R + R + R},        // beyond U+10FFFF
+        {"\xF0\x9F\x98\x80\xEF\xBF\xBD\xEF\xBB\xBF", "\xF0\x9F\x98\x80\xEF\xBF\xBD\xEF\xBB\xBF"},
+    };
+    for (const Case& c : cases) {
+        const QByteArray got = XMLValueEncode(c.in);
+        EXPECT_EQ(got, c.out) << c.in.toHex().toStdString();
+        QXmlStreamReader r("<a>" + got + "</a>");
+        while (!r.atEnd()) r.readNext();
+        EXPECT_FALSE(r.hasError()) << c.in.toHex().toStdString() << ": " << r.errorString().toStdString();
+    }
+    // The grid routines share the escapers: a lone UTF-16 surrogate as U+FFFD.
+    const QString lone = QString("a") + QChar(0xD800) + "<";
+    EXPECT_EQ(XMLEscapeStr(lone), QString("a") + QChar(0xFFFD) + "&lt;");
+    EXPECT_EQ(JSONEscapeStr(lone), "a\\uFFFD<");
+    EXPECT_EQ(JSONEscapeStr(QString::fromUtf8("\xF0\x9F\x98\x80/")), "\\uD83D\\uDE00\\/");
+}
+
+TEST(SQLValueLiteral, TextThatIsNotCleanUTF8)
+{
+    RawDb db;
+    sqlite3_stmt* st = db.Prepare("SELECT CAST(X'610062' AS TEXT), CAST(X'C328' AS TEXT), CAST(X'EFBBBF41' AS TEXT)");
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_EQ(SQLValueLiteral(st, 0, selSQLite), QByteArray("CAST(X'610062' AS TEXT)"));
+    EXPECT_EQ(SQLValueLiteral(st, 1, selSQLite), QByteArray("CAST(X'C328' AS TEXT)"));
+    EXPECT_EQ(SQLValueLiteral(st, 2, selSQLite), QByteArray("'\xEF\xBB\xBF" "A'"));
+    for (TSQLiteExportLanguage lang : {selMySQL, selPostGres, selOracle, selMSSQL}) {
+        QByteArray out = "x";
+        EXPECT_FALSE(AppendSQLValue(out, st, 0, lang)) << lang;
+        EXPECT_FALSE(AppendSQLValue(out, st, 1, lang)) << lang;
+        EXPECT_EQ(out, "x");
+        EXPECT_TRUE(AppendSQLValue(out, st, 2, lang)) << lang;
+    }
+    sqlite3_finalize(st);
+}
+
+TEST(TextOfUTF8, KeepsALeadingByteOrderMark)
+{
+    EXPECT_EQ(TextOfUTF8(QByteArray("\xEF\xBB\xBF\xEF\xBB\xBFx")), QString(QChar(0xFEFF)) + QChar(0xFEFF) + "x");
+    auto db = std::make_unique<TSQLite3Database>();
+    ASSERT_TRUE(db->Open(":memory:", 0, false, false, false));
+    std::unique_ptr<TSQLite3Statement> st = db->Prepare("SELECT CAST(X'EFBBBF41' AS TEXT)");
+    ASSERT_TRUE(st);
+    ASSERT_EQ(st->Step(), SQLITE_ROW);
+    EXPECT_EQ(st->ColumnText(0), QString(QChar(0xFEFF)) + "A");
+    QString csv;
+    ASSERT_TRUE(db->QueryToCSV(csv, "SELECT CAST(X'EFBBBF41' AS TEXT)", false, true, 0, -1, true));
+    EXPECT_EQ(csv, QString(QChar(0xFEFF)) + "A\r\n");
+}
+
+TEST(UniqueNames, RepeatsNumberedLikeTheRecordKey)
+{
+    struct Case { QList<QByteArray> names, reserved, want; };
+    const Case cases[] = {
+        {{"a", "b"}, {}, {"a", "b"}},
+        {{"a", "A", "a"}, {}, {"a", "A2", "a3"}},
+        {{"a", "a", "a2"}, {}, {"a", "a3", "a2"}},
+        {{"Record_No"}, {"record_no", "RECORD_NO2"}, {"Record_No3"}},
+        {{"x", "Record_No"}, {"Record_No"}, {"x", "Record_No2"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(UniqueNames(c.names, c.reserved), c.want) << c.names.join(',').toStdString();
 }
 
 TEST(SQLValueLiteral, EveryDialect)

@@ -72,6 +72,12 @@ TEST(ResultCSV, HeaderNamesQuoted)
     QString s;
     EXPECT_TRUE(db->QueryToCSV(s, "SELECT 1 AS \"a,b\", 2 AS \"q\"\"\"", false, false, 0, 0, false));
     EXPECT_EQ(s, "No,\"a,b\",\"q\"\"\"\r\n0,1,2\r\n");
+    // Without line breaks the header stays one line too; with them a name holding one is quoted.
+    const char* sql = "SELECT 1 AS \"two\nlines\", 2 AS \"cr\rlf\"";
+    EXPECT_TRUE(db->QueryToCSV(s, sql, true, false, 0, -1, false));
+    EXPECT_EQ(s, "two lines,cr lf\r\n1,2\r\n");
+    EXPECT_TRUE(db->QueryToCSV(s, sql, false, false, 0, -1, false));
+    EXPECT_EQ(s, "\"two\nlines\",\"cr\rlf\"\r\n1,2\r\n");
 }
 
 TEST(ResultCSV, NullTextAndListForm)
