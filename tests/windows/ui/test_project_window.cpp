@@ -424,7 +424,7 @@ TEST(ProjectWindow, OpenDialog)
         EXPECT_EQ(seen[0].filter, "Databases (*.*db);;All files (*)") << c.what;
         EXPECT_FALSE(seen[0].save) << c.what;
         EXPECT_EQ(o->DBWindowCount(), c.opens ? 1 : 0) << c.what;
-        if (!c.opens) EXPECT_EQ(seen[0].initialFile, "/start/here.db") << c.what;
+        if (!c.opens) { EXPECT_EQ(seen[0].initialFile, "/start/here.db") << c.what; }
     }
     EXPECT_EQ(ConfigGetStr("LastDBFile", ""), dbs[0]);
     EXPECT_EQ(o->FileEntries(), QStringList({dbs[0]}));
