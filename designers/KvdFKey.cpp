@@ -95,7 +95,7 @@ bool TfrmKvdFKey::parseFKeyExact(const QString& sFKeyStmnt, TFKeyLayout& k, bool
                 }
         }
         if (!own.isEmpty())
-            k.OwnFields = kvdfold::StringsToCSVLine(own, u',');
+            k.OwnFields = kvdfold::JoinItems(own, QStringLiteral(","));
     }
     int j = r + 1;
     if (j < n && x.Sig[j].isName()) {
@@ -117,7 +117,7 @@ bool TfrmKvdFKey::parseFKeyExact(const QString& sFKeyStmnt, TFKeyLayout& k, bool
             if (!readNameList(x, j, close, parent))
                 exact = false;
             if (!parent.isEmpty())
-                k.FKFields = kvdfold::StringsToCSVLine(parent, u',');
+                k.FKFields = kvdfold::JoinItems(parent, QStringLiteral(","));
             j = close + 1;
         }
     }
@@ -184,8 +184,8 @@ QString TfrmKvdFKey::sqlFrom(TFKeyLayout& k, bool bNoBreaks)
         }
         QStringList own, parent;
         for (int p = 0; p < n; ++p) {
-            own.append(QuoteIdent(ownItems[p].trimmed()));
-            parent.append(QuoteIdent(parentItems[p].trimmed()));
+            own.append(QuoteIdent(ownItems[p]));
+            parent.append(QuoteIdent(parentItems[p]));
         }
         QString out;
         if (n > 1 || k.bIsTableConstraint)
@@ -220,20 +220,31 @@ QString TfrmKvdFKey::sqlFrom(TFKeyLayout& k, bool bNoBreaks)
 }
 
 
-bool TfrmKvdFKey::reassignFKey(TFKeyLayout& k, const QString& newTableName, const QString& colNameConversions)
+bool TfrmKvdFKey::reassignFKey(TFKeyLayout& k, const QString& newTableName, const QString& colNameConversions,
+                               QString* sReason)
 {
     if (newTableName.isEmpty())
         return false;
     try {
-        k.TableSelf = newTableName;
+        TFKeyLayout r = k;
+        r.TableSelf = newTableName;
+        QString out, why;
         for (const auto& [oldName, newName] : kvdfold::RenameLines(colNameConversions)) {
             if (oldName.isEmpty())
                 continue;
-            k.OwnFields = kvdfold::RenameListItems(k.OwnFields, oldName, newName);
-            if (k.iKeyKind == 2)
-                k.FKFields = kvdfold::ReplaceIdent(k.FKFields, oldName, newName);
-            k.Comment = kvdfold::ReplaceIdent(k.Comment, oldName, newName);
+            r.OwnFields = kvdfold::RenameListItems(r.OwnFields, oldName, newName);
+            if (r.iKeyKind == 2) {
+                if (!kvdfold::RenameInSQL(r.FKFields, kvdfold::TRenameIn::OwnTable, newTableName, oldName, newName,
+                                          false, out, why)) {
+                    if (sReason)
+                        *sReason = why;
+                    return false;
+                }
+                r.FKFields = out;
+            }
+            r.Comment = kvdfold::ReplaceIdent(r.Comment, oldName, newName);
         }
+        k = r;
         return true;
     } catch (const std::exception&) {
         return false;

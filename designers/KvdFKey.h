@@ -30,7 +30,10 @@ public:
     static int addFKey(TFKeyList& KeyList, int KeyKind);
     static QString sqlFrom(TFKeyLayout& k, bool bNoBreaks);
     static bool parseFKey(const QString& sFKeyStmnt, TFKeyLayout& k);
-    static bool reassignFKey(TFKeyLayout& k, const QString& newTableName, const QString& colNameConversions);
+    // False, with the reason in sReason, where a CHECK's name cannot be told to stand for the
+    // renamed column; k is then unchanged.
+    static bool reassignFKey(TFKeyLayout& k, const QString& newTableName, const QString& colNameConversions,
+                             QString* sReason = nullptr);
 
     // parseFKey that also tells whether every word of the text was understood.
     static bool parseFKeyExact(const QString& sFKeyStmnt, TFKeyLayout& k, bool& exact);

@@ -6,6 +6,14 @@
 
 namespace {
 
+// A column item that would read as an expression or as a marked name is kept in double quotes.
+QString markedName(const QString& name)
+{
+    return name.startsWith(u'(') || name.startsWith(u'"') ? QuoteIdent(name, false, true) : name;
+}
+
+QString itemName(const QString& item) { return item.startsWith(u'"') ? UnquoteIdent(item) : item; }
+
 // One index column: a name or an expression, then COLLATE and a sort word.
 bool readIndexItem(const TSqlText& x, int first, int last, QString& field, QString& coll, QString& sort,
                    bool& exact)
@@ -23,7 +31,7 @@ bool readIndexItem(const TSqlText& x, int first, int last, QString& field, QStri
         e -= 2;
     }
     if (e == first && x.Sig[first].isName()) {
-        field = x.Sig[first].Value;
+        field = markedName(x.Sig[first].Value);
         if (field != field.trimmed())
             exact = false; // the comma list keeps no outer blanks
         return !field.isEmpty();
@@ -137,8 +145,8 @@ QString TfrmKvdIdx::sqlFrom(TIndexLayout& i)
             colls.append(QString());
         QStringList items;
         for (int k = 0; k < n; ++k) {
-            const QString c = cols[k].trimmed();
-            QString item = c.startsWith(u'(') ? c : QuoteIdent(c);
+            const QString& c = cols[k];
+            QString item = c.startsWith(u'(') || c.startsWith(u'"') ? c : QuoteIdent(c);
             if (!colls[k].trimmed().isEmpty())
                 item += QStringLiteral(" COLLATE ") + QuoteIdent(colls[k].trimmed());
             if (!sorts[k].trimmed().isEmpty())
@@ -158,38 +166,54 @@ QString TfrmKvdIdx::sqlFrom(TIndexLayout& i)
     }
 }
 
-bool TfrmKvdIdx::reassignIndex(TIndexLayout& i, const QString& newTableName, const QString& colNameConversions)
+bool TfrmKvdIdx::reassignIndex(TIndexLayout& i, const QString& newTableName, const QString& colNameConversions,
+                               QString* sReason)
 {
     if (newTableName.isEmpty())
         return false;
     try {
+        TIndexLayout r = i;
         auto lines = kvdfold::RenameLines(colNameConversions);
         const QString oldTable = i.IdxTable;
         const bool tableRenamed = oldTable != newTableName;
         if (tableRenamed)
             lines.prepend({oldTable, newTableName});
-        for (int l = 0; l < lines.size(); ++l) {
+        QString why, out;
+        for (int l = 0; l < lines.size() && why.isEmpty(); ++l) {
             const auto& [o, nw] = lines[l];
             if (o.isEmpty())
                 continue;
             const bool isTableLine = tableRenamed && l == 0;
-            i.IdxName = kvdfold::ReplaceNamePart(i.IdxName, o, nw);
+            const QString table = isTableLine ? o : newTableName;
+            r.IdxName = kvdfold::ReplaceNamePart(r.IdxName, o, nw);
             if (!isTableLine) {
-                QStringList items = i.IdxFields.isEmpty() ? QStringList() : kvdfold::ParseCSVLine(i.IdxFields);
-                QStringList out;
+                const QStringList items = r.IdxFields.isEmpty() ? QStringList() : kvdfold::ParseCSVLine(r.IdxFields);
+                QStringList renamed;
                 for (const QString& it : items) {
-                    const QString t = it.trimmed();
-                    const QString r = t.startsWith(u'(') ? kvdfold::ReplaceIdent(t, o, nw)
-                                      : (t.compare(o, Qt::CaseInsensitive) == 0 ? nw : t);
-                    out.append(kvdfold::StringsToCSVLine({r}, u','));
+                    if (!it.startsWith(u'(')) {
+                        renamed.append(itemName(it).compare(o, Qt::CaseInsensitive) == 0 ? markedName(nw) : it);
+                    } else if (kvdfold::RenameInSQL(it, kvdfold::TRenameIn::OwnTable, table, o, nw, false, out, why))
+                        renamed.append(out);
+                    else
+                        break;
                 }
+                if (!why.isEmpty())
+                    break;
                 if (!items.isEmpty())
-                    i.IdxFields = out.join(QStringLiteral(", "));
+                    r.IdxFields = kvdfold::QuotedCommaList(renamed);
             }
-            i.IdxWhere = kvdfold::ReplaceIdent(i.IdxWhere, o, nw);
-            i.Comment = kvdfold::ReplaceIdent(i.Comment, o, nw);
+            if (!kvdfold::RenameInSQL(r.IdxWhere, kvdfold::TRenameIn::OwnTable, table, o, nw, isTableLine, out, why))
+                break;
+            r.IdxWhere = out;
+            r.Comment = kvdfold::ReplaceIdent(r.Comment, o, nw);
         }
-        i.IdxTable = newTableName;
+        if (!why.isEmpty()) {
+            if (sReason)
+                *sReason = QStringLiteral("Index ") + i.IdxName + QStringLiteral(": ") + why;
+            return false;
+        }
+        r.IdxTable = newTableName;
+        i = r;
         return true;
     } catch (const std::exception&) {
         return false;

@@ -7,7 +7,8 @@ struct TIndexLayout {
     bool IdxUnique = false;
     QString IdxName;
     QString IdxTable;
-    QString IdxFields;    // comma list; an expression item stands in parentheses
+    QString IdxFields;    // comma list; an expression item stands in parentheses, a name that
+                          // begins with "(" or a double quote in double quotes
     QString IdxWhere;
     QString IdxCollates;
     QString IdxSorts;
@@ -18,7 +19,10 @@ using TIndexList = QList<TIndexLayout>;
 class TfrmKvdIdx {
 public:
     static bool parseIndex(const QString& sIndexCreate, TIndexLayout& i);
-    static bool reassignIndex(TIndexLayout& i, const QString& newTableName, const QString& colNameConversions);
+    // False, with the reason in sReason, where an expression's name cannot be told to stand
+    // for the renamed column; i is then unchanged.
+    static bool reassignIndex(TIndexLayout& i, const QString& newTableName, const QString& colNameConversions,
+                              QString* sReason = nullptr);
     static QString sqlFrom(TIndexLayout& i);
 
     // parseIndex that also tells whether every word of the statement was understood.

@@ -29,8 +29,8 @@ QString TfrmKvdPKey::sqlFrom(TFKeyLayout& k)
             items.append(item);
         }
         QString out;
-        if (!k.ConstrName.trimmed().isEmpty())
-            out = QStringLiteral("CONSTRAINT ") + QuoteIdent(k.ConstrName.trimmed()) + u' ';
+        if (!k.ConstrName.isEmpty())
+            out = QStringLiteral("CONSTRAINT ") + QuoteIdent(k.ConstrName) + u' ';
         out += k.iKeyKind == 0 ? QStringLiteral("PRIMARY KEY") : QStringLiteral("UNIQUE");
         out += QStringLiteral(" (") + items.join(QStringLiteral(", ")) + u')';
         const QString conflict = ConflictClauseSQL(k.iConflictClause);

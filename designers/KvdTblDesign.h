@@ -64,6 +64,8 @@ bool HasConflictClause(const QString& Text);
 
 // What the generator writes for a default value (empty: no default).
 QString DefaultValueSQL(const QString& fDefVal);
+// The type the generator writes for a column.
+QString WrittenColumnType(const TFieldLayout& c);
 
 class TfrmKvdTblDesign {
 public:
@@ -96,7 +98,8 @@ public:
     static QString convTableAlteredCols(TTableLayout& tbl);
     static int checkPKeyKind(TTableLayout& tbl);
     static bool checkTableDependantsDiffer(TTableLayout& tbl);
-    static bool convTableDependants(TTableLayout& tbl);
+    // False where a dependant could not be renamed; the reasons, one a line, go to sReason.
+    static bool convTableDependants(TTableLayout& tbl, QString* sReason = nullptr);
 
     // The designer's current layout, which findColumn reads.
     TTableLayout FCurLayout;

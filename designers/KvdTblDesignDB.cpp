@@ -123,10 +123,7 @@ bool columnsAgree(const TTableLayout& t, const QList<PragmaCol>& cols)
     }
     for (int i = 0; i < cols.size(); ++i) {
         const TFieldLayout& c = t.Cols[i];
-        QString Y = c.fType + c.fVarSpec;
-        if ((c.isPK && c.isAutoInc) || (Y.isEmpty() && c.isPK))
-            Y = QStringLiteral("INTEGER");
-        if (normType(Y) != normType(cols[i].type))
+        if (normType(WrittenColumnType(c)) != normType(cols[i].type))
             return false;
         const bool notnull = !c.allowNull || (t.noRowID && pk[i] > 0);
         if (notnull != cols[i].notnull)
@@ -140,13 +137,126 @@ bool columnsAgree(const TTableLayout& t, const QList<PragmaCol>& cols)
     return true;
 }
 
+QString actionName(int a) { return a > 0 && a <= 5 ? QString::fromLatin1(ActionNames[a]) : QStringLiteral("NO ACTION"); }
+
+// One foreign key as PRAGMA foreign_key_list reports it.
+QString fkLine(const QString& parent, const QStringList& from, const QStringList& to, int upd, int del)
+{
+    return QStringList{parent, kvdfold::JoinItems(from, QStringLiteral(",")), kvdfold::JoinItems(to, QStringLiteral(",")),
+                       actionName(upd), actionName(del)}
+        .join(u'|');
+}
+
+// The foreign keys the generator writes for the layout against those of the stored table.
+bool foreignKeysAgree(sqlite3* db, const QString& schema, const QString& table, const TTableLayout& t)
+{
+    static const char* sql = "SELECT id, \"table\", \"from\", \"to\", on_update, on_delete "
+                             "FROM pragma_foreign_key_list(?1, ?2) ORDER BY id, seq;";
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        return false;
+    }
+    const QByteArray tb = table.toUtf8(), sc = schema.toUtf8();
+    sqlite3_bind_text(st, 1, tb.constData(), int(tb.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 2, sc.constData(), int(sc.size()), SQLITE_TRANSIENT);
+    auto action = [](const QString& a) {
+        for (int i = 1; i <= 5; ++i)
+            if (a.compare(QLatin1String(ActionNames[i]), Qt::CaseInsensitive) == 0)
+                return i;
+        return 0;
+    };
+    QStringList stored;
+    int id = -1, upd = 0, del = 0;
+    QString parent;
+    QStringList from, to;
+    auto flush = [&]() {
+        if (id >= 0)
+            stored.append(fkLine(parent, from, to, upd, del));
+        from.clear();
+        to.clear();
+    };
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        if (sqlite3_column_int(st, 0) != id) {
+            flush();
+            id = sqlite3_column_int(st, 0);
+            parent = colText(st, 1);
+            upd = action(colText(st, 4));
+            del = action(colText(st, 5));
+        }
+        from.append(colText(st, 2));
+        to.append(sqlite3_column_type(st, 3) == SQLITE_NULL ? QStringLiteral("\x01") : colText(st, 3));
+    }
+    flush();
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE)
+        return false;
+
+    QStringList written;
+    auto childName = [&](const QString& n) {
+        for (const TFieldLayout& c : t.Cols)
+            if (sameName(c.fName, n))
+                return c.fName;
+        return n;
+    };
+    for (const TFieldLayout& c : t.Cols) {
+        if (c.fForeignKey.trimmed().isEmpty())
+            continue;
+        TFKeyLayout k;
+        if (!TfrmKvdFKey::parseFKey(QStringLiteral("REFERENCES ") + c.fForeignKey, k))
+            return false;
+        QStringList parentCols = kvdfold::ParseCSVLine(k.FKFields);
+        if (parentCols.isEmpty())
+            parentCols.append(QStringLiteral("\x01"));
+        written.append(fkLine(k.TableParent, {c.fName}, parentCols, k.iUpdAction, k.iDelAction));
+    }
+    for (const TFKeyLayout& k : t.FKeys) {
+        if (k.iKeyKind != 3)
+            continue;
+        const QStringList own = kvdfold::ParseCSVLine(k.OwnFields);
+        QStringList parentCols = kvdfold::ParseCSVLine(k.FKFields);
+        while (parentCols.size() < own.size())
+            parentCols.append(own[parentCols.size()]);
+        QStringList children;
+        for (const QString& o : own)
+            children.append(childName(o));
+        written.append(fkLine(k.TableParent, children, parentCols, k.iUpdAction, k.iDelAction));
+    }
+    stored.sort();
+    written.sort();
+    return stored == written;
+}
+
+// The schema whose table a TEMP trigger is on: the one it names, else the first that has the table.
+QString tempTriggerSchema(sqlite3* db, const QString& named, const QString& table)
+{
+    if (!named.isEmpty())
+        return NormalSchemaName(named);
+    QStringList order{QStringLiteral("temp"), QStringLiteral("main")};
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT name FROM pragma_database_list ORDER BY seq;", -1, &st, nullptr) == SQLITE_OK)
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const QString n = colText(st, 0);
+            if (n != QLatin1String("main") && n != QLatin1String("temp"))
+                order.append(n);
+        }
+    sqlite3_finalize(st);
+    const QByteArray t = table.toUtf8();
+    for (const QString& n : order)
+        if (sqlite3_table_column_metadata(db, n.toUtf8().constData(), t.constData(), nullptr, nullptr, nullptr,
+                                          nullptr, nullptr, nullptr) == SQLITE_OK)
+            return n;
+    return QString();
+}
+
 } // namespace
 
 bool TfrmKvdTblDesign::convDBTableToLayoutOn(sqlite3* db, TSQLite3MasterSnapshot* snap, const QString& dbName,
                                              const QString& dbTableName, TTableLayout& tblLayout)
 {
     const QString schemaArg = dbName.trimmed();
-    const QString table = dbTableName.trimmed();
+    const QString& table = dbTableName;
     if (table.isEmpty() || !db)
         return false;
     try {
@@ -169,7 +279,7 @@ bool TfrmKvdTblDesign::convDBTableToLayoutOn(sqlite3* db, TSQLite3MasterSnapshot
         bool exact = true;
         if (!parseTableExact(tableRow.sql, colSpec, tblLayout, exact))
             return false;
-        if (!exact || !columnsAgree(tblLayout, cols))
+        if (!exact || !columnsAgree(tblLayout, cols) || !foreignKeysAgree(db, schema, table, tblLayout))
             return false;
         if (schema == QLatin1String("temp"))
             tblLayout.isTemp = true;
@@ -194,6 +304,22 @@ bool TfrmKvdTblDesign::convDBTableToLayoutOn(sqlite3* db, TSQLite3MasterSnapshot
             t.trigName = r.name;
             tblLayout.Trigs.append(t);
         }
+        // TEMP triggers on a table of another schema
+        if (schema != QLatin1String("temp")) {
+            for (const TSQLite3MasterRow* r : s->Dependants(db, QStringLiteral("temp"), table)) {
+                if (r->type != QLatin1String("trigger"))
+                    continue;
+                TTriggerLayout t;
+                QString named;
+                if (!TfrmKvdTrig::parseTriggerOn(r->sql, t, named))
+                    return false;
+                if (tempTriggerSchema(db, named, table).compare(schema, Qt::CaseInsensitive) != 0)
+                    continue;
+                t.trigName = r->name;
+                t.isTemp = true;
+                tblLayout.Trigs.append(t);
+            }
+        }
         return true;
     } catch (const std::exception&) {
         return false;
@@ -203,7 +329,7 @@ bool TfrmKvdTblDesign::convDBTableToLayoutOn(sqlite3* db, TSQLite3MasterSnapshot
 bool TfrmKvdTblDesign::convDBTableToLayout(TSQLite3Database* dbLink, const QString& dbName,
                                            const QString& dbTableName, TTableLayout& tblLayout)
 {
-    if (!dbLink || !dbLink->IsOpen() || dbLink->IsBusy() || dbTableName.trimmed().isEmpty())
+    if (!dbLink || !dbLink->IsOpen() || dbLink->IsBusy() || dbTableName.isEmpty())
         return false;
     return convDBTableToLayoutOn(dbLink->Handle(), &dbLink->MasterSnapshot(), dbName, dbTableName, tblLayout);
 }

@@ -297,7 +297,8 @@ int conflictAt(const QList<DefTok>& toks, int i, int& used)
 }
 
 // The columns of a PRIMARY KEY or UNIQUE table constraint: names, collations, sort words.
-bool readKeyColumns(const QString& content, TFKeyLayout& k)
+// autoInc: the one column of a PRIMARY KEY carries AUTOINCREMENT (nullptr: not allowed).
+bool readKeyColumns(const QString& content, TFKeyLayout& k, bool* autoInc = nullptr)
 {
     const TSqlText x(content);
     if (x.Sig.isEmpty())
@@ -332,6 +333,11 @@ bool readKeyColumns(const QString& content, TFKeyLayout& k)
         if (i <= b && (x.Sig[i].is("DESC") || x.Sig[i].is("ASC"))) {
             if (x.Sig[i].is("DESC"))
                 sort = QStringLiteral("DESC");
+            ++i;
+        }
+        if (autoInc && i == b && x.Sig[i].is("AUTOINCREMENT") && items.size() == 1 && coll.isEmpty() &&
+            sort.isEmpty()) {
+            *autoInc = true;
             ++i;
         }
         if (i <= b || x.Sig[a].Value != x.Sig[a].Value.trimmed())
@@ -449,7 +455,19 @@ bool readColumn(const QList<DefTok>& all, TFieldLayout& c, ReadState& st)
     const int n = int(toks.size());
     int i = 1;
     QStringList type;
-    while (i < n && toks[i].K == DefTok::Plain && !isColumnKeyword(toks[i])) {
+    if (i < n && toks[i].K == DefTok::Quoted) {
+        // SQLite keeps a quoted type without its quotes (and drops a size after it)
+        const QString v = toks[i].Text;
+        bool plain = !v.trimmed().isEmpty() && v == v.trimmed();
+        for (QChar ch : v)
+            if (!(ch.isLetterOrNumber() || ch == u'_' || ch == u' '))
+                plain = false;
+        if (!plain || (i + 1 < n && toks[i + 1].K == DefTok::Bracket))
+            st.exact = false;
+        type.append(v);
+        ++i;
+    }
+    while (i < n && toks[i].K == DefTok::Plain && !isColumnKeyword(toks[i]) && (type.isEmpty() || toks[i - 1].K == DefTok::Plain)) {
         type.append(toks[i].Text);
         ++i;
     }
@@ -462,7 +480,14 @@ bool readColumn(const QList<DefTok>& all, TFieldLayout& c, ReadState& st)
     while (i < n) {
         const DefTok& t = toks[i];
         int used = 0;
-        if (t.isWord("CONSTRAINT") && i + 1 < n && toks[i + 1].K != DefTok::Bracket) {
+        if (t.isWord("CONSTRAINT") && i + 1 < n &&
+            (toks[i + 1].K == DefTok::Quoted || (toks[i + 1].K == DefTok::Plain && !isColumnKeyword(toks[i + 1])))) {
+            // SQLite names a CHECK after the last CONSTRAINT before it; the writer puts the
+            // one name after the type, so a second name or a name after the CHECK is not kept
+            const QString name = toks[i + 1].Text;
+            if (hadCheck || (!c.fConstraintName.isEmpty() && c.fConstraintName != name) || name.isEmpty())
+                st.exact = false;
+            c.fConstraintName = name;
             i += 2;
         } else if (t.isWord("PRIMARY") && i + 1 < n && toks[i + 1].isWord("KEY")) {
             if (hadPK)
@@ -521,10 +546,15 @@ bool readColumn(const QList<DefTok>& all, TFieldLayout& c, ReadState& st)
             const DefTok& v = toks[i + 1];
             if (v.K == DefTok::Plain && (v.Text == u'-' || v.Text == u'+') && i + 2 < n &&
                 toks[i + 2].K == DefTok::Plain) {
-                DefTok joined = toks[i + 2];
-                joined.Text = v.Text + joined.Text;
-                ++joined.Parts;
-                c.fDefVal = readDefault(joined);
+                if (toks[i + 2].Parts == 1 && toks[i + 2].Lex == TSqlTokKind::Number) {
+                    // a blank after the sign: in brackets, SQLite reports it as written
+                    c.fDefVal = u'(' + v.Text + u' ' + toks[i + 2].Text + u')';
+                } else {
+                    DefTok joined = toks[i + 2];
+                    joined.Text = v.Text + joined.Text;
+                    ++joined.Parts;
+                    c.fDefVal = readDefault(joined);
+                }
                 i += 3;
             } else {
                 c.fDefVal = readDefault(v);
@@ -601,7 +631,8 @@ void readItem(const TSqlText& x, int a, int b, TTableLayout& t, ReadState& st)
         k.bIsTableConstraint = true;
         k.TableSelf = t.tblName;
         k.ConstrName = N;
-        if (!readKeyColumns(tk(Cols).Text, k))
+        bool autoInc = false;
+        if (!readKeyColumns(tk(Cols).Text, k, Kind == 0 ? &autoInc : nullptr))
             st.exact = false;
         int i = Cols + 1;
         if (i < m) {
@@ -613,6 +644,25 @@ void readItem(const TSqlText& x, int a, int b, TTableLayout& t, ReadState& st)
         }
         if (i < m)
             st.exact = false;
+        if (autoInc) {
+            // PRIMARY KEY(a AUTOINCREMENT) is the column key of a
+            const TFKeyLayout key = t.FKeys.takeLast();
+            const QString name = kvdfold::ParseCSVLine(key.OwnFields).value(0);
+            int c = int(t.Cols.size()) - 1;
+            while (c >= 0 && t.Cols[c].fName != name)
+                --c;
+            if (c < 0 || t.Cols[c].isPK ||
+                (!N.isEmpty() && !t.Cols[c].fConstraintName.isEmpty() && t.Cols[c].fConstraintName != N)) {
+                st.exact = false;
+                t.FKeys.append(key);
+                return;
+            }
+            TFieldLayout& col = t.Cols[c];
+            col.isPK = col.isAutoInc = col.isAscend = true;
+            col.fPrimConflict = key.iConflictClause;
+            if (!N.isEmpty())
+                col.fConstraintName = N;
+        }
     };
     if (tk(0).isWord("PRIMARY") && m >= 3 && tk(1).isWord("KEY") && tk(2).K == DefTok::Bracket) {
         keyConstraint(0, 2);
@@ -705,7 +755,7 @@ bool TfrmKvdTblDesign::parseTableExact(const QString& sTableCreateCSV, TStringLi
             t.ifNotEx = true;
             p += 3;
         }
-        if (p >= n || !x.Sig[p].isName() || !x.Sig[p].Closed)
+        if (p >= n || !(x.Sig[p].isName() || x.Sig[p].Kind == TSqlTokKind::String) || !x.Sig[p].Closed)
             return false;
         t.tblName = x.Sig[p].Value;
         ++p;

@@ -59,6 +59,15 @@ QString DefaultValueSQL(const QString& fDefVal)
     return u'\'' + q + u'\'';
 }
 
+QString WrittenColumnType(const TFieldLayout& c)
+{
+    QString Y = c.fType + c.fVarSpec;
+    // a key column read without a type keeps none; a new one becomes the rowid
+    if ((c.isPK && c.isAutoInc) || (Y.isEmpty() && c.isPK && c.OldName.isEmpty()))
+        Y = QStringLiteral("INTEGER");
+    return Y;
+}
+
 namespace {
 
 QString cleanNewTableName(const QString& name, bool hasConnection)
@@ -127,10 +136,9 @@ QString TfrmKvdTblDesign::convTableLayoutToSQL(TTableLayout& tbl, bool hasConnec
             lines.append(QStringLiteral("CREATE ") + kind + QStringLiteral("TABLE ") + ine + P + N + after + u'(');
             QStringList body;
             for (const TFieldLayout& c : tbl.Cols) {
-                QString Y = c.fType + c.fVarSpec;
-                if ((c.isPK && c.isAutoInc) || (Y.isEmpty() && c.isPK))
-                    Y = QStringLiteral("INTEGER");
-                Y += u' ';
+                QString Y = WrittenColumnType(c) + u' ';
+                if (!c.fConstraintName.isEmpty())
+                    Y += QStringLiteral("CONSTRAINT ") + QuoteIdent(c.fConstraintName) + u' ';
                 if (!c.allowNull)
                     Y += (QStringLiteral("NOT NULL ") + ConflictClauseSQL(int(c.fNotNullConflict))).trimmed() + u' ';
                 if (c.isUnique)
@@ -179,6 +187,12 @@ QString TfrmKvdTblDesign::convTableLayoutToSQL(TTableLayout& tbl, bool hasConnec
             }
             for (TTriggerLayout& t : tbl.Trigs) {
                 lines.append(QString());
+                if (t.isTemp && !tbl.isTemp) {
+                    // a TEMP trigger on this table: its name stays unqualified, its table does not
+                    lines.append(QStringLiteral("DROP TRIGGER IF EXISTS temp.") + QuoteIdent(t.trigName) + u';');
+                    lines.append(TfrmKvdTrig::sqlFromOn(t, tbl.dbName.isEmpty() ? QStringLiteral("main") : tbl.dbName));
+                    continue;
+                }
                 lines.append(QStringLiteral("DROP TRIGGER IF EXISTS ") + P + QuoteIdent(t.trigName) + u';');
                 lines.append(triggerSQL(t, P));
             }
@@ -238,7 +252,7 @@ bool TfrmKvdTblDesign::checkTableDependantsDiffer(TTableLayout& tbl)
     return false;
 }
 
-bool TfrmKvdTblDesign::convTableDependants(TTableLayout& tbl)
+bool TfrmKvdTblDesign::convTableDependants(TTableLayout& tbl, QString* sReason)
 {
     bool ok = true;
     try {
@@ -248,15 +262,22 @@ bool TfrmKvdTblDesign::convTableDependants(TTableLayout& tbl)
             if (!o.isEmpty() && !n.isEmpty() && o != n)
                 renames += o + u'=' + n + QStringLiteral("\r\n");
         }
+        QString why;
+        auto failed = [&]() {
+            ok = false;
+            if (sReason && !why.isEmpty())
+                *sReason += (sReason->isEmpty() ? QString() : QStringLiteral("\r\n")) + why;
+            why.clear();
+        };
         for (TFKeyLayout& k : tbl.FKeys)
-            if (k.TableSelf != tbl.tblName && !TfrmKvdFKey::reassignFKey(k, tbl.tblName, renames))
-                ok = false;
+            if (k.TableSelf != tbl.tblName && !TfrmKvdFKey::reassignFKey(k, tbl.tblName, renames, &why))
+                failed();
         for (TIndexLayout& i : tbl.Idxs)
-            if (i.IdxTable != tbl.tblName && !TfrmKvdIdx::reassignIndex(i, tbl.tblName, renames))
-                ok = false;
+            if (i.IdxTable != tbl.tblName && !TfrmKvdIdx::reassignIndex(i, tbl.tblName, renames, &why))
+                failed();
         for (TTriggerLayout& t : tbl.Trigs)
-            if (t.trigTable != tbl.tblName && !TfrmKvdTrig::reassignTrigger(t, tbl.tblName, renames))
-                ok = false;
+            if (t.trigTable != tbl.tblName && !TfrmKvdTrig::reassignTrigger(t, tbl.tblName, renames, &why))
+                failed();
     } catch (const std::exception&) {
     }
     return ok;

@@ -11,7 +11,14 @@ const char* const TriggerEventWords[5] = {"", "DELETE", "INSERT", "UPDATE", "UPD
 
 bool TfrmKvdTrig::parseTrigger(const QString& sTriggerCreate, TTriggerLayout& t)
 {
+    QString schema;
+    return parseTriggerOn(sTriggerCreate, t, schema);
+}
+
+bool TfrmKvdTrig::parseTriggerOn(const QString& sTriggerCreate, TTriggerLayout& t, QString& tableSchema)
+{
     t = TTriggerLayout();
+    tableSchema.clear();
     try {
         const TSqlText x(sTriggerCreate.trimmed());
         const int n = int(x.Sig.size());
@@ -65,7 +72,7 @@ bool TfrmKvdTrig::parseTrigger(const QString& sTriggerCreate, TTriggerLayout& t)
             }
             if (cols.isEmpty())
                 return false;
-            t.trigFields = kvdfold::StringsToCSVLine(cols, u',');
+            t.trigFields = kvdfold::JoinItems(cols, QStringLiteral(","));
             t.trigEvent = 4;
         }
         if (!w(p, "ON"))
@@ -76,12 +83,16 @@ bool TfrmKvdTrig::parseTrigger(const QString& sTriggerCreate, TTriggerLayout& t)
         t.trigTable = x.Sig[p].Value;
         ++p;
         if (p + 1 < n && x.Sig[p].isPunct(u'.') && x.Sig[p + 1].isName()) {
+            tableSchema = t.trigTable;
             t.trigTable = x.Sig[p + 1].Value;
             p += 2;
         }
         if (w(p, "FOR") && w(p + 1, "EACH") && w(p + 2, "ROW"))
             p += 3;
+        // the body's BEGIN: a keyword outside the WHEN expression's brackets, not a name after "."
         int b = x.findWord("BEGIN", p);
+        while (b > 0 && x.Sig[b - 1].isPunct(u'.'))
+            b = x.findWord("BEGIN", b + 1);
         if (b < 0)
             return false;
         if (w(p, "WHEN")) {
@@ -108,7 +119,9 @@ bool TfrmKvdTrig::parseTrigger(const QString& sTriggerCreate, TTriggerLayout& t)
     }
 }
 
-QString TfrmKvdTrig::sqlFrom(TTriggerLayout& t)
+QString TfrmKvdTrig::sqlFrom(TTriggerLayout& t) { return sqlFromOn(t, QString()); }
+
+QString TfrmKvdTrig::sqlFromOn(TTriggerLayout& t, const QString& tableSchema)
 {
     if (t.trigExecTiming > 3 || t.trigEvent > 4)
         throw std::out_of_range("trigger timing or event code");
@@ -117,7 +130,7 @@ QString TfrmKvdTrig::sqlFrom(TTriggerLayout& t)
     if (!t.trigFields.isEmpty() && t.trigEvent >= 4) {
         QStringList q;
         for (const QString& c : kvdfold::ParseCSVLine(t.trigFields))
-            q.append(QuoteIdent(c.trimmed()));
+            q.append(QuoteIdent(c));
         COLS = u' ' + q.join(QStringLiteral(", "));
     }
     const QString CMT = t.Comment.trimmed().isEmpty()
@@ -126,35 +139,51 @@ QString TfrmKvdTrig::sqlFrom(TTriggerLayout& t)
     const QString WHEN = t.trigWhen.isEmpty() ? QString() : QStringLiteral(" WHEN ") + t.trigWhen;
     const QString crlf = QStringLiteral("\r\n");
     return QStringLiteral("CREATE") + TEMP + QStringLiteral(" TRIGGER IF NOT EXISTS ") +
-           QuoteIdent(t.trigName.trimmed(), false, t.trigName.trimmed().isEmpty()) + crlf + QStringLiteral("  ") +
+           QuoteIdent(t.trigName, false, t.trigName.isEmpty()) + crlf + QStringLiteral("  ") +
            QString::fromLatin1(TriggerTimingWords[t.trigExecTiming]) + u' ' +
            QString::fromLatin1(TriggerEventWords[t.trigEvent]) + COLS + CMT + crlf + QStringLiteral("  ON ") +
+           (tableSchema.isEmpty() ? QString() : QuoteIdent(tableSchema, false, true) + u'.') +
            QuoteIdent(t.trigTable, false, t.trigTable.isEmpty()) + QStringLiteral(" FOR EACH ROW") + WHEN + crlf + QStringLiteral("BEGIN") +
            crlf + QStringLiteral("  ") + t.trigExecCode + crlf + QStringLiteral("END;");
 }
 
-bool TfrmKvdTrig::reassignTrigger(TTriggerLayout& t, const QString& newTableName, const QString& colNameConversions)
+bool TfrmKvdTrig::reassignTrigger(TTriggerLayout& t, const QString& newTableName, const QString& colNameConversions,
+                                  QString* sReason)
 {
     if (newTableName.isEmpty())
         return false;
     try {
+        TTriggerLayout r = t;
         auto lines = kvdfold::RenameLines(colNameConversions);
         const bool tableRenamed = t.trigTable != newTableName;
         if (tableRenamed)
             lines.prepend({t.trigTable, newTableName});
+        QString why, out;
         for (int l = 0; l < lines.size(); ++l) {
             const auto& [o, nw] = lines[l];
             if (o.isEmpty())
                 continue;
             const bool isTableLine = tableRenamed && l == 0;
-            t.trigName = kvdfold::ReplaceNamePart(t.trigName, o, nw);
+            const QString table = isTableLine ? o : newTableName;
+            r.trigName = kvdfold::ReplaceNamePart(r.trigName, o, nw);
             if (!isTableLine)
-                t.trigFields = kvdfold::RenameListItems(t.trigFields, o, nw);
-            t.trigWhen = kvdfold::ReplaceIdent(t.trigWhen, o, nw);
-            t.trigExecCode = kvdfold::ReplaceIdent(t.trigExecCode, o, nw);
-            t.Comment = kvdfold::ReplaceIdent(t.Comment, o, nw);
+                r.trigFields = kvdfold::RenameListItems(r.trigFields, o, nw);
+            if (!kvdfold::RenameInSQL(r.trigWhen, kvdfold::TRenameIn::Trigger, table, o, nw, isTableLine, out, why))
+                break;
+            r.trigWhen = out;
+            if (!kvdfold::RenameInSQL(r.trigExecCode, kvdfold::TRenameIn::Trigger, table, o, nw, isTableLine, out,
+                                      why))
+                break;
+            r.trigExecCode = out;
+            r.Comment = kvdfold::ReplaceIdent(r.Comment, o, nw);
         }
-        t.trigTable = newTableName;
+        if (!why.isEmpty()) {
+            if (sReason)
+                *sReason = QStringLiteral("Trigger ") + t.trigName + QStringLiteral(": ") + why;
+            return false;
+        }
+        r.trigTable = newTableName;
+        t = r;
         return true;
     } catch (const std::exception&) {
         return false;

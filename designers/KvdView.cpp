@@ -191,13 +191,30 @@ bool TfrmKvdView::readView(const QString& sStmnt, TViewLayout& k)
         int p = phraseEnd + 1;
         if (w(p, "IF") && w(p + 1, "NOT") && w(p + 2, "EXISTS"))
             p += 3;
-        if (p + 3 == as && x.Sig[p].isName() && x.Sig[p + 1].isPunct(u'.') && x.Sig[p + 2].isName()) {
+        if (p + 2 < as && x.Sig[p].isName() && x.Sig[p + 1].isPunct(u'.') && x.Sig[p + 2].isName()) {
             k.vSchema = x.Sig[p].Value;
             k.vName = x.Sig[p + 2].Value;
-        } else if (p + 1 == as && x.Sig[p].isName()) {
+            p += 3;
+        } else if (p < as && x.Sig[p].isName()) {
             k.vName = x.Sig[p].Value;
+            ++p;
         }
+        // the column list of CREATE VIEW v(a, b)
+        if (p < as && x.Sig[p].isPunct(u'(') && x.matchParen(p) == as - 1) {
+            for (const auto& it : x.splitItems(p, as - 1)) {
+                if (it.first != it.second || !x.Sig[it.first].isName()) {
+                    k.vName.clear();
+                    break;
+                }
+                k.vColList.append(x.Sig[it.first].Value);
+            }
+            p = as;
+        }
+        if (p != as)
+            k.vName.clear();
         if (k.vName.isEmpty()) {
+            k.vSchema.clear();
+            k.vColList.clear();
             k.Comment = QStringLiteral("Invalid statement Name");
             return true;
         }
@@ -229,9 +246,27 @@ bool TfrmKvdView::readView(const QString& sStmnt, TViewLayout& k)
     return true;
 }
 
+namespace {
+// A name as given; one in quotes loses them.
+QString nameAsGiven(const QString& s)
+{
+    if (s.size() >= 2) {
+        const QChar a = s.front(), z = s.back();
+        if ((a == u'"' && z == u'"') || (a == u'`' && z == u'`') || (a == u'\'' && z == u'\'')) {
+            QString v = s.mid(1, s.size() - 2);
+            v.replace(QString(a) + a, QString(a));
+            return v;
+        }
+        if (a == u'[' && z == u']')
+            return s.mid(1, s.size() - 2);
+    }
+    return s;
+}
+} // namespace
+
 bool TfrmKvdView::readViewOn(sqlite3* db, const QString& sViewName, const QString& sDBSchema, TViewLayout& k)
 {
-    const QString name = UnquoteIdent(sViewName);
+    const QString name = nameAsGiven(sViewName);
     const QString schema = UnquoteIdent(sDBSchema);
     if (name.isEmpty())
         return false;
@@ -273,7 +308,7 @@ bool TfrmKvdView::readViewOn(sqlite3* db, const QString& sViewName, const QStrin
 
 bool TfrmKvdView::readView(TSQLite3Database* DB, const QString& sViewName, const QString& sDBSchema, TViewLayout& k)
 {
-    if (UnquoteIdent(sViewName).isEmpty())
+    if (nameAsGiven(sViewName).isEmpty())
         return false;
     if (!DB || !DB->IsOpen() || DB->IsBusy()) {
         k.Comment = QStringLiteral("Error reading View SQL: ") +
@@ -288,6 +323,10 @@ bool TfrmKvdView::readViewFieldsOn(sqlite3* db, TViewLayout& k)
     k.vCols.clear();
     k.vTypes.clear();
     k.vError.clear();
+    if (k.vName.isEmpty()) {
+        k.vError = QStringLiteral("No View name");
+        return false;
+    }
     // TODO fold: QueryTypeAffinities of the single-value queries.
     const QString target = k.vSchema.trimmed().isEmpty()
                                ? QuoteIdent(k.vName)
@@ -334,7 +373,7 @@ bool TfrmKvdView::readViewFields(TSQLite3Database* DB, TViewLayout& k)
 QString TfrmKvdView::sqlFrom(TViewLayout& k)
 {
     try {
-        if (k.vName.trimmed().isEmpty() || k.vSelect.trimmed().isEmpty())
+        if (k.vName.isEmpty() || k.vSelect.trimmed().isEmpty())
             return QString();
         QStringList lines;
         for (const QString& l : sqlLines(k.vSelect))
@@ -365,7 +404,13 @@ QString TfrmKvdView::sqlFrom(TViewLayout& k)
         else if (!schema.isEmpty() && schema.toLower() != QLatin1String("main"))
             prefix = QuoteIdent(schema, false, true) + u'.';
         QString out = k.isTemp ? QStringLiteral("CREATE TEMPORARY VIEW ") : QStringLiteral("CREATE VIEW ");
-        out += prefix + QuoteIdent(k.vName.trimmed(), false, !prefix.isEmpty());
+        out += prefix + QuoteIdent(k.vName, false, !prefix.isEmpty());
+        if (!k.vColList.isEmpty()) {
+            QStringList cols;
+            for (const QString& c : k.vColList)
+                cols.append(QuoteIdent(c));
+            out += u'(' + cols.join(QStringLiteral(", ")) + u')';
+        }
         if (!k.Comment.trimmed().isEmpty())
             out += QStringLiteral(" /* ") + SafeCommentText(k.Comment.trimmed()) + QStringLiteral(" */");
         out += QStringLiteral(" AS ") + kCrLf + body;

@@ -16,6 +16,7 @@ struct TViewLayout {
     QStringList vCols;
     QStringList vTypes;
     QStringList vRefs;
+    QStringList vColList; // the names of CREATE VIEW v(a, b): kept and written back
 };
 
 class TfrmKvdView {

@@ -52,7 +52,7 @@ inline QString CheckParseIndex(const QByteArray& data)
     return QString();
 }
 
-// A trigger that reads writes a statement that reads back to the same header (the writer trims the name).
+// A trigger that reads writes a statement that reads back to the same header.
 inline QString CheckParseTrigger(const QByteArray& data)
 {
     TTriggerLayout t;
@@ -62,7 +62,7 @@ inline QString CheckParseTrigger(const QByteArray& data)
     TTriggerLayout back;
     if (!TfrmKvdTrig::parseTrigger(sql, back))
         return QStringLiteral("statement does not read back");
-    if (back.trigName != t.trigName.trimmed() || back.trigTable != t.trigTable || back.trigEvent != t.trigEvent ||
+    if (back.trigName != t.trigName || back.trigFields != t.trigFields || back.trigTable != t.trigTable || back.trigEvent != t.trigEvent ||
         back.trigExecTiming != t.trigExecTiming)
         return QStringLiteral("trigger header changed");
     return QString();

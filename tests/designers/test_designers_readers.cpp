@@ -369,3 +369,101 @@ TEST(DesignersReaders, RenamesReplaceWholeNamesOutsideLiterals)
     EXPECT_EQ(L.Idxs[0].IdxTable, "u");
     EXPECT_EQ(L.Idxs[0].IdxName, "Idx_u_x");
 }
+
+TEST(DesignersReaders, RenamesTouchOnlyNamesOfTheRenamedColumnOrTable)
+{
+    struct Case {
+        const char* code;
+        const char* renames;
+        const char* table; // the new table name (the trigger is on t)
+        const char* want;  // nullptr: the rename answers False
+        const char* reason = "";
+    };
+    const Case cases[] = {
+        // another table's column of the same name stays; new.a is the trigger table's
+        {"UPDATE other SET a = 1 WHERE other.a = new.a;", "a=b", "t", "UPDATE other SET a = 1 WHERE other.a = new.b;"},
+        // a name before "(" is a function
+        {"UPDATE t SET total = max(total, new.max);", "max=maxval", "t", "UPDATE t SET total = max(total, new.maxval);"},
+        // the table's own statements and its alias
+        {"UPDATE t SET a = a + 1 WHERE rowid = old.rowid;", "a=b", "t", "UPDATE t SET b = b + 1 WHERE rowid = old.rowid;"},
+        {"DELETE FROM other WHERE id IN (SELECT x.id FROM t AS x WHERE x.a = 1);", "a=b", "t",
+         "DELETE FROM other WHERE id IN (SELECT x.id FROM t AS x WHERE x.b = 1);"},
+        {"INSERT INTO log(a) VALUES (new.a);", "a=b", "t", "INSERT INTO log(a) VALUES (new.b);"},
+        // the table renamed: only where it stands as a table
+        {"UPDATE t SET a = 1 WHERE t.a = 0; SELECT t FROM other;", "", "t2",
+         "UPDATE t2 SET a = 1 WHERE t2.a = 0; SELECT t FROM other;"},
+        // a bare name in a statement that reads t and another table cannot be told apart
+        {"INSERT INTO log SELECT a FROM t, other;", "a=b", "t", nullptr, "reads t and log, other"},
+        {"SELECT CASE WHEN new.x THEN 1 END;", "end=stop", "t", nullptr, "keyword END"},
+    };
+    for (const Case& c : cases) {
+        TTriggerLayout t;
+        t.trigName = "tr";
+        t.trigTable = "t";
+        t.trigEvent = 2;
+        t.trigExecCode = QString::fromUtf8(c.code);
+        const TTriggerLayout before = t;
+        QString why;
+        const bool ok = TfrmKvdTrig::reassignTrigger(t, c.table, c.renames, &why);
+        if (!c.want) {
+            EXPECT_FALSE(ok) << c.code;
+            EXPECT_TRUE(why.contains(QString::fromUtf8(c.reason))) << why.toStdString();
+            EXPECT_EQ(t.trigExecCode, before.trigExecCode) << "changed on False";
+            EXPECT_EQ(t.trigTable, "t");
+            continue;
+        }
+        ASSERT_TRUE(ok) << c.code << ": " << why.toStdString();
+        EXPECT_EQ(t.trigExecCode, QString::fromUtf8(c.want)) << c.code;
+    }
+
+    // index expressions: functions keep their names
+    TIndexLayout i;
+    i.IdxName = "ix";
+    i.IdxTable = "t";
+    i.IdxFields = "(abs(a)), abs";
+    i.IdxWhere = "abs(a) > 0";
+    ASSERT_TRUE(TfrmKvdIdx::reassignIndex(i, "t", "abs=absval\r\na=b"));
+    EXPECT_EQ(i.IdxFields, "(abs(b)), absval");
+    EXPECT_EQ(i.IdxWhere, "abs(b) > 0");
+
+    // a column named "(a)" stays a name through a rename
+    TIndexLayout q;
+    q.IdxName = "iq";
+    q.IdxTable = "t";
+    q.IdxFields = "\"\"\"(a)\"\"\"";
+    ASSERT_TRUE(TfrmKvdIdx::reassignIndex(q, "t", "(a)=(b)"));
+    EXPECT_EQ(TfrmKvdIdx::sqlFrom(q), "CREATE INDEX iq ON t (\"(b)\");");
+
+    // the table's renames collect every reason
+    TTableLayout L;
+    L.tblName = "t";
+    TFieldLayout col;
+    col.fName = "b";
+    col.OldName = "a";
+    L.Cols << col;
+    TTriggerLayout tr;
+    tr.trigName = "tr";
+    tr.trigTable = "old_t";
+    tr.trigEvent = 2;
+    tr.trigExecCode = "INSERT INTO log SELECT a FROM old_t JOIN other USING (id);";
+    L.Trigs << tr;
+    QString why;
+    EXPECT_FALSE(TfrmKvdTblDesign::convTableDependants(L, &why));
+    EXPECT_TRUE(why.startsWith("Trigger tr: Column a is named without its table")) << why.toStdString();
+}
+
+TEST(DesignersReaders, TriggerBodyBeginsAtTheKeyword)
+{
+    TTriggerLayout t;
+    ASSERT_TRUE(TfrmKvdTrig::parseTrigger(
+        "CREATE TRIGGER tb AFTER UPDATE ON tb WHEN new.begin = (SELECT begin FROM x) BEGIN SELECT new.begin; END", t));
+    EXPECT_EQ(t.trigWhen, "new.begin = (SELECT begin FROM x)");
+    EXPECT_EQ(t.trigExecCode, "SELECT new.begin;");
+
+    // names of UPDATE OF are kept exactly
+    ASSERT_TRUE(TfrmKvdTrig::parseTrigger("CREATE TRIGGER \"tr \" AFTER UPDATE OF \" a\", b ON t BEGIN SELECT 1; END", t));
+    EXPECT_EQ(t.trigName, "tr ");
+    const QString sql = TfrmKvdTrig::sqlFrom(t);
+    EXPECT_TRUE(sql.contains("TRIGGER IF NOT EXISTS \"tr \"")) << sql.toStdString();
+    EXPECT_TRUE(sql.contains("UPDATE OF \" a\", b")) << sql.toStdString();
+}

@@ -172,3 +172,42 @@ TEST(DesignersViews, ReadFromDatabaseAndRecreate)
     EXPECT_FALSE(TfrmKvdView::readViewFields(&db, k));
     EXPECT_FALSE(k.vError.isEmpty());
 }
+
+TEST(DesignersViews, ColumnListsAndNamesAreKept)
+{
+    TSQLite3Database db;
+    ASSERT_TRUE(db.Open(":memory:", 0, false, false, false)) << db.LastError().toStdString();
+    ASSERT_EQ(sqlite3_exec(db.Handle(),
+                           "CREATE VIEW v2(p, \"q q\") AS SELECT 1, 2; CREATE VIEW \"v \" AS SELECT 3 AS x;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    for (const char* name : {"v2", "v "}) {
+        SCOPED_TRACE(name);
+        TViewLayout k;
+        ASSERT_TRUE(TfrmKvdView::readView(&db, name, "", k));
+        EXPECT_EQ(k.vName, QString::fromUtf8(name));
+        ASSERT_TRUE(TfrmKvdView::readViewFields(&db, k)) << k.vError.toStdString();
+        const QStringList cols = k.vCols;
+        const QString sql = TfrmKvdView::sqlFrom(k);
+        TSQLite3Database fresh;
+        ASSERT_TRUE(fresh.Open(":memory:", 0, false, false, false));
+        ASSERT_EQ(sqlite3_exec(fresh.Handle(), sql.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK)
+            << sql.toStdString();
+        TViewLayout back;
+        ASSERT_TRUE(TfrmKvdView::readView(&fresh, name, "", back));
+        ASSERT_TRUE(TfrmKvdView::readViewFields(&fresh, back));
+        EXPECT_EQ(back.vCols, cols);
+        EXPECT_EQ(back.vColList, k.vColList);
+    }
+    TViewLayout k;
+    ASSERT_TRUE(TfrmKvdView::readView(&db, "v2", "", k));
+    EXPECT_EQ(k.vColList, (QStringList{"p", "q q"}));
+
+    // a statement whose name cannot be read runs no query
+    TViewLayout bad;
+    ASSERT_TRUE(TfrmKvdView::readView(QStringLiteral("CREATE VIEW (a) AS SELECT 1"), bad));
+    EXPECT_TRUE(bad.vName.isEmpty());
+    EXPECT_EQ(bad.Comment, "Invalid statement Name");
+    EXPECT_FALSE(TfrmKvdView::readViewFields(&db, bad));
+    EXPECT_EQ(bad.vError, "No View name");
+}
