@@ -1,6 +1,6 @@
 #include "KvdFold.h"
 #include "KSqlLex.h"
-#include "StdTools.h"
+#include "StdToolsCSV.h"
 #include "StdSQLite3Schema.h"
 #include <QRegularExpression>
 

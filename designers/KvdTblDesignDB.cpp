@@ -1,7 +1,8 @@
 // Reading a table of an open database into its layout.
 #include "KvdTblDesign.h"
 #include "KvdFold.h"
-#include "StdTools.h"
+#include "StdToolsText.h"
+#include "StdToolsCSV.h"
 #include "KSqlLex.h"
 #include "StdSQLite3Master.h"
 #include "StdSQLite3.h"

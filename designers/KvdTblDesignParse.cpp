@@ -3,7 +3,8 @@
 #include "KSqlLex.h"
 #include "StdSQLite3Schema.h"
 #include "KvdFold.h"
-#include "StdTools.h"
+#include "StdToolsText.h"
+#include "StdToolsCSV.h"
 #include <exception>
 
 void TfrmKvdTblDesign::clrTableLayout(TTableLayout& tbl)

@@ -3,7 +3,7 @@
 #include "KSqlLex.h"
 #include "StdSQLite3Schema.h"
 #include "KvdFold.h"
-#include "StdTools.h"
+#include "StdToolsText.h"
 #include <exception>
 #include <QRegularExpression>
 

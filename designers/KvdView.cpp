@@ -4,7 +4,8 @@
 #include "KvdFold.h"
 #include "StdSQLite3.h"
 #include "StdSQLite3Schema.h"
-#include "StdTools.h"
+#include "StdToolsText.h"
+#include "StdToolsCSV.h"
 #include <sqlite3.h>
 #include <exception>
 

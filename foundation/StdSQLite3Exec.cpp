@@ -2,7 +2,7 @@
 #include "StdSQLite3.h"
 #include <QFile>
 #include <QFileInfo>
-#include "StdTools.h"
+#include "StdToolsText.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // JSON, XML and SQL statement renderings of a query's rows.
 #include "StdSQLite3ExportEngine.h"
-#include "StdTools.h"
+#include "StdToolsCSV.h"
 #include <QRegularExpression>
 #include <algorithm>
 #include <charconv>

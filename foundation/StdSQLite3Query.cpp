@@ -1,6 +1,6 @@
 // Single-value queries and the database layer's CSV line splitter.
 #include "StdSQLite3Query.h"
-#include "StdTools.h"
+#include "StdToolsCSV.h"
 #include <QBuffer>
 #include "StdSQLite3.h"
 

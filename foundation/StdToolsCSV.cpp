@@ -1,4 +1,5 @@
-#include "StdTools.h"
+#include "StdToolsCSV.h"
+#include "StdToolsText.h"
 #include <exception>
 
 // ---- Delimited text --------------------------------------------------------

@@ -1,5 +1,6 @@
 // The CSV table reader: a block of delimited text into a table kept column by column.
-#include "StdTools.h"
+#include "StdToolsText.h"
+#include "StdToolsCSV.h"
 #include <exception>
 
 namespace {

@@ -1,5 +1,7 @@
 // Fill, size, sort, copy and clear string grids.
-#include "StdTools.h"
+#include "StdToolsGrid.h"
+#include "StdToolsCSV.h"
+#include "StdToolsText.h"
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -183,12 +185,6 @@ QString GridToClipboardText(const TStringGrid& Grid, const QString& Separator)
         out += QStringLiteral("\r\n");
     }
     return out;
-}
-
-void CopyGridToClipboard(TStringGrid* Grid, const QString& Separator)
-{
-    if (!Grid) return;
-    SetClipboardText(GridToClipboardText(*Grid, Separator));
 }
 
 void ClearGrid(TStringGrid& Grid, bool IncludeFixed, bool KeepRowCount)

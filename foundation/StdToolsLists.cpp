@@ -1,4 +1,5 @@
-#include "StdTools.h"
+#include "StdToolsLists.h"
+#include "StdToolsText.h"
 #include <functional>
 #include <utility>
 

@@ -1,6 +1,10 @@
 // The settings store of StdTools: folders, datasets, typed settings, window
 // placements and the two global lists.
-#include "StdTools.h"
+#include "StdToolsSettings.h"
+#include "StdToolsCSV.h"
+#include "StdToolsFiles.h"
+#include "StdToolsLists.h"
+#include "StdToolsText.h"
 #include "StdToolsInternal.h"
 
 #include <QCoreApplication>
@@ -10,7 +14,6 @@
 #include <QGuiApplication>
 #include <QSaveFile>
 #include <QScreen>
-#include <QWidget>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -406,36 +409,12 @@ QList<TMonitorRect> ScreenMonitors()
     return r;
 }
 
-void SaveFormPlacement(TStringList& List, const QString& Key, QWidget* Form)
-{
-    if (!Form) return;
-    TFormPlacement p;
-    // a minimised window is stored as normal
-    p.Maximized = Form->isMaximized() && !Form->isMinimized();
-    p.Bounds = Form->isMaximized() ? Form->normalGeometry() : Form->geometry();
-    if (!p.Bounds.isValid()) p.Bounds = Form->geometry();
-    SetListValue(List, Key, FormPlacementValue(p, ScreenMonitors()));
-}
-
-void RestoreFormPlacement(TStringList& List, const QString& Key, QWidget* Form, bool KeepSize)
-{
-    if (!Form) return;
-    const QString v = GetListValue(List, Key, QString());
-    TFormPlacement p;
-    p.Bounds = Form->isMaximized() ? Form->normalGeometry() : Form->geometry();
-    if (!p.Bounds.isValid()) p.Bounds = Form->geometry();
-    p.MinSize = Form->minimumSize();
-    if (!ApplyFormPlacement(v, p, ScreenMonitors(), KeepSize)) return;
-    Form->setWindowState(Form->windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
-    Form->setGeometry(p.Bounds);
-    if (p.Maximized) Form->setWindowState(Form->windowState() | Qt::WindowMaximized);
-}
-
 // ---- the global lists ------------------------------------------------------
 
 TStringList& SystemConfig() { return S().Config; }
 TStringList& SystemGlobals() { return S().Globals; }
 bool SystemConfigChanged() { return S().ConfigChanged; }
+void MarkSystemConfigChanged() { S().ConfigChanged = true; }
 
 void ConfigSetStr(const QString& Key, const QString& Value)
 {
@@ -455,16 +434,9 @@ void ConfigSetBool(const QString& Key, bool Value)
     S().ConfigChanged = true;
 }
 
-void ConfigSaveForm(const QString& Key, QWidget* Form)
-{
-    SaveFormPlacement(S().Config, Key, Form);
-    S().ConfigChanged = true;
-}
-
 QString ConfigGetStr(const QString& Key, const QString& Default) { return GetListValue(S().Config, Key, Default); }
 int ConfigGetInt(const QString& Key, int Default, int Min, int Max) { return GetListInt(S().Config, Key, Default, Min, Max); }
 bool ConfigGetBool(const QString& Key, bool Default) { return GetListBool(S().Config, Key, Default); }
-void ConfigRestoreForm(const QString& Key, QWidget* Form, bool KeepSize) { RestoreFormPlacement(S().Config, Key, Form, KeepSize); }
 
 void SaveSystemConfig()
 {

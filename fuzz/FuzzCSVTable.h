@@ -3,7 +3,7 @@
 // the same. Returns '' when the input passes, else what went wrong.
 #include <QByteArray>
 #include <QString>
-#include "StdTools.h"
+#include "StdToolsCSV.h"
 
 namespace FuzzCSVTable {
 

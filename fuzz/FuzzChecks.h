@@ -4,7 +4,7 @@
 #include <QByteArray>
 #include <QString>
 #include "StdSQLite3Split.h"
-#include "StdTools.h"
+#include "StdToolsCSV.h"
 #include <QJsonDocument>
 #include <QRegularExpression>
 

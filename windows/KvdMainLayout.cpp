@@ -1,6 +1,6 @@
 #include "KvdMainLayout.h"
 
-#include "StdTools.h"
+#include "StdToolsSettings.h"
 #include "TStringList.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "KvdProjects.h"
 
-#include "StdTools.h"
+#include "StdToolsText.h"
 #include "TStringList.h"
 
 #include <algorithm>

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
-#include "StdTools.h"
+#include "StdToolsText.h"
+#include "StdToolsCSV.h"
+#include "StdToolsLists.h"
 #include "StdSQLite3Query.h"
 
 namespace {

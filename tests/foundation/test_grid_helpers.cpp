@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
-#include <QGuiApplication>
-#include <QClipboard>
-#include "StdTools.h"
+#include "StdToolsGrid.h"
 
 namespace {
 TStringList Lines(const QStringList& l) { return TStringList::FromQStringList(l); }
@@ -109,19 +107,6 @@ TEST(SortGridByCol, ModesDirectionsAndRowsFollow)
     CSVToGrid(g, Lines({"k", " 2.5e1 ", "x", "-3kg"}), u',');
     SortGridByCol(g, true, 1, 0, 1);
     EXPECT_EQ(Column(g, 0), QStringList({"k", "-3kg", "x", "2.5e1 "}));
-}
-
-TEST(CopyGridToClipboard, QuotesForCommaSkipsHiddenRowsEndsWithCrLf)
-{
-    TStringGrid g(3, 4, 0, 1);
-    CSVToGrid(g, Lines({"h1,h2,h3", "\"a,b\",x", "hidden,row,here", "\"t\tab\",\"q\"\"\",\"\"\"w\"\"\""}), u',');
-    g.SetRowHeights(2, 4);
-    const QString want = "h1\th2\th3\r\n\"a,b\"\tx\t\r\nt\tab\t\"q\"\"\"\tw\r\n";
-    EXPECT_EQ(GridToClipboardText(g, "\t"), want);
-    CopyGridToClipboard(&g, "\t");
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), want);
-    CopyGridToClipboard(nullptr, ",");
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), want);
 }
 
 TEST(ClearGrid, KeepsFixedCellsUnlessAsked)

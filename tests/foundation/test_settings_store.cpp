@@ -5,12 +5,13 @@
 #include <QTest>
 #include <QThread>
 #include <QStandardPaths>
-#include <QWidget>
 #include <climits>
 #include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
-#include "StdTools.h"
+#include "StdToolsFiles.h"
+#include "StdToolsSettings.h"
+#include "SysUtils.h"
 #include "ChildRun.h"
 #include "testmain.h"
 
@@ -273,17 +274,6 @@ TEST(SettingsStore, PlacementValueAndRestore)
     EXPECT_FALSE(ApplyFormPlacement("", untouched, one, false));
     EXPECT_EQ(untouched.Bounds, small.Bounds);
 
-    // with a real window on the offscreen screen
-    QWidget w;
-    w.setGeometry(QRect(40, 50, 320, 240));
-    TStringList cfg;
-    SaveFormPlacement(cfg, "Win", &w);
-    QWidget w2;
-    w2.setGeometry(QRect(0, 0, 100, 100));
-    RestoreFormPlacement(cfg, "Win", &w2, false);
-    EXPECT_EQ(w2.geometry(), QRect(40, 50, 320, 240)) << cfg.Text().toStdString();
-    RestoreFormPlacement(cfg, "NotStored", &w2, false);
-    EXPECT_EQ(w2.geometry(), QRect(40, 50, 320, 240));
 }
 
 TEST(SettingsStore, PrivateTempFolder)

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <QRandomGenerator>
-#include "StdTools.h"
+#include "StdToolsText.h"
+#include "StdToolsCSV.h"
+#include "StdToolsLists.h"
 
 namespace {
 std::string S(const QString& s) { return s.toStdString(); }

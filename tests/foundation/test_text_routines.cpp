@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
-#include "StdTools.h"
+#include "StdToolsText.h"
+#include "StdToolsCSV.h"
+#include "StdToolsLists.h"
 
 namespace {
 std::string S(const QString& s) { return s.toStdString(); }

@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
-#include <QMenu>
 #include <QTest>
 #include <stdexcept>
-#include "TMenuItem.h"
 #include "TTimer.h"
 
 TEST(TTimer, RunsOnlyWhenEnabledWithIntervalAndHandler)
@@ -45,41 +43,4 @@ TEST(TTimer, HandlerExceptionStaysInside)
         throw std::runtime_error("tick");
     });
     EXPECT_TRUE(QTest::qWaitFor([&] { return ticks >= 2; }, 2000)) << "keeps running after a throw";
-}
-
-TEST(TMenuItem, SubItemsFollowTheirLifetime)
-{
-    QObject owner;
-    auto* root = new TMenuItem(&owner);
-    root->SetCaption("Root");
-    auto* a = new TMenuItem(&owner);
-    auto* b = new TMenuItem(&owner);
-    b->SetCaption("-");
-    EXPECT_TRUE(b->isSeparator());
-    root->Add(a);
-    root->Insert(0, b);
-    root->Add(a); // already there
-    ASSERT_EQ(root->Count(), 2);
-    EXPECT_EQ(root->Items(0), b);
-    EXPECT_EQ(a->Parent(), root);
-    ASSERT_NE(root->SubMenu(), nullptr);
-    EXPECT_EQ(root->SubMenu()->actions(), QList<QAction*>({b, a}));
-    delete b;
-    EXPECT_EQ(root->Count(), 1);
-    EXPECT_EQ(root->SubMenu()->actions(), QList<QAction*>({a}));
-    root->Remove(a);
-    EXPECT_EQ(a->Parent(), nullptr);
-    EXPECT_EQ(root->SubMenu(), nullptr);
-    root->Add(a);
-    delete root;
-    EXPECT_EQ(a->Parent(), nullptr);
-
-    int clicks = 0;
-    a->SetOnClick([&](QObject*) { ++clicks; throw std::runtime_error("click"); });
-    a->trigger();
-    EXPECT_EQ(clicks, 1);
-    a->SetDefault(true);
-    EXPECT_TRUE(a->font().bold());
-    a->SetDefault(false);
-    EXPECT_FALSE(a->font().bold());
 }

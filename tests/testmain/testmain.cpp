@@ -1,8 +1,15 @@
-// GoogleTest main for every test binary: offscreen Qt, and a private HOME and
-// XDG folders per run, so no test sees or changes the user's settings.
+// GoogleTest main for every test binary: a private HOME and XDG folders per run, so no
+// test sees or changes the user's settings. The ui tests get a QApplication on the
+// offscreen platform, the logic tests (LODESTAFF_TESTMAIN_CORE) a QCoreApplication.
 #include "testmain.h"
 #include <gtest/gtest.h>
+#ifdef LODESTAFF_TESTMAIN_CORE
+#include <QCoreApplication>
+using TTestApplication = QCoreApplication;
+#else
 #include <QApplication>
+using TTestApplication = QApplication;
+#endif
 #include <QDir>
 #include <QTemporaryDir>
 #include <cstdlib>
@@ -35,6 +42,6 @@ int main(int argc, char** argv)
     qputenv("XDG_DATA_HOME", (home + "/.local/share").toLocal8Bit());
     qputenv("XDG_CACHE_HOME", (home + "/.cache").toLocal8Bit());
     ::testing::InitGoogleTest(&argc, argv);
-    QApplication app(argc, argv);
+    TTestApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

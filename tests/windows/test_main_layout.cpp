@@ -1,6 +1,6 @@
 // The database window's settings keys and resize arithmetic.
 #include "KvdMainLayout.h"
-#include "StdTools.h"
+#include "StdToolsSettings.h"
 #include "TStringList.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "StdTools.h"
+#include "StdToolsText.h"
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -490,4 +490,17 @@ QString DateToStrDef(const QString& EmptyText, const QString& Format, const QStr
     if (Value <= 2) return EmptyText;
     QString r;
     return TryFormatDateTime(pattern, Value, r) ? r : QString();
+}
+
+int BlendColors(int C1, int C2, double Ratio)
+{
+    if (std::isnan(Ratio)) Ratio = 1.0;
+    Ratio = std::clamp(Ratio, 0.0, 1.0);
+    int r = 0;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const double a = (C1 >> shift) & 0xFF, b = (C2 >> shift) & 0xFF;
+        const int v = int(std::nearbyint((1.0 - Ratio) * a + Ratio * b));
+        r |= std::clamp(v, 0, 255) << shift;
+    }
+    return r;
 }

@@ -1,0 +1,76 @@
+#pragma once
+// Delimited text and the CSV table reader of StdTools.
+#include <QString>
+#include <QStringList>
+#include <QList>
+#include <QtGlobal>
+#include "TStringList.h"
+
+// ---- CSV table reader ------------------------------------------------------
+
+struct TCSVConfigRec {
+    bool Initialized = false;
+    bool HeaderPresent = false;
+    bool AutoFindDelimeter = true;
+    bool DoubledDelim = false;
+    bool KeepEmptyLines = false;
+    bool KeepWhteSpace = false;
+    qintptr ColCount = 0;
+    qintptr RowCount = 0;
+    qintptr ErrorRow = 0;
+    qintptr TempI = 0;
+    QChar Delimeter = QChar(0);
+    QChar QuoteChar = u'"';
+    QString ErrorDescr;
+};
+
+struct TCSVColumnRec {
+    bool ColIsEmpty = true;
+    bool ColValsAllSame = true;
+    QString Header;
+    QList<QString> Row;
+};
+
+struct TCSVTableRec {
+    TCSVConfigRec Cfg;
+    QList<TCSVColumnRec> Col;
+};
+
+void ResetCSVConfig(TCSVConfigRec& Cfg);
+void ClearCSVTable(TCSVTableRec& Table);
+void SetupCSVConfig(TCSVConfigRec& Cfg, bool HeaderPresent, bool KeepEmptyLines, bool KeepWhteSpace,
+                    bool AutoFindDelimeter, bool DoubledDelim, QChar Delimeter, QChar QuoteChar);
+// Reads delimited text (quoted fields may span lines) into Table, column by column.
+// Answers the number of data rows, 0 on error (Cfg.ErrorDescr tells why).
+qintptr ReadCSVTable(QString& Text, TCSVTableRec& Table);
+
+// ---- Delimited text --------------------------------------------------------
+// One delimited line: the double quote quotes, doubled inside; leading spaces are skipped,
+// trailing spaces kept; an unterminated quote runs to the end of the line.
+
+// The splitter itself, with the delimiter given. Items is overwritten in place (surplus
+// lines deleted); answers the number of fields. ParseCSVLine and SplitCSVFields share it.
+int SplitDelimitedLine(const QString& Line, TStringList& Items, QChar Delim);
+// Candidates ",", ";", TAB, ":", "|", "&", "\", "/": the most frequent wins, earlier on ties.
+// With DoubledDelim False on entry, sets it when the line separates its fields by pairs.
+bool GuessCSVDelimiter(const QString& Line, QChar& Delim, bool& DoubledDelim);
+// Delim u'\0' guesses the delimiter from the line.
+int ParseCSVLine(const QString& Line, TStringList& Items, QChar Delim = u',');
+QString StringsToCSVLine(const TStringList& Items, QChar Delim);
+QString CSVQuoteField(const QString& Value, bool ReplaceDelim, const QString& Delim);
+QString QuotedListStr(const TStringList& Items, const QString& OpenQuote, const QString& EscapeQuote,
+                      const QString& CloseQuote);
+inline QString IfThenStr(bool Cond, const QString& A, const QString& B) { return Cond ? A : B; }
+bool CSVRowToPropList(const TStringList& Lines, TStringList& Out, int Row);
+// The characters of a JSON string (without the enclosing quotes).
+QString JSONEscapeStr(const QString& S);
+// A trimmed field as one JSON value: null/true/false, a bare JSON number, else a JSON string.
+QString JSONValueStr(const QString& S);
+// & < > and the double quote as entities; control characters other than TAB, LF and CR
+// become U+FFFD.
+QString XMLEscapeStr(const QString& S);
+// A field name as an XML element name: characters other than letters, digits, "_", "-"
+// and "." become "_", and "_" goes before a name that does not begin with a letter or "_".
+QString XMLNameStr(const QString& Name);
+bool CSVToXML(const TStringList& Lines, TStringList& Out, QChar Delim);
+bool CSVToJSON(const TStringList& Lines, TStringList& Out, QChar Delim);
