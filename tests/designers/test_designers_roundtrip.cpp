@@ -7,7 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include "KvdTblDesign.h"
+#include "KvdTableLayout.h"
 #include "StdSQLite3Master.h"
 #include "StdSQLite3.h"
 
@@ -179,13 +179,13 @@ TEST(DesignersRoundTrip, EveryCorpusTableRebuildsAlike)
         prepare(src, e);
         ASSERT_EQ(src.exec(e.body), QString()) << e.body.toStdString();
         TTableLayout L;
-        const bool read = TfrmKvdTblDesign::convDBTableToLayoutOn(src.h, nullptr, e.schema, e.table, L);
+        const bool read = KvdTableLayout::convDBTableToLayoutOn(src.h, nullptr, e.schema, e.table, L);
         if (e.expect == QLatin1String("false")) {
             EXPECT_FALSE(read) << "read a table it cannot write exactly";
             continue;
         }
         ASSERT_TRUE(read) << "not read";
-        const QString script = TfrmKvdTblDesign::convTableLayoutToSQL(L);
+        const QString script = KvdTableLayout::convTableLayoutToSQL(L);
         if (qEnvironmentVariableIsSet("DUMP_SCRIPTS"))
             qInfo("%s\n%s", qPrintable(script), qPrintable(describe(src, e.schema, e.table).join(u'\n')));
         Db dst;
@@ -202,8 +202,8 @@ TEST(DesignersRoundTrip, EveryCorpusTableRebuildsAlike)
             EXPECT_EQ(dst.exec(s), m) << s.toStdString();
         }
         TTableLayout L2;
-        ASSERT_TRUE(TfrmKvdTblDesign::convDBTableToLayoutOn(dst.h, nullptr, e.schema, e.table, L2));
-        EXPECT_EQ(TfrmKvdTblDesign::convTableLayoutToSQL(L2), script) << "no fixed point";
+        ASSERT_TRUE(KvdTableLayout::convDBTableToLayoutOn(dst.h, nullptr, e.schema, e.table, L2));
+        EXPECT_EQ(KvdTableLayout::convTableLayoutToSQL(L2), script) << "no fixed point";
     }
 }
 
@@ -213,16 +213,16 @@ TEST(DesignersRoundTrip, SnapshotIsReusedUntilTheSchemaChanges)
     ASSERT_EQ(db.exec(QStringLiteral("CREATE TABLE a(x); CREATE TABLE b(y); CREATE INDEX ia ON a(x);")), QString());
     TSQLite3MasterSnapshot snap;
     TTableLayout L;
-    ASSERT_TRUE(TfrmKvdTblDesign::convDBTableToLayoutOn(db.h, &snap, QString(), QStringLiteral("a"), L));
-    ASSERT_TRUE(TfrmKvdTblDesign::convDBTableToLayoutOn(db.h, &snap, QStringLiteral("main"), QStringLiteral("b"), L));
+    ASSERT_TRUE(KvdTableLayout::convDBTableToLayoutOn(db.h, &snap, QString(), QStringLiteral("a"), L));
+    ASSERT_TRUE(KvdTableLayout::convDBTableToLayoutOn(db.h, &snap, QStringLiteral("main"), QStringLiteral("b"), L));
     EXPECT_EQ(snap.Reads(), 2); // main and temp, once each
     ASSERT_EQ(db.exec(QStringLiteral("CREATE INDEX ib ON b(y)")), QString());
-    ASSERT_TRUE(TfrmKvdTblDesign::convDBTableToLayoutOn(db.h, &snap, QString(), QStringLiteral("b"), L));
+    ASSERT_TRUE(KvdTableLayout::convDBTableToLayoutOn(db.h, &snap, QString(), QStringLiteral("b"), L));
     EXPECT_EQ(snap.Reads(), 3);
     ASSERT_EQ(L.Idxs.size(), 1);
     EXPECT_EQ(L.Idxs[0].IdxName, QStringLiteral("ib"));
-    EXPECT_FALSE(TfrmKvdTblDesign::convDBTableToLayoutOn(db.h, &snap, QString(), QStringLiteral("nope"), L));
-    EXPECT_FALSE(TfrmKvdTblDesign::convDBTableToLayoutOn(db.h, &snap, QString(), QStringLiteral("  "), L));
+    EXPECT_FALSE(KvdTableLayout::convDBTableToLayoutOn(db.h, &snap, QString(), QStringLiteral("nope"), L));
+    EXPECT_FALSE(KvdTableLayout::convDBTableToLayoutOn(db.h, &snap, QString(), QStringLiteral("  "), L));
 }
 
 TEST(DesignersRoundTrip, SnapshotNeverServesAnUndoneOrReplacedSchema)
@@ -237,15 +237,15 @@ TEST(DesignersRoundTrip, SnapshotNeverServesAnUndoneOrReplacedSchema)
     TSQLite3MasterSnapshot snap;
     TTableLayout L;
     ASSERT_EQ(db.exec(QStringLiteral("CREATE TABLE a(x, y)")), QString());
-    ASSERT_TRUE(TfrmKvdTblDesign::convDBTableToLayoutOn(db.h, &snap, QString(), QStringLiteral("a"), L));
+    ASSERT_TRUE(KvdTableLayout::convDBTableToLayoutOn(db.h, &snap, QString(), QStringLiteral("a"), L));
     // ROLLBACK takes schema_version back down; the next index brings it up to the same number
     for (const char* open : {"BEGIN", "SAVEPOINT s"}) {
         SCOPED_TRACE(open);
         ASSERT_EQ(db.exec(QString::fromLatin1(open) + QStringLiteral("; CREATE INDEX i1 ON a(x)")), QString());
-        ASSERT_TRUE(TfrmKvdTblDesign::convDBTableToLayoutOn(db.h, &snap, QString(), QStringLiteral("a"), L));
+        ASSERT_TRUE(KvdTableLayout::convDBTableToLayoutOn(db.h, &snap, QString(), QStringLiteral("a"), L));
         EXPECT_EQ(indexes(L), QStringList{"i1"});
         ASSERT_EQ(db.exec(QStringLiteral("ROLLBACK; CREATE INDEX i2 ON a(y)")), QString());
-        ASSERT_TRUE(TfrmKvdTblDesign::convDBTableToLayoutOn(db.h, &snap, QString(), QStringLiteral("a"), L));
+        ASSERT_TRUE(KvdTableLayout::convDBTableToLayoutOn(db.h, &snap, QString(), QStringLiteral("a"), L));
         EXPECT_EQ(indexes(L), QStringList{"i2"});
         ASSERT_EQ(db.exec(QStringLiteral("DROP INDEX i2")), QString());
     }
@@ -265,7 +265,7 @@ TEST(DesignersRoundTrip, SnapshotNeverServesAnUndoneOrReplacedSchema)
         ASSERT_EQ(db.exec(QStringLiteral("ATTACH %1 AS aux").arg(lit(f))), QString());
         if (f.startsWith(u':'))
             ASSERT_EQ(db.exec(QStringLiteral("CREATE TABLE aux.t(c); CREATE INDEX aux.mem_i ON t(c)")), QString());
-        ASSERT_TRUE(TfrmKvdTblDesign::convDBTableToLayoutOn(db.h, &snap, QStringLiteral("aux"), QStringLiteral("t"), L));
+        ASSERT_TRUE(KvdTableLayout::convDBTableToLayoutOn(db.h, &snap, QStringLiteral("aux"), QStringLiteral("t"), L));
         EXPECT_EQ(L.Cols.value(0).fName, f == f1 ? "a" : f == f2 ? "b" : "c");
         EXPECT_EQ(indexes(L), QStringList{f == f1 ? "one_i" : f == f2 ? "two_i" : "mem_i"});
         ASSERT_EQ(db.exec(QStringLiteral("DETACH aux")), QString());
@@ -281,8 +281,8 @@ TEST(DesignersRoundTrip, ConnectionKeepsTheSnapshotUntilClosed)
     ASSERT_TRUE(db.Open(path, 0, false, false, false)) << db.LastError().toStdString();
     ASSERT_EQ(sqlite3_exec(db.Handle(), "CREATE TABLE a(x INT); CREATE TABLE b(y TEXT);", nullptr, nullptr, nullptr), SQLITE_OK);
     TTableLayout L;
-    ASSERT_TRUE(TfrmKvdTblDesign::convDBTableToLayout(&db, "main", "a", L));
-    ASSERT_TRUE(TfrmKvdTblDesign::convDBTableToLayout(&db, "", "b", L));
+    ASSERT_TRUE(KvdTableLayout::convDBTableToLayout(&db, "main", "a", L));
+    ASSERT_TRUE(KvdTableLayout::convDBTableToLayout(&db, "", "b", L));
     EXPECT_EQ(db.MasterSnapshot().Reads(), 2); // main and temp, once each
     EXPECT_EQ(L.Cols[0].fName, "y");
     // another connection changes the schema: the next read sees it
@@ -292,13 +292,13 @@ TEST(DesignersRoundTrip, ConnectionKeepsTheSnapshotUntilClosed)
         ASSERT_EQ(sqlite3_exec(other, "DROP TABLE b; CREATE TABLE b(z INT, w INT);", nullptr, nullptr, nullptr), SQLITE_OK);
         sqlite3_close(other);
     }
-    ASSERT_TRUE(TfrmKvdTblDesign::convDBTableToLayout(&db, "", "b", L));
+    ASSERT_TRUE(KvdTableLayout::convDBTableToLayout(&db, "", "b", L));
     EXPECT_EQ(L.Cols.size(), 2);
     EXPECT_EQ(db.MasterSnapshot().Reads(), 3);
     db.Close();
-    EXPECT_FALSE(TfrmKvdTblDesign::convDBTableToLayout(&db, "", "b", L));
+    EXPECT_FALSE(KvdTableLayout::convDBTableToLayout(&db, "", "b", L));
     ASSERT_TRUE(db.Open(path, 0, false, false, false));
-    ASSERT_TRUE(TfrmKvdTblDesign::convDBTableToLayout(&db, "", "a", L));
+    ASSERT_TRUE(KvdTableLayout::convDBTableToLayout(&db, "", "a", L));
     EXPECT_EQ(db.MasterSnapshot().Reads(), 5);
     db.Close();
     QFile::remove(path);

@@ -25,16 +25,15 @@ using TFKeyList = QList<TFKeyLayout>;
 extern const char* const ActionNames[6];
 extern const char* const ConflictNames[6];
 
-class TfrmKvdFKey {
-public:
-    static int addFKey(TFKeyList& KeyList, int KeyKind);
-    static QString sqlFrom(TFKeyLayout& k, bool bNoBreaks);
-    static bool parseFKey(const QString& sFKeyStmnt, TFKeyLayout& k);
+namespace KvdFKeyLayout {
+    int addFKey(TFKeyList& KeyList, int KeyKind);
+    QString sqlFrom(TFKeyLayout& k, bool bNoBreaks);
+    bool parseFKey(const QString& sFKeyStmnt, TFKeyLayout& k);
     // False, with the reason in sReason, where a CHECK's name cannot be told to stand for the
     // renamed column; k is then unchanged.
-    static bool reassignFKey(TFKeyLayout& k, const QString& newTableName, const QString& colNameConversions,
+    bool reassignFKey(TFKeyLayout& k, const QString& newTableName, const QString& colNameConversions,
                              QString* sReason = nullptr);
 
     // parseFKey that also tells whether every word of the text was understood.
-    static bool parseFKeyExact(const QString& sFKeyStmnt, TFKeyLayout& k, bool& exact);
-};
+    bool parseFKeyExact(const QString& sFKeyStmnt, TFKeyLayout& k, bool& exact);
+} // namespace KvdFKeyLayout

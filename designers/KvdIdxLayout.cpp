@@ -1,4 +1,4 @@
-#include "KvdIdx.h"
+#include "KvdIdxLayout.h"
 #include "KSqlLex.h"
 #include "StdSQLite3Schema.h"
 #include "KvdFold.h"
@@ -49,7 +49,7 @@ bool readIndexItem(const TSqlText& x, int first, int last, QString& field, QStri
 
 } // namespace
 
-bool TfrmKvdIdx::parseIndexExact(const QString& sIndexCreate, TIndexLayout& i, bool& exact)
+bool KvdIdxLayout::parseIndexExact(const QString& sIndexCreate, TIndexLayout& i, bool& exact)
 {
     i = TIndexLayout();
     exact = true;
@@ -124,13 +124,13 @@ bool TfrmKvdIdx::parseIndexExact(const QString& sIndexCreate, TIndexLayout& i, b
     }
 }
 
-bool TfrmKvdIdx::parseIndex(const QString& sIndexCreate, TIndexLayout& i)
+bool KvdIdxLayout::parseIndex(const QString& sIndexCreate, TIndexLayout& i)
 {
     bool exact = true;
     return parseIndexExact(sIndexCreate, i, exact);
 }
 
-QString TfrmKvdIdx::sqlFrom(TIndexLayout& i)
+QString KvdIdxLayout::sqlFrom(TIndexLayout& i)
 {
     try {
         const QStringList cols = i.IdxFields.isEmpty() ? QStringList() : kvdfold::ParseCSVLine(i.IdxFields);
@@ -166,7 +166,7 @@ QString TfrmKvdIdx::sqlFrom(TIndexLayout& i)
     }
 }
 
-bool TfrmKvdIdx::reassignIndex(TIndexLayout& i, const QString& newTableName, const QString& colNameConversions,
+bool KvdIdxLayout::reassignIndex(TIndexLayout& i, const QString& newTableName, const QString& colNameConversions,
                                QString* sReason)
 {
     if (newTableName.isEmpty())

@@ -1,4 +1,4 @@
-#include "KvdTrig.h"
+#include "KvdTrigLayout.h"
 #include "KSqlLex.h"
 #include "StdSQLite3Schema.h"
 #include "KvdFold.h"
@@ -9,13 +9,13 @@ const char* const TriggerEventItems[5] = {"", "Delete", "Insert", "Update", "Upd
 const char* const TriggerTimingWords[4] = {"", "BEFORE", "AFTER", "INSTEAD OF"};
 const char* const TriggerEventWords[5] = {"", "DELETE", "INSERT", "UPDATE", "UPDATE OF"};
 
-bool TfrmKvdTrig::parseTrigger(const QString& sTriggerCreate, TTriggerLayout& t)
+bool KvdTrigLayout::parseTrigger(const QString& sTriggerCreate, TTriggerLayout& t)
 {
     QString schema;
     return parseTriggerOn(sTriggerCreate, t, schema);
 }
 
-bool TfrmKvdTrig::parseTriggerOn(const QString& sTriggerCreate, TTriggerLayout& t, QString& tableSchema)
+bool KvdTrigLayout::parseTriggerOn(const QString& sTriggerCreate, TTriggerLayout& t, QString& tableSchema)
 {
     t = TTriggerLayout();
     tableSchema.clear();
@@ -119,9 +119,9 @@ bool TfrmKvdTrig::parseTriggerOn(const QString& sTriggerCreate, TTriggerLayout& 
     }
 }
 
-QString TfrmKvdTrig::sqlFrom(TTriggerLayout& t) { return sqlFromOn(t, QString()); }
+QString KvdTrigLayout::sqlFrom(TTriggerLayout& t) { return sqlFromOn(t, QString()); }
 
-QString TfrmKvdTrig::sqlFromOn(TTriggerLayout& t, const QString& tableSchema)
+QString KvdTrigLayout::sqlFromOn(TTriggerLayout& t, const QString& tableSchema)
 {
     if (t.trigExecTiming > 3 || t.trigEvent > 4)
         throw std::out_of_range("trigger timing or event code");
@@ -147,7 +147,7 @@ QString TfrmKvdTrig::sqlFromOn(TTriggerLayout& t, const QString& tableSchema)
            crlf + QStringLiteral("  ") + t.trigExecCode + crlf + QStringLiteral("END;");
 }
 
-bool TfrmKvdTrig::reassignTrigger(TTriggerLayout& t, const QString& newTableName, const QString& colNameConversions,
+bool KvdTrigLayout::reassignTrigger(TTriggerLayout& t, const QString& newTableName, const QString& colNameConversions,
                                   QString* sReason)
 {
     if (newTableName.isEmpty())

@@ -1,4 +1,4 @@
-#include "KvdView.h"
+#include "KvdViewLayout.h"
 #include "KSqlLex.h"
 #include "KTokens.h"
 #include "KvdFold.h"
@@ -130,7 +130,7 @@ QString colText(sqlite3_stmt* st, int i)
 
 } // namespace
 
-bool TfrmKvdView::readView(const QString& sStmnt, TViewLayout& k)
+bool KvdViewLayout::readView(const QString& sStmnt, TViewLayout& k)
 {
     k = TViewLayout();
     const QString stmt = sStmnt.trimmed();
@@ -265,7 +265,7 @@ QString nameAsGiven(const QString& s)
 }
 } // namespace
 
-bool TfrmKvdView::readViewOn(sqlite3* db, const QString& sViewName, const QString& sDBSchema, TViewLayout& k)
+bool KvdViewLayout::readViewOn(sqlite3* db, const QString& sViewName, const QString& sDBSchema, TViewLayout& k)
 {
     const QString name = nameAsGiven(sViewName);
     const QString schema = UnquoteIdent(sDBSchema);
@@ -307,7 +307,7 @@ bool TfrmKvdView::readViewOn(sqlite3* db, const QString& sViewName, const QStrin
     return ok;
 }
 
-bool TfrmKvdView::readView(TSQLite3Database* DB, const QString& sViewName, const QString& sDBSchema, TViewLayout& k)
+bool KvdViewLayout::readView(TSQLite3Database* DB, const QString& sViewName, const QString& sDBSchema, TViewLayout& k)
 {
     if (nameAsGiven(sViewName).isEmpty())
         return false;
@@ -319,7 +319,7 @@ bool TfrmKvdView::readView(TSQLite3Database* DB, const QString& sViewName, const
     return readViewOn(DB->Handle(), sViewName, sDBSchema, k);
 }
 
-bool TfrmKvdView::readViewFieldsOn(sqlite3* db, TViewLayout& k)
+bool KvdViewLayout::readViewFieldsOn(sqlite3* db, TViewLayout& k)
 {
     k.vCols.clear();
     k.vTypes.clear();
@@ -360,7 +360,7 @@ bool TfrmKvdView::readViewFieldsOn(sqlite3* db, TViewLayout& k)
     return true;
 }
 
-bool TfrmKvdView::readViewFields(TSQLite3Database* DB, TViewLayout& k)
+bool KvdViewLayout::readViewFields(TSQLite3Database* DB, TViewLayout& k)
 {
     if (!DB || !DB->IsOpen() || DB->IsBusy()) {
         k.vCols.clear();
@@ -371,7 +371,7 @@ bool TfrmKvdView::readViewFields(TSQLite3Database* DB, TViewLayout& k)
     return readViewFieldsOn(DB->Handle(), k);
 }
 
-QString TfrmKvdView::sqlFrom(TViewLayout& k)
+QString KvdViewLayout::sqlFrom(TViewLayout& k)
 {
     try {
         if (k.vName.isEmpty() || k.vSelect.trimmed().isEmpty())

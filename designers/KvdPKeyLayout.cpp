@@ -1,11 +1,22 @@
-#include "KvdPKey.h"
-#include "KvdTblDesign.h"
+#include "KvdPKeyLayout.h"
+#include "KvdTableLayout.h"
 #include "KSqlLex.h"
 #include "StdSQLite3Schema.h"
 #include "KvdFold.h"
 #include <exception>
 
-QString TfrmKvdPKey::sqlFrom(TFKeyLayout& k)
+QString KvdPKeyLayout::conflictAndComment(const TFKeyLayout& k)
+{
+    QString out;
+    const QString conflict = ConflictClauseSQL(k.iConflictClause);
+    if (!conflict.isEmpty())
+        out += u' ' + conflict;
+    if (!k.Comment.trimmed().isEmpty())
+        out += QStringLiteral(" /* ") + SafeCommentText(k.Comment.trimmed()) + QStringLiteral(" */");
+    return out;
+}
+
+QString KvdPKeyLayout::sqlFrom(TFKeyLayout& k)
 {
     try {
         const QStringList cols = k.OwnFields.isEmpty() ? QStringList() : kvdfold::ParseCSVLine(k.OwnFields);
@@ -33,12 +44,7 @@ QString TfrmKvdPKey::sqlFrom(TFKeyLayout& k)
             out = QStringLiteral("CONSTRAINT ") + QuoteIdent(k.ConstrName) + u' ';
         out += k.iKeyKind == 0 ? QStringLiteral("PRIMARY KEY") : QStringLiteral("UNIQUE");
         out += QStringLiteral(" (") + items.join(QStringLiteral(", ")) + u')';
-        const QString conflict = ConflictClauseSQL(k.iConflictClause);
-        if (!conflict.isEmpty())
-            out += u' ' + conflict;
-        if (!k.Comment.trimmed().isEmpty())
-            out += QStringLiteral(" /* ") + SafeCommentText(k.Comment.trimmed()) + QStringLiteral(" */");
-        return out;
+        return out + KvdPKeyLayout::conflictAndComment(k);
     } catch (const std::exception&) {
         return QString();
     }

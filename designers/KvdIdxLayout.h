@@ -16,15 +16,14 @@ struct TIndexLayout {
 };
 using TIndexList = QList<TIndexLayout>;
 
-class TfrmKvdIdx {
-public:
-    static bool parseIndex(const QString& sIndexCreate, TIndexLayout& i);
+namespace KvdIdxLayout {
+    bool parseIndex(const QString& sIndexCreate, TIndexLayout& i);
     // False, with the reason in sReason, where an expression's name cannot be told to stand
     // for the renamed column; i is then unchanged.
-    static bool reassignIndex(TIndexLayout& i, const QString& newTableName, const QString& colNameConversions,
+    bool reassignIndex(TIndexLayout& i, const QString& newTableName, const QString& colNameConversions,
                               QString* sReason = nullptr);
-    static QString sqlFrom(TIndexLayout& i);
+    QString sqlFrom(TIndexLayout& i);
 
     // parseIndex that also tells whether every word of the statement was understood.
-    static bool parseIndexExact(const QString& sIndexCreate, TIndexLayout& i, bool& exact);
-};
+    bool parseIndexExact(const QString& sIndexCreate, TIndexLayout& i, bool& exact);
+} // namespace KvdIdxLayout

@@ -19,14 +19,13 @@ struct TViewLayout {
     QStringList vColList; // the names of CREATE VIEW v(a, b): kept and written back
 };
 
-class TfrmKvdView {
-public:
-    static bool readView(const QString& sStmnt, TViewLayout& k);
-    static bool readView(TSQLite3Database* DB, const QString& sViewName, const QString& sDBSchema, TViewLayout& k);
-    static bool readViewFields(TSQLite3Database* DB, TViewLayout& k);
-    static QString sqlFrom(TViewLayout& k);
+namespace KvdViewLayout {
+    bool readView(const QString& sStmnt, TViewLayout& k);
+    bool readView(TSQLite3Database* DB, const QString& sViewName, const QString& sDBSchema, TViewLayout& k);
+    bool readViewFields(TSQLite3Database* DB, TViewLayout& k);
+    QString sqlFrom(TViewLayout& k);
 
     // The database operations on a plain connection handle.
-    static bool readViewOn(sqlite3* db, const QString& sViewName, const QString& sDBSchema, TViewLayout& k);
-    static bool readViewFieldsOn(sqlite3* db, TViewLayout& k);
-};
+    bool readViewOn(sqlite3* db, const QString& sViewName, const QString& sDBSchema, TViewLayout& k);
+    bool readViewFieldsOn(sqlite3* db, TViewLayout& k);
+} // namespace KvdViewLayout

@@ -1,5 +1,5 @@
 // Reading a table of an open database into its layout.
-#include "KvdTblDesign.h"
+#include "KvdTableLayout.h"
 #include "KvdFold.h"
 #include "StdToolsText.h"
 #include "StdToolsCSV.h"
@@ -205,7 +205,7 @@ bool foreignKeysAgree(sqlite3* db, const QString& schema, const QString& table, 
         if (c.fForeignKey.trimmed().isEmpty())
             continue;
         TFKeyLayout k;
-        if (!TfrmKvdFKey::parseFKey(QStringLiteral("REFERENCES ") + c.fForeignKey, k))
+        if (!KvdFKeyLayout::parseFKey(QStringLiteral("REFERENCES ") + c.fForeignKey, k))
             return false;
         QStringList parentCols = kvdfold::ParseCSVLine(k.FKFields);
         if (parentCols.isEmpty())
@@ -253,7 +253,7 @@ QString tempTriggerSchema(sqlite3* db, const QString& named, const QString& tabl
 
 } // namespace
 
-bool TfrmKvdTblDesign::convDBTableToLayoutOn(sqlite3* db, TSQLite3MasterSnapshot* snap, const QString& dbName,
+bool KvdTableLayout::convDBTableToLayoutOn(sqlite3* db, TSQLite3MasterSnapshot* snap, const QString& dbName,
                                              const QString& dbTableName, TTableLayout& tblLayout)
 {
     const QString schemaArg = dbName.trimmed();
@@ -291,7 +291,7 @@ bool TfrmKvdTblDesign::convDBTableToLayoutOn(sqlite3* db, TSQLite3MasterSnapshot
                 continue;
             TIndexLayout i;
             bool ie = true;
-            if (!TfrmKvdIdx::parseIndexExact(r.sql, i, ie) || !ie)
+            if (!KvdIdxLayout::parseIndexExact(r.sql, i, ie) || !ie)
                 return false;
             i.IdxName = r.name;
             tblLayout.Idxs.append(i);
@@ -300,7 +300,7 @@ bool TfrmKvdTblDesign::convDBTableToLayoutOn(sqlite3* db, TSQLite3MasterSnapshot
             if (r.type != QLatin1String("trigger"))
                 continue;
             TTriggerLayout t;
-            if (!TfrmKvdTrig::parseTrigger(r.sql, t))
+            if (!KvdTrigLayout::parseTrigger(r.sql, t))
                 return false;
             t.trigName = r.name;
             tblLayout.Trigs.append(t);
@@ -312,7 +312,7 @@ bool TfrmKvdTblDesign::convDBTableToLayoutOn(sqlite3* db, TSQLite3MasterSnapshot
                     continue;
                 TTriggerLayout t;
                 QString named;
-                if (!TfrmKvdTrig::parseTriggerOn(r->sql, t, named))
+                if (!KvdTrigLayout::parseTriggerOn(r->sql, t, named))
                     return false;
                 if (tempTriggerSchema(db, named, table).compare(schema, Qt::CaseInsensitive) != 0)
                     continue;
@@ -327,7 +327,7 @@ bool TfrmKvdTblDesign::convDBTableToLayoutOn(sqlite3* db, TSQLite3MasterSnapshot
     }
 }
 
-bool TfrmKvdTblDesign::convDBTableToLayout(TSQLite3Database* dbLink, const QString& dbName,
+bool KvdTableLayout::convDBTableToLayout(TSQLite3Database* dbLink, const QString& dbName,
                                            const QString& dbTableName, TTableLayout& tblLayout)
 {
     if (!dbLink || !dbLink->IsOpen() || dbLink->IsBusy() || dbTableName.isEmpty())

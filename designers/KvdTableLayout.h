@@ -1,12 +1,13 @@
 #pragma once
-// The table layout records, the CREATE TABLE reader and the table SQL generator.
+// The table layout records, the reader of a table and its CREATE TABLE statement, and the
+// table SQL generator.
 #include <QString>
 #include <QList>
 #include <QtGlobal>
 #include "TStringList.h"
-#include "KvdFKey.h"
-#include "KvdIdx.h"
-#include "KvdTrig.h"
+#include "KvdFKeyLayout.h"
+#include "KvdIdxLayout.h"
+#include "KvdTrigLayout.h"
 
 class TSQLite3Database;
 struct sqlite3;
@@ -67,40 +68,35 @@ QString DefaultValueSQL(const QString& fDefVal);
 // The type the generator writes for a column.
 QString WrittenColumnType(const TFieldLayout& c);
 
-class TfrmKvdTblDesign {
-public:
+namespace KvdTableLayout {
     // Records
-    static void clrTableLayout(TTableLayout& tbl);
-    static void clrFieldLayout(TFieldLayout& col);
+    void clrTableLayout(TTableLayout& tbl);
+    void clrFieldLayout(TFieldLayout& col);
     // Inserts col into tbl; names are made unique within tbl (the designer's current layout).
-    static void addCol(TTableLayout& tbl, TFieldLayout& col, int atIdx);
-    // Position of the column of layout whose name matches name (see findColumn).
-    static int findColumnIn(const TTableLayout& layout, const QString& name);
-    // findColumn on the designer's current layout.
-    int findColumn(const QString& name) const { return findColumnIn(FCurLayout, name); }
+    void addCol(TTableLayout& tbl, TFieldLayout& col, int atIdx);
+    // Position of the first column whose name, upper-cased, equals name trimmed, without
+    // blanks and upper-cased; -1 when none.
+    int findColumnIn(const TTableLayout& layout, const QString& name);
 
     // Reading
-    static bool convDBTableToLayout(TSQLite3Database* dbLink, const QString& dbName, const QString& dbTableName,
+    bool convDBTableToLayout(TSQLite3Database* dbLink, const QString& dbName, const QString& dbTableName,
                                     TTableLayout& tblLayout);
     // The same on a plain connection handle, with an optional master-table snapshot.
-    static bool convDBTableToLayoutOn(sqlite3* db, TSQLite3MasterSnapshot* snap, const QString& dbName,
+    bool convDBTableToLayoutOn(sqlite3* db, TSQLite3MasterSnapshot* snap, const QString& dbName,
                                       const QString& dbTableName, TTableLayout& tblLayout);
-    static bool parseTable(const QString& sTableCreateCSV, TStringList& slTableColSpec, TTableLayout& t);
+    bool parseTable(const QString& sTableCreateCSV, TStringList& slTableColSpec, TTableLayout& t);
     // parseTable that also tells whether every part of the statement was read exactly.
-    static bool parseTableExact(const QString& sTableCreateCSV, TStringList& slTableColSpec, TTableLayout& t,
+    bool parseTableExact(const QString& sTableCreateCSV, TStringList& slTableColSpec, TTableLayout& t,
                                 bool& exact);
-    static qintptr splitTableCols(const QString& tblColDefs, TStringList& colResults);
-    static qintptr splitTableColDefs(const QString& tblColDefs, TStringList& colResults);
+    qintptr splitTableCols(const QString& tblColDefs, TStringList& colResults);
+    qintptr splitTableColDefs(const QString& tblColDefs, TStringList& colResults);
 
     // Writing
     // hasConnection: the designer holds a connection (a new table name is then cleaned for SQLite).
-    static QString convTableLayoutToSQL(TTableLayout& tbl, bool hasConnection = false);
-    static QString convTableAlteredCols(TTableLayout& tbl);
-    static int checkPKeyKind(TTableLayout& tbl);
-    static bool checkTableDependantsDiffer(TTableLayout& tbl);
+    QString convTableLayoutToSQL(TTableLayout& tbl, bool hasConnection = false);
+    QString convTableAlteredCols(TTableLayout& tbl);
+    int checkPKeyKind(TTableLayout& tbl);
+    bool checkTableDependantsDiffer(TTableLayout& tbl);
     // False where a dependant could not be renamed; the reasons, one a line, go to sReason.
-    static bool convTableDependants(TTableLayout& tbl, QString* sReason = nullptr);
-
-    // The designer's current layout, which findColumn reads.
-    TTableLayout FCurLayout;
-};
+    bool convTableDependants(TTableLayout& tbl, QString* sReason = nullptr);
+} // namespace KvdTableLayout

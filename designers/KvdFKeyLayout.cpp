@@ -1,6 +1,6 @@
-#include "KvdFKey.h"
-#include "KvdPKey.h"
-#include "KvdTblDesign.h"
+#include "KvdFKeyLayout.h"
+#include "KvdPKeyLayout.h"
+#include "KvdTableLayout.h"
 #include "KSqlLex.h"
 #include "StdSQLite3Schema.h"
 #include "KvdFold.h"
@@ -9,7 +9,7 @@
 const char* const ActionNames[6] = {"", "NO ACTION", "RESTRICT", "SET NULL", "SET DEFAULT", "CASCADE"};
 const char* const ConflictNames[6] = {"", "ROLLBACK", "ABORT", "FAIL", "IGNORE", "REPLACE"};
 
-int TfrmKvdFKey::addFKey(TFKeyList& KeyList, int KeyKind)
+int KvdFKeyLayout::addFKey(TFKeyList& KeyList, int KeyKind)
 {
     TFKeyLayout k;
     k.iKeyKind = KeyKind;
@@ -52,7 +52,7 @@ int actionAt(const TSqlText& x, int j, int& used)
 
 } // namespace
 
-bool TfrmKvdFKey::parseFKeyExact(const QString& sFKeyStmnt, TFKeyLayout& k, bool& exact)
+bool KvdFKeyLayout::parseFKeyExact(const QString& sFKeyStmnt, TFKeyLayout& k, bool& exact)
 {
     k = TFKeyLayout();
     k.iKeyKind = 3;
@@ -156,17 +156,17 @@ bool TfrmKvdFKey::parseFKeyExact(const QString& sFKeyStmnt, TFKeyLayout& k, bool
     return true;
 }
 
-bool TfrmKvdFKey::parseFKey(const QString& sFKeyStmnt, TFKeyLayout& k)
+bool KvdFKeyLayout::parseFKey(const QString& sFKeyStmnt, TFKeyLayout& k)
 {
     bool exact = true;
     return parseFKeyExact(sFKeyStmnt, k, exact);
 }
 
-QString TfrmKvdFKey::sqlFrom(TFKeyLayout& k, bool bNoBreaks)
+QString KvdFKeyLayout::sqlFrom(TFKeyLayout& k, bool bNoBreaks)
 {
     try {
         if (k.iKeyKind == 0 || k.iKeyKind == 1)
-            return TfrmKvdPKey::sqlFrom(k);
+            return KvdPKeyLayout::sqlFrom(k);
         const QString S = sepOf(bNoBreaks);
         QString prefix;
         if (k.bIsTableConstraint && !k.ConstrName.isEmpty())
@@ -220,7 +220,7 @@ QString TfrmKvdFKey::sqlFrom(TFKeyLayout& k, bool bNoBreaks)
 }
 
 
-bool TfrmKvdFKey::reassignFKey(TFKeyLayout& k, const QString& newTableName, const QString& colNameConversions,
+bool KvdFKeyLayout::reassignFKey(TFKeyLayout& k, const QString& newTableName, const QString& colNameConversions,
                                QString* sReason)
 {
     if (newTableName.isEmpty())

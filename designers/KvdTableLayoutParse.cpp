@@ -1,5 +1,5 @@
 // Reading tables: the records' routines and the CREATE TABLE reader.
-#include "KvdTblDesign.h"
+#include "KvdTableLayout.h"
 #include "KSqlLex.h"
 #include "StdSQLite3Schema.h"
 #include "KvdFold.h"
@@ -7,7 +7,7 @@
 #include "StdToolsCSV.h"
 #include <exception>
 
-void TfrmKvdTblDesign::clrTableLayout(TTableLayout& tbl)
+void KvdTableLayout::clrTableLayout(TTableLayout& tbl)
 {
     tbl.isTemp = false;
     tbl.isVirtual = false;
@@ -23,14 +23,14 @@ void TfrmKvdTblDesign::clrTableLayout(TTableLayout& tbl)
     tbl.Cols.clear();
 }
 
-void TfrmKvdTblDesign::clrFieldLayout(TFieldLayout& col)
+void KvdTableLayout::clrFieldLayout(TFieldLayout& col)
 {
     col = TFieldLayout();
     col.allowNull = true;
     col.fType = QStringLiteral("TEXT");
 }
 
-int TfrmKvdTblDesign::findColumnIn(const TTableLayout& layout, const QString& name)
+int KvdTableLayout::findColumnIn(const TTableLayout& layout, const QString& name)
 {
     const QString probe = RemoveSpaces(name.trimmed()).toUpper();
     for (int i = 0; i < layout.Cols.size(); ++i)
@@ -39,7 +39,7 @@ int TfrmKvdTblDesign::findColumnIn(const TTableLayout& layout, const QString& na
     return -1;
 }
 
-void TfrmKvdTblDesign::addCol(TTableLayout& tbl, TFieldLayout& col, int atIdx)
+void KvdTableLayout::addCol(TTableLayout& tbl, TFieldLayout& col, int atIdx)
 {
     const int n = int(tbl.Cols.size()) + 1;
     if (tbl.isVirtual && !tbl.virtualType.isEmpty())
@@ -229,7 +229,7 @@ QString publicForm(const DefTok& d)
 
 } // namespace
 
-qintptr TfrmKvdTblDesign::splitTableCols(const QString& tblColDefs, TStringList& colResults)
+qintptr KvdTableLayout::splitTableCols(const QString& tblColDefs, TStringList& colResults)
 {
     try {
         const QString s = tblColDefs.trimmed();
@@ -252,7 +252,7 @@ qintptr TfrmKvdTblDesign::splitTableCols(const QString& tblColDefs, TStringList&
     }
 }
 
-qintptr TfrmKvdTblDesign::splitTableColDefs(const QString& tblColDefs, TStringList& colResults)
+qintptr KvdTableLayout::splitTableColDefs(const QString& tblColDefs, TStringList& colResults)
 {
     try {
         const QString s = tblColDefs.trimmed();
@@ -628,7 +628,7 @@ void readItem(const TSqlText& x, int a, int b, TTableLayout& t, ReadState& st)
     int used = 0;
     // PRIMARY KEY (...) and UNIQUE (...): the key columns at token Cols, then an optional conflict clause
     auto keyConstraint = [&](int Kind, int Cols) {
-        TFKeyLayout& k = t.FKeys[TfrmKvdFKey::addFKey(t.FKeys, Kind)];
+        TFKeyLayout& k = t.FKeys[KvdFKeyLayout::addFKey(t.FKeys, Kind)];
         k.bIsTableConstraint = true;
         k.TableSelf = t.tblName;
         k.ConstrName = N;
@@ -674,7 +674,7 @@ void readItem(const TSqlText& x, int a, int b, TTableLayout& t, ReadState& st)
         return;
     }
     if (tk(0).isWord("CHECK") && m >= 2 && tk(1).K == DefTok::Bracket) {
-        TFKeyLayout& k = t.FKeys[TfrmKvdFKey::addFKey(t.FKeys, 2)];
+        TFKeyLayout& k = t.FKeys[KvdFKeyLayout::addFKey(t.FKeys, 2)];
         k.bIsTableConstraint = true;
         k.TableSelf = t.tblName;
         k.ConstrName = N;
@@ -699,9 +699,9 @@ void readItem(const TSqlText& x, int a, int b, TTableLayout& t, ReadState& st)
             ++seen;
         }
         const QString text = spanText(x, from, b);
-        const int idx = TfrmKvdFKey::addFKey(t.FKeys, 3);
+        const int idx = KvdFKeyLayout::addFKey(t.FKeys, 3);
         bool fkExact = true;
-        if (TfrmKvdFKey::parseFKeyExact(text, t.FKeys[idx], fkExact)) {
+        if (KvdFKeyLayout::parseFKeyExact(text, t.FKeys[idx], fkExact)) {
             t.FKeys[idx].TableSelf = t.tblName;
             t.FKeys[idx].ConstrName = N;
             if (!fkExact || t.FKeys[idx].FKFields.isEmpty() || t.FKeys[idx].OwnFields.isEmpty())
@@ -726,7 +726,7 @@ void readItem(const TSqlText& x, int a, int b, TTableLayout& t, ReadState& st)
 
 } // namespace
 
-bool TfrmKvdTblDesign::parseTableExact(const QString& sTableCreateCSV, TStringList& slTableColSpec,
+bool KvdTableLayout::parseTableExact(const QString& sTableCreateCSV, TStringList& slTableColSpec,
                                        TTableLayout& t, bool& exact)
 {
     exact = true;
@@ -837,7 +837,7 @@ bool TfrmKvdTblDesign::parseTableExact(const QString& sTableCreateCSV, TStringLi
     }
 }
 
-bool TfrmKvdTblDesign::parseTable(const QString& sTableCreateCSV, TStringList& slTableColSpec, TTableLayout& t)
+bool KvdTableLayout::parseTable(const QString& sTableCreateCSV, TStringList& slTableColSpec, TTableLayout& t)
 {
     bool exact = true;
     return parseTableExact(sTableCreateCSV, slTableColSpec, t, exact);

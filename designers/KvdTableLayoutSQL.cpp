@@ -1,5 +1,5 @@
 // Writing tables: the creation script, renames and the conflict clauses.
-#include "KvdTblDesign.h"
+#include "KvdTableLayout.h"
 #include "KSqlLex.h"
 #include "StdSQLite3Schema.h"
 #include "KvdFold.h"
@@ -79,7 +79,7 @@ QString cleanNewTableName(const QString& name, bool hasConnection)
 }
 QString indexSQL(TIndexLayout& i, const QString& prefix)
 {
-    QString s = TfrmKvdIdx::sqlFrom(i);
+    QString s = KvdIdxLayout::sqlFrom(i);
     if (prefix.isEmpty() || s.isEmpty())
         return s;
     const QString head = i.IdxUnique ? QStringLiteral("CREATE UNIQUE INDEX ") : QStringLiteral("CREATE INDEX ");
@@ -88,7 +88,7 @@ QString indexSQL(TIndexLayout& i, const QString& prefix)
 
 QString triggerSQL(TTriggerLayout& t, const QString& prefix)
 {
-    QString s = TfrmKvdTrig::sqlFrom(t);
+    QString s = KvdTrigLayout::sqlFrom(t);
     if (prefix.isEmpty())
         return s;
     const QString head = QStringLiteral(" TRIGGER IF NOT EXISTS ");
@@ -98,7 +98,7 @@ QString triggerSQL(TTriggerLayout& t, const QString& prefix)
 
 } // namespace
 
-QString TfrmKvdTblDesign::convTableLayoutToSQL(TTableLayout& tbl, bool hasConnection)
+QString KvdTableLayout::convTableLayoutToSQL(TTableLayout& tbl, bool hasConnection)
 {
     QString err;
     QStringList lines;
@@ -172,7 +172,7 @@ QString TfrmKvdTblDesign::convTableLayoutToSQL(TTableLayout& tbl, bool hasConnec
                 body.append(QStringLiteral("  ") + L);
             }
             for (TFKeyLayout& k : tbl.FKeys)
-                body.append(TfrmKvdFKey::sqlFrom(k, false) + QStringLiteral(", "));
+                body.append(KvdFKeyLayout::sqlFrom(k, false) + QStringLiteral(", "));
             lines.append(body);
             QString text = lines.join(crlf).trimmed();
             text.chop(1);
@@ -190,7 +190,7 @@ QString TfrmKvdTblDesign::convTableLayoutToSQL(TTableLayout& tbl, bool hasConnec
                 if (t.isTemp && !tbl.isTemp) {
                     // a TEMP trigger on this table: its name stays unqualified, its table does not
                     lines.append(QStringLiteral("DROP TRIGGER IF EXISTS temp.") + QuoteIdent(t.trigName) + u';');
-                    lines.append(TfrmKvdTrig::sqlFromOn(t, tbl.dbName.isEmpty() ? QStringLiteral("main") : tbl.dbName));
+                    lines.append(KvdTrigLayout::sqlFromOn(t, tbl.dbName.isEmpty() ? QStringLiteral("main") : tbl.dbName));
                     continue;
                 }
                 lines.append(QStringLiteral("DROP TRIGGER IF EXISTS ") + P + QuoteIdent(t.trigName) + u';');
@@ -208,7 +208,7 @@ QString TfrmKvdTblDesign::convTableLayoutToSQL(TTableLayout& tbl, bool hasConnec
     return out;
 }
 
-QString TfrmKvdTblDesign::convTableAlteredCols(TTableLayout& tbl)
+QString KvdTableLayout::convTableAlteredCols(TTableLayout& tbl)
 {
     QString out;
     for (const TFieldLayout& c : tbl.Cols)
@@ -218,7 +218,7 @@ QString TfrmKvdTblDesign::convTableAlteredCols(TTableLayout& tbl)
     return out;
 }
 
-int TfrmKvdTblDesign::checkPKeyKind(TTableLayout& tbl)
+int KvdTableLayout::checkPKeyKind(TTableLayout& tbl)
 {
     for (const TFieldLayout& c : tbl.Cols)
         if (c.isPK)
@@ -226,7 +226,7 @@ int TfrmKvdTblDesign::checkPKeyKind(TTableLayout& tbl)
     return 0;
 }
 
-bool TfrmKvdTblDesign::checkTableDependantsDiffer(TTableLayout& tbl)
+bool KvdTableLayout::checkTableDependantsDiffer(TTableLayout& tbl)
 {
     const QString T = tbl.tblName.toUpper();
     auto colsIn = [&](const QString& text) {
@@ -252,7 +252,7 @@ bool TfrmKvdTblDesign::checkTableDependantsDiffer(TTableLayout& tbl)
     return false;
 }
 
-bool TfrmKvdTblDesign::convTableDependants(TTableLayout& tbl, QString* sReason)
+bool KvdTableLayout::convTableDependants(TTableLayout& tbl, QString* sReason)
 {
     bool ok = true;
     try {
@@ -270,13 +270,13 @@ bool TfrmKvdTblDesign::convTableDependants(TTableLayout& tbl, QString* sReason)
             why.clear();
         };
         for (TFKeyLayout& k : tbl.FKeys)
-            if (k.TableSelf != tbl.tblName && !TfrmKvdFKey::reassignFKey(k, tbl.tblName, renames, &why))
+            if (k.TableSelf != tbl.tblName && !KvdFKeyLayout::reassignFKey(k, tbl.tblName, renames, &why))
                 failed();
         for (TIndexLayout& i : tbl.Idxs)
-            if (i.IdxTable != tbl.tblName && !TfrmKvdIdx::reassignIndex(i, tbl.tblName, renames, &why))
+            if (i.IdxTable != tbl.tblName && !KvdIdxLayout::reassignIndex(i, tbl.tblName, renames, &why))
                 failed();
         for (TTriggerLayout& t : tbl.Trigs)
-            if (t.trigTable != tbl.tblName && !TfrmKvdTrig::reassignTrigger(t, tbl.tblName, renames, &why))
+            if (t.trigTable != tbl.tblName && !KvdTrigLayout::reassignTrigger(t, tbl.tblName, renames, &why))
                 failed();
     } catch (const std::exception&) {
     }

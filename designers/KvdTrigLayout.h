@@ -22,17 +22,16 @@ extern const char* const TriggerEventItems[5];
 extern const char* const TriggerTimingWords[4];
 extern const char* const TriggerEventWords[5];
 
-class TfrmKvdTrig {
-public:
-    static bool parseTrigger(const QString& sTriggerCreate, TTriggerLayout& t);
+namespace KvdTrigLayout {
+    bool parseTrigger(const QString& sTriggerCreate, TTriggerLayout& t);
     // parseTrigger that also gives the schema named before the trigger's table (empty when none).
-    static bool parseTriggerOn(const QString& sTriggerCreate, TTriggerLayout& t, QString& tableSchema);
+    bool parseTriggerOn(const QString& sTriggerCreate, TTriggerLayout& t, QString& tableSchema);
     // False, with the reason in sReason, where a name of the code cannot be told to stand for the
     // renamed column or table; t is then unchanged.
-    static bool reassignTrigger(TTriggerLayout& t, const QString& newTableName, const QString& colNameConversions,
+    bool reassignTrigger(TTriggerLayout& t, const QString& newTableName, const QString& colNameConversions,
                                 QString* sReason = nullptr);
     // Throws std::out_of_range for a timing code above 3 or an event code above 4.
-    static QString sqlFrom(TTriggerLayout& t);
+    QString sqlFrom(TTriggerLayout& t);
     // sqlFrom with the table named in tableSchema (a TEMP trigger on a table of another schema).
-    static QString sqlFromOn(TTriggerLayout& t, const QString& tableSchema);
-};
+    QString sqlFromOn(TTriggerLayout& t, const QString& tableSchema);
+} // namespace KvdTrigLayout
