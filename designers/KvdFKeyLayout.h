@@ -26,14 +26,14 @@ extern const char* const ActionNames[6];
 extern const char* const ConflictNames[6];
 
 namespace KvdFKeyLayout {
-    int addFKey(TFKeyList& KeyList, int KeyKind);
-    QString sqlFrom(TFKeyLayout& k, bool bNoBreaks);
-    bool parseFKey(const QString& sFKeyStmnt, TFKeyLayout& k);
-    // False, with the reason in sReason, where a CHECK's name cannot be told to stand for the
-    // renamed column; k is then unchanged.
-    bool reassignFKey(TFKeyLayout& k, const QString& newTableName, const QString& colNameConversions,
-                             QString* sReason = nullptr);
+int addFKey(TFKeyList& KeyList, int KeyKind);
+QString sqlFrom(TFKeyLayout& k, bool bNoBreaks);
+bool parseFKey(const QString& sFKeyStmnt, TFKeyLayout& k);
+// False, with the reason in sReason, where a CHECK's name cannot be told to stand for the
+// renamed column; k is then unchanged.
+bool reassignFKey(TFKeyLayout& k, const QString& newTableName, const QString& colNameConversions,
+                  QString* sReason = nullptr);
 
-    // parseFKey that also tells whether every word of the text was understood.
-    bool parseFKeyExact(const QString& sFKeyStmnt, TFKeyLayout& k, bool& exact);
+// parseFKey that also tells whether every word of the text was understood.
+bool parseFKeyExact(const QString& sFKeyStmnt, TFKeyLayout& k, bool& exact);
 } // namespace KvdFKeyLayout

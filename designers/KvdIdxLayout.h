@@ -17,13 +17,13 @@ struct TIndexLayout {
 using TIndexList = QList<TIndexLayout>;
 
 namespace KvdIdxLayout {
-    bool parseIndex(const QString& sIndexCreate, TIndexLayout& i);
-    // False, with the reason in sReason, where an expression's name cannot be told to stand
-    // for the renamed column; i is then unchanged.
-    bool reassignIndex(TIndexLayout& i, const QString& newTableName, const QString& colNameConversions,
-                              QString* sReason = nullptr);
-    QString sqlFrom(TIndexLayout& i);
+bool parseIndex(const QString& sIndexCreate, TIndexLayout& i);
+// False, with the reason in sReason, where an expression's name cannot be told to stand
+// for the renamed column; i is then unchanged.
+bool reassignIndex(TIndexLayout& i, const QString& newTableName, const QString& colNameConversions,
+                   QString* sReason = nullptr);
+QString sqlFrom(TIndexLayout& i);
 
-    // parseIndex that also tells whether every word of the statement was understood.
-    bool parseIndexExact(const QString& sIndexCreate, TIndexLayout& i, bool& exact);
+// parseIndex that also tells whether every word of the statement was understood.
+bool parseIndexExact(const QString& sIndexCreate, TIndexLayout& i, bool& exact);
 } // namespace KvdIdxLayout

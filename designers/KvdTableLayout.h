@@ -69,34 +69,34 @@ QString DefaultValueSQL(const QString& fDefVal);
 QString WrittenColumnType(const TFieldLayout& c);
 
 namespace KvdTableLayout {
-    // Records
-    void clrTableLayout(TTableLayout& tbl);
-    void clrFieldLayout(TFieldLayout& col);
-    // Inserts col into tbl; names are made unique within tbl (the designer's current layout).
-    void addCol(TTableLayout& tbl, TFieldLayout& col, int atIdx);
-    // Position of the first column whose name, upper-cased, equals name trimmed, without
-    // blanks and upper-cased; -1 when none.
-    int findColumnIn(const TTableLayout& layout, const QString& name);
+// Records
+void clrTableLayout(TTableLayout& tbl);
+void clrFieldLayout(TFieldLayout& col);
+// Inserts col into tbl; names are made unique within tbl (the designer's current layout).
+void addCol(TTableLayout& tbl, TFieldLayout& col, int atIdx);
+// Position of the first column whose name, upper-cased, equals name trimmed, without
+// blanks and upper-cased; -1 when none.
+int findColumnIn(const TTableLayout& layout, const QString& name);
 
-    // Reading
-    bool convDBTableToLayout(TSQLite3Database* dbLink, const QString& dbName, const QString& dbTableName,
-                                    TTableLayout& tblLayout);
-    // The same on a plain connection handle, with an optional master-table snapshot.
-    bool convDBTableToLayoutOn(sqlite3* db, TSQLite3MasterSnapshot* snap, const QString& dbName,
-                                      const QString& dbTableName, TTableLayout& tblLayout);
-    bool parseTable(const QString& sTableCreateCSV, TStringList& slTableColSpec, TTableLayout& t);
-    // parseTable that also tells whether every part of the statement was read exactly.
-    bool parseTableExact(const QString& sTableCreateCSV, TStringList& slTableColSpec, TTableLayout& t,
-                                bool& exact);
-    qintptr splitTableCols(const QString& tblColDefs, TStringList& colResults);
-    qintptr splitTableColDefs(const QString& tblColDefs, TStringList& colResults);
+// Reading
+bool convDBTableToLayout(TSQLite3Database* dbLink, const QString& dbName, const QString& dbTableName,
+                         TTableLayout& tblLayout);
+// The same on a plain connection handle, with an optional master-table snapshot.
+bool convDBTableToLayoutOn(sqlite3* db, TSQLite3MasterSnapshot* snap, const QString& dbName,
+                           const QString& dbTableName, TTableLayout& tblLayout);
+bool parseTable(const QString& sTableCreateCSV, TStringList& slTableColSpec, TTableLayout& t);
+// parseTable that also tells whether every part of the statement was read exactly.
+bool parseTableExact(const QString& sTableCreateCSV, TStringList& slTableColSpec, TTableLayout& t,
+                     bool& exact);
+qintptr splitTableCols(const QString& tblColDefs, TStringList& colResults);
+qintptr splitTableColDefs(const QString& tblColDefs, TStringList& colResults);
 
-    // Writing
-    // hasConnection: the designer holds a connection (a new table name is then cleaned for SQLite).
-    QString convTableLayoutToSQL(TTableLayout& tbl, bool hasConnection = false);
-    QString convTableAlteredCols(TTableLayout& tbl);
-    int checkPKeyKind(TTableLayout& tbl);
-    bool checkTableDependantsDiffer(TTableLayout& tbl);
-    // False where a dependant could not be renamed; the reasons, one a line, go to sReason.
-    bool convTableDependants(TTableLayout& tbl, QString* sReason = nullptr);
+// Writing
+// hasConnection: the designer holds a connection (a new table name is then cleaned for SQLite).
+QString convTableLayoutToSQL(TTableLayout& tbl, bool hasConnection = false);
+QString convTableAlteredCols(TTableLayout& tbl);
+int checkPKeyKind(TTableLayout& tbl);
+bool checkTableDependantsDiffer(TTableLayout& tbl);
+// False where a dependant could not be renamed; the reasons, one a line, go to sReason.
+bool convTableDependants(TTableLayout& tbl, QString* sReason = nullptr);
 } // namespace KvdTableLayout

@@ -20,12 +20,12 @@ struct TViewLayout {
 };
 
 namespace KvdViewLayout {
-    bool readView(const QString& sStmnt, TViewLayout& k);
-    bool readView(TSQLite3Database* DB, const QString& sViewName, const QString& sDBSchema, TViewLayout& k);
-    bool readViewFields(TSQLite3Database* DB, TViewLayout& k);
-    QString sqlFrom(TViewLayout& k);
+bool readView(const QString& sStmnt, TViewLayout& k);
+bool readView(TSQLite3Database* DB, const QString& sViewName, const QString& sDBSchema, TViewLayout& k);
+bool readViewFields(TSQLite3Database* DB, TViewLayout& k);
+QString sqlFrom(TViewLayout& k);
 
-    // The database operations on a plain connection handle.
-    bool readViewOn(sqlite3* db, const QString& sViewName, const QString& sDBSchema, TViewLayout& k);
-    bool readViewFieldsOn(sqlite3* db, TViewLayout& k);
+// The database operations on a plain connection handle.
+bool readViewOn(sqlite3* db, const QString& sViewName, const QString& sDBSchema, TViewLayout& k);
+bool readViewFieldsOn(sqlite3* db, TViewLayout& k);
 } // namespace KvdViewLayout
