@@ -1,6 +1,7 @@
 // The main program.
 #include "KvdProgram.h"
 #include "StdTools.h"
+#include "SysUtils.h"
 #include "TForm.h"
 
 #ifdef LODESTAFF_PROGRAM_MAIN
@@ -8,6 +9,7 @@ int main(int argc, char** argv)
 {
     SetStdToolsProfile(TStdToolsProfile::MainProgram);
     TQtApplication app(argc, argv);
+    SetDateTimeLocaleHook(SystemDateTimeLocaleHook());
     CreateProgramWindows();
     return app.exec();
 }

@@ -11,6 +11,7 @@
 #include "KvdOView.h"
 #include "KvdProgram.h"
 #include "StdTools.h"
+#include "SysUtils.h"
 #include "TForm.h"
 
 #include <QApplication>
@@ -40,7 +41,9 @@ namespace {
 
 constexpr int kRuns = 15;
 constexpr int kProjectFiles = 200;
-constexpr double kTarget = 0.300;
+// Targets for the ratio to the floor; offscreen the floor is small and the ratio swings.
+constexpr double kTargetXcb = 3.0;
+constexpr double kTargetOffscreen = 10.0;
 
 double monotonicNow()
 {
@@ -80,6 +83,7 @@ int probeProgram(char** argv)
     SetStdToolsProfile(TStdToolsProfile::MainProgram);
     int argc = 1;
     TQtApplication app(argc, argv);
+    SetDateTimeLocaleHook(SystemDateTimeLocaleHook());
     CreateProgramWindows();
     if (!frmKvdOview) return 3;
     TFirstPaintProbe probe([] { return frmKvdOview && frmKvdOview->InitDone() && frmKvdOview->isVisible(); },
@@ -303,7 +307,7 @@ void runPlatform(const QByteArray& Platform, std::vector<Case>& Cases, const QSt
         r.baseRss = floor.peakRss;
         r.ok = c.failed == 0 && floor.failed == 0 && !c.times.empty();
         PrintBenchLine(QStringLiteral("startup_%1_%2").arg(QLatin1String(c.key), QString::fromLatin1(Platform)), r,
-                       kTarget);
+                       Platform == "xcb" ? kTargetXcb : kTargetOffscreen);
     }
 }
 

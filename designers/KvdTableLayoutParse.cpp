@@ -606,8 +606,7 @@ void readItem(const TSqlText& x, int a, int b, TTableLayout& t, ReadState& st)
             toks.append(d);
     }
     if (toks.isEmpty()) {
-        if (!all.isEmpty() || a < b)
-            ; // a comment alone, or blanks: nothing to read
+        // a comment alone, or blanks: nothing to read
         return;
     }
     QString N;

@@ -1,8 +1,8 @@
 // Connections, the in-memory log and the update hooks.
 #include "StdSQLite3.h"
 #include "StdSQLite3Functions.h"
+#include "KSqlLex.h"
 #include <QDateTime>
-#include <QRegularExpression>
 
 int SysLogKind = 0;
 QByteArray ResultNullText = "NULL";
@@ -94,35 +94,41 @@ QString UpperKey(const QString& db, const QString& table)
 
 } // namespace
 
-// Passwords given to encode()/decode() never reach the log.
+// Passwords given to encode()/decode() never reach the log: in a statement that calls
+// either, every string literal and every double-quoted token (which SQLite may take for
+// a string) is masked.
 QString TSQLite3Database::MaskSecretLiterals(const QString& s)
 {
-    static const QRegularExpression callRe(QStringLiteral("(en|de)code\\s*\\("),
-                                           QRegularExpression::CaseInsensitiveOption);
     // A plain scan first: most statements hold no "code" at all.
     bool mayCall = false;
     for (qsizetype i = 0, n = s.size() - 3; i < n && !mayCall; ++i)
         mayCall = (s[i].unicode() | 0x20) == 'c' && (s[i + 1].unicode() | 0x20) == 'o' &&
                   (s[i + 2].unicode() | 0x20) == 'd' && (s[i + 3].unicode() | 0x20) == 'e';
-    if (!mayCall || !s.contains(callRe)) return s;
+    if (!mayCall) return s;
+    const TSqlToks toks = SqlLex(s);
+    auto isSecretCall = [&](qsizetype i) {
+        const TSqlTok& t = toks[i];
+        if (!t.isName() || (t.Value.compare(QLatin1String("encode"), Qt::CaseInsensitive) != 0 &&
+                            t.Value.compare(QLatin1String("decode"), Qt::CaseInsensitive) != 0))
+            return false;
+        while (++i < toks.size() && toks[i].isBlankOrComment()) {
+        }
+        return i < toks.size() && toks[i].isPunct(u'(');
+    };
+    bool call = false;
+    for (qsizetype i = 0; i < toks.size() && !call; ++i) call = isSecretCall(i);
+    if (!call) return s;
     QString out;
     out.reserve(s.size());
-    const qsizetype n = s.size();
-    qsizetype i = 0;
-    while (i < n) {
-        if (s[i] != u'\'') { out += s[i++]; continue; }
-        qsizetype j = i + 1;
-        bool closed = false;
-        while (j < n) {
-            if (s[j] == u'\'') {
-                if (j + 1 < n && s[j + 1] == u'\'') { j += 2; continue; }
-                closed = true;
-                break;
-            }
-            ++j;
+    for (const TSqlTok& t : toks) {
+        const QChar quote = s[t.Pos];
+        if (t.Kind == TSqlTokKind::String || (t.Kind == TSqlTokKind::QuotedName && quote == u'"')) {
+            out += quote;
+            out += QLatin1String("***");
+            if (t.Closed) out += quote;
+        } else {
+            out += QStringView(s).mid(t.Pos, t.Len);
         }
-        out += closed ? QStringLiteral("'***'") : QStringLiteral("'***");
-        i = closed ? j + 1 : n;
     }
     return out;
 }

@@ -4,8 +4,13 @@
 #include "StdCrypt.h"
 
 #include <QBuffer>
+#include <algorithm>
 
 using namespace sqlfunc;
+
+namespace {
+constexpr qint64 kMaxDecodedBytes = 64 * 1024 * 1024;
+}
 
 void SQLFuncAdler(sqlite3_context* Context, int, sqlite3_value** Args)
 {
@@ -83,8 +88,10 @@ void SQLFuncEncode(sqlite3_context* Context, int, sqlite3_value** Args)
             ResultText(Context, QString::fromLatin1(envelope));
             return;
         }
-        // Decoded data may not grow past what the connection accepts as a value.
-        const qint64 limit = sqlite3_limit(sqlite3_context_db_handle(Context), SQLITE_LIMIT_LENGTH, -1);
+        // Decoded data may not grow past 64 MiB, nor past what the connection accepts as a
+        // value: a small envelope in a foreign file must not inflate into gigabytes.
+        const qint64 limit = std::min<qint64>(kMaxDecodedBytes,
+                                              sqlite3_limit(sqlite3_context_db_handle(Context), SQLITE_LIMIT_LENGTH, -1));
         QByteArray decoded;
         if (!DecodeStr(data, decoded, password, limit)) {
             ReportSQLFuncError(Context, QStringLiteral("Invalid Encoder format"));

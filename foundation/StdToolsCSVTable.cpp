@@ -1,6 +1,7 @@
 // The CSV table reader: a block of delimited text into a table kept column by column.
 #include "StdToolsText.h"
 #include "StdToolsCSV.h"
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -15,6 +16,8 @@ public:
         FLineBreakRepl = C.Delimeter == u';' ? u'|' : u';';
         FColCount = Tab.Col.size();
         FEntries = QList<QString>(FColCount);
+        // rows are read anew into columns a former read left
+        for (TCSVColumnRec& col : Tab.Col) col.Row.clear();
         const qsizetype n = T.size();
         const QChar q = C.QuoteChar;
         const QChar d = C.Delimeter;
@@ -43,7 +46,7 @@ public:
                 EndRecord();
                 quotedPart = false;
                 inRecord = false;
-            } else if (!C.DoubledDelim && ch == q && !quotedPart && IsBlankSoFar()) {
+            } else if (!C.DoubledDelim && ch == q && !quotedPart && FBlankSoFar) {
                 FField.clear();
                 inQuotes = true;
                 quotedPart = true;
@@ -53,6 +56,7 @@ public:
                 quotedPart = false;
             } else {
                 FField += ch;
+                if (ch != u' ') FBlankSoFar = false;
             }
         }
         if (inQuotes) return false;
@@ -63,30 +67,29 @@ public:
         return true;
     }
 
+    // Every column gets a row for each data row.
+    void PadColumns()
+    {
+        for (TCSVColumnRec& col : Tab.Col) PadRows(col, FRow + 1);
+    }
+
     qintptr RowIndex() const { return FRow; }
     qintptr ColCount() const { return FColCount; }
 
 private:
-    bool IsBlankSoFar() const
-    {
-        for (QChar c : FField)
-            if (c != u' ') return false;
-        return true;
-    }
-
     void EndField()
     {
         ++FFieldIndex;
         while (FFieldIndex >= FColCount) {
             TCSVColumnRec col;
             col.Header = CellRefStr(int(FColCount + 1), 1, false, false);
-            col.Row = QList<QString>(FCapacity);
             Tab.Col.append(std::move(col));
             FEntries.append(QString());
             ++FColCount;
         }
         QString v = std::move(FField);
         FField = QString();
+        FBlankSoFar = true;
         if (!C.KeepWhteSpace) {
             for (QChar& c : v) {
                 if (c == u'\t' || c == u'\n') c = u' ';
@@ -97,38 +100,56 @@ private:
         FEntries[FFieldIndex] = std::move(v);
     }
 
+    // Only the fields of this record are visited: the columns it does not reach get
+    // their empty rows when a later value or the end pads them.
     void EndRecord()
     {
+        const qintptr fields = FFieldIndex + 1;
         bool keep = C.KeepEmptyLines;
-        if (!keep)
-            for (const QString& e : FEntries)
-                if (!e.trimmed().isEmpty()) {
-                    keep = true;
-                    break;
-                }
+        for (qintptr c = 0; c < fields && !keep; ++c) keep = !IsBlank(FEntries[c]);
         if (keep) {
             ++FRow;
-            if (FRow >= FCapacity) {
-                FCapacity = FRow + 1000;
-                for (TCSVColumnRec& col : Tab.Col) col.Row.resize(FCapacity);
-            }
-            for (qintptr c = 0; c < FColCount; ++c) {
-                TCSVColumnRec& col = Tab.Col[c];
-                QString& e = FEntries[c];
-                if (!e.isEmpty()) col.ColIsEmpty = false;
-                if (FRow > 0 && e != col.Row[0]) col.ColValsAllSame = false;
-                col.Row[FRow] = std::move(e);
-                e = QString();
+            for (qintptr c = 0; c < fields; ++c) {
+                StoreRow(Tab.Col[c], FRow, std::move(FEntries[c]));
+                FEntries[c] = QString();
             }
             if (C.HeaderPresent && !FHeaderDone) {
                 FHeaderDone = true;
-                for (TCSVColumnRec& col : Tab.Col) col.Header = col.Row[0];
+                for (TCSVColumnRec& col : Tab.Col) {
+                    col.Header = col.Row.value(0);
+                    col.Row.clear();
+                }
                 FRow = -1;
             }
         } else {
-            for (QString& e : FEntries) e = QString();
+            for (qintptr c = 0; c < fields; ++c) FEntries[c] = QString();
         }
         FFieldIndex = -1;
+    }
+
+    static bool IsBlank(const QString& s)
+    {
+        for (QChar c : s)
+            if (!c.isSpace()) return false;
+        return true;
+    }
+
+    // Rows from the column's end up to Count hold the empty text.
+    static void PadRows(TCSVColumnRec& col, qintptr Count)
+    {
+        const qintptr have = col.Row.size();
+        if (have >= Count) return;
+        if (have > 0 && !col.Row[0].isEmpty()) col.ColValsAllSame = false;
+        if (col.Row.capacity() < Count) col.Row.reserve(std::max(Count, 2 * col.Row.capacity()));
+        col.Row.resize(Count);
+    }
+
+    static void StoreRow(TCSVColumnRec& col, qintptr Row, QString&& v)
+    {
+        PadRows(col, Row);
+        if (!v.isEmpty()) col.ColIsEmpty = false;
+        if (Row > 0 && v != col.Row[0]) col.ColValsAllSame = false;
+        col.Row.append(std::move(v));
     }
 
     const QString& T;
@@ -140,7 +161,7 @@ private:
     qintptr FFieldIndex = -1;
     qintptr FColCount = 0;
     qintptr FRow = -1;
-    qintptr FCapacity = 0;
+    bool FBlankSoFar = true;  // the field holds only blanks so far
     bool FHeaderDone = false;
 };
 
@@ -206,8 +227,8 @@ qintptr ReadCSVTable(QString& Text, TCSVTableRec& Table)
         C.ErrorDescr = QStringLiteral("Exception while reading CSV");
         return 0;
     }
+    scan.PadColumns();
     C.RowCount = scan.RowIndex() + 1;
-    for (TCSVColumnRec& col : Table.Col) col.Row.resize(C.RowCount);
     C.ColCount = scan.ColCount();
     C.ErrorDescr.clear();
     return C.RowCount;

@@ -1,6 +1,7 @@
 // The settings store of StdTools: folders, datasets, typed settings, window
 // placements and the two global lists.
 #include "StdToolsSettings.h"
+#include "StdCrypt.h"
 #include "StdToolsCSV.h"
 #include "StdToolsFiles.h"
 #include "StdToolsLists.h"
@@ -124,6 +125,9 @@ void StdToolsState::Start()
 
     LoadDataSet(Config, QStringLiteral("SystemConfig"));
     LoadDataSet(Globals, QStringLiteral("SystemGlobals"));
+    // a blank setting keeps the built-in salt, so envelopes stay readable
+    const QString salt = GetListValue(Config, QStringLiteral("EnvelopeSalt"), QString());
+    SetEnvelopeSalt(salt.isEmpty() ? QByteArray(kDefaultEnvelopeSalt) : salt.toUtf8());
 
     // the end runs when the application object goes, else at process exit
     if (QCoreApplication::instance()) qAddPostRoutine([] { S().FinishOnce(); });

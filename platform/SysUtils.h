@@ -57,6 +57,10 @@ enum class TDateTimeLocaleForm {
 };
 using TDateTimeLocaleHook = std::function<QString(TDateTimeLocaleForm form, int count, double dt)>;
 void SetDateTimeLocaleHook(TDateTimeLocaleHook hook);
+// The forms of the locale QLocale() stands for when called: its date and time patterns
+// (without time zones), its AM/PM texts; the era year is the year and the era "A.D.".
+// The programs and the tests install it at start.
+TDateTimeLocaleHook SystemDateTimeLocaleHook();
 
 // The platform's date-time pattern language (letters in any case): quoted text,
 // "/" and ":" (the process separators), d..dddd, m..mmmm (minutes right after an hour),

@@ -1,6 +1,7 @@
 #include "SysUtils.h"
 #include <QDate>
 #include <QLocale>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -160,6 +161,99 @@ int DayOfWeek(double dt)
 }
 
 void SetDateTimeLocaleHook(TDateTimeLocaleHook hook) { LocaleHook() = std::move(hook); }
+
+namespace {
+
+// A literal run of a Qt pattern, quoted for the pattern language above.
+void AppendLiteral(QString& out, const QString& lit)
+{
+    if (lit.isEmpty()) return;
+    const QChar q = lit.contains(u'"') ? u'\'' : u'"';
+    QString body = lit;
+    body.remove(q);
+    out += q + body + q;
+}
+
+// Qt's date/time pattern in the letters of TryFormatDateTime; time zones are left out.
+QString FromQtPattern(const QString& qt)
+{
+    QString out, lit;
+    const qsizetype n = qt.size();
+    qsizetype i = 0;
+    auto flush = [&] { AppendLiteral(out, lit); lit.clear(); };
+    while (i < n) {
+        const QChar c = qt[i];
+        if (c == u'\'') {
+            if (i + 1 < n && qt[i + 1] == u'\'') { lit += u'\''; i += 2; continue; }
+            qsizetype k = i + 1;
+            while (k < n) {
+                if (qt[k] == u'\'') {
+                    if (k + 1 < n && qt[k + 1] == u'\'') { lit += u'\''; k += 2; continue; }
+                    break;
+                }
+                lit += qt[k++];
+            }
+            i = k + 1;
+            continue;
+        }
+        qsizetype k = i;
+        while (k < n && qt[k] == c) ++k;
+        const int count = int(k - i);
+        QString token;
+        switch (c.unicode()) {
+        case u'd': token = QString(std::min(count, 4), u'd'); break;
+        case u'M': token = QString(std::min(count, 4), u'm'); break;
+        case u'y': token = count <= 2 ? QStringLiteral("yy") : QStringLiteral("yyyy"); break;
+        case u'h': case u'H': token = count == 1 ? QStringLiteral("h") : QStringLiteral("hh"); break;
+        case u'm': token = count == 1 ? QStringLiteral("n") : QStringLiteral("nn"); break;
+        case u's': token = count == 1 ? QStringLiteral("s") : QStringLiteral("ss"); break;
+        case u'z': token = count < 3 ? QStringLiteral("z") : QStringLiteral("zzz"); break;
+        case u'A': token = QStringLiteral("ampm"); if (k < n && qt[k] == u'P') ++k; break;
+        case u'a': token = QStringLiteral("am/pm"); if (k < n && qt[k] == u'p') ++k; break;
+        case u't':  // the zone, with the blanks before it
+            while (lit.endsWith(u' ')) lit.chop(1);
+            break;
+        case u'/': case u':': token = QString(count, c); break;
+        default: lit += qt.mid(i, count); i = k; continue;
+        }
+        flush();
+        out += token;
+        i = k;
+    }
+    flush();
+    return out;
+}
+
+}  // namespace
+
+TDateTimeLocaleHook SystemDateTimeLocaleHook()
+{
+    const QLocale loc;
+    const QString shortDate = FromQtPattern(loc.dateFormat(QLocale::ShortFormat));
+    const QString longDate = FromQtPattern(loc.dateFormat(QLocale::LongFormat));
+    const QString shortTime = FromQtPattern(loc.timeFormat(QLocale::ShortFormat));
+    const QString longTime = FromQtPattern(loc.timeFormat(QLocale::LongFormat));
+    const QString am = loc.amText(), pm = loc.pmText();
+    return [=](TDateTimeLocaleForm form, int, double dt) -> QString {
+        DecodedDateTime d;
+        if (!Decode(dt, d)) return QString();
+        switch (form) {
+        case TDateTimeLocaleForm::ShortDate: return FormatDateTime(shortDate, dt);
+        case TDateTimeLocaleForm::LongDate: return FormatDateTime(longDate, dt);
+        case TDateTimeLocaleForm::ShortTime: return FormatDateTime(shortTime, dt);
+        case TDateTimeLocaleForm::LongTime: return FormatDateTime(longTime, dt);
+        case TDateTimeLocaleForm::DateTime: {
+            const QString date = FormatDateTime(shortDate, dt);
+            const bool midnight = d.hour == 0 && d.min == 0 && d.sec == 0 && d.msec == 0;
+            return midnight ? date : date + u' ' + FormatDateTime(longTime, dt);
+        }
+        case TDateTimeLocaleForm::AmPm: return d.hour >= 12 ? pm : am;
+        case TDateTimeLocaleForm::EraYear: return QString::number(d.year);
+        case TDateTimeLocaleForm::EraName: return QStringLiteral("A.D.");
+        }
+        return QString();
+    };
+}
 
 bool TryFormatDateTime(const QString& fmtIn, double dt, QString& out)
 {

@@ -1,8 +1,10 @@
 #include "KvdProjects.h"
 
+#include "StdToolsSettings.h"
 #include "StdToolsText.h"
 #include "TStringList.h"
 
+#include <QFileInfo>
 #include <algorithm>
 #include <numeric>
 
@@ -75,6 +77,43 @@ QString EntryBaseName(const QString& FileName)
 {
     const QString name = EntryNameOnly(FileName);
     return name.left(name.size() - EntryExtension(FileName).size());
+}
+
+QString AbsoluteDBFile(const QString& FileName)
+{
+    return FileName.isEmpty() ? QString() : QFileInfo(FileName).absoluteFilePath();
+}
+
+QString AbsoluteDBEntry(const QString& Entry)
+{
+    const QString trimmed = Entry.trimmed();
+    const QString file = listEntryFile(trimmed);
+    if (file.isEmpty() || QFileInfo(file).isAbsolute()) return trimmed;
+    return AbsoluteDBFile(file) + trimmed.mid(file.size());   // the file part leads the trimmed entry
+}
+
+bool SameDBFile(const QString& A, const QString& B)
+{
+    if (A == B) return true;
+    if (A.isEmpty() || B.isEmpty()) return false;
+    const QFileInfo a(A), b(B);
+    if (a.exists() && b.exists()) return a.canonicalFilePath() == b.canonicalFilePath();
+    return a.absoluteFilePath() == b.absoluteFilePath();
+}
+
+bool SameDBEntry(const QString& A, const QString& B)
+{
+    QString fa, ta, fb, tb;
+    listEntrySplit(A, fa, ta);
+    listEntrySplit(B, fb, tb);
+    return SameTextASCII(ta, tb) && SameDBFile(fa, fb);
+}
+
+int IndexOfDBEntry(const TStringList& List, const QString& Entry)
+{
+    for (int i = 0; i < List.Count(); ++i)
+        if (SameDBEntry(List[i], Entry)) return i;
+    return -1;
 }
 
 TDBEntryState DBEntryState(bool HasWindow, bool InStatusList, int Status)
@@ -200,16 +239,14 @@ bool TDBStatusList::Replace(const QString& FileName, const TSQLite3FileHeader& H
 int RemoveEntryIndex(const TStringList& List, const QString& FilePart)
 {
     for (int i = 0; i < List.Count(); ++i)
-        if (listEntryFile(List[i]) == FilePart) return i;
+        if (SameDBFile(listEntryFile(List[i]), FilePart)) return i;
     return -1;
 }
 
 int PlaceOpenedEntry(TStringList& List, const QString& Entry, bool MoveToTop, bool& Changed)
 {
     Changed = false;
-    int i = -1;
-    for (int k = 0; k < List.Count(); ++k)
-        if (List[k] == Entry) { i = k; break; }
+    const int i = IndexOfDBEntry(List, Entry);
     if (i < 0) {
         List.Insert(0, Entry);
         Changed = true;
@@ -228,14 +265,48 @@ QString TakeCommandLineFiles(TStringList& List, const QStringList& Args,
 {
     QString first;
     for (int i = 0; i < Args.size(); ++i) {
-        const QString& a = Args[i];
-        if (a.isEmpty() || !FileExists(a)) continue;
-        bool listed = false;
-        for (int k = 0; k < List.Count() && !listed; ++k) listed = List[k] == a;
-        if (!listed) List.Add(a);
+        if (Args[i].isEmpty() || !FileExists(Args[i])) continue;
+        const QString a = AbsoluteDBFile(Args[i]);
+        if (IndexOfDBEntry(List, a) < 0) List.Add(a);
         if (i == 0) first = a;
     }
     return first;
+}
+
+TKvdOviewCfg ReadOviewCfg(const QString& SearchFolder, int LogLevel)
+{
+    TKvdOviewCfg c;
+    c.ExpandedPane = ConfigGetBool(QStringLiteral("ExpandedPane"), false);
+    c.FileListWidth = ConfigGetInt(QStringLiteral("FileListWidth"), -1, 0, 0);
+    c.LastDocSearch = ConfigGetStr(QStringLiteral("LastDocSearch"), QString());
+    c.Max_Hist = ConfigGetInt(QStringLiteral("Max_Hist"), 300, 10, 10000);
+    c.QryLimit = ConfigGetInt(QStringLiteral("QryLimit"), 1000, 10, 100000);
+    c.EdtLimit = ConfigGetInt(QStringLiteral("EdtLimit"), 200, 10, 10000);
+    c.MaxSQLExportValuesLines = ConfigGetInt(QStringLiteral("MaxSQLExportValuesLines"), 64, 0, 10000);
+    c.ResNULLs = ConfigGetStr(QStringLiteral("ResNULLs"), QStringLiteral("NULL"));
+    c.ShowTooltips = ConfigGetBool(QStringLiteral("ShowTooltips"), true);
+    c.LastDBatTop = ConfigGetBool(QStringLiteral("LastDBatTop"), false);
+    c.edtSearchDBFolder = ConfigGetStr(QStringLiteral("edtSearchDBFolder"), SearchFolder);
+    c.edtSearchDBText = ConfigGetStr(QStringLiteral("edtSearchDBText"), QStringLiteral("*.*db"));
+    c.edtSearchTableSearch = ConfigGetStr(QStringLiteral("edtSearchTableSearch"), QString());
+    c.edtSearchFieldSearch = ConfigGetStr(QStringLiteral("edtSearchFieldSearch"), QString());
+    c.SysLogKind = ConfigGetInt(QStringLiteral("SysLogKind"), LogLevel, 0, 2);
+    return c;
+}
+
+void WriteOviewCfg(const TKvdOviewCfg& v)
+{
+    ConfigSetStr(QStringLiteral("FileListWidth"), QString::number(v.FileListWidth));
+    ConfigSetBool(QStringLiteral("ShowTooltips"), v.ShowTooltips);
+    ConfigSetBool(QStringLiteral("LastDBatTop"), v.LastDBatTop);
+    ConfigSetBool(QStringLiteral("ExpandedPane"), v.ExpandedPane);
+    ConfigSetStr(QStringLiteral("edtSearchDBFolder"), v.edtSearchDBFolder);
+    ConfigSetStr(QStringLiteral("edtSearchDBText"), v.edtSearchDBText);
+    ConfigSetStr(QStringLiteral("edtSearchTableSearch"), v.edtSearchTableSearch);
+    ConfigSetStr(QStringLiteral("edtSearchFieldSearch"), v.edtSearchFieldSearch);
+    ConfigSetStr(QStringLiteral("QryLimit"), QString::number(v.QryLimit));
+    ConfigSetStr(QStringLiteral("EdtLimit"), QString::number(v.EdtLimit));
+    ConfigSetStr(QStringLiteral("SysLogKind"), QString::number(v.SysLogKind));
 }
 
 QString PurgeQuestion(const QString& Entry, const QString& StatusText)

@@ -28,6 +28,19 @@ QString EntryBaseName(const QString& FileName);     // without folder and extens
 QString EntryExtension(const QString& FileName);    // from the last "." of the name, or ""
 QString EntryNameOnly(const QString& FileName);     // without folder
 
+// ---- file identity -----------------------------------------------------------
+
+// The name made absolute against the current folder ("" stays "").
+QString AbsoluteDBFile(const QString& FileName);
+// The entry with its file part made absolute; the table part and its "|" stay as written.
+QString AbsoluteDBEntry(const QString& Entry);
+// The same database file: equal canonical names when both exist, else equal absolute names.
+bool SameDBFile(const QString& A, const QString& B);
+// The same list entry: the same file and the same table part (case-blind).
+bool SameDBEntry(const QString& A, const QString& B);
+// The index of the first entry of List that is the same entry as Entry, or -1.
+int IndexOfDBEntry(const TStringList& List, const QString& Entry);
+
 // ---- state and drawing of an entry -------------------------------------------
 
 enum class TDBEntryState { Open, Ready, NotListed, Bad };
@@ -75,14 +88,41 @@ struct TDBStatusList {
 
 // ---- list editing ------------------------------------------------------------
 
-// The first entry whose file part equals FilePart, or -1.
+// The first entry whose file is FilePart's, or -1.
 int RemoveEntryIndex(const TStringList& List, const QString& FilePart);
 // Places Entry for an open: inserted at the top when absent, moved to the top when listed below it
 // and MoveToTop is set. Answers the entry's index afterwards; Changed tells whether the list changed.
 int PlaceOpenedEntry(TStringList& List, const QString& Entry, bool MoveToTop, bool& Changed);
-// Appends the command-line files that exist; answers the first argument when it is one of them.
+// Appends the command-line files that exist, made absolute, unless listed already; answers the
+// first argument (absolute) when it is one of them.
 QString TakeCommandLineFiles(TStringList& List, const QStringList& Args,
                              const std::function<bool(const QString&)>& FileExists);
+
+// ---- settings -----------------------------------------------------------------
+
+// The project window's global settings: read at start, the closing ones written back.
+struct TKvdOviewCfg {
+    bool ExpandedPane = false;
+    int FileListWidth = -1;             // -1: none stored
+    QString LastDocSearch;
+    int Max_Hist = 300;
+    int QryLimit = 1000;
+    int EdtLimit = 200;
+    int MaxSQLExportValuesLines = 64;
+    QString ResNULLs = QStringLiteral("NULL");
+    bool ShowTooltips = true;
+    bool LastDBatTop = false;
+    QString edtSearchDBFolder;
+    QString edtSearchDBText = QStringLiteral("*.*db");
+    QString edtSearchTableSearch;
+    QString edtSearchFieldSearch;
+    int SysLogKind = 0;
+};
+// Reads the keys with their defaults and ranges; SearchFolder is the folder box's default,
+// LogLevel the log level's.
+TKvdOviewCfg ReadOviewCfg(const QString& SearchFolder, int LogLevel);
+// Writes the keys the window stores when it closes.
+void WriteOviewCfg(const TKvdOviewCfg& Values);
 
 // ---- purge -------------------------------------------------------------------
 

@@ -49,7 +49,9 @@ QString cssColor(int c) { return ColorToQColor(c).name(); }
 TKMessg::TKMessg(QWidget* parent)
     : TForm(parent)
 {
-    setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    // a dialog: the window manager keeps it in front of the window that was active
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    SetPopupOwner(Application->PopupOwner(this));
     setAttribute(Qt::WA_StyledBackground, false);
     setMouseTracking(true);
 
@@ -289,13 +291,16 @@ void TKMessg::dtpRespToChange()
 
 void TKMessg::layout()
 {
+    // 1: below the message box
     const int y0 = redtMessg->y() + redtMessg->height() + 8;
     int extra = 0;
+    // 2: the answer field
     if (fShowEdit) {
         edtResp->move(edtResp->x(), y0);
         edtRespPW->move(edtRespPW->x(), y0);
         extra = edtResp->height() + 8;
     }
+    // 3: the date pickers
     if (fShowDate) {
         dtpRespDate->move(dtpRespDate->x(), y0 + extra);
         dtpRespTo->move(dtpRespTo->x(), y0 + extra);
@@ -308,10 +313,12 @@ void TKMessg::layout()
         }
         extra += dtpRespDate->height() + 8;
     }
+    // 4: their height and visibility
     for (QDateTimeEdit* d : {dtpRespDate, dtpRespTo}) d->resize(d->width(), 30);
     dtpRespDate->setVisible(fShowDate);
     dtpRespTo->setVisible(fShowDate && fShowDateTo);
     lblDateTo->setVisible(fShowDate && fShowDateTo);
+    // 5: the button row, right-aligned with the answer field
     if (fShowBtns) {
         const int rowW = kButtonWidth * (1 + (fShowNo ? 1 : 0) + (fShowCancel ? 1 : 0));
         pnlButtons->setGeometry(edtResp->x() + edtResp->width() - rowW, y0 + extra + 12, rowW, kButtonHeight);
@@ -325,11 +332,14 @@ void TKMessg::layout()
         }
         extra += pnlButtons->height() + 4;
     }
+    // 6: what is shown
     pnlButtons->setVisible(fShowBtns);
     edtResp->setVisible(fShowEdit);
+    // 7: the window height
     const int h = y0 + extra + 32;
     setFixedSize(kClientWidth, h);
     lblOverlay->setGeometry(0, 0, kClientWidth, h - 3);
+    // 8: centred, a third down the monitor
     QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
     if (s) {
         const QRect m = s->geometry();
@@ -343,12 +353,15 @@ void TKMessg::FormPaint()
 {
     QPainter p(this);
     const int W = width(), H = height();
+    // 1: the background
     p.fillRect(rect(), ColorToQColor(fBackCol));
+    // 2: a light and a dark frame
     p.setBrush(Qt::NoBrush);
     p.setPen(ColorToQColor(0x00D0D0D0));
     p.drawRect(0, 0, W - 1, H - 1);
     p.setPen(ColorToQColor(0x00303030));
     p.drawRect(1, 1, W - 3, H - 3);
+    // 3: a sheen from the top edge, a shade from the bottom edge
     const int light = BlendColors(fBackCol, 0xFFFFFF, 0.3), dark = BlendColors(fBackCol, 0, 0.3);
     for (int i = 0; i <= 23; ++i) {
         p.setPen(ColorToQColor(BlendColors(light, fBackCol, i / 24.0)));
@@ -376,6 +389,7 @@ void TKMessg::KeyUp(int& Key, Qt::KeyboardModifiers Shift)
 
 void TKMessg::FormKeyUp(int& Key, Qt::KeyboardModifiers)
 {
+    // 1, 2: Enter answers Yes; Escape Cancel, else No, else Yes
     if ((Key == Qt::Key_Return || Key == Qt::Key_Enter) && fShowBtns) {
         btnYesClick();
     } else if (Key == Qt::Key_Escape) {
@@ -383,6 +397,7 @@ void TKMessg::FormKeyUp(int& Key, Qt::KeyboardModifiers)
         else if (fShowNo) btnNoClick();
         else if (fShowBtns) btnYesClick();
     }
+    // 3: any key restarts the countdown
     restartCountdown();
 }
 
@@ -430,12 +445,14 @@ void TKMessg::closeDisplay()
 
 void TKMessg::tmrCloseTimer()
 {
+    // 1: a window asked to go is freed
     if (fDisposeOf) {
         fDisposeOf = false;
         tmrClose->stop();
         deleteLater();
         return;
     }
+    // 2: the first tick: the selection, then one tick a second
     if (!fInitialized) {
         fInitialized = true;
         if (fShowEdit && fNoSelect && edtResp->lineEdit()) {
@@ -445,6 +462,7 @@ void TKMessg::tmrCloseTimer()
         tmrClose->setInterval(1000);
         return;
     }
+    // 3: the countdown, paused while the list is open
     const bool listOpen = edtResp->view() && edtResp->view()->isVisible();
     if (fTimeLeft > 0 && !listOpen) {
         --fTimeLeft;

@@ -51,7 +51,9 @@ void setProgressClock(TProgressClock Clock) { clockSlot() = std::move(Clock); }
 
 TKProgress::TKProgress(QWidget* parent) : TForm(parent)
 {
-    setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    // a dialog: the window manager keeps it in front of the window that was active
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    SetPopupOwner(Application->PopupOwner(this));
     setAttribute(Qt::WA_ShowWithoutActivating);
     QFont wf(QStringLiteral("Arial"));
     wf.setPixelSize(12);
@@ -108,14 +110,18 @@ TKProgress::TKProgress(QWidget* parent) : TForm(parent)
 
 void TKProgress::FormCreate()
 {
+    // 1: the clock
     DTStart = now();
     DTLast = 0;
     oneSecond = 1.0 / 86400;
+    // 2: the shortest time between repaints
     ProgressMinUpdateMs = std::abs(ProgressMinUpdateMs);
     if (ProgressMinUpdateMs > 2000) ProgressMinUpdateMs = 2000;
     fMinUpdInterval = ProgressMinUpdateMs == 0 ? 0 : ProgressMinUpdateMs * oneSecond / 1000;
+    // 3: not cancelled, an empty overlay
     fCancelled = false;
     lblOverlay->setText(QString());
+    // 5: values and colours
     fProg1 = fProg2 = 0;
     fBackCol = 0x00F0EAE8;
     fBarCol = 0x00FA871F;
@@ -124,10 +130,12 @@ void TKProgress::FormCreate()
     colorLabel(lblProgItemSub, fFontCol);
     for (QLabel* l : {lblProgElapseTimeLabel, lblProgTimeElapsed, lblProgRemTimeLabel, lblProgTimeRem})
         colorLabel(l, 0x00484040);
+    // 6: centred, a third down the monitor
     if (QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen()) {
         const QRect m = s->geometry();
         move(m.left() + m.width() / 2 - width() / 2, m.top() + m.height() / 3);
     }
+    // 7: the texts
     lblProgItemMain->setText(QStringLiteral("Overall Progress..."));
     lblProgItemSub->setText(QString());
 }
@@ -163,6 +171,7 @@ LODESTAFF_PROGRESS_SWITCH(canCancel, fCancelable)
 
 void TKProgress::layout()
 {
+    // 1: what the switches show
     lblProgRemTimeLabel->setVisible(fShowRemain);
     lblProgTimeRem->setVisible(fShowRemain);
     lblProgElapseTimeLabel->setVisible(fShowElapse);
@@ -170,6 +179,7 @@ void TKProgress::layout()
     btnCustom->setVisible(fShowCustom);
     btnCancel->setVisible(fCancelable);
     bar2->setVisible(fDualBars);
+    // 2: one bar or two
     const int y = bar2->y();
     int extra = 0;
     if (fDualBars) {
@@ -180,6 +190,7 @@ void TKProgress::layout()
         lblProgItemMain->setVisible(false);
         lblProgItemSub->move(lblProgItemSub->x(), lblProgItemMain->y());
     }
+    // 3: the button row, right-aligned under bar 1
     int buttons = 0;
     if (fShowCustom || fCancelable) {
         const int rowW = (fShowCustom ? btnCustom->width() : 0) + (fCancelable ? btnCancel->width() : 0);
@@ -193,6 +204,7 @@ void TKProgress::layout()
         pnlButtons->setVisible(false);
         pnlButtons->move(pnlButtons->x(), y + extra);
     }
+    // 4: the window height
     setFixedSize(kClientWidth, y + extra + buttons);
     lblOverlay->setGeometry(0, 0, kClientWidth, std::max(0, pnlButtons->y() - 2));
 }
@@ -273,32 +285,41 @@ QString TKProgress::FormatSpan(double Days)
 
 void TKProgress::setBar(int Index, double Value)
 {
+    // 1: keep the value
     if (Value < 0 || std::isnan(Value)) return;
     if (Index == 0) fProg1 = Value;
     else fProg2 = Value;
+    // 2: repaint at most once per interval
     const double t = now();
     if (fMinUpdInterval > 0 && !(t > DTLast + fMinUpdInterval)) return;
+    // 3: the elapsed and remaining times
     DTLast = t;
     lblProgTimeElapsed->setText(FormatSpan(t - DTStart));
     lblProgTimeRem->setText(FormatSpan(getTimeRemain()));
     lblProgTimeElapsed->adjustSize();
     lblProgTimeRem->adjustSize();
+    // 4: the bars
     paintBar(bar1, fProg1, fBarText1);
     if (fDualBars) paintBar(bar2, fProg2, fBarText2);
+    // 5: let pending events run once
     QCoreApplication::processEvents();
 }
 
 void TKProgress::paintBar(QLabel* Bar, double Fraction, QString& Text)
 {
+    // W, H: bar size; x: done fraction; D: done width; A, B: done and remaining colours
+    // 1: the done width
     const int W = Bar->width(), H = Bar->height();
     if (W <= 0 || H <= 0) return;
     const double x = std::clamp(std::isnan(Fraction) ? 0.0 : Fraction, 0.0, 1.0);
     const int D = int(std::trunc(W * x));
     const int A = fBarCol, B = BlendColors(fBarCol, 0xFFFFFF, 0.8);
+    // 2: the tints the rows fade from
     const int lightA = BlendColors(A, 0xFFFFFF, 0.4), darkB = BlendColors(B, 0, 0.2);
     QImage img(W, H, QImage::Format_RGB32);
     img.fill(Qt::white);
     QPainter p(&img);
+    // 3: each row fades toward the bar colours (t: 0 .. 0.5)
     for (int i = 0; i < H; ++i) {
         const double t = double(i) / H / 2;
         if (D > 0) {
@@ -310,9 +331,11 @@ void TKProgress::paintBar(QLabel* Bar, double Fraction, QString& Text)
             p.drawLine(D, i, W - 1, i);
         }
     }
+    // 4: the frame
     p.setPen(ColorToQColor(0x00C0C0C0));
     p.setBrush(Qt::NoBrush);
     p.drawRect(0, 0, W - 1, H - 1);
+    // 5: the percentage, centred
     Text = QString::number(x * 100, 'f', 1) + QLatin1Char('%');
     p.setFont(font());
     p.setPen(Qt::white);

@@ -99,6 +99,7 @@ bool ConfirmYesNoCancel(const QString& Msg, bool& Cancelled)
             r = a.expire ? mrCancel : a.result;
         } else {
             QMessageBox box(QMessageBox::Question, p.header, m, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+            ApplyPopupOwner(&box, Application->PopupOwner());
             box.setEscapeButton(QMessageBox::Cancel);
             TPromptWait wait;
             const int b = box.exec();
@@ -194,7 +195,8 @@ QString BrowseForFile(const QString& InitialFile, const QString& Exts, const QSt
             if (!MultiSelect && files.size() > 1) files = files.mid(0, 1);
             if (save && !files.isEmpty()) files[0] = withDefaultExt(files[0], defExt);
         } else {
-            QFileDialog dlg(Application->MainForm(), p.header, folder, filter);
+            QFileDialog dlg(nullptr, p.header, folder, filter);
+            ApplyPopupOwner(&dlg, Application->PopupOwner());
             dlg.setHistory(QStringList{name});
             dlg.setOption(QFileDialog::DontConfirmOverwrite, !save);
             if (save) {

@@ -1,4 +1,5 @@
 #include "Dialogs.h"
+#include "TForm.h"
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -99,7 +100,7 @@ QString typeCaption(TMsgDlgType t)
     case mtConfirmation: return QStringLiteral("Confirm");
     default: break;
     }
-    return QApplication::applicationDisplayName();
+    return Application->Title();
 }
 
 int showBox(const QString& caption, const QString& Msg, TMsgDlgType DlgType, int Buttons)
@@ -115,6 +116,7 @@ int showBox(const QString& caption, const QString& Msg, TMsgDlgType DlgType, int
     if (AskMessgResponder(p, a)) return a.expire ? closeResult(Buttons) : a.result;
 
     QMessageBox box;
+    ApplyPopupOwner(&box, Application->PopupOwner());
     box.setWindowTitle(caption);
     box.setText(Msg);
     switch (DlgType) {
@@ -144,7 +146,7 @@ int MessageDlg(const QString& Msg, TMsgDlgType DlgType, int Buttons, int /*HelpC
 
 void ShowMessage(const QString& Msg)
 {
-    showBox(QApplication::applicationDisplayName(), Msg, mtCustom, mbOK);
+    showBox(Application->Title(), Msg, mtCustom, mbOK);
 }
 
 void ShowErrorBox(const QString& Msg, const QString& Caption)
@@ -167,6 +169,7 @@ bool InputQuery(const QString& ACaption, const QString& APrompt, QString& Value)
         return true;
     }
     QInputDialog dlg;
+    ApplyPopupOwner(&dlg, Application->PopupOwner());
     dlg.setWindowTitle(ACaption);
     dlg.setLabelText(APrompt);
     dlg.setTextValue(Value);
@@ -203,6 +206,7 @@ QStringList PlatformFileDialog(const QString& Title, const QString& InitialFile,
         return files;
     }
     QFileDialog dlg(nullptr, Title);
+    ApplyPopupOwner(&dlg, Application->PopupOwner());
     dlg.setNameFilter(Filter);
     dlg.setAcceptMode(Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dlg.setFileMode(Save ? QFileDialog::AnyFile

@@ -1,7 +1,10 @@
 #include "TForm.h"
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QHelpEvent>
 #include <QKeyEvent>
+#include <QToolTip>
+#include <QWindow>
 #include <QWindowStateChangeEvent>
 #include <exception>
 
@@ -172,8 +175,19 @@ void TForm::closeEvent(QCloseEvent* e)
     e->accept();
 }
 
+void ApplyPopupOwner(QWidget* Popup, QWidget* Owner)
+{
+    if (!Popup || !Owner) return;
+    Owner = Owner->window();
+    if (Owner == Popup->window() || !Owner->windowHandle()) return;
+    Popup->winId();   // the native window, so the link is there before it maps
+    if (QWindow* w = Popup->windowHandle()) w->setTransientParent(Owner->windowHandle());
+}
+
 void TForm::showEvent(QShowEvent* e)
 {
+    // before the window maps: a recreated native window gets the link again too
+    if (FPopupOwner) ApplyPopupOwner(this, FPopupOwner);
     QWidget::showEvent(e);
     if (OnShow) OnShow(this);
 }
@@ -196,9 +210,67 @@ TApplication g_application;
 }
 TApplication* const Application = &g_application;
 
-QString TApplication::Title() const { return QApplication::applicationDisplayName(); }
+void TApplication::SetTitle(const QString& s)
+{
+    FTitle = s;
+    // an empty display name: Qt appends nothing to the windows' titles
+    QGuiApplication::setApplicationDisplayName(QString());
+}
 
-void TApplication::SetTitle(const QString& s) { QApplication::setApplicationDisplayName(s); }
+namespace {
+// Shows a widget's hint unless the application's switch or its window's "ShowHint" is off.
+class THintFilter : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* Watched, QEvent* Event) override
+    {
+        if (Event->type() != QEvent::ToolTip) return false;
+        auto* w = qobject_cast<QWidget*>(Watched);
+        if (!w) return false;
+        if (!Application->ShowHint()) return true;
+        const QVariant v = w->window()->property("ShowHint");
+        if (v.isValid() && !v.toBool()) return true;
+        if (w->toolTip().isEmpty()) return false;   // item views answer for their items
+        QToolTip::showText(static_cast<QHelpEvent*>(Event)->globalPos(), w->toolTip(), w, QRect(),
+                           Application->HintHidePause());
+        return true;
+    }
+};
+}  // namespace
+
+void TApplication::installHintFilter()
+{
+    if (!FHintFilter && qApp) {
+        FHintFilter = new THintFilter(qApp);
+        qApp->installEventFilter(FHintFilter);
+    }
+}
+
+void TApplication::SetShowHint(bool Value)
+{
+    installHintFilter();
+    FShowHint = Value;
+}
+
+void TApplication::SetHintHidePause(int Ms)
+{
+    installHintFilter();
+    FHintHidePause = Ms;
+}
+
+void TApplication::SetWindowShowHint(QWidget* Window, bool Value)
+{
+    if (Window) Window->setProperty("ShowHint", Value);
+}
+
+QWidget* TApplication::PopupOwner(const QWidget* Except) const
+{
+    const auto usable = [Except](QWidget* w) { return w && w != Except && w->isVisible(); };
+    QWidget* active = QApplication::activeWindow();
+    if (usable(active)) return active;
+    if (usable(FPopupFallback)) return FPopupFallback.data();
+    return nullptr;
+}
 
 void TApplication::Terminate()
 {

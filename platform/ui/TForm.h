@@ -47,6 +47,10 @@ public:
     std::function<void(TForm* Sender)> OnClose;
     std::function<void(TForm* Sender)> OnShow;
 
+    // The window this one stays in front of (its transient parent), applied as it shows.
+    void SetPopupOwner(QWidget* Owner) { FPopupOwner = Owner; }
+    QWidget* PopupOwner() const { return FPopupOwner.data(); }
+
 protected:
     // Key codes are Qt::Key values; a press repeats while held, a release comes once.
     virtual void KeyDown(int& Key, Qt::KeyboardModifiers Shift);
@@ -76,15 +80,34 @@ private:
     int FPreviewedKey = 0;
     bool FPreviewedClimbing = false;
     class QEventLoop* FModalLoop = nullptr;
+    QPointer<QWidget> FPopupOwner;
 };
 
-// The application object: main form, title, minimise and restore of the whole program.
+// Makes Popup a transient of Owner's window, so a window manager keeps it in front of it.
+void ApplyPopupOwner(QWidget* Popup, QWidget* Owner);
+
+// The application object: main form, title, hints, the owner of pop-ups, minimise and restore
+// of the whole program.
 class TApplication {
 public:
     TForm* MainForm() const { return FMainForm.data(); }
     void SetMainForm(TForm* f) { FMainForm = f; }
-    QString Title() const;
+    // The program's own title; window titles stay as each window sets them.
+    QString Title() const { return FTitle.isNull() ? QCoreApplication::applicationName() : FTitle; }
     void SetTitle(const QString& s);
+
+    // Hints: the application's switch, each window's own ("ShowHint" property), and how long
+    // a hint stays up in ms (-1: the style's time).
+    bool ShowHint() const { return FShowHint; }
+    void SetShowHint(bool Value);
+    int HintHidePause() const { return FHintHidePause; }
+    void SetHintHidePause(int Ms);
+    static void SetWindowShowHint(QWidget* Window, bool Value);
+
+    // The window prompts, progress windows and file dialogs stay in front of: the active
+    // window, else the fallback window, when visible and not Except; else none.
+    QWidget* PopupOwner(const QWidget* Except = nullptr) const;
+    void SetPopupFallback(QWidget* Window) { FPopupFallback = Window; }
     bool Terminated() const { return FTerminated; }
     void Terminate();
     // Every visible top-level window minimises; OnMinimize fires once. Origin, a window
@@ -103,7 +126,13 @@ public:
     std::function<void(const QString&)> OnException;
 
 private:
+    void installHintFilter();
     QPointer<TForm> FMainForm;
+    QPointer<QWidget> FPopupFallback;
+    QPointer<QObject> FHintFilter;
+    QString FTitle;
+    bool FShowHint = true;
+    int FHintHidePause = -1;
     QList<QPointer<QWidget>> FMinimizedWindows;
     bool FTerminated = false;
     bool FMinimized = false;

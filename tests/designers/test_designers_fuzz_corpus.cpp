@@ -1,6 +1,5 @@
 // Replays the schema readers' fuzz corpora (fuzz/corpus/<target>/) through the targets' checks.
 #include <gtest/gtest.h>
-#include "designers_print.h"
 #include <QDir>
 #include <QFile>
 #include "../../fuzz/DesignerFuzzChecks.h"

@@ -1,6 +1,5 @@
 // Readers of CREATE TABLE, FOREIGN KEY, CREATE INDEX and CREATE TRIGGER texts, and renames.
 #include <gtest/gtest.h>
-#include "designers_print.h"
 #include "KvdTableLayout.h"
 #include "KSqlLex.h"
 

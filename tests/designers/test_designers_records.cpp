@@ -1,6 +1,5 @@
 // Layout records: adding columns, resetting and copying layouts.
 #include <gtest/gtest.h>
-#include "designers_print.h"
 #include "KvdTableLayout.h"
 
 namespace {

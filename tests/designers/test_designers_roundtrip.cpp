@@ -1,7 +1,6 @@
 // End-to-end: every corpus table is read, written as a script, rebuilt on a fresh
 // database, and both tables must behave alike.
 #include <gtest/gtest.h>
-#include "designers_print.h"
 #include <sqlite3.h>
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,5 @@
 // The quoted-text tokenizer and the view reader and writer.
 #include <gtest/gtest.h>
-#include "designers_print.h"
 #include <sqlite3.h>
 #include "KTokens.h"
 #include "KvdViewLayout.h"

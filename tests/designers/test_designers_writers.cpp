@@ -1,6 +1,5 @@
 // The SQL writers, byte for byte, and their texts run in SQLite.
 #include <gtest/gtest.h>
-#include "designers_print.h"
 #include <sqlite3.h>
 #include "KvdTableLayout.h"
 #include "KvdChkLayout.h"
@@ -70,8 +69,9 @@ TEST(DesignersWriters, Defaults)
     };
     for (const Case& c : cases) {
         EXPECT_EQ(DefaultValueSQL(c.value), QString::fromUtf8(c.written)) << c.value;
-        if (*c.written)
+        if (*c.written) {
             EXPECT_EQ(runs("", QStringLiteral("CREATE TABLE d(a DEFAULT %1);").arg(c.written)), QString()) << c.value;
+        }
     }
 }
 

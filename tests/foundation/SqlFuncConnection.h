@@ -63,6 +63,3 @@ public:
 private:
     sqlite3* db = nullptr;
 };
-
-// Readable QString values in failure messages.
-inline std::ostream& operator<<(std::ostream& os, const QString& s) { return os << '"' << s.toStdString() << '"'; }

@@ -87,8 +87,9 @@ TEST(SQLFuncEnvelope, KnownEnvelopesAndRoundTrips)
         ASSERT_TRUE(db.Run("SELECT encode('" + s.data + "'," + pw + ")")) << db.LastError;
         const QString env = db.Text;
         EXPECT_TRUE(env.startsWith(s.prefix)) << env.toStdString();
-        if (s.length >= 0)
+        if (s.length >= 0) {
             EXPECT_EQ(env.size(), s.length) << s.data.toStdString();
+        }
         EXPECT_EQ(db.Value("SELECT decode('" + env + "'," + pw + ")"), s.data) << env.toStdString();
     }
 }
@@ -119,4 +120,16 @@ TEST(SQLFuncEnvelope, RefusedEnvelopes)
     EXPECT_EQ(db.Value("SELECT length(decode('" + env + "',NULL))"), "2000");
     sqlite3_limit(db.Handle(), SQLITE_LIMIT_LENGTH, 1000);
     EXPECT_EQ(db.Value("SELECT decode('" + env + "',NULL)"), invalid);
+}
+
+TEST(SQLFuncEnvelope, DecodedDataStopsAt64MiB)
+{
+    // 87 KB of envelope that inflates to one byte over the cap, below the connection's limit
+    SqlFuncConnection db;
+    QByteArray envelope;
+    EncodeStr(QByteArray(64 * 1024 * 1024 + 1, 'a'), QByteArray(), envelope);
+    ASSERT_LT(envelope.size(), 100000);
+    ASSERT_GT(sqlite3_limit(db.Handle(), SQLITE_LIMIT_LENGTH, -1), 64 * 1024 * 1024);
+    EXPECT_EQ(db.Value("SELECT decode('" + QString::fromLatin1(envelope) + "',NULL)"),
+              "error: DB Error: Invalid Encoder format");
 }

@@ -17,8 +17,6 @@ TEST(SQLFuncRegistration, EveryEntryRunsWithItsArgumentCount)
     };
     for (int i = 5; i < count; ++i) {
         const QString name = QString::fromUtf16(e[i].Name);
-        if (name == "datefmt")
-            continue;
         QStringList values;
         for (int a = 0; a < e[i].ArgCount; ++a)
             values << "1";
@@ -44,12 +42,12 @@ TEST(SQLFuncRegistration, ViewsAndIndexesWithTrustedSchemaOff)
     ASSERT_TRUE(db.Run("CREATE TABLE t(a TEXT)"));
     ASSERT_TRUE(db.Run("INSERT INTO t VALUES('a')"));
     ASSERT_TRUE(db.Run("CREATE VIEW v AS SELECT sha1(a) || ' ' || similarity(a,'b') || ' ' || pi() "
-                       "|| ' ' || base64(a) || ' ' || encode(a,NULL) FROM t"));
+                       "|| ' ' || base64(a) || ' ' || encode(a,NULL) || ' ' || datefmt(45000.5,'yyyy hh') FROM t"));
     EXPECT_TRUE(db.Run("SELECT * FROM v")) << db.LastError;
-    EXPECT_TRUE(db.Text.startsWith("86f7e437faa5a7fce15d1ddcb9eaeaea377667b8 0.0 3.14159265358979 YQ== 0YQ=="))
-        << db.Text;
+    EXPECT_EQ(db.Text, "86f7e437faa5a7fce15d1ddcb9eaeaea377667b8 0.0 3.14159265358979 YQ== 0YQ== 2023 12");
     EXPECT_TRUE(db.Run("CREATE INDEX i1 ON t(md5(a))")) << db.LastError;
     EXPECT_TRUE(db.Run("CREATE INDEX i2 ON t(similarity(a,'x'), power(length(a),2))")) << db.LastError;
+    // their results follow the locale (datefmt) or the salt setting (encode, decode)
     for (const char* sql : {"CREATE INDEX i3 ON t(datefmt(a,''))", "CREATE INDEX i4 ON t(encode(a,''))",
                             "CREATE INDEX i5 ON t(decode(a,''))"}) {
         EXPECT_FALSE(db.Run(sql)) << sql;

@@ -47,6 +47,10 @@ TEST(ReadCSVTable, CasesTable)
          {{"a"}, {"b,c"}}, ""},
         {"ragged row adds a column", "a,b\r\n1,2\r\n3,4,5\r\n", true, false, u',', false, 2, {"a", "b", "C1"},
          {{"1", "3"}, {"2", "4"}, {"", "5"}}, ""},
+        {"short rows padded", "a,b,c\r\n1\r\n2,3\r\n", false, false, u',', false, 3, {"A1", "B1", "C1"},
+         {{"a", "1", "2"}, {"b", "", "3"}, {"c", "", ""}}, ""},
+        {"data before a quote", "a  b\"c,d\"\r\n", false, false, u',', false, 1, {"A1", "B1"},
+         {{"a  b\"c"}, {"d\""}}, ""},
         {"blank lines dropped", "a\r\n\r\nb\r\n", false, false, u',', false, 2, {"A1"}, {{"a", "b"}}, ""},
         {"blank line kept LF", "a\n\nb\n", false, true, u',', false, 3, {"A1"}, {{"a", "", "b"}}, ""},
         {"blank line kept CRLF", "a\r\n\r\nb\r\n", false, true, u',', false, 3, {"A1"}, {{"a", "", "b"}}, ""},
@@ -147,4 +151,44 @@ TEST(ReadCSVTable, ManyRowsGrowTheCapacity)
     for (const TCSVColumnRec& c : t.Col) EXPECT_EQ(c.Row.size(), 2500);
     EXPECT_EQ(t.Col[0].Row[2499], QString("2499"));
     EXPECT_EQ(t.Col[1].Row[1000], QString("v,1000"));
+}
+
+TEST(ReadCSVTable, FlagsOfColumnsThatShortRecordsSkip)
+{
+    struct Case { const char* text; bool header; bool allSame, empty; };
+    const Case cases[] = {
+        {"x,1\r\nx\r\nx,1\r\n", false, false, false},   // a gap between equal values
+        {"x,1\r\nx,1\r\nx\r\n", false, false, false},   // a gap at the end
+        {"x\r\nx,1\r\n", false, false, false},           // a gap at the start
+        {"x,\r\nx\r\nx\r\n", false, true, true},          // nothing but gaps
+        {"h,g\r\n1\r\n1\r\n", true, true, false},         // header named, every data row a gap
+        {"h,g\r\n1,2\r\n1\r\n", true, false, false},
+    };
+    for (const Case& c : cases) {
+        TCSVTableRec t;
+        SetupCSVConfig(t.Cfg, c.header, false, false, false, false, u',', u'"');
+        QString text = c.text;
+        ASSERT_GT(ReadCSVTable(text, t), 0) << c.text;
+        ASSERT_EQ(t.Col.size(), 2) << c.text;
+        EXPECT_EQ(t.Col[1].ColValsAllSame, c.allSame) << c.text << " " << Describe(t).toStdString();
+        EXPECT_EQ(t.Col[1].ColIsEmpty, c.empty) << c.text;
+        EXPECT_EQ(t.Col[1].Row.size(), t.Cfg.RowCount) << c.text;
+    }
+}
+
+TEST(ReadCSVTable, ReadingAgainReplacesTheRowsOfEveryColumn)
+{
+    TCSVTableRec t;
+    SetupCSVConfig(t.Cfg, false, false, false, false, false, u',', u'"');
+    QString first = "a,b,c\r\nd,e,f\r\ng,h,i\r\n";
+    ASSERT_EQ(ReadCSVTable(first, t), 3);
+    SetupCSVConfig(t.Cfg, true, false, false, false, false, u',', u'"');
+    QString second = "n\r\n1\r\n2\r\n";
+    ASSERT_EQ(ReadCSVTable(second, t), 2);
+    ASSERT_EQ(t.Col.size(), 3);
+    EXPECT_EQ(t.Cfg.ColCount, 3);
+    EXPECT_EQ(t.Col[0].Header, QString("n"));
+    EXPECT_EQ(t.Col[1].Header, QString(""));
+    EXPECT_EQ(t.Col[0].Row, QList<QString>({"1", "2"}));
+    EXPECT_EQ(t.Col[2].Row, QList<QString>({"", ""}));
 }

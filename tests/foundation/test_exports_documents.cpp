@@ -265,7 +265,7 @@ TEST(QueryToSQL, RowsPerInsert)
         bool ok = false;
         const QByteArray got = SQLText(*db, c.sql, seoINSERT, c.lang, "n", c.per, &ok);
         EXPECT_TRUE(ok);
-        if (!c.want.isEmpty()) EXPECT_EQ(got, c.want) << c.sql << " per " << c.per;
+        if (!c.want.isEmpty()) { EXPECT_EQ(got, c.want) << c.sql << " per " << c.per; }
         EXPECT_EQ(got.count("INSERT INTO"), c.inserts) << c.sql << " per " << c.per << " lang " << c.lang;
     }
 }

@@ -240,8 +240,9 @@ TEST(ExportRoundTrip, TableScriptJSONAndXMLOfTheFixture)
     while (sqlite3_step(st) == SQLITE_ROW) {
         ASSERT_LT(k, rows.size());
         const QJsonObject o = rows[k++].toObject();
-        if (sqlite3_column_type(st, 0) == SQLITE_INTEGER)
+        if (sqlite3_column_type(st, 0) == SQLITE_INTEGER) {
             EXPECT_EQ(o["i"].toInteger(), sqlite3_column_int64(st, 0)) << k;
+        }
         if (sqlite3_column_type(st, 1) == SQLITE_FLOAT) {
             const double v = sqlite3_column_double(st, 1);
             if (std::isinf(v))
@@ -249,10 +250,11 @@ TEST(ExportRoundTrip, TableScriptJSONAndXMLOfTheFixture)
             else
                 EXPECT_EQ(o["r"].toDouble(), v) << k;
         }
-        if (sqlite3_column_type(st, 2) == SQLITE_TEXT)
+        if (sqlite3_column_type(st, 2) == SQLITE_TEXT) {
             EXPECT_EQ(o["t"].toString(), QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 2))))
                 << k;
-        if (sqlite3_column_type(st, 2) == SQLITE_NULL) EXPECT_TRUE(o["t"].isNull()) << k;
+        }
+        if (sqlite3_column_type(st, 2) == SQLITE_NULL) { EXPECT_TRUE(o["t"].isNull()) << k; }
     }
     sqlite3_finalize(st);
     EXPECT_EQ(k, rows.size());

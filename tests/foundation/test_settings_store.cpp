@@ -13,6 +13,7 @@
 #include "StdToolsSettings.h"
 #include "SysUtils.h"
 #include "ChildRun.h"
+#include "StdCrypt.h"
 #include "testmain.h"
 
 namespace {
@@ -361,11 +362,30 @@ TEST(SettingsLifecycle, PreviewProfileWritesBothListsAtEveryExit)
     }
 }
 
+TEST(SettingsLifecycle, EnvelopeSaltIsReadAtStart)
+{
+    struct Case { QByteArray file; QString salt; };
+    const Case cases[] = {
+        {QByteArray(), "ZephyrQuoltWinks!"},
+        {"ENVELOPESALT=pepper and salt\r\n", "pepper and salt"},
+        {"ENVELOPESALT=\r\n", "ZephyrQuoltWinks!"},
+    };
+    for (const Case& c : cases) {
+        const QString config = NewTestFolder("cfgsalt");
+        QDir().mkpath(childDataFolder(config));
+        if (!c.file.isNull()) writeBytes(childDataFolder(config) + "DataSet_SYSTEMCONFIG.dblst", c.file);
+        const ChildResult r = RunChildTest("ChildProcess.DISABLED_SettingsRun",
+                                           {{"LODESTAFF_CHILD_CONFIG", config}, {"LODESTAFF_CHILD_STEP", "salt"},
+                                            {"LODESTAFF_CHILD_SALT", c.salt}});
+        EXPECT_TRUE(r.Output.contains("[  PASSED  ] 1 test")) << c.file.constData() << r.Output.toStdString();
+    }
+}
+
 TEST(ChildProcess, DISABLED_SettingsRun)
 {
     const QByteArray step = qgetenv("LODESTAFF_CHILD_STEP");
     qputenv("XDG_CONFIG_HOME", qgetenv("LODESTAFF_CHILD_CONFIG"));
-    if (step == "preview") ASSERT_TRUE(SetStdToolsProfile(TStdToolsProfile::PreviewProgram));
+    if (step == "preview") { ASSERT_TRUE(SetStdToolsProfile(TStdToolsProfile::PreviewProgram)); }
     StdToolsInitialization();
     EXPECT_FALSE(SetStdToolsProfile(TStdToolsProfile::MainProgram)) << "too late once started";
     const QString data = GetAppDataPath();
@@ -398,6 +418,15 @@ TEST(ChildProcess, DISABLED_SettingsRun)
         ASSERT_TRUE(QDir().rename(folder + ".away", folder));
     } else if (step == "preview") {
         EXPECT_EQ(GetAppTempPath(), "");
+    } else if (step == "salt") {
+        const QByteArray salt = qgetenv("LODESTAFF_CHILD_SALT");
+        EXPECT_EQ(EnvelopeSalt(), salt);
+        // the envelope's key follows the salt
+        QByteArray envelope, back;
+        EncodeStr("abc", "pw", envelope);
+        EXPECT_EQ(envelope == "1ULbML+f/bTLFqpMdy6g2cw==", salt == kDefaultEnvelopeSalt) << envelope.constData();
+        EXPECT_TRUE(DecodeStr(envelope, back, "pw"));
+        EXPECT_EQ(back, QByteArray("abc"));
     } else {
         FAIL() << "unknown step " << step.constData();
     }

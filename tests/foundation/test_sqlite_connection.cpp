@@ -35,7 +35,7 @@ TEST(SQLiteConnection, FailedOpens)
         const QString path = NewDBPath("missing");
         TSQLite3Database db;
         EXPECT_FALSE(db.Open(path, 0, c.readOnly, c.failIfMissing, false)) << c.name;
-        if (c.error) EXPECT_EQ(db.LastError(), c.error) << c.name;
+        if (c.error) { EXPECT_EQ(db.LastError(), c.error) << c.name; }
         EXPECT_TRUE(db.LastError().startsWith("DB Error: ")) << c.name;
         EXPECT_FALSE(db.IsOpen()) << c.name;
         EXPECT_FALSE(QFile::exists(path)) << c.name;

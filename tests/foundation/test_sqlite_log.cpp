@@ -152,6 +152,12 @@ TEST(SQLiteLog, EncodeDecodeLiteralsMasked)
         {"SELECT ENCODE ('it''s','pw') FROM nope", "SELECT ENCODE ('***','***') FROM nope"},
         {"SELECT encode(x,'pw FROM nope", "SELECT encode(x,'***"},
         {"SELECT 'kept' FROM nope", "SELECT 'kept' FROM nope"},
+        {"SELECT decode(x, \"pw\") FROM nope", "SELECT decode(x, \"***\") FROM nope"},
+        {"SELECT decode /* c */ (x, \"p\"\"w\") FROM nope", "SELECT decode /* c */ (x, \"***\") FROM nope"},
+        {"SELECT \"Encode\"('a', \"pw\") FROM nope", "SELECT \"***\"('***', \"***\") FROM nope"},
+        {"SELECT encode(x, \"pw FROM nope", "SELECT encode(x, \"***"},
+        {"SELECT decode(x, 'pw') -- it's FROM nope", "SELECT decode(x, '***') -- it's FROM nope"},
+        {"SELECT 'decode(' || \"kept\" FROM nope", "SELECT 'decode(' || \"kept\" FROM nope"},
     };
     for (const Case& c : cases) {
         bool ok = true;

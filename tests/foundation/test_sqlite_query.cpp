@@ -26,7 +26,7 @@ TEST(SplitCSVFields, Table)
         const int n = SplitCSVFields(c.line, items, u',');
         EXPECT_EQ(n, c.fields.size()) << c.line.toStdString();
         EXPECT_EQ(items.ToQStringList(), c.fields) << c.line.toStdString();
-        if (n > 0) EXPECT_EQ(items.Objects(0), 40) << "items are overwritten in place";
+        if (n > 0) { EXPECT_EQ(items.Objects(0), 40) << "items are overwritten in place"; }
     }
     TStringList semi;
     EXPECT_EQ(SplitCSVFields("a;\"b;c\"", semi, u';'), 2);

@@ -83,7 +83,7 @@ TEST(StringLists, SortedInsert)
         EXPECT_EQ(SortedInsertStr(c.s, l, found, c.prefix), c.want) << S(c.s);
         EXPECT_EQ(found, c.found) << S(c.s);
         EXPECT_EQ(Lines(l), c.after) << S(c.s);
-        if (!c.found && c.want >= 0) EXPECT_EQ(l.Objects(c.want), -1) << S(c.s);
+        if (!c.found && c.want >= 0) { EXPECT_EQ(l.Objects(c.want), -1) << S(c.s); }
     }
     TStringList l = List({"a"});
     EXPECT_EQ(SortedAddStr("0", l, false), 0);

@@ -61,6 +61,7 @@ TEST(FormatDateTime, SeparatorsComeFromTheFormatSettings)
 TEST(FormatDateTime, LocaleFormsGoThroughTheHook)
 {
     const double t = At(2018, 7, 31, 14, 5);
+    SetDateTimeLocaleHook(nullptr);
     EXPECT_EQ(FormatDateTime("[c|ddddd|t|ampm]", t), QString("[|||]"));
     SetDateTimeLocaleHook([](TDateTimeLocaleForm f, int count, double) {
         return QString("<%1.%2>").arg(int(f)).arg(count);
@@ -69,7 +70,39 @@ TEST(FormatDateTime, LocaleFormsGoThroughTheHook)
               QString("<0.5> <1.6> <2.1> <3.2> <4.1> <5.1> <6.1> <7.2>"));
     EXPECT_EQ(FormatDateTime("", t), QString("<4.1>"));
     EXPECT_EQ(FormatDateTime("ampm h", t), QString("<5.1> 2"));
-    SetDateTimeLocaleHook(nullptr);
+    SetDateTimeLocaleHook(SystemDateTimeLocaleHook());
+}
+
+TEST(FormatDateTime, LocaleFormsOfTheSystemHook)
+{
+    // the test start installs the hook, as the program's start does
+    for (const char* f : {"c", "ddddd", "dddddd", "t", "tt", "ampm"})
+        EXPECT_FALSE(FormatDateTime(f, At(2018, 7, 31, 14, 5, 9)).isEmpty()) << f;
+
+    const QLocale saved;
+    struct Case { const char* locale; const char* fmt; double dt; QString out; };
+    const double t = At(2018, 7, 31, 14, 5, 9);
+    const double midnight = At(2018, 7, 31);
+    const Case cases[] = {
+        {"en_US", "ddddd", t, "7/31/18"},
+        {"en_US", "dddddd", t, "Tuesday, July 31, 2018"},
+        {"en_US", "t", t, "2:05 PM"},
+        {"en_US", "tt", t, "2:05:09 PM"},   // no time zone
+        {"en_US", "c", t, "7/31/18 2:05:09 PM"},
+        {"en_US", "c", midnight, "7/31/18"},
+        {"en_US", "", midnight + 0.5, "7/31/18 12:00:00 PM"},
+        {"en_US", "ampm", midnight, "AM"},
+        {"en_US", "e gg", t, "2018 A.D."},
+        {"de_DE", "ddddd tt", t, "31.07.18 14:05:09"},
+        {"de_DE", "dddddd", t, "Dienstag, 31. Juli 2018"},
+    };
+    for (const Case& c : cases) {
+        QLocale::setDefault(QLocale(c.locale));
+        SetDateTimeLocaleHook(SystemDateTimeLocaleHook());
+        EXPECT_EQ(FormatDateTime(c.fmt, c.dt), c.out) << c.locale << " " << c.fmt;
+    }
+    QLocale::setDefault(saved);
+    SetDateTimeLocaleHook(SystemDateTimeLocaleHook());
 }
 
 TEST(FormatDateTime, DatesOutsideTheCalendarFail)

@@ -48,7 +48,7 @@ TEST(PlatformSyntax, IntegerReader)
     for (const Case& c : cases) {
         qint64 v = -99;
         EXPECT_EQ(TryStrToInt64(c.in, v), c.ok) << c.in;
-        if (c.ok) EXPECT_EQ(v, c.v) << c.in;
+        if (c.ok) { EXPECT_EQ(v, c.v) << c.in; }
     }
 }
 

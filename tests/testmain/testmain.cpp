@@ -2,6 +2,7 @@
 // test sees or changes the user's settings. The ui tests get a QApplication on the
 // offscreen platform, the logic tests (LODESTAFF_TESTMAIN_CORE) a QCoreApplication.
 #include "testmain.h"
+#include "SysUtils.h"
 #include <gtest/gtest.h>
 #ifdef LODESTAFF_TESTMAIN_CORE
 #include <QCoreApplication>
@@ -43,5 +44,6 @@ int main(int argc, char** argv)
     qputenv("XDG_CACHE_HOME", (home + "/.cache").toLocal8Bit());
     ::testing::InitGoogleTest(&argc, argv);
     TTestApplication app(argc, argv);
+    SetDateTimeLocaleHook(SystemDateTimeLocaleHook());
     return RUN_ALL_TESTS();
 }

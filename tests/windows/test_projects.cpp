@@ -1,8 +1,10 @@
 // Projects, list entries, their drawing, purge, auto-open and cascade, without windows.
 #include "KvdProjects.h"
+#include "StdToolsSettings.h"
 #include "TStringList.h"
 
 #include <gtest/gtest.h>
+#include <QDir>
 #include <QFile>
 #include <QSet>
 #include <sqlite3.h>
@@ -10,7 +12,6 @@
 #include "testmain.h"
 
 namespace {
-std::string s(const QString& q) { return q.toStdString(); }
 
 QString describe(const TDrawnEntry& d)
 {
@@ -30,9 +31,9 @@ TEST(Projects, KeysAndListNames)
         {"My Proj-1", "MyProj1"}, {"Défault", "Dfault"}, {"Default 2", "Default2"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(s(ProjectKey(QString::fromUtf8(c.name))), c.key) << c.name;
-        EXPECT_EQ(s(ProjectDBListName(QString::fromUtf8(c.name))), std::string("DBRecent") + c.key) << c.name;
-        EXPECT_EQ(s(ProjectAutoOpenListName(QString::fromUtf8(c.name))), std::string("AutoOpenDBs") + c.key) << c.name;
+        EXPECT_EQ(ProjectKey(QString::fromUtf8(c.name)), c.key) << c.name;
+        EXPECT_EQ(ProjectDBListName(QString::fromUtf8(c.name)), "DBRecent" + QString(c.key)) << c.name;
+        EXPECT_EQ(ProjectAutoOpenListName(QString::fromUtf8(c.name)), "AutoOpenDBs" + QString(c.key)) << c.name;
     }
 }
 
@@ -46,10 +47,10 @@ TEST(Projects, EntrySplit)
     for (const Case& c : cases) {
         QString f = "junk", t = "junk";
         listEntrySplit(c.entry, f, t);
-        EXPECT_EQ(s(f), c.file) << c.entry;
-        EXPECT_EQ(s(t), c.table) << c.entry;
-        EXPECT_EQ(s(listEntryFile(c.entry)), c.file) << c.entry;
-        EXPECT_EQ(s(listEntryTable(c.entry)), c.table) << c.entry;
+        EXPECT_EQ(f, c.file) << c.entry;
+        EXPECT_EQ(t, c.table) << c.entry;
+        EXPECT_EQ(listEntryFile(c.entry), c.file) << c.entry;
+        EXPECT_EQ(listEntryTable(c.entry), c.table) << c.entry;
     }
 }
 
@@ -80,8 +81,8 @@ TEST(Projects, DrawnParts)
          "bg=-1 [ERRORS|303030|b] [.db|90d0a0|b|i] [ - ✓|90d0a0]"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(s(describe(DBEntryDrawParts(c.line, c.full, c.window, c.listed, c.status, c.statusText))),
-                  s(c.expected)) << c.what;
+        EXPECT_EQ(describe(DBEntryDrawParts(c.line, c.full, c.window, c.listed, c.status, c.statusText)),
+                  c.expected) << c.what;
 }
 
 TEST(Projects, RowColours)
@@ -112,7 +113,7 @@ TEST(Projects, RemoveTakesTheEntryWithThatFilePart)
     };
     for (const Case& c : cases) {
         TStringList l = TStringList::FromQStringList(c.list);
-        EXPECT_EQ(RemoveEntryIndex(l, listEntryFile(c.entry)), c.index) << s(c.list.join(',')) << " - " << s(c.entry);
+        EXPECT_EQ(RemoveEntryIndex(l, listEntryFile(c.entry)), c.index) << c.list.join(',') << " - " << c.entry;
     }
     TStringList l = TStringList::FromQStringList({"/d/x.db2", "/d/x.db|T"});
     l.Delete(RemoveEntryIndex(l, listEntryFile("/d/x.db|T")));
@@ -144,18 +145,82 @@ TEST(Projects, CommandLineFiles)
 {
     const QSet<QString> existing = {"a.db", "b.db", "/x.db"};
     auto exists = [&](const QString& f) { return existing.contains(f); };
+    const QString here = QDir::currentPath() + "/";
     struct Case { const char* what; QStringList before, args, after; QString first; };
     const Case cases[] = {
-        {"both listed in order, first opens", {}, {"a.db", "b.db"}, {"a.db", "b.db"}, "a.db"},
-        {"a missing first argument opens nothing", {}, {"nope.db", "b.db"}, {"b.db"}, ""},
-        {"an empty first argument opens nothing", {}, {"", "a.db"}, {"a.db"}, ""},
-        {"already listed stays once", {"/x.db", "a.db"}, {"a.db", "/x.db"}, {"/x.db", "a.db"}, "a.db"},
+        {"both listed in order, absolute; first opens", {}, {"a.db", "b.db"}, {here + "a.db", here + "b.db"}, here + "a.db"},
+        {"a missing first argument opens nothing", {}, {"nope.db", "b.db"}, {here + "b.db"}, ""},
+        {"an empty first argument opens nothing", {}, {"", "a.db"}, {here + "a.db"}, ""},
+        {"already listed stays once", {"/x.db", here + "a.db"}, {"a.db", "/x.db"}, {"/x.db", here + "a.db"}, here + "a.db"},
+        {"listed with a table part: the plain file is another entry", {"/x.db|T"}, {"/x.db"}, {"/x.db|T", "/x.db"}, "/x.db"},
     };
     for (const Case& c : cases) {
         TStringList l = TStringList::FromQStringList(c.before);
-        EXPECT_EQ(s(TakeCommandLineFiles(l, c.args, exists)), s(c.first)) << c.what;
+        EXPECT_EQ(TakeCommandLineFiles(l, c.args, exists), c.first) << c.what;
         EXPECT_EQ(l.ToQStringList(), c.after) << c.what;
     }
+}
+
+TEST(Projects, SameFileByCanonicalOrAbsoluteName)
+{
+    const QString dir = NewTestFolder("same-file");
+    const QString sub = dir + "/sub";
+    ASSERT_TRUE(QDir().mkpath(sub));
+    for (const QString& f : {dir + "/a.db", dir + "/b.db"}) {
+        QFile file(f);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QFile::link(dir + "/a.db", dir + "/link.db"));
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(sub));
+    struct Case { QString a, b; bool same; };
+    const Case cases[] = {
+        {dir + "/a.db", dir + "/a.db", true},
+        {"../a.db", dir + "/a.db", true},                  // relative to the current folder
+        {dir + "/sub/../a.db", dir + "/a.db", true},
+        {dir + "/link.db", dir + "/a.db", true},           // both exist: the canonical names decide
+        {dir + "/b.db", dir + "/a.db", false},
+        {dir + "/A.db", dir + "/a.db", false},             // names compare case-sensitively
+        {"gone.db", sub + "/gone.db", true},               // missing: the absolute names decide
+        {dir + "/gone.db", dir + "/a.db", false},
+        {"", dir + "/a.db", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SameDBFile(c.a, c.b), c.same) << c.a << " ~ " << c.b;
+        EXPECT_EQ(SameDBFile(c.b, c.a), c.same) << c.b << " ~ " << c.a;
+    }
+    EXPECT_TRUE(SameDBEntry("../a.db | Customers", dir + "/link.db|customers"));
+    EXPECT_FALSE(SameDBEntry("../a.db|Customers", dir + "/a.db"));
+    EXPECT_EQ(AbsoluteDBEntry(" ../a.db | T "), dir + "/a.db | T");
+    EXPECT_EQ(AbsoluteDBEntry("/x/y.db|T"), "/x/y.db|T");
+    EXPECT_EQ(AbsoluteDBEntry("| T"), "| T");
+    ASSERT_TRUE(QDir::setCurrent(before));
+}
+
+TEST(Projects, SettingsOfTheProjectWindowKeepTheirRanges)
+{
+    struct Case { const char* key; const char* stored; int TKvdOviewCfg::*field; int value; };
+    const Case cases[] = {
+        {"Max_Hist", nullptr, &TKvdOviewCfg::Max_Hist, 300},
+        {"Max_Hist", "5", &TKvdOviewCfg::Max_Hist, 10},
+        {"Max_Hist", "20000", &TKvdOviewCfg::Max_Hist, 10000},
+        {"Max_Hist", "1234", &TKvdOviewCfg::Max_Hist, 1234},
+        {"MaxSQLExportValuesLines", nullptr, &TKvdOviewCfg::MaxSQLExportValuesLines, 64},
+        {"MaxSQLExportValuesLines", "-3", &TKvdOviewCfg::MaxSQLExportValuesLines, 0},
+        {"MaxSQLExportValuesLines", "10001", &TKvdOviewCfg::MaxSQLExportValuesLines, 10000},
+        {"QryLimit", "3", &TKvdOviewCfg::QryLimit, 10},
+        {"EdtLimit", "99999", &TKvdOviewCfg::EdtLimit, 10000},
+        {"SysLogKind", "7", &TKvdOviewCfg::SysLogKind, 2},
+    };
+    for (const Case& c : cases) {
+        if (c.stored) ConfigSetStr(c.key, c.stored);
+        else if (const int i = SystemConfig().IndexOfName(c.key); i >= 0) SystemConfig().Delete(i);
+        EXPECT_EQ(ReadOviewCfg("/folder", 1).*c.field, c.value) << c.key << "=" << (c.stored ? c.stored : "(none)");
+    }
+    ConfigSetStr("LastDocSearch", "groupconcat function");
+    const TKvdOviewCfg v = ReadOviewCfg("/folder", 1);
+    EXPECT_EQ(v.LastDocSearch, "groupconcat function");
+    EXPECT_EQ(v.edtSearchDBFolder, ConfigGetStr("edtSearchDBFolder", "/folder"));
 }
 
 TEST(Projects, Purge)
@@ -188,8 +253,8 @@ TEST(Projects, Purge)
         EXPECT_EQ(r.Kept, c.kept) << c.what;
         EXPECT_EQ(asked.size(), c.answers.size()) << c.what;
         if (asked.size() == 2) {
-            EXPECT_EQ(s(asked[0]), "Remove the Missing link to database file \"gone.db\" now?");
-            EXPECT_EQ(s(asked[1]), "Remove the Invalid link to database file \"bad.db\" and Table \"T\" now?");
+            EXPECT_EQ(asked[0], "Remove the Missing link to database file \"gone.db\" now?");
+            EXPECT_EQ(asked[1], "Remove the Invalid link to database file \"bad.db\" and Table \"T\" now?");
         }
     }
 }
@@ -212,7 +277,7 @@ TEST(Projects, AutoOpenAsksEveryFourthFile)
             lines, [](const QString&) { return true; },
             [&](const QString& q) {
                 const int k = q.section(u' ', 0, 0).toInt();
-                EXPECT_EQ(s(q), s(AutoOpenQuestion(k)));
+                EXPECT_EQ(q, AutoOpenQuestion(k));
                 asked.append(k);
                 return c.answers.value(asked.size() - 1, false);
             },
@@ -221,7 +286,7 @@ TEST(Projects, AutoOpenAsksEveryFourthFile)
         EXPECT_EQ(opened.size(), c.opened) << c.what;
         EXPECT_EQ(opened + listed, lines) << c.what;
     }
-    EXPECT_EQ(s(AutoOpenQuestion(6)),
+    EXPECT_EQ(AutoOpenQuestion(6),
               "6 more Databases are selected to Auto-Open, this may take a while. Continue Auto-Opening?");
 }
 
@@ -308,10 +373,10 @@ TEST(Projects, StatusListReadsEveryHeader)
     const Case cases[] = {{good, true, " - ✓"}, {text, false, " - ✘"}, {small, false, " - ✘"}, {gone, false, " - ✘"}};
     for (const Case& c : cases) {
         const TSQLite3FileHeader* h = st.HeaderOf(c.file);
-        ASSERT_NE(h, nullptr) << s(c.file);
-        EXPECT_EQ(h->Status == 0, c.ready) << s(c.file) << " " << s(h->StatusText);
+        ASSERT_NE(h, nullptr) << c.file;
+        EXPECT_EQ(h->Status == 0, c.ready) << c.file << " " << h->StatusText;
         const TDrawnEntry d = DBEntryDrawParts(c.file, false, false, true, h->Status, h->StatusText);
-        EXPECT_EQ(s(d.Parts.last().Text), c.shortSuffix) << s(c.file);
+        EXPECT_EQ(d.Parts.last().Text, c.shortSuffix) << c.file;
     }
     EXPECT_EQ(st.HeaderOf(gone)->Status, 2);
     EXPECT_EQ(st.HeaderOf(dir + "/other.db"), nullptr);

@@ -34,9 +34,24 @@ void TfrmKvdApp::FormCreate()
     Application->OnRestore = [self] { if (self) self->AppRestore(); };
 }
 
+QPoint TfrmKvdApp::TaskBarPos()
+{
+    QScreen* s = QGuiApplication::primaryScreen();
+    const QRect desk = s ? s->virtualGeometry() : QRect();
+    return desk.topLeft() - QPoint(64, 64);
+}
+
 void TfrmKvdApp::AppMiniMize()
 {
-    show();
+    move(TaskBarPos());
+    showMinimized();
+}
+
+void TfrmKvdApp::WindowStateChanged(TWindowState OldState)
+{
+    TForm::WindowStateChanged(OldState);
+    if (OldState == wsMinimized && WindowState() != wsMinimized && !StateChangeFromCode() && Application->Minimized())
+        Application->Restore();
 }
 
 void TfrmKvdApp::AppRestore()

@@ -31,6 +31,8 @@
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QStyle>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTimer>
@@ -46,54 +48,6 @@ const QString kDefaultProject = QStringLiteral("! ") + QStringLiteral("Default")
 QColor bgr(int c)
 {
     return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-}
-
-// The hint display: the application's switch, each window's own ("ShowHint" property) and
-// how long a hint stays up.
-bool gAppShowHint = true;
-int gHintHidePause = -1;
-
-class THintFilter : public QObject {
-public:
-    using QObject::QObject;
-    bool eventFilter(QObject* Watched, QEvent* Event) override
-    {
-        if (Event->type() != QEvent::ToolTip) return false;
-        auto* w = qobject_cast<QWidget*>(Watched);
-        if (!w) return false;
-        if (!gAppShowHint) return true;
-        const QVariant v = w->window()->property("ShowHint");
-        if (v.isValid() && !v.toBool()) return true;
-        if (w->toolTip().isEmpty()) return false;   // item views answer for their items
-        QToolTip::showText(static_cast<QHelpEvent*>(Event)->globalPos(), w->toolTip(), w, QRect(), gHintHidePause);
-        return true;
-    }
-};
-
-void installHintFilter()
-{
-    static QPointer<THintFilter> filter;
-    if (!filter && qApp) {
-        filter = new THintFilter(qApp);
-        qApp->installEventFilter(filter);
-    }
-}
-
-void setAppShowHint(bool Value)
-{
-    installHintFilter();
-    gAppShowHint = Value;
-}
-
-void setAppHintHidePause(int Ms)
-{
-    installHintFilter();
-    gHintHidePause = Ms;
-}
-
-void setWindowShowHint(QWidget* Window, bool Value)
-{
-    if (Window) Window->setProperty("ShowHint", Value);
 }
 
 // Ctrl+C on a list copies every line of it.
@@ -143,6 +97,115 @@ QComboBox* historyBox(QWidget* Parent)
     return b;
 }
 }  // namespace
+
+TKvdPaneButton::TKvdPaneButton(QWidget* Parent) : QToolButton(Parent)
+{
+    setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+}
+
+namespace {
+constexpr int kPaneButtonPad = 4;   // inside the frame, and between icon and caption
+}
+
+bool TKvdPaneButton::hasCaption() const
+{
+    return toolButtonStyle() != Qt::ToolButtonIconOnly && !text().trimmed().isEmpty();
+}
+
+bool TKvdPaneButton::iconBeside(int Width) const
+{
+    if (icon().isNull() || !hasCaption()) return false;
+    const QFontMetrics fm(font());
+    int widest = 0;
+    for (const QString& word : text().split(u' ', Qt::SkipEmptyParts)) widest = std::max(widest, fm.horizontalAdvance(word));
+    return widest <= Width - 3 * kPaneButtonPad - iconSize().width();
+}
+
+int TKvdPaneButton::captionWidth(int Width) const
+{
+    const int iconPart = iconBeside(Width) ? iconSize().width() + kPaneButtonPad : 0;
+    return std::max(0, Width - 2 * kPaneButtonPad - iconPart);
+}
+
+QRect TKvdPaneButton::CaptionRect() const
+{
+    const int w = captionWidth(width());
+    if (iconBeside(width())) return QRect(width() - kPaneButtonPad - w, kPaneButtonPad, w, height() - 2 * kPaneButtonPad);
+    const int top = kPaneButtonPad + (icon().isNull() ? 0 : iconSize().height() + kPaneButtonPad);
+    return QRect(kPaneButtonPad, top, w, std::max(0, height() - top - kPaneButtonPad));
+}
+
+QStringList TKvdPaneButton::CaptionLines(int Width) const
+{
+    // a word goes onto the next line when the line it would extend gets too wide
+    const QFontMetrics fm(font());
+    const int room = captionWidth(Width < 0 ? width() : Width);
+    QStringList lines;
+    const QString t = text();
+    qsizetype lead = 0;
+    while (lead < t.size() && t[lead] == u' ') ++lead;
+    QString line = t.left(lead);
+    bool lineHasWord = false;
+    for (const QString& word : t.mid(lead).split(u' ', Qt::SkipEmptyParts)) {
+        const QString longer = lineHasWord ? line + u' ' + word : line + word;
+        if (lineHasWord && fm.horizontalAdvance(longer) > room) {
+            lines << line;
+            line = word;
+        } else {
+            line = longer;
+        }
+        lineHasWord = true;
+    }
+    if (lineHasWord) lines << line;
+    return lines;
+}
+
+int TKvdPaneButton::heightFor(int Width) const
+{
+    const int iconH = icon().isNull() ? 0 : iconSize().height();
+    if (!hasCaption() || Width <= 0) return std::max(iconH, fontMetrics().height()) + 2 * kPaneButtonPad;
+    const int textH = std::max(1, int(CaptionLines(Width).size())) * fontMetrics().lineSpacing();
+    if (iconBeside(Width) || iconH == 0) return std::max(iconH, textH) + 2 * kPaneButtonPad;
+    return iconH + textH + 3 * kPaneButtonPad;   // the icon above the caption
+}
+
+QSize TKvdPaneButton::sizeHint() const
+{
+    const QSize q = QToolButton::sizeHint();
+    return QSize(q.width(), std::max(q.height(), heightFor(width())));
+}
+
+QSize TKvdPaneButton::minimumSizeHint() const
+{
+    return sizeHint();
+}
+
+void TKvdPaneButton::paintEvent(QPaintEvent*)
+{
+    QStylePainter p(this);
+    QStyleOptionToolButton o;
+    initStyleOption(&o);
+    o.text.clear();
+    o.icon = QIcon();
+    p.drawComplexControl(QStyle::CC_ToolButton, o);   // the frame only
+    const QSize is = iconSize();
+    if (!icon().isNull()) {
+        QRect ir((width() - is.width()) / 2, (height() - is.height()) / 2, is.width(), is.height());
+        if (iconBeside(width())) ir.moveLeft(kPaneButtonPad);
+        else if (hasCaption()) ir.moveTop(kPaneButtonPad);
+        icon().paint(&p, ir, Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
+    }
+    if (!hasCaption()) return;
+    const QRect r = CaptionRect();
+    const QStringList lines = CaptionLines();
+    const int lh = fontMetrics().lineSpacing();
+    int y = r.top() + (r.height() - int(lines.size()) * lh) / 2;
+    for (const QString& l : lines) {
+        p.drawItemText(QRect(r.left(), y, r.width(), lh), Qt::AlignLeft | Qt::AlignVCenter, palette(), isEnabled(), l,
+                       QPalette::ButtonText);
+        y += lh;
+    }
+}
 
 // Draws the file list's lines from their parts.
 class TKvdEntryDelegate : public QStyledItemDelegate {
@@ -200,11 +263,10 @@ TfrmKvdOview::TfrmKvdOview(QWidget* parent) : TKForm(parent)
     auto* hl = new QHBoxLayout(pnlDBFilesHeader);
     hl->setContentsMargins(0, 0, 0, 0);
     hl->setSpacing(HeaderLeftMargin);
-    const auto headerButton = [&](QToolButton*& b, int Tag, QStyle::StandardPixmap Icon, auto Handler) {
-        b = new QToolButton(pnlDBFilesHeader);
+    const auto headerButton = [&](TKvdPaneButton*& b, int Tag, QStyle::StandardPixmap Icon, auto Handler) {
+        b = new TKvdPaneButton(pnlDBFilesHeader);
         b->setProperty("Tag", Tag);
         b->setIcon(style()->standardIcon(Icon));
-        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         if (Tag > 0) b->setToolTip(PaneButtonText(Tag));
         hl->addWidget(b);
         connect(b, &QToolButton::clicked, this, Handler);
@@ -332,10 +394,15 @@ TfrmKvdOview::TfrmKvdOview(QWidget* parent) : TKForm(parent)
         v->addWidget(note);
         v->addWidget(lblCloseWarn);
         v->addStretch(1);
-        connect(cbCfgHints, &QCheckBox::toggled, this, [](bool On) {
-            setAppShowHint(On);
-            for (QWidget* w : QApplication::topLevelWidgets()) setWindowShowHint(w, On);
+        // the controls write what they show into the settings record
+        connect(cbCfgHints, &QCheckBox::toggled, this, [this](bool On) {
+            fCfg.ShowTooltips = On;
+            Application->SetShowHint(On);
+            for (QWidget* w : QApplication::topLevelWidgets()) TApplication::SetWindowShowHint(w, On);
         });
+        connect(cbCfgLastDBatTop, &QCheckBox::toggled, this, [this](bool On) { fCfg.LastDBatTop = On; });
+        connect(edtCfgQryLimit, &QLineEdit::textChanged, this, [this](const QString& t) { fCfg.QryLimit = StrToIntSafe(t); });
+        connect(edtCfgEdtLimit, &QLineEdit::textChanged, this, [this](const QString& t) { fCfg.EdtLimit = StrToIntSafe(t); });
     }
 
     // SQLite Log
@@ -354,7 +421,10 @@ TfrmKvdOview::TfrmKvdOview(QWidget* parent) : TKForm(parent)
         memLog->setReadOnly(true);
         v->addWidget(rgLogKind);
         v->addWidget(memLog, 1);
-        connect(rgLogKindItems, &QButtonGroup::idClicked, this, [](int Level) { SQLiteLogLevel = Level; });
+        connect(rgLogKindItems, &QButtonGroup::idClicked, this, [this](int Level) {
+            SQLiteLogLevel = Level;
+            fCfg.SysLogKind = Level;
+        });
     }
 
     splMain->addWidget(pnlDBFiles);
@@ -367,6 +437,11 @@ TfrmKvdOview::TfrmKvdOview(QWidget* parent) : TKForm(parent)
     resize(900, 600);
     setPaneWidth(PaneDesignWidth);
 
+    connect(edtSearchDBFolder, &QLineEdit::textChanged, this, [this](const QString& t) { fCfg.edtSearchDBFolder = t; });
+    for (auto [box, field] : {std::pair{edtSearchDBText, &TKvdOviewCfg::edtSearchDBText},
+                              std::pair{edtSearchTableSearch, &TKvdOviewCfg::edtSearchTableSearch},
+                              std::pair{edtSearchFieldSearch, &TKvdOviewCfg::edtSearchFieldSearch}})
+        connect(box, &QComboBox::currentTextChanged, this, [this, field](const QString& t) { fCfg.*field = t; });
     connect(lbDBFiles, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* it) { if (it) openDB(it->text()); });
     connect(lbDBFiles, &QListWidget::itemEntered, this, [this](QListWidgetItem* it) {
         if (!it) return;
@@ -382,24 +457,28 @@ TfrmKvdOview::TfrmKvdOview(QWidget* parent) : TKForm(parent)
 
 TfrmKvdOview::~TfrmKvdOview()
 {
-    for (int i = 0; i < fDBs.Count(); ++i)
-        reinterpret_cast<TfrmKvdMain*>(fDBs.Objects(i))->fSysCallback = nullptr;
+    for (const TDBWindowRef& d : fDBs)
+        if (d.Window) d.Window->fSysCallback = nullptr;
 }
 
 void TfrmKvdOview::FormCreate()
 {
+    // 1: minimising this window minimises the program; hints stay up 5 s
     SetNoMinimizeApp(false);
-    setAppHintHidePause(5000);
+    Application->SetHintHidePause(5000);
+    // 2: the log level, no drag, the progress windows' update pace
     SQLiteLogLevel = 2;
     fListDragItem = -1;
     ProgressMinUpdateMs = 200;
+    // 3: empty boxes, the limits' defaults, the pages while laying out
     memLog->clear();
-    edtSearchDBFolder->clear();
-    edtSearchDBText->setCurrentText(QString());
-    edtSearchTableSearch->setCurrentText(QString());
-    edtSearchFieldSearch->setCurrentText(QString());
-    edtCfgQryLimit->setText(QStringLiteral("1000"));
-    edtCfgEdtLimit->setText(QStringLiteral("200"));
+    fCfg.edtSearchDBFolder.clear();
+    fCfg.edtSearchDBText.clear();
+    fCfg.edtSearchTableSearch.clear();
+    fCfg.edtSearchFieldSearch.clear();
+    fCfg.QryLimit = 1000;
+    fCfg.EdtLimit = 200;
+    showCfg();
     rgSearchInClick();
     pgcMain->hide();
     pgcMain->setCurrentWidget(tsDocs);
@@ -408,7 +487,9 @@ void TfrmKvdOview::FormCreate()
     pnlSearchHelp->setFixedHeight(24);
     lblCloseWarn->setText(QStringLiteral("This setting will only take effect next time you open Lodestaff.\r\r"
                                          "Click here to re-open now..."));
+    // 4: the deferred start-up
     PulseCall(100, 1, TObjProcedure(this, &TfrmKvdOview::init));
+    // 5: the theme box
     getThemes();
 }
 
@@ -425,17 +506,18 @@ void TfrmKvdOview::getThemes()
     cbTheme->setCurrentIndex(std::max(i, 0));
 }
 
-QStringList TfrmKvdOview::FileEntries() const
-{
-    QStringList l;
-    for (int i = 0; i < lbDBFiles->count(); ++i) l << lbDBFiles->item(i)->text();
-    return l;
-}
-
 void TfrmKvdOview::setFileEntries(const QStringList& Entries)
 {
+    fDBFiles = TStringList::FromQStringList(Entries);
+    showFileList();
+}
+
+void TfrmKvdOview::showFileList()
+{
+    const int row = lbDBFiles->currentRow();
     lbDBFiles->clear();
-    lbDBFiles->addItems(Entries);
+    lbDBFiles->addItems(fDBFiles.ToQStringList());
+    if (row >= 0 && row < lbDBFiles->count()) lbDBFiles->setCurrentRow(row);
 }
 
 QString TfrmKvdOview::selectedProject() const
@@ -445,19 +527,7 @@ QString TfrmKvdOview::selectedProject() const
 
 bool TfrmKvdOview::hasWindow(const QString& File) const
 {
-    for (int i = 0; i < fDBs.Count(); ++i)
-        if (fDBs[i] == File) return true;
-    return false;
-}
-
-bool TfrmKvdOview::ShowTooltips() const
-{
-    return cbCfgHints->isChecked();
-}
-
-bool TfrmKvdOview::LastDBatTop() const
-{
-    return cbCfgLastDBatTop->isChecked();
+    return DBWindowOf(File) != nullptr;
 }
 
 int TfrmKvdOview::PaneWidth() const
@@ -484,8 +554,7 @@ void TfrmKvdOview::loadProject()
 
 void TfrmKvdOview::saveProject()
 {
-    TStringList l = TStringList::FromQStringList(FileEntries());
-    SaveDataSet(l, ProjectDBListName(selectedProject()));
+    SaveDataSet(fDBFiles, ProjectDBListName(selectedProject()));
     SaveDataSet(fAutoOpen, ProjectAutoOpenListName(selectedProject()));
 }
 
@@ -497,19 +566,24 @@ void TfrmKvdOview::saveProjectNames()
 
 void TfrmKvdOview::updateDBStatus()
 {
+    // 1: the status list from the file list
     const QStringList entries = FileEntries();
+    // 2: the progress window, when there is a name to check
     TKProgress* prg = nullptr;
     if (!DBStatusNames(entries).isEmpty()) prg = ShowProgress(QStringLiteral("Loading Project..."), false, true, true, false, -1, -1);
     QPointer<TKProgress> guard(prg);
+    // 3: each header, name i of n
     fDBFileStatus.Rebuild(entries, [&](int i, int n, const QString& f) {
         if (guard) guard->advance(double(i) / n, -1, QStringLiteral("Checking DB: ") + EntryNameOnly(f));
     });
+    // 4: repaint, close the progress window
     lbDBFiles->viewport()->update();
     if (guard) delete guard.data();
 }
 
 void TfrmKvdOview::expandPane(int Mode)
 {
+    // 1: hide while laying out; the mode
     setUpdatesEnabled(false);
     fExpanded = ExpandedAfterMode(fExpanded, Mode);
     TPaneLayoutInput in;
@@ -520,18 +594,28 @@ void TfrmKvdOview::expandPane(int Mode)
     in.DesignWidth = PaneDesignWidth;
     in.LeftMargin = HeaderLeftMargin;
     in.HeaderControls = int(pnlDBFilesHeader->findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly).size());
+    // 2: the window's and the pane's width, back inside the monitor
     const TPaneLayout r = PaneLayout(in);
     if (r.Window.size() != size()) resize(r.Window.size());
     if (r.Window.topLeft() != pos()) move(r.Window.topLeft());
+    // 3: the hints and glyphs of the two expand buttons
     btnDBExpand->setToolTip(PaneExpandHint(fExpanded));
     btnDBExpand->setIcon(style()->standardIcon(fExpanded ? QStyle::SP_ArrowLeft : QStyle::SP_ArrowRight));
     btnSearchExpand->setText(SearchExpandCaption(fExpanded));
     btnSearchExpand->setToolTip(SearchExpandHint(fExpanded));
-    for (QToolButton* b : {btnDBExpand, btnProjectAdd, btnProjectDelete, btnDBAdd, btnDBPurge, btnDBMenu}) {
+    // 4: the header buttons' width and captions; one row height that holds every caption
+    const QList<TKvdPaneButton*> buttons = {btnDBExpand, btnProjectAdd, btnProjectDelete, btnDBAdd, btnDBPurge, btnDBMenu};
+    int rowHeight = 0;
+    for (TKvdPaneButton* b : buttons) {
+        b->setMinimumHeight(0);
+        b->setMaximumHeight(QWIDGETSIZE_MAX);
         b->setFixedWidth(std::max(0, r.ButtonWidth));
         b->setText(PaneButtonCaption(b->property("Tag").toInt(), fExpanded));
         b->setToolButtonStyle(fExpanded ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
+        rowHeight = std::max(rowHeight, b->sizeHint().height());
     }
+    for (TKvdPaneButton* b : buttons) b->setFixedHeight(rowHeight);
+    // 5: show again, repaint the list
     pnlDBFiles->show();
     pgcMain->show();
     setPaneWidth(r.PaneWidth);
@@ -575,14 +659,27 @@ void TfrmKvdOview::initVersions()
     }
 }
 
+void TfrmKvdOview::showCfg()
+{
+    edtCfgQryLimit->setText(QString::number(fCfg.QryLimit));
+    edtCfgEdtLimit->setText(QString::number(fCfg.EdtLimit));
+    cbCfgHints->setChecked(fCfg.ShowTooltips);
+    cbCfgLastDBatTop->setChecked(fCfg.LastDBatTop);
+    edtSearchDBFolder->setText(fCfg.edtSearchDBFolder);
+    edtSearchDBText->setCurrentText(fCfg.edtSearchDBText);
+    edtSearchTableSearch->setCurrentText(fCfg.edtSearchTableSearch);
+    edtSearchFieldSearch->setCurrentText(fCfg.edtSearchFieldSearch);
+}
+
 void TfrmKvdOview::init()
 {
     if (fInitStarted) return;
     fInitStarted = true;
-    // 1: placement
+    // 1: placement and the pane's mode (the other settings come in at their steps)
     ConfigRestoreForm(QStringLiteral("frmKvdOview"), this, false);
-    fExpanded = ConfigGetBool(QStringLiteral("ExpandedPane"), false);
-    // 2-4: the projects and the selected project's lists
+    const TKvdOviewCfg stored = ReadOviewCfg(GetAppDataFolder(), SQLiteLogLevel);
+    fExpanded = stored.ExpandedPane;
+    // 2: the project names, the default project always among them
     TStringList projects;
     LoadDataSet(projects, QStringLiteral("DBProjects"));
     QStringList names = projects.ToQStringList();
@@ -593,31 +690,28 @@ void TfrmKvdOview::init()
     sortNamesCI(names);
     cbProjectName->clear();
     cbProjectName->addItems(names);
+    // 3: select the last opened project
     cbProjectName->setCurrentIndex(indexOfCI(cbProjectName, ConfigGetStr(QStringLiteral("LastOpenedProject"), kDefaultProject)));
     btnProjectDelete->setVisible(!ProjectKey(selectedProject()).isEmpty());
+    // 4: its lists
     loadProject();
     // 5: the pane's width
-    setPaneWidth(FileListWidthAtStart(ConfigGetInt(QStringLiteral("FileListWidth"), -1, 0, 0), PaneWidth(), width()));
+    setPaneWidth(FileListWidthAtStart(stored.FileListWidth, PaneWidth(), width()));
     // 6: the settings and the search boxes
-    ResultNullText = ConfigGetStr(QStringLiteral("ResNULLs"), QStringLiteral("NULL")).toUtf8();
-    edtCfgQryLimit->setText(QString::number(ConfigGetInt(QStringLiteral("QryLimit"), 1000, 10, 100000)));
-    edtCfgEdtLimit->setText(QString::number(ConfigGetInt(QStringLiteral("EdtLimit"), 200, 10, 10000)));
-    cbCfgHints->setChecked(ConfigGetBool(QStringLiteral("ShowTooltips"), true));
-    cbCfgLastDBatTop->setChecked(ConfigGetBool(QStringLiteral("LastDBatTop"), false));
-    edtSearchDBFolder->setText(ConfigGetStr(QStringLiteral("edtSearchDBFolder"), GetAppDataFolder()));
-    edtSearchDBText->setCurrentText(ConfigGetStr(QStringLiteral("edtSearchDBText"), QStringLiteral("*.*db")));
-    edtSearchTableSearch->setCurrentText(ConfigGetStr(QStringLiteral("edtSearchTableSearch"), QString()));
-    edtSearchFieldSearch->setCurrentText(ConfigGetStr(QStringLiteral("edtSearchFieldSearch"), QString()));
+    fCfg = stored;
+    ResultNullText = fCfg.ResNULLs.toUtf8();
+    showCfg();
     // 7: every window's hint display
-    for (QWidget* w : QApplication::topLevelWidgets()) setWindowShowHint(w, ShowTooltips());
-    // 8-9: the start line of the log, the log level
+    for (QWidget* w : QApplication::topLevelWidgets()) TApplication::SetWindowShowHint(w, ShowTooltips());
+    // 8: the start line of the log
     LogApplicationMsg(QStringLiteral("Lodestaff Started"));
-    SQLiteLogLevel = ConfigGetInt(QStringLiteral("SysLogKind"), SQLiteLogLevel, 0, 2);
+    // 9: the log level
+    SQLiteLogLevel = fCfg.SysLogKind;
     if (QAbstractButton* b = rgLogKindItems->button(SQLiteLogLevel)) b->setChecked(true);
     // 10: no file on the info page; the application's hint display
     showDBInfo(QString());
-    setAppShowHint(ShowTooltips());
-    setWindowShowHint(this, ShowTooltips());
+    Application->SetShowHint(ShowTooltips());
+    TApplication::SetWindowShowHint(this, ShowTooltips());
     // 11: the code-export templates (an empty text stands for the built-in ones)
     TStringList codify;
     LoadDataSet(codify, QStringLiteral("CodifySettings"));
@@ -626,12 +720,11 @@ void TfrmKvdOview::init()
     initVersions();
     // 13: the example database
     const QString example = GetDocumentsFolder() + QStringLiteral("ExampleData.Lodcdb");
-    if (lbDBFiles->count() == 0 && QFileInfo(example).isFile()) lbDBFiles->addItem(example);
+    if (fDBFiles.Count() == 0 && QFileInfo(example).isFile()) fDBFiles.Add(example);
     // 14: the command line is listed and its first file opened; the list is saved with the next change
-    TStringList l = TStringList::FromQStringList(FileEntries());
     const QString first =
-        TakeCommandLineFiles(l, CommandLine, [](const QString& f) { return QFileInfo(f).isFile(); });
-    setFileEntries(l.ToQStringList());
+        TakeCommandLineFiles(fDBFiles, CommandLine, [](const QString& f) { return QFileInfo(f).isFile(); });
+    showFileList();
     if (!first.isEmpty()) {
         try {
             openDBAndList(first, false);
@@ -642,9 +735,10 @@ void TfrmKvdOview::init()
     // 15: the search panel holds the search sheets and the folded help
     const QMargins m = lblSearchH1->contentsMargins();
     pnlSearch->setFixedHeight(pgcSearch->sizeHint().height() + 3 * (m.top() + m.bottom() + 24));
-    // 16-18
+    // 16: the host window takes this window's caption
     if (frmKvdApp) frmKvdApp->SetCaption(Caption());
-    if (lbDBFiles->count() > 0) {
+    // 17: check the listed files and auto-open, or search when there are none
+    if (fDBFiles.Count() > 0) {
         updateDBStatus();
         openDBMenu();
         autoOpenDBs();
@@ -657,6 +751,7 @@ void TfrmKvdOview::init()
         QPointer<TfrmKvdOview> self(this);
         QTimer::singleShot(200, this, [self] { if (self && self->OnFindDatabases) self->OnFindDatabases(); });
     }
+    // 18: show this window, hide the host
     Show();
     if (frmKvdApp) frmKvdApp->hide();
     fInitDone = true;
@@ -673,7 +768,10 @@ void TfrmKvdOview::autoOpenDBs()
         },
         [this](const QString& f) { openDB(f); },
         [this](const QString& f) {
-            if (!FileEntries().contains(f)) lbDBFiles->addItem(f);
+            if (IndexOfDBEntry(fDBFiles, f) < 0) {
+                fDBFiles.Add(AbsoluteDBEntry(f));
+                showFileList();
+            }
         });
 }
 
@@ -702,7 +800,7 @@ void TfrmKvdOview::btnProjectAddClick()
     saveProjectNames();
     cbProjectName->setCurrentIndex(indexOfCI(cbProjectName, name));
     fAutoOpen.Clear();
-    if (isNew && lbDBFiles->count() > 0
+    if (isNew && fDBFiles.Count() > 0
         && AskYesNo(QStringLiteral("Add New Project"), QStringLiteral("Use the current listed files in this new project too?"),
                     30, QString(), QString()))
         saveProject();
@@ -729,19 +827,11 @@ void TfrmKvdOview::btnProjectDeleteClick()
 
 void TfrmKvdOview::saveSettings()
 {
-    ConfigSetStr(QStringLiteral("FileListWidth"), QString::number(PaneWidth()));
     ConfigSaveForm(QStringLiteral("frmKvdOview"), this);
-    ConfigSetBool(QStringLiteral("ShowTooltips"), ShowTooltips());
-    ConfigSetBool(QStringLiteral("LastDBatTop"), LastDBatTop());
-    ConfigSetBool(QStringLiteral("ExpandedPane"), fExpanded);
-    ConfigSetStr(QStringLiteral("edtSearchDBFolder"), edtSearchDBFolder->text());
-    ConfigSetStr(QStringLiteral("edtSearchDBText"), edtSearchDBText->currentText());
-    ConfigSetStr(QStringLiteral("edtSearchTableSearch"), edtSearchTableSearch->currentText());
-    ConfigSetStr(QStringLiteral("edtSearchFieldSearch"), edtSearchFieldSearch->currentText());
-    ConfigSetStr(QStringLiteral("QryLimit"), QString::number(StrToIntSafe(edtCfgQryLimit->text())));
-    ConfigSetStr(QStringLiteral("EdtLimit"), QString::number(StrToIntSafe(edtCfgEdtLimit->text())));
-    const int kind = rgLogKindItems->checkedId();
-    ConfigSetStr(QStringLiteral("SysLogKind"), QString::number(kind < 0 ? SQLiteLogLevel : kind));
+    fCfg.FileListWidth = PaneWidth();
+    fCfg.ExpandedPane = fExpanded;
+    if (rgLogKindItems->checkedId() < 0) fCfg.SysLogKind = SQLiteLogLevel;
+    WriteOviewCfg(fCfg);
 }
 
 void TfrmKvdOview::FormCloseQuery(bool& CanClose)
@@ -751,7 +841,8 @@ void TfrmKvdOview::FormCloseQuery(bool& CanClose)
         saveSettings();
     }
     killDBWindows();
-    if (fDBs.Count() > 0) {
+    fDBs.removeIf([](const TDBWindowRef& d) { return !d.Window; });
+    if (!fDBs.isEmpty()) {
         // a window still runs its statement: close again once it is gone
         CanClose = false;
         hide();
@@ -768,15 +859,23 @@ void TfrmKvdOview::FormCloseQuery(bool& CanClose)
 
 TfrmKvdMain* TfrmKvdOview::DBWindowOf(const QString& File) const
 {
-    for (int i = 0; i < fDBs.Count(); ++i)
-        if (fDBs[i] == File) return reinterpret_cast<TfrmKvdMain*>(fDBs.Objects(i));
+    for (const TDBWindowRef& d : fDBs)
+        if (d.Window && SameDBFile(d.File, File)) return d.Window;
     return nullptr;
 }
 
 int TfrmKvdOview::dbsIndexOfWindow(const TForm* Window) const
 {
     if (!Window) return -1;
-    return fDBs.IndexOfObject(reinterpret_cast<qintptr>(Window));
+    for (int i = 0; i < int(fDBs.size()); ++i)
+        if (fDBs[i].Window == Window) return i;
+    return -1;
+}
+
+QString TfrmKvdOview::listedEntry(const QString& Entry) const
+{
+    const int i = IndexOfDBEntry(fDBFiles, Entry);
+    return i >= 0 ? fDBFiles[i] : AbsoluteDBEntry(Entry);
 }
 
 void TfrmKvdOview::openDB(const QString& Entry)
@@ -798,42 +897,50 @@ void TfrmKvdOview::openDBDialog()
 
 void TfrmKvdOview::openDBAndList(const QString& Entry, bool SaveList)
 {
+    // 1: file and table parts, the file as listed or made absolute
+    const QString entry = listedEntry(Entry);
     QString file, table;
-    listEntrySplit(Entry, file, table);
+    listEntrySplit(entry, file, table);
+    // 3 (first half): no file part opens the dialog
     if (file.isEmpty()) {
         openDBDialog();
         return;
     }
+    // 2: the header, replacing a listed file's record
     TSQLite3FileHeader h;
     ReadDBFileHeader(file, h);
     const bool wasListed = fDBFileStatus.Replace(file, h);
+    // 3: a file that is not ready only re-runs the status check
     if (h.Status != 0) {
         updateDBStatus();
         return;
     }
-    TStringList l = TStringList::FromQStringList(FileEntries());
+    // 4: place the entry in the list; save when it was inserted or moved
     bool changed = false;
-    const int at = PlaceOpenedEntry(l, Entry.trimmed(), LastDBatTop(), changed);
+    const int at = PlaceOpenedEntry(fDBFiles, entry, LastDBatTop(), changed);
     if (changed) {
-        setFileEntries(l.ToQStringList());
+        showFileList();
         if (SaveList) saveProject();
     }
     lbDBFiles->scrollToItem(lbDBFiles->item(at), QAbstractItemView::PositionAtTop);
+    // 5: the file's window, made when it has none
     if (TfrmKvdMain* w = DBWindowOf(file)) {
         w->Show();
         w->raise();
         w->activateWindow();
     } else {
         auto* nw = new TfrmKvdMain();
-        fDBs.AddObject(file, reinterpret_cast<qintptr>(nw));
-        fDBs.Sort();
-        setWindowShowHint(nw, ShowTooltips());
+        fDBs.append({file, nw});
+        std::stable_sort(fDBs.begin(), fDBs.end(),
+                         [](const TDBWindowRef& a, const TDBWindowRef& b) { return CompareTextASCII(a.File, b.File) < 0; });
+        TApplication::SetWindowShowHint(nw, ShowTooltips());
         nw->fSysCallback = [this](TForm* Sender, int k, const QString& a, const QString& b, int i1, int i2) {
             return sysNotify(Sender, k, a, b, i1, i2);
         };
         nw->Init(file, table);
         nw->Show();
     }
+    // 6: the status check for a new file, the menu, the list
     if (!wasListed) updateDBStatus();
     openDBMenu();
     lbDBFiles->viewport()->update();

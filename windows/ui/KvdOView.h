@@ -5,6 +5,7 @@
 #include "TStringList.h"
 
 #include <QPointer>
+#include <QToolButton>
 #include <functional>
 
 class QButtonGroup;
@@ -17,10 +18,38 @@ class QListWidget;
 class QPlainTextEdit;
 class QSplitter;
 class QTabWidget;
-class QToolButton;
 class TKProgress;
 class TfrmKvdMain;
 class TMenuItem;
+
+// A header button of the file pane: icon and caption, the caption broken onto further lines
+// where the button is too narrow for it on one.
+class TKvdPaneButton : public QToolButton {
+    Q_OBJECT
+public:
+    explicit TKvdPaneButton(QWidget* Parent);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    // Where the caption is drawn: beside the icon, or under it where a word would not fit beside.
+    QRect CaptionRect() const;
+    // The caption's lines for a button of width Width (the current one for -1).
+    QStringList CaptionLines(int Width = -1) const;
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    bool hasCaption() const;
+    bool iconBeside(int Width) const;
+    int captionWidth(int Width) const;
+    int heightFor(int Width) const;
+};
+
+// An open database window and the file it shows.
+struct TDBWindowRef {
+    QString File;
+    QPointer<TfrmKvdMain> Window;
+};
 
 class TfrmKvdOview : public TKForm {
     Q_OBJECT
@@ -33,12 +62,12 @@ public:
     QWidget* pnlDBFiles;
     QWidget* pnlDBFilesHeader;
     QComboBox* cbProjectName;
-    QToolButton* btnDBExpand;       // Tag 0
-    QToolButton* btnProjectAdd;     // Tag 1
-    QToolButton* btnProjectDelete;  // Tag 2
-    QToolButton* btnDBAdd;          // Tag 3
-    QToolButton* btnDBPurge;        // Tag 4
-    QToolButton* btnDBMenu;         // Tag 5
+    TKvdPaneButton* btnDBExpand;       // Tag 0
+    TKvdPaneButton* btnProjectAdd;     // Tag 1
+    TKvdPaneButton* btnProjectDelete;  // Tag 2
+    TKvdPaneButton* btnDBAdd;          // Tag 3
+    TKvdPaneButton* btnDBPurge;        // Tag 4
+    TKvdPaneButton* btnDBMenu;         // Tag 5
     QListWidget* lbDBFiles;
 
     // The pages.
@@ -118,7 +147,7 @@ public:
     // freed from the event loop once idle (checked every 10 ms).
     void freeDBWindow(TfrmKvdMain* Window);
     // The open database windows: file -> window.
-    int DBWindowCount() const { return fDBs.Count(); }
+    int DBWindowCount() const { return int(fDBs.size()); }
     TfrmKvdMain* DBWindowOf(const QString& File) const;
 
     // ---- menus and list commands (KvdOViewMenus.cpp) ----
@@ -178,15 +207,17 @@ public:
     int ListDragItem() const { return fListDragItem; }
     // ---- end of menus and list commands ----
 
-    // Entries of the file list, in list order.
-    QStringList FileEntries() const;
+    // Entries of the file list, in list order; setting them does not save the project.
+    QStringList FileEntries() const { return fDBFiles.ToQStringList(); }
+    void setFileEntries(const QStringList& Entries);
     const TDBStatusList& DBFileStatus() const { return fDBFileStatus; }
     bool Expanded() const { return fExpanded; }
     bool InitDone() const { return fInitDone; }
     int PaneWidth() const;
-    // The values of the two Settings check boxes.
-    bool ShowTooltips() const;
-    bool LastDBatTop() const;
+    // The global settings as the window holds them.
+    const TKvdOviewCfg& Cfg() const { return fCfg; }
+    bool ShowTooltips() const { return fCfg.ShowTooltips; }
+    bool LastDBatTop() const { return fCfg.LastDBatTop; }
 
     // The command line's arguments after the program name; read by init.
     QStringList CommandLine;
@@ -211,22 +242,29 @@ private:
     void FormCreate();
     void FormCloseQuery(bool& CanClose);
     void saveSettings();
-    void setFileEntries(const QStringList& Entries);
+    // Shows the settings record in the Settings page and the search boxes.
+    void showCfg();
+    // Shows fDBFiles in lbDBFiles.
+    void showFileList();
     QString selectedProject() const;
     bool hasWindow(const QString& File) const;
     int dbsIndexOfWindow(const TForm* Window) const;
     void openDBAndList(const QString& Entry, bool SaveList);
+    // The entry as listed when the list holds the same one, else made absolute.
+    QString listedEntry(const QString& Entry) const;
     void saveProjectNames();
     void setPaneWidth(int Width);
     void initVersions();
 
-    TStringList fDBs;
+    QList<TDBWindowRef> fDBs;
     TDBStatusList fDBFileStatus;
     TStringList hlp;
     TStringList fAutoOpen;
     QPointer<TKProgress> fBUProgress;
     bool fExpanded = false;
     int fListDragItem = -1;
+    TStringList fDBFiles;   // the file list that lbDBFiles shows
+    TKvdOviewCfg fCfg;
     bool fInitDone = false;
     bool fClosing = false;
     bool fSettingsSaved = false;

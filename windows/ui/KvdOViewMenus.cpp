@@ -141,11 +141,13 @@ void TfrmKvdOview::setupListCommands()
     puDBWindowsNewDB1 = add(puDBWindows, QStringLiteral("Create New Database..."), {});
     puDBWindowsShowPopOuts1 = add(puDBWindows, QStringLiteral("Show Pop-Outs"), {});
     puDBWindowsShowAll1 = add(puDBWindows, QStringLiteral("Show All Open Databases"), [this](QObject*) {
-        for (int i = 0; i < fDBs.Count(); ++i) reinterpret_cast<TfrmKvdMain*>(fDBs.Objects(i))->Show();
+        for (const TDBWindowRef& d : fDBs)
+            if (d.Window) d.Window->Show();
     });
     puDBWindowsCascade1 = add(puDBWindows, QStringLiteral("Cascade Windows"), [this](QObject*) { cascadeDBWindows(); });
     puDBWindowsCloseAll1 = add(puDBWindows, QStringLiteral("Close All"), [this](QObject*) {
-        for (int i = 0; i < fDBs.Count(); ++i) reinterpret_cast<TfrmKvdMain*>(fDBs.Objects(i))->Close();
+        for (const TDBWindowRef& d : fDBs)
+            if (d.Window) d.Window->Close();
         HideAllPopOuts();
     });
     puDBWindowsUnlinkAll1 = add(puDBWindows, QStringLiteral("Close and Unlink All"), [this](QObject*) {
@@ -224,9 +226,10 @@ void TfrmKvdOview::removeDBEntry(const QString& Entry)
 {
     const QString file = listEntryFile(Entry);
     if (file.isEmpty() || hasWindow(file)) return;
-    const int i = RemoveEntryIndex(TStringList::FromQStringList(FileEntries()), file);
+    const int i = RemoveEntryIndex(fDBFiles, file);
     if (i >= 0) {
-        delete lbDBFiles->takeItem(i);
+        fDBFiles.Delete(i);
+        showFileList();
         saveProject();
     }
     openDBMenu();
@@ -301,7 +304,8 @@ void TfrmKvdOview::openDBMenu()
 
 void TfrmKvdOview::btnDBPurgeClick()
 {
-    if (lbDBFiles->count() == 0) return;
+    // 1: confirm each item, or all at once, or stop
+    if (fDBFiles.Count() == 0) return;
     const QString header = QStringLiteral("Remove non-Ready Items");
     const bool confirmEach = AskYesNo(
         header, QStringLiteral("This will remove all links for missing, inaccessible or invalid databases.\rConfirm every item?"),
@@ -310,6 +314,7 @@ void TfrmKvdOview::btnDBPurgeClick()
         !AskYesNo(header, QStringLiteral("Are you sure you want to remove all bad links without confirmation?."), 30,
                   QString(), QString()))
         return;
+    // 2: blank the listed entries that are not ready, until cancelled
     const TPurgeResult r = PurgeSelection(
         FileEntries(),
         [this](const QString& File) {
@@ -328,6 +333,7 @@ void TfrmKvdOview::btnDBPurgeClick()
             if (cancelled) return TPurgeAnswer::Cancel;
             return yes ? TPurgeAnswer::Yes : TPurgeAnswer::No;
         });
+    // 3: drop the blanks and save, or reload after a Cancel; re-check, rebuild the menu
     if (r.Cancelled) {
         loadProject();   // every removal of this purge is dropped
     } else {
@@ -345,11 +351,13 @@ void TfrmKvdOview::btnDBMenuClick()
 
 TCascadePlan TfrmKvdOview::cascadeDBWindows()
 {
+    // 1-2: the windows, their heights and the largest size
     QList<QPointer<TfrmKvdMain>> windows;
     QList<int> heights;
     int maxW = 0, maxH = 0;
-    for (int i = 0; i < fDBs.Count(); ++i) {
-        auto* w = reinterpret_cast<TfrmKvdMain*>(fDBs.Objects(i));
+    for (const TDBWindowRef& d : fDBs) {
+        TfrmKvdMain* w = d.Window;
+        if (!w) continue;
         const QRect g = w->frameGeometry();
         windows << w;
         heights << g.height();
@@ -359,6 +367,7 @@ TCascadePlan TfrmKvdOview::cascadeDBWindows()
     QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     const QRect desk = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
     const TCascadePlan plan = CascadePlan(int(windows.size()), maxW, maxH, desk.width(), desk.height());
+    // 3-4: the grid; position k takes the k-th window by ascending height
     const QList<int> order = CascadeOrder(heights);
     for (int k = 0; k < order.size(); ++k) {
         TfrmKvdMain* w = windows[order[k]];
@@ -366,6 +375,7 @@ TCascadePlan TfrmKvdOview::cascadeDBWindows()
         w->move(desk.topLeft() + plan.Positions[k]);
         w->Show();
     }
+    // 5: the project window in front
     if (!windows.isEmpty()) {
         raise();
         activateWindow();

@@ -45,7 +45,7 @@ int TfrmKvdOview::sysNotify(TForm* Sender, int eventKind, const QString& sPar1, 
     if (i < 0) return 0;
     switch (eventKind) {
     case -1:
-        fDBs.Delete(i);
+        fDBs.removeAt(i);
         lbDBFiles->viewport()->update();
         break;
     case 1:
@@ -87,8 +87,8 @@ void TfrmKvdOview::freeDBWindow(TfrmKvdMain* Window)
 
 void TfrmKvdOview::killDBWindows()
 {
-    QList<QPointer<TfrmKvdMain>> ws;
-    for (int i = 0; i < fDBs.Count(); ++i) ws.append(reinterpret_cast<TfrmKvdMain*>(fDBs.Objects(i)));
+    // a copy: each free removes its line
+    const QList<TDBWindowRef> ws = fDBs;
     for (int i = int(ws.size()) - 1; i >= 0; --i)
-        if (ws[i]) freeDBWindow(ws[i]);
+        if (ws[i].Window) freeDBWindow(ws[i].Window);
 }

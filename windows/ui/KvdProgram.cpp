@@ -21,14 +21,18 @@ void InstallWindowServices()
 void CreateProgramWindows()
 {
     InstallWindowServices();
+    // 2: the stored style
     const QString style = ConfigGetStr(QStringLiteral("DXStyle"), QString::fromLatin1(DefaultStyleName));
     StyleRegistry::Instance().RegisterStyleSet(ssKorveldesk);
     if (!StyleRegistry::Instance().TrySetStyle(style))
         ShowWarning(QStringLiteral("Unable to apply the style \"") + style + QStringLiteral("\"."),
                     QStringLiteral("Lodestaff"));
+    // 3: the title (window titles get nothing appended)
     Application->SetTitle(QStringLiteral("Lodestaff"));
+    // 5: the windows, host first; pop-ups with no active window stay in front of the project window
     frmKvdApp = new TfrmKvdApp();
     Application->SetMainForm(frmKvdApp);
     frmKvdOview = new TfrmKvdOview();
+    Application->SetPopupFallback(frmKvdOview);
     // The other single windows are created here as their units arrive.
 }

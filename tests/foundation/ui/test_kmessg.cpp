@@ -1,6 +1,7 @@
 // The message window: real windows on the offscreen platform, the countdown driven tick by
 // tick, and the responder seam.
 #include "KMessg.h"
+#include "KProgress.h"
 #include <gtest/gtest.h>
 #include <QAbstractItemView>
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
+#include <QWindow>
 
 namespace {
 struct ResponderGuard {
@@ -354,16 +356,14 @@ TEST(KMessgNotice, ClosedAndExpiredNoticesFreeThemselves)
     EXPECT_TRUE(wait->isVisible());
     EXPECT_EQ(wait->height(), 136);
     wait->closeDisplay();
-    QTest::qWaitFor([&] { return wait.isNull(); }, 2000);
-    EXPECT_TRUE(wait.isNull());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return wait.isNull(); }, 2000));
 
     QPointer<TKMessg> note = ShowNotice("Done", "Finished", 2, true);
     ASSERT_TRUE(note);
     note->tmrClose->stop();
     tick(note, 1 + 2);
     EXPECT_FALSE(note->isVisible());
-    QTest::qWaitFor([&] { return note.isNull(); }, 2000);
-    EXPECT_TRUE(note.isNull());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return note.isNull(); }, 2000));
 
     ASSERT_EQ(reported.size(), 2);
     EXPECT_FALSE(reported[0].modal);
@@ -388,4 +388,44 @@ TEST(KMessgDates, PickersKeepTheirOrderAndEarlyValuesMeanNow)
     m->SetuserDate(1.5);                       // before 1900: today
     EXPECT_EQ(m->dtpRespDate->date(), QDate::currentDate());
     delete m;
+}
+
+TEST(KMessgOwner, PromptsStayInFrontOfTheActiveWindowElseTheFallback)
+{
+    TForm active, fallback;
+    active.SetCaption("active");
+    fallback.SetCaption("fallback");
+    fallback.Show();
+    active.Show();
+    active.activateWindow();
+    QTRY_VERIFY(QApplication::activeWindow() == &active);
+    Application->SetPopupFallback(&fallback);
+    auto ownerOf = [](QWidget* w) {
+        QWindow* t = w && w->windowHandle() ? w->windowHandle()->transientParent() : nullptr;
+        return t ? t->title() : QStringLiteral("<none>");
+    };
+
+    QPointer<TKMessg> notice = ShowNotice("Notice", "text", 9, true);
+    EXPECT_EQ(ownerOf(notice), "active");
+    notice->closeDisplay();
+    QTRY_VERIFY(notice.isNull());
+    active.activateWindow();
+    QTRY_VERIFY(QApplication::activeWindow() == &active);
+    QString questionOwner;
+    onWindow([&](TKMessg* m) {
+        questionOwner = ownerOf(m);
+        m->btnNoClick();
+    });
+    EXPECT_FALSE(AskYesNo("Question", "text", 30, "", ""));
+    EXPECT_EQ(questionOwner, "active");
+
+    active.hide();   // no visible active window: the fallback owns
+    QPointer<TKProgress> progress = ShowProgress("Working", false, true, false, false, -1, -1);
+    EXPECT_EQ(ownerOf(progress), "fallback");
+    delete progress.data();
+    fallback.hide();   // neither: no owner
+    notice = ShowNotice("Notice", "text", 9, true);
+    EXPECT_EQ(ownerOf(notice), "<none>");
+    notice->closeDisplay();
+    Application->SetPopupFallback(nullptr);
 }

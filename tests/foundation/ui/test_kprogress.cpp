@@ -2,6 +2,7 @@
 // and the throttled repaints and estimates under an injected clock.
 #include "KProgress.h"
 #include <gtest/gtest.h>
+#include "SQLiteTestUtil.h"
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -42,8 +43,7 @@ TEST(KProgressWindow, CancelStopsTheLoopAndTheWindowFreesOnEnd)
     EXPECT_FALSE(p->advanceIfNotCancelled(0.5, 0.5, ""));
     EXPECT_TRUE(p->isCancelled());
     p->endProgress();
-    QTest::qWaitFor([&] { return p.isNull(); }, 2000);
-    EXPECT_TRUE(p.isNull());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return p.isNull(); }, 2000));
 }
 
 namespace {
@@ -64,10 +64,7 @@ TEST(KProgressWindow, CancelInterruptsAnSQLiteStatement)
     sqlite3_progress_handler(db, 1000, progressCallback, &state);
     QTimer::singleShot(300, p, [p] { QTest::mouseClick(p->btnCancel, Qt::LeftButton); });
     sqlite3_stmt* st = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db,
-                                 "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 1000000000) "
-                                 "SELECT count(*) FROM c",
-                                 -1, &st, nullptr),
+    ASSERT_EQ(sqlite3_prepare_v2(db, RecursiveQuery(1000000000, "count(*)").constData(), -1, &st, nullptr),
               SQLITE_OK);
     QElapsedTimer t;
     t.start();

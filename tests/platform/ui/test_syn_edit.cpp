@@ -5,7 +5,6 @@
 #include <QtTest/QTest>
 
 namespace {
-std::string s(const QString& q) { return q.toStdString(); }
 }
 
 TEST(SynEdit, TextKeepsCrLfLineEnds)
@@ -21,7 +20,7 @@ TEST(SynEdit, TextKeepsCrLfLineEnds)
     TSynEdit e;
     for (const Case& c : cases) {
         e.SetText(c.in);
-        EXPECT_EQ(s(e.Text()), c.text) << c.in;
+        EXPECT_EQ(e.Text(), c.text) << c.in;
         EXPECT_EQ(e.Lines().ToQStringList(), c.lines) << c.in;
         EXPECT_EQ(e.LineCount(), c.lines.size()) << c.in;
     }
@@ -29,10 +28,10 @@ TEST(SynEdit, TextKeepsCrLfLineEnds)
     l.Add("x");
     l.Add("y");
     e.SetLines(l);
-    EXPECT_EQ(s(e.Text()), "x\r\ny");
+    EXPECT_EQ(e.Text(), "x\r\ny");
     EXPECT_EQ(e.eolMode(), QsciScintilla::EolWindows);
     e.Clear();
-    EXPECT_EQ(s(e.Text()), "");
+    EXPECT_EQ(e.Text(), "");
 }
 
 TEST(SynEdit, OptionsAndReadOnly)
@@ -54,13 +53,13 @@ TEST(SynEdit, OptionsAndReadOnly)
     // read-only stops the user, not the program
     e.SetText("");
     QTest::keyClicks(&e, "ab");
-    EXPECT_EQ(s(e.Text()), "ab");
+    EXPECT_EQ(e.Text(), "ab");
     e.SetReadOnly(true);
     QTest::keyClicks(&e, "cd");
-    EXPECT_EQ(s(e.Text()), "ab");
+    EXPECT_EQ(e.Text(), "ab");
     e.SetText("from code\n");
-    EXPECT_EQ(s(e.Text()), "from code\r\n");
+    EXPECT_EQ(e.Text(), "from code\r\n");
     e.Clear();
-    EXPECT_EQ(s(e.Text()), "");
+    EXPECT_EQ(e.Text(), "");
     EXPECT_TRUE(e.ReadOnly());
 }

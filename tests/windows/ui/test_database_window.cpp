@@ -20,13 +20,12 @@
 #include "TPanel.h"
 #include "TSplitter.h"
 
+#include "SQLiteTestUtil.h"
 #include "testmain.h"
 
 namespace {
-std::string s(const QString& q) { return q.toStdString(); }
 
-const char* kLongCTE =
-    "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 300000) SELECT sum(x) FROM c";
+const QByteArray kSumCTE = RecursiveQuery(300000, "sum(x)");
 
 QString newDB(const QString& dir, const QString& name)
 {
@@ -51,14 +50,14 @@ TEST(DatabaseWindow, InitAndTheTableToSelect)
     for (const Case& k : cases) {
         TfrmKvdMain w;
         w.Init(k.file ? QString(k.file) : "  " + f + " ", k.table);
-        EXPECT_EQ(s(w.LastTable()), k.lastTable) << k.table;
+        EXPECT_EQ(w.LastTable(), k.lastTable) << k.table;
         EXPECT_EQ(w.Connection()->IsOpen(), k.open) << k.table;
         if (k.open) {
-            EXPECT_EQ(s(w.Caption()), s("Database: tables.db  in  [ " + dir + "/ ]"));
-            EXPECT_EQ(s(w.FileID()), "tables");
+            EXPECT_EQ(w.Caption(), ("Database: tables.db  in  [ " + dir + "/ ]"));
+            EXPECT_EQ(w.FileID(), "tables");
         } else {
-            EXPECT_EQ(s(w.Caption()), "Database View");
-            EXPECT_EQ(s(w.lblStatus->text()), "Starting...");
+            EXPECT_EQ(w.Caption(), "Database View");
+            EXPECT_EQ(w.lblStatus->text(), "Starting...");
         }
     }
 }
@@ -71,12 +70,12 @@ TEST(DatabaseWindow, FailedOpensKeepTheWindowUsable)
         const QString f = dir + "/no/such/folder/x.db";
         w.Init(f, "");
         EXPECT_FALSE(w.Connection()->IsOpen());
-        EXPECT_EQ(s(w.lblStatus->text()), s("Error Opening \"" + f + "\": " + w.Connection()->LastError()));
+        EXPECT_EQ(w.lblStatus->text(), ("Error Opening \"" + f + "\": " + w.Connection()->LastError()));
         EXPECT_FALSE(w.Connection()->LastError().isEmpty());
         // still usable: the next file opens in the same window
         w.SetSqlFile(newDB(dir, "next.db"));
         EXPECT_TRUE(w.OpenDB());
-        EXPECT_EQ(s(w.Caption()), s("Database: next.db  in  [ " + dir + "/ ]"));
+        EXPECT_EQ(w.Caption(), ("Database: next.db  in  [ " + dir + "/ ]"));
     }
     // a busy connection refuses at once, keeping the editor's text
     const QString f = newDB(dir, "busy.db");
@@ -93,11 +92,11 @@ TEST(DatabaseWindow, FailedOpensKeepTheWindowUsable)
         status = w.lblStatus->text();
     });
     QString out;
-    EXPECT_TRUE(w.Connection()->QueryToCSV(out, kLongCTE, false, true, 0, -1, false));
+    EXPECT_TRUE(w.Connection()->QueryToCSV(out, kSumCTE, false, true, 0, -1, false));
     ASSERT_TRUE(called);
     EXPECT_FALSE(inner);
-    EXPECT_EQ(s(status), "Error opening Databse - Prior Query in Progress");
-    EXPECT_EQ(s(w.memQry->Text()), "SELECT 'keep me'");
+    EXPECT_EQ(status, "Error opening Databse - Prior Query in Progress");
+    EXPECT_EQ(w.memQry->Text(), "SELECT 'keep me'");
     EXPECT_TRUE(w.Connection()->IsOpen());
 }
 
@@ -122,7 +121,7 @@ TEST(DatabaseWindow, DestructionWritesItsListsAndTellsTheOwner)
             return 0;
         };
         w->Init(f, "");
-        EXPECT_EQ(s(w->memHist->Text()), "SELECT 1;\r\nSELECT 2;");
+        EXPECT_EQ(w->memHist->Text(), "SELECT 1;\r\nSELECT 2;");
         EXPECT_EQ(w->pnlHeader->height(), 200);
         EXPECT_EQ(w->pnlDBTables->width(), 120);
         w->memHist->Clear();   // an empty page leaves the stored history alone
@@ -176,11 +175,11 @@ TEST(DatabaseWindow, FrameControlsAndPages)
 {
     TfrmKvdMain w;
     EXPECT_EQ(w.minimumSize(), QSize(1180, 600));
-    EXPECT_EQ(s(w.font().family()), "Tahoma");
+    EXPECT_EQ(w.font().family(), "Tahoma");
     EXPECT_EQ(w.font().pointSize(), 9);
-    EXPECT_EQ(s(w.lblStatus->font().family()), "Arial");
+    EXPECT_EQ(w.lblStatus->font().family(), "Arial");
     EXPECT_EQ(w.lblStatus->font().pointSize(), 11);
-    EXPECT_EQ(s(w.memQry->Font().family()), "Courier New");
+    EXPECT_EQ(w.memQry->Font().family(), "Courier New");
     EXPECT_EQ(w.memQry->Font().pointSize(), 10);
     EXPECT_EQ(w.Panel17->height(), 81);
     EXPECT_EQ(w.pgcQRight->width(), 408);
@@ -203,17 +202,17 @@ TEST(DatabaseWindow, FrameControlsAndPages)
     const Spin spins[] = {{w.seCfgMemScaleDB, w.lblCfgMemScaleDB, "Memory usage High-level (MB):", 2, 1000, 3},
                           {w.seCfgMemScaleSchema, w.lblCfgMemScaleSchema, "Statement memory High-level (KB):", 2, 10000, 32}};
     for (const Spin& sp : spins) {
-        EXPECT_EQ(s(sp.label->text()), sp.text);
+        EXPECT_EQ(sp.label->text(), sp.text);
         EXPECT_EQ(std::tuple(sp.se->minimum(), sp.se->maximum(), sp.se->value()), std::tuple(sp.min, sp.max, sp.value))
             << sp.text;
         EXPECT_TRUE(w.tsSettings->isAncestorOf(sp.se)) << sp.text;
     }
 
-    EXPECT_EQ(s(w.btnQry->text()), " Run Query\n     F5");
-    EXPECT_EQ(s(w.btnQryToFile->text()), " Query to File\n      F8");
-    EXPECT_EQ(s(w.btnQrySelected->text()), " Query Selected\n       F6");
+    EXPECT_EQ(w.btnQry->text(), " Run Query\n     F5");
+    EXPECT_EQ(w.btnQryToFile->text(), " Query to File\n      F8");
+    EXPECT_EQ(w.btnQrySelected->text(), " Query Selected\n       F6");
     EXPECT_FALSE(w.btnQrySelected->isEnabled());
-    EXPECT_EQ(s(w.mnuQryHelpSel1->Caption()), "Context Help");
+    EXPECT_EQ(w.mnuQryHelpSel1->Caption(), "Context Help");
     EXPECT_FALSE(w.mnuQryHelpSel1->isEnabled());
 }
 
@@ -361,7 +360,7 @@ TEST(DatabaseWindow, StoredSettingsReachTheControlsAndGoBack)
     const Key keys[] = {{"TableDesignSorted", "1"}, {"ShowQueryWWrap", "0"}, {"dbs_seCfgMemScaleDB", "7"},
                         {"dbs_seCfgMemScaleSchema", "32"}, {"ObjTreeWidth", "333"}, {"ResultsAlignText", "1"},
                         {"ResultsAlignVals", "1"}};
-    for (const Key& k : keys) EXPECT_EQ(s(GetListValue(back, k.key, "<none>")), k.value) << k.key;
+    for (const Key& k : keys) EXPECT_EQ(GetListValue(back, k.key, "<none>"), k.value) << k.key;
 }
 
 TEST(DatabaseWindow, ResizeLaysOutTheWidgets)

@@ -22,7 +22,6 @@
 #include <sqlite3.h>
 
 namespace {
-std::string s(const QString& q) { return q.toStdString(); }
 
 void makeDB(const QString& File)
 {
@@ -143,8 +142,8 @@ TEST(ProjectMenus, FileListCommandRules)
         {"not in the status list", false, false, 1, {P::ReCheck, P::Separator, P::OpenInFolder, P::RemoveReference}},
     };
     for (const Sub& c : subs) EXPECT_EQ(ProjectDBItems(c.open, c.listed, c.status), c.items) << c.what;
-    EXPECT_EQ(s(ProjectDBStatusText(false, "Ready")), "*Unknown*");
-    EXPECT_EQ(s(ProjectDBStatusText(true, "Missing")), "Missing");
+    EXPECT_EQ(ProjectDBStatusText(false, "Ready"), "*Unknown*");
+    EXPECT_EQ(ProjectDBStatusText(true, "Missing"), "Missing");
 }
 
 TEST(ProjectMenus, DraggedEntryMoves)
@@ -177,8 +176,8 @@ TEST(ProjectMenus, ProjectDatabasesSubmenu)
     ASSERT_EQ(m->Count(), 21);   // 20 entries and the closing line
     EXPECT_TRUE(m->Items(20)->isSeparator());
     for (int k = 0; k < 20; ++k) {
-        EXPECT_EQ(s(m->Items(k)->Caption()), s(listEntryFile(entries[k]))) << k;
-        EXPECT_EQ(s(m->Items(k)->Hint()), s(entries[k])) << k;
+        EXPECT_EQ(m->Items(k)->Caption(), listEntryFile(entries[k])) << k;
+        EXPECT_EQ(m->Items(k)->Hint(), entries[k]) << k;
         EXPECT_EQ(m->Items(k)->Tag(), k);
         EXPECT_EQ(m->Items(k)->Default(), k == 0) << k;
         EXPECT_EQ(m->Items(k)->ImageIndex(), k == 0 ? 10 : 0) << k;
@@ -198,11 +197,11 @@ TEST(ProjectMenus, ProjectDatabasesSubmenu)
         for (int i = 0; i < e->Count(); ++i) {
             const TMenuItem* sub = e->Items(i);
             if (sub->isSeparator()) continue;
-            EXPECT_EQ(sub->isEnabled(), c.enabled.contains(sub->Caption())) << s(sub->Caption());
-            EXPECT_EQ(sub->Tag(), c.k) << s(sub->Caption());
+            EXPECT_EQ(sub->isEnabled(), c.enabled.contains(sub->Caption())) << sub->Caption();
+            EXPECT_EQ(sub->Tag(), c.k) << sub->Caption();
         }
     }
-    EXPECT_EQ(s(m->Items(0)->Items(1)->Hint()), s(ready));   // the script processor gets the file part
+    EXPECT_EQ(m->Items(0)->Items(1)->Hint(), ready);   // the script processor gets the file part
 
     // re-checking after the file appeared rebuilds the menu with it ready
     makeDB(later);
@@ -210,7 +209,7 @@ TEST(ProjectMenus, ProjectDatabasesSubmenu)
     recheck->trigger();
     QTest::qWait(0);
     EXPECT_TRUE(recheck.isNull());
-    EXPECT_EQ(s(m->Items(1)->Items(0)->Caption()), "Open this Database");
+    EXPECT_EQ(m->Items(1)->Items(0)->Caption(), "Open this Database");
 
     // opening through the submenu, then the open file offers no removal
     m->Items(0)->Items(0)->trigger();
@@ -224,7 +223,7 @@ TEST(ProjectMenus, ProjectDatabasesSubmenu)
     EXPECT_EQ(o->FileEntries(), entries);
     EXPECT_EQ(savedList(), entries);
     ASSERT_EQ(m->Count(), 21);
-    EXPECT_EQ(s(m->Items(19)->Hint()), s(entries[19]));
+    EXPECT_EQ(m->Items(19)->Hint(), entries[19]);
 }
 
 TEST(ProjectMenus, FileListPopup)
@@ -236,18 +235,18 @@ TEST(ProjectMenus, FileListPopup)
     makeDB(fresh);
     Program p({ready, text, dir + "/x.db2", dir + "/x.db|T"});
     TfrmKvdOview* o = p.o;
-    o->lbDBFiles->addItem(fresh);   // listed, not yet checked
+    o->setFileEntries(o->FileEntries() << fresh);   // listed, not yet checked
 
     select(o, -1);
     EXPECT_EQ(o->puDBFiles->Tag(), -1);
-    EXPECT_EQ(s(o->puDBFilesOpenSelected1->Hint()), "");
+    EXPECT_EQ(o->puDBFilesOpenSelected1->Hint(), "");
     select(o, 1);
     EXPECT_EQ(o->puDBFiles->Tag(), 1);
-    EXPECT_EQ(s(o->puDBFilesOpenSelected1->Hint()), s(text));
+    EXPECT_EQ(o->puDBFilesOpenSelected1->Hint(), text);
     // later commands are present and disabled
     for (TMenuItem* m : {o->puDBFilesScriptEditor1, o->puDBFilesSchemaDoc1, o->puDBFilesNewDB1, o->puDBFilesDuplicate1,
                          o->puDBFilesBackupRestore1, o->puDBFilesQuickBackup1, o->puDBFilesFullRestore1})
-        EXPECT_FALSE(m->isEnabled()) << s(m->Caption());
+        EXPECT_FALSE(m->isEnabled()) << m->Caption();
     EXPECT_TRUE(o->puDBFilesRemove1->isEnabled());
     EXPECT_FALSE(o->puDBFilesDisconnect1->isEnabled());
     EXPECT_FALSE(o->puDBFilesOpenSelected1->isEnabled());
@@ -271,8 +270,8 @@ TEST(ProjectMenus, FileListPopup)
             EXPECT_TRUE(r.prompts.isEmpty()) << c.what;
         } else {
             ASSERT_EQ(r.prompts.size(), 1) << c.what;
-            EXPECT_EQ(s(r.prompts[0].header), s(c.header)) << c.what;
-            EXPECT_EQ(s(r.prompts[0].message), s(c.message)) << c.what;
+            EXPECT_EQ(r.prompts[0].header, c.header) << c.what;
+            EXPECT_EQ(r.prompts[0].message, c.message) << c.what;
             EXPECT_EQ(r.prompts[0].seconds, 9) << c.what;
         }
         EXPECT_EQ(o->DBWindowCount(), c.windows) << c.what;
@@ -319,21 +318,21 @@ TEST(ProjectMenus, Purge)
         SaveDataSet(l, "DBRecent");
         o->loadProject();
         o->updateDBStatus();
-        o->lbDBFiles->addItem(unsaved);   // not checked, so never purged; a cancel drops it
+        o->setFileEntries(o->FileEntries() << unsaved);   // not checked, so never purged; a cancel drops it
         Responder r;
         r.answers = c.answers;
         o->btnDBPurgeClick();
         EXPECT_TRUE(r.answers.isEmpty()) << c.what;
         EXPECT_EQ(o->FileEntries(), c.list) << c.what;
         EXPECT_EQ(savedList(), c.stored) << c.what;
-        EXPECT_EQ(s(r.prompts.value(0).header), "Remove non-Ready Items") << c.what;
+        EXPECT_EQ(r.prompts.value(0).header, "Remove non-Ready Items") << c.what;
         // the message window shows the CR as a line break
-        EXPECT_EQ(s(r.prompts.value(0).message),
+        EXPECT_EQ(r.prompts.value(0).message,
                   "This will remove all links for missing, inaccessible or invalid databases.\nConfirm every item?");
         if (c.answers.first().result == mrYes)
-            EXPECT_EQ(s(r.prompts.value(1).message), "Remove the Missing link to database file \"gone.db\" now?");
+            EXPECT_EQ(r.prompts.value(1).message, "Remove the Missing link to database file \"gone.db\" now?");
         else
-            EXPECT_EQ(s(r.prompts.value(1).message), "Are you sure you want to remove all bad links without confirmation?.");
+            EXPECT_EQ(r.prompts.value(1).message, "Are you sure you want to remove all bad links without confirmation?.");
     }
 }
 
@@ -384,7 +383,7 @@ TEST(ProjectMenus, CascadeAndTheWindowMenu)
     // the window menu: later commands disabled, the others act on every window
     for (TMenuItem* m : {o->puDBWindowsNewDB1, o->puDBWindowsShowPopOuts1, o->puDBWindowsReportBug1,
                          o->puDBWindowsCheckUpdates1, o->puDBWindowsAbout1})
-        EXPECT_FALSE(m->isEnabled()) << s(m->Caption());
+        EXPECT_FALSE(m->isEnabled()) << m->Caption();
     o->puDBWindowsCloseAll1->trigger();
     for (TfrmKvdMain* w : windows) EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(o->DBWindowCount(), 7);

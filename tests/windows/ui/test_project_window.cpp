@@ -29,7 +29,6 @@
 #include "testmain.h"
 
 namespace {
-std::string s(const QString& q) { return q.toStdString(); }
 
 // Small valid databases: copies of the example.
 QStringList makeDatabases(const QString& Folder, const QStringList& Names)
@@ -38,7 +37,7 @@ QStringList makeDatabases(const QString& Folder, const QStringList& Names)
     const QString dir = NewTestFolder(Folder);
     for (const QString& n : Names) {
         const QString f = dir + "/" + n;
-        EXPECT_TRUE(QFile::copy(LODESTAFF_EXAMPLE_DB, f)) << s(f);
+        EXPECT_TRUE(QFile::copy(LODESTAFF_EXAMPLE_DB, f)) << f;
         files << f;
     }
     return files;
@@ -139,7 +138,7 @@ TEST(ProjectWindow, PaneLayoutArithmetic)
 
 TEST(ProjectWindow, VersionTexts)
 {
-    EXPECT_EQ(s(SQLiteInfoLabelText("3.40.1", "2022-12-28 14:03:47 df5c253c0b3dd24916e4ec7cf77d3db5294cc9fd")),
+    EXPECT_EQ(SQLiteInfoLabelText("3.40.1", "2022-12-28 14:03:47 df5c253c0b3dd24916e4ec7cf77d3db5294cc9fd"),
               "SQLite Info: \r  Release: 2022-12-28\r  Lib ver: 3.40.1\r  Lib:   sqlite3.dll\r"
               "  sqlite3_analyzer.exe\r  sqlite3.exe");
 
@@ -154,14 +153,14 @@ TEST(ProjectWindow, VersionTexts)
     frmKvdOview->OnFindDatabases = [] {};
     ASSERT_TRUE(QTest::qWaitFor([] { return frmKvdOview->InitDone(); }, 10000));
     EXPECT_EQ(handed, QStringList({"one template\r\nanother\r\n"}));
-    EXPECT_EQ(s(SQLiteLibVersion), sqlite3_libversion());
-    EXPECT_EQ(s(SQLiteReleaseID), sqlite3_sourceid());
-    EXPECT_EQ(s(AppVersionStr), s(GetAppVersionStr()));
-    EXPECT_EQ(s(AboutLibLabelText), s(SQLiteInfoLabelText(SQLiteLibVersion, SQLiteReleaseID)));
-    EXPECT_EQ(s(AboutLibLabelHint), sqlite3_sourceid());
+    EXPECT_EQ(SQLiteLibVersion, sqlite3_libversion());
+    EXPECT_EQ(SQLiteReleaseID, sqlite3_sourceid());
+    EXPECT_EQ(AppVersionStr, GetAppVersionStr());
+    EXPECT_EQ(AboutLibLabelText, SQLiteInfoLabelText(SQLiteLibVersion, SQLiteReleaseID));
+    EXPECT_EQ(AboutLibLabelHint, sqlite3_sourceid());
     TStringList log;
     GetSQLiteLog(log, false);
-    EXPECT_TRUE(log.Text().contains(AboutLibLabelText)) << s(log.Text());
+    EXPECT_TRUE(log.Text().contains(AboutLibLabelText)) << log.Text();
     endProgram();
 
     // a list of at most one line hands over the built-in templates (an empty text)
@@ -186,17 +185,17 @@ TEST(ProjectWindow, SettingsComeFromAndGoToTheControls)
     for (const Stored& v : stored) ConfigSetStr(v.key, v.value);
     const QByteArray nullText = ResultNullText;
     TfrmKvdOview* o = startWith({});
-    EXPECT_EQ(s(o->edtCfgQryLimit->text()), "10");
-    EXPECT_EQ(s(o->edtCfgEdtLimit->text()), "10000");
+    EXPECT_EQ(o->edtCfgQryLimit->text(), "10");
+    EXPECT_EQ(o->edtCfgEdtLimit->text(), "10000");
     EXPECT_FALSE(o->ShowTooltips());
     EXPECT_TRUE(o->LastDBatTop());
     EXPECT_EQ(o->rgLogKindItems->checkedId(), 1);
     EXPECT_EQ(SQLiteLogLevel, 1);
     EXPECT_EQ(ResultNullText, QByteArray("<nil>"));
-    EXPECT_EQ(s(o->edtSearchDBFolder->text()), "/some/where/");
-    EXPECT_EQ(s(o->edtSearchDBText->currentText()), "abc");
-    EXPECT_EQ(s(o->edtSearchTableSearch->currentText()), "cust");
-    EXPECT_EQ(s(o->edtSearchFieldSearch->currentText()), "id");
+    EXPECT_EQ(o->edtSearchDBFolder->text(), "/some/where/");
+    EXPECT_EQ(o->edtSearchDBText->currentText(), "abc");
+    EXPECT_EQ(o->edtSearchTableSearch->currentText(), "cust");
+    EXPECT_EQ(o->edtSearchFieldSearch->currentText(), "id");
 
     // hints stay hidden on every window until the box is ticked
     const auto hintShown = [o] {
@@ -228,7 +227,7 @@ TEST(ProjectWindow, SettingsComeFromAndGoToTheControls)
                               {"SysLogKind", "0"}, {"ExpandedPane", "1"}, {"edtSearchDBFolder", "/else/where/"},
                               {"edtSearchDBText", "*.sqlite"}, {"edtSearchTableSearch", ""},
                               {"edtSearchFieldSearch", "name"}};
-    for (const Stored& v : written) EXPECT_EQ(s(ConfigGetStr(v.key, "<none>")), v.value) << v.key;
+    for (const Stored& v : written) EXPECT_EQ(ConfigGetStr(v.key, "<none>"), v.value) << v.key;
     EXPECT_EQ(ConfigGetInt("FileListWidth", 0, 0, 0), pane);
     EXPECT_GE(pane, 600);
 
@@ -255,8 +254,8 @@ TEST(ProjectWindow, ExpandAndCollapseThePane)
         EXPECT_EQ(buttons[tag]->property("Tag").toInt(), tag);
         EXPECT_TRUE(buttons[tag]->text().isEmpty()) << tag;
     }
-    EXPECT_EQ(s(o->btnDBExpand->toolTip()), " Expand file pane (Show full file and status) ");
-    EXPECT_EQ(s(o->btnSearchExpand->text()), " Collapse");
+    EXPECT_EQ(o->btnDBExpand->toolTip(), " Expand file pane (Show full file and status) ");
+    EXPECT_EQ(o->btnSearchExpand->text(), " Collapse");
 
     QTest::mouseClick(o->btnDBExpand, Qt::LeftButton);
     EXPECT_TRUE(o->Expanded());
@@ -269,10 +268,10 @@ TEST(ProjectWindow, ExpandAndCollapseThePane)
     EXPECT_GE(o->width(), 900);
     EXPECT_TRUE(o->screen()->availableGeometry().contains(QRect(o->pos(), o->size()).topLeft()));
     EXPECT_EQ(o->btnDBPurge->width(), expect.ButtonWidth);
-    EXPECT_EQ(s(o->btnProjectAdd->text()), "  Add Project...");
-    EXPECT_EQ(s(o->btnDBMenu->text()), "  Menu");
-    EXPECT_EQ(s(o->btnDBExpand->toolTip()), " Collapse file pane (Show names only) ");
-    EXPECT_EQ(s(o->btnSearchExpand->toolTip()), " Expand search results (Show full names) ");
+    EXPECT_EQ(o->btnProjectAdd->text(), "  Add Project...");
+    EXPECT_EQ(o->btnDBMenu->text(), "  Menu");
+    EXPECT_EQ(o->btnDBExpand->toolTip(), " Collapse file pane (Show names only) ");
+    EXPECT_EQ(o->btnSearchExpand->toolTip(), " Expand search results (Show full names) ");
 
     QTest::mouseClick(o->btnDBExpand, Qt::LeftButton);
     EXPECT_FALSE(o->Expanded());
@@ -324,7 +323,7 @@ TEST(ProjectWindow, DefaultProjectUnderAnyName)
     CreateProgramWindows();
     ASSERT_TRUE(QTest::qWaitFor([] { return frmKvdOview->InitDone(); }, 10000));
     TfrmKvdOview* o = frmKvdOview;
-    EXPECT_EQ(s(o->cbProjectName->currentText()), " de fault ");
+    EXPECT_EQ(o->cbProjectName->currentText(), " de fault ");
     EXPECT_EQ(o->FileEntries(), QStringList({dbs[0]}));
     EXPECT_FALSE(o->btnProjectDelete->isVisible());
     EXPECT_EQ(o->cbProjectName->count(), 3);   // the default project is always there
@@ -334,7 +333,7 @@ TEST(ProjectWindow, DefaultProjectUnderAnyName)
     o->cbProjectNameClick();
     EXPECT_EQ(o->FileEntries(), QStringList({dbs[1]}));
     EXPECT_TRUE(o->btnProjectDelete->isVisible());
-    EXPECT_EQ(s(ConfigGetStr("LastOpenedProject", "")), "Other");
+    EXPECT_EQ(ConfigGetStr("LastOpenedProject", ""), "Other");
     endProgram();
 }
 
@@ -361,14 +360,14 @@ TEST(ProjectWindow, AddAndDeleteProjects)
     o->btnProjectAddClick();
     EXPECT_EQ(o->cbProjectName->count(), 1);
     ASSERT_EQ(seen.size(), 1);
-    EXPECT_EQ(s(seen[0].defaultText), "Project 1");
+    EXPECT_EQ(seen[0].defaultText, "Project 1");
     EXPECT_EQ(seen[0].seconds, 60);
 
     // a new project takes the listed files when asked to
     script = {{"Add New Project", "Project Name:", MessgAnswer::Accept(" My Proj-1 ")},
               {"Add New Project", "Use the current listed files in this new project too?", MessgAnswer::Yes()}};
     o->btnProjectAddClick();
-    EXPECT_EQ(s(o->cbProjectName->currentText()), "My Proj-1");
+    EXPECT_EQ(o->cbProjectName->currentText(), "My Proj-1");
     EXPECT_TRUE(o->btnProjectDelete->isVisible());
     EXPECT_EQ(storedList("DBRecentMyProj1"), dbs);
     EXPECT_EQ(o->FileEntries(), dbs);
@@ -378,7 +377,7 @@ TEST(ProjectWindow, AddAndDeleteProjects)
     script = {{"Add New Project", "Project Name:", MessgAnswer::Accept("Empty")},
               {"Add New Project", "Use the current listed files in this new project too?", MessgAnswer::No()}};
     o->btnProjectAddClick();
-    EXPECT_EQ(s(o->cbProjectName->currentText()), "Empty");
+    EXPECT_EQ(o->cbProjectName->currentText(), "Empty");
     EXPECT_TRUE(o->FileEntries().isEmpty());
     EXPECT_EQ(storedList("DBProjects"), QStringList({"! Default", "Empty", "My Proj-1"}));
 
@@ -391,11 +390,11 @@ TEST(ProjectWindow, AddAndDeleteProjects)
     script = {{"Remove Project", "Remove Project \"Empty\" now?", MessgAnswer::Yes()}};
     o->btnProjectDeleteClick();
     EXPECT_EQ(storedList("DBProjects"), QStringList({"! Default", "My Proj-1"}));
-    EXPECT_EQ(s(o->cbProjectName->currentText()), "My Proj-1");
+    EXPECT_EQ(o->cbProjectName->currentText(), "My Proj-1");
     EXPECT_EQ(o->FileEntries(), dbs);
     script = {{"Remove Project", "Remove Project \"My Proj-1\" now?", MessgAnswer::Yes()}};
     o->btnProjectDeleteClick();
-    EXPECT_EQ(s(o->cbProjectName->currentText()), "! Default");
+    EXPECT_EQ(o->cbProjectName->currentText(), "! Default");
     EXPECT_FALSE(o->btnProjectDelete->isVisible());
     EXPECT_EQ(storedList("DBRecentMyProj1"), dbs);
     EXPECT_TRUE(script.isEmpty());
@@ -421,13 +420,13 @@ TEST(ProjectWindow, OpenDialog)
         c.call();
         setMessgResponder({});
         ASSERT_EQ(seen.size(), 1) << c.what;
-        EXPECT_EQ(s(seen[0].header), "Find Database...") << c.what;
-        EXPECT_EQ(s(seen[0].filter), "Databases (*.*db);;All files (*)") << c.what;
+        EXPECT_EQ(seen[0].header, "Find Database...") << c.what;
+        EXPECT_EQ(seen[0].filter, "Databases (*.*db);;All files (*)") << c.what;
         EXPECT_FALSE(seen[0].save) << c.what;
         EXPECT_EQ(o->DBWindowCount(), c.opens ? 1 : 0) << c.what;
-        if (!c.opens) EXPECT_EQ(s(seen[0].initialFile), "/start/here.db") << c.what;
+        if (!c.opens) EXPECT_EQ(seen[0].initialFile, "/start/here.db") << c.what;
     }
-    EXPECT_EQ(s(ConfigGetStr("LastDBFile", "")), s(dbs[0]));
+    EXPECT_EQ(ConfigGetStr("LastDBFile", ""), dbs[0]);
     EXPECT_EQ(o->FileEntries(), QStringList({dbs[0]}));
     endProgram();
 }
@@ -442,7 +441,7 @@ TEST(ProjectWindow, ListHoverSelectsAndCopyTakesEveryLine)
     EXPECT_TRUE(QTest::qWaitFor([l] { return l->currentRow() == 2; }, 2000));
     QGuiApplication::clipboard()->clear();
     QTest::keyClick(l, Qt::Key_C, Qt::ControlModifier);
-    EXPECT_EQ(s(QGuiApplication::clipboard()->text()),
-              s(dbs[0] + "\r\n" + dbs[1] + " | T\r\n" + dbs[2] + "\r\n"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+              (dbs[0] + "\r\n" + dbs[1] + " | T\r\n" + dbs[2] + "\r\n"));
     endProgram();
 }

@@ -16,13 +16,12 @@
 #include <QTimer>
 #include <QtTest/QTest>
 
+#include "SQLiteTestUtil.h"
 #include "testmain.h"
 
 namespace {
-std::string s(const QString& q) { return q.toStdString(); }
 
-const char* kLongCTE =
-    "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 50000000) SELECT sum(x) FROM c";
+const QByteArray kSlowSum = RecursiveQuery(50000000, "sum(x)");
 
 // The program with its project window started and the example listed; the host's close is recorded.
 struct Program {
@@ -106,12 +105,12 @@ TEST(SafeDestruction, DisconnectFromInsideARunningQuery)
         aliveInside = !w.isNull();
     });
     QString out;
-    const bool ok = w->Connection()->QueryToCSV(out, kLongCTE, false, true, 0, -1, false);
+    const bool ok = w->Connection()->QueryToCSV(out, kSlowSum, false, true, 0, -1, false);
     queryReturned = true;
     EXPECT_TRUE(hiddenInside);
     EXPECT_TRUE(aliveInside);
     EXPECT_FALSE(ok);   // interrupted
-    EXPECT_TRUE(s(w->Connection()->LastError()).find("interrupt") != std::string::npos) << s(w->Connection()->LastError());
+    EXPECT_TRUE(w->Connection()->LastError().contains("interrupt")) << w->Connection()->LastError();
     EXPECT_TRUE(kinds.isEmpty());
     QTRY_VERIFY_WITH_TIMEOUT(w.isNull(), 5000);
     EXPECT_EQ(kinds, QList<int>({-1}));
@@ -137,7 +136,7 @@ TEST(SafeDestruction, ClosingTheProjectWindowDuringAQuery)
         projectAliveInside = !p.o.isNull();
     });
     QString out;
-    const bool ok = w->Connection()->QueryToCSV(out, kLongCTE, false, true, 0, -1, false);
+    const bool ok = w->Connection()->QueryToCSV(out, kSlowSum, false, true, 0, -1, false);
     const bool windowAliveAfter = !w.isNull();
     EXPECT_FALSE(ok);
     EXPECT_TRUE(projectAliveInside);   // waits for its database window
@@ -148,8 +147,8 @@ TEST(SafeDestruction, ClosingTheProjectWindowDuringAQuery)
     EXPECT_TRUE(p.windowGoneAtHostClose);
     EXPECT_EQ(kinds, QList<int>({-1}));
     EXPECT_TRUE(cfgWritten());
-    EXPECT_EQ(s(ConfigGetStr("QryLimit", "")), "1000");
-    EXPECT_NE(s(ConfigGetStr("frmKvdOview", "")), "");
+    EXPECT_EQ(ConfigGetStr("QryLimit", ""), "1000");
+    EXPECT_NE(ConfigGetStr("frmKvdOview", ""), "");
 }
 
 TEST(SafeDestruction, AHandlerWaitingInAPromptWhileTheProjectWindowCloses)
@@ -161,7 +160,7 @@ TEST(SafeDestruction, AHandlerWaitingInAPromptWhileTheProjectWindowCloses)
     QPointer<TfrmKvdMain> w(raw);
     bool aliveInPrompt = false, hiddenInPrompt = false, aliveAfterPrompt = false, handlerDone = false;
     setMessgResponder([&](const MessgPrompt& pr) {
-        EXPECT_EQ(s(pr.routine), "AskYesNo") << s(pr.Describe());
+        EXPECT_EQ(pr.routine, "AskYesNo") << pr.Describe();
         p.o->Close();
         QTest::qWait(50);   // pulses and the project window's retries run while the prompt waits
         aliveInPrompt = !w.isNull();

@@ -7,6 +7,7 @@
 #include "StdSQLite3.h"
 #include "StdTools.h"
 #include "StyleRegistry.h"
+#include "SQLiteTestUtil.h"
 #include "testmain.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QCheckBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -22,7 +24,6 @@
 #include <QtTest/QTest>
 
 namespace {
-std::string s(const QString& q) { return q.toStdString(); }
 
 QString exampleInDocuments()
 {
@@ -63,19 +64,19 @@ TEST(Startup, FirstStartWithTheExample)
 
     CreateProgramWindows();
     ASSERT_TRUE(frmKvdApp && frmKvdOview);
-    EXPECT_EQ(s(frmKvdApp->Caption()), "Lodestaff (Loading...)");
+    EXPECT_EQ(frmKvdApp->Caption(), "Lodestaff (Loading...)");
     EXPECT_FALSE(frmKvdOview->isVisible());
-    EXPECT_EQ(s(Application->Title()), "Lodestaff");
-    EXPECT_EQ(s(StyleRegistry::Instance().ActiveStyleName()), "Cyan Dusk");
+    EXPECT_EQ(Application->Title(), "Lodestaff");
+    EXPECT_EQ(StyleRegistry::Instance().ActiveStyleName(), "Cyan Dusk");
 
     QTRY_VERIFY_WITH_TIMEOUT(frmKvdOview->InitDone(), 10000);
     EXPECT_TRUE(frmKvdOview->isVisible());
     EXPECT_FALSE(frmKvdApp->isVisible());
-    EXPECT_EQ(s(frmKvdOview->Caption()), s("Lodestaff v" + GetAppVersionStr()));
-    EXPECT_EQ(s(frmKvdApp->Caption()), s(frmKvdOview->Caption()));
+    EXPECT_EQ(frmKvdOview->Caption(), ("Lodestaff v" + GetAppVersionStr()));
+    EXPECT_EQ(frmKvdApp->Caption(), frmKvdOview->Caption());
     TStringList log;
     GetSQLiteLog(log, false);
-    EXPECT_TRUE(log.Text().contains("Lodestaff Started")) << s(log.Text());
+    EXPECT_TRUE(log.Text().contains("Lodestaff Started")) << log.Text();
 
     EXPECT_EQ(frmKvdOview->FileEntries(), QStringList({example}));
     const TSQLite3FileHeader* h = frmKvdOview->DBFileStatus().HeaderOf(example);
@@ -85,7 +86,7 @@ TEST(Startup, FirstStartWithTheExample)
     const TDrawnEntry d = DBEntryDrawParts(example, frmKvdOview->Expanded(), false, true, h->Status, h->StatusText);
     QString drawn;
     for (const TDrawPart& p : d.Parts) drawn += p.Text;
-    EXPECT_EQ(s(drawn), "ExampleData.Lodcdb - ✓");
+    EXPECT_EQ(drawn, "ExampleData.Lodcdb - ✓");
 
     // minimising the program shows the host; restoring brings the project window back
     Application->Minimize(frmKvdOview);
@@ -104,9 +105,9 @@ TEST(Startup, FirstStartWithTheExample)
     const Case cases[] = {{"QryLimit", "1000"}, {"EdtLimit", "200"}, {"ExpandedPane", "0"}, {"SysLogKind", "2"},
                           {"ShowTooltips", "1"}, {"LastDBatTop", "0"}};
     for (const Case& c : cases)
-        EXPECT_EQ(s(ConfigGetStr(c.key, "<none>")), c.value) << c.key;
+        EXPECT_EQ(ConfigGetStr(c.key, "<none>"), c.value) << c.key;
     EXPECT_GT(ConfigGetInt("FileListWidth", 0, 0, 0), 0);
-    EXPECT_NE(s(ConfigGetStr("frmKvdOview", "")), "");
+    EXPECT_NE(ConfigGetStr("frmKvdOview", ""), "");
     endProgram();
     QFile::remove(example);
 }
@@ -123,8 +124,8 @@ TEST(Startup, FirstStartWithoutFilesSearches)
     EXPECT_EQ(frmKvdOview->pgcSearch->currentWidget(), frmKvdOview->tsSearchDB);
     EXPECT_TRUE(frmKvdOview->chkSearchDBInSpecified->isChecked());
     EXPECT_TRUE(frmKvdOview->edtSearchDBFolder->isVisible());
-    EXPECT_EQ(s(frmKvdOview->edtSearchDBFolder->text()), s(GetAppDataFolder()));
-    EXPECT_EQ(s(frmKvdOview->lblSearchLocation->text()), "Search in Folders:");
+    EXPECT_EQ(frmKvdOview->edtSearchDBFolder->text(), GetAppDataFolder());
+    EXPECT_EQ(frmKvdOview->lblSearchLocation->text(), "Search in Folders:");
     EXPECT_FALSE(frmKvdOview->Expanded());
     EXPECT_EQ(searches, 0);   // 200 ms later, not at once
     QTRY_COMPARE_WITH_TIMEOUT(searches, 1, 5000);
@@ -145,11 +146,11 @@ TEST(Startup, UnknownStoredStyle)
     CreateProgramWindows();
     setMessgResponder({});
     ASSERT_EQ(prompts.size(), 1);
-    EXPECT_TRUE(prompts[0].message.contains("Nope")) << s(prompts[0].Describe());
-    EXPECT_EQ(s(StyleRegistry::Instance().ActiveStyleName()), s(before));
+    EXPECT_TRUE(prompts[0].message.contains("Nope")) << prompts[0].Describe();
+    EXPECT_EQ(StyleRegistry::Instance().ActiveStyleName(), before);
     QTRY_VERIFY_WITH_TIMEOUT(frmKvdOview->InitDone(), 10000);
     EXPECT_TRUE(frmKvdOview->isVisible());
-    EXPECT_EQ(s(ConfigGetStr("DXStyle", "")), "Nope");
+    EXPECT_EQ(ConfigGetStr("DXStyle", ""), "Nope");
     endProgram();
     ConfigSetStr("DXStyle", "Cyan Dusk");
 }
@@ -174,7 +175,7 @@ TEST(Startup, DatabaseWindowsOfTheProjectWindow)
     ASSERT_EQ(o->DBWindowCount(), 1);
     QPointer<TfrmKvdMain> w = o->DBWindowOf(example);
     ASSERT_TRUE(w);
-    EXPECT_EQ(s(w->Caption()), s("Database: ExampleData.Lodcdb  in  [ " + GetDocumentsFolder() + " ]"));
+    EXPECT_EQ(w->Caption(), ("Database: ExampleData.Lodcdb  in  [ " + GetDocumentsFolder() + " ]"));
     EXPECT_TRUE(w->Connection()->IsOpen());
     w->memQry->SetText("SELECT 42");
     w->Close();
@@ -182,7 +183,7 @@ TEST(Startup, DatabaseWindowsOfTheProjectWindow)
     EXPECT_EQ(o->DBWindowCount(), 1);
     EXPECT_EQ(o->DBWindowOf(example), w.data());
     EXPECT_TRUE(w->isVisible());
-    EXPECT_EQ(s(w->memQry->Text()), "SELECT 42");
+    EXPECT_EQ(w->memQry->Text(), "SELECT 42");
 
     o->openDB(text);   // not a database: no window, no message
     EXPECT_EQ(o->DBWindowCount(), 1);
@@ -206,7 +207,7 @@ TEST(Startup, DatabaseWindowsOfTheProjectWindow)
     });
     QString out;
     ok = w->Connection()->QueryToCSV(out,
-        "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 50000000) SELECT sum(x) FROM c",
+        RecursiveQuery(50000000, "sum(x)"),
         false, true, 0, -1, false);
     aliveAfter = !w.isNull();
     EXPECT_TRUE(hiddenInside);
@@ -255,16 +256,16 @@ TEST(Startup, FilesThatAreNoDatabaseNeverOpen)
     QTRY_VERIFY_WITH_TIMEOUT(frmKvdOview->InitDone(), 10000);
     for (const QString& f : {text, small, missing}) {
         frmKvdOview->openDB(f);
-        EXPECT_EQ(frmKvdOview->DBWindowCount(), 0) << s(f);
+        EXPECT_EQ(frmKvdOview->DBWindowCount(), 0) << f;
         const TSQLite3FileHeader* h = frmKvdOview->DBFileStatus().HeaderOf(f);
-        ASSERT_NE(h, nullptr) << s(f);
-        EXPECT_NE(h->Status, 0) << s(f);
+        ASSERT_NE(h, nullptr) << f;
+        EXPECT_NE(h->Status, 0) << f;
         const TDrawnEntry d = DBEntryDrawParts(f, false, false, true, h->Status, h->StatusText);
         ASSERT_FALSE(d.Parts.isEmpty());
-        EXPECT_EQ(s(d.Parts.last().Text), " - ✘") << s(f);
+        EXPECT_EQ(d.Parts.last().Text, " - ✘") << f;
     }
     EXPECT_EQ(frmKvdOview->FileEntries(), QStringList({text, small, missing}));
-    EXPECT_TRUE(prompts.isEmpty()) << s(prompts.value(0).Describe());
+    EXPECT_TRUE(prompts.isEmpty()) << prompts.value(0).Describe();
     setMessgResponder({});
     endProgram();
     clearList("DBRecent");
@@ -291,7 +292,7 @@ TEST(Startup, AutoOpenAsksBeforeTheFourthFile)
     QTRY_VERIFY_WITH_TIMEOUT(frmKvdOview->InitDone(), 10000);
     setMessgResponder({});
     ASSERT_EQ(prompts.size(), 1);
-    EXPECT_EQ(s(prompts[0].message),
+    EXPECT_EQ(prompts[0].message,
               "6 more Databases are selected to Auto-Open, this may take a while. Continue Auto-Opening?");
     // the first three opened; after No the rest are only listed
     EXPECT_EQ(frmKvdOview->DBWindowCount(), 3);
@@ -299,4 +300,53 @@ TEST(Startup, AutoOpenAsksBeforeTheFourthFile)
     endProgram();
     clearList("AutoOpenDBs");
     clearList("DBRecent");
+}
+
+TEST(Startup, RelativeCommandLineFileIsOneFile)
+{
+    QFile::remove(exampleInDocuments());
+    const QString dir = NewTestFolder("relative-start");
+    for (const char* name : {"a.db", "b.db"}) {
+        TSQLite3Database db;
+        ASSERT_TRUE(db.Open(dir + "/" + name, 0, false, false, false));
+        ASSERT_TRUE(db.Execute("CREATE TABLE t(x)"));
+    }
+    ConfigSetStr("Max_Hist", "20000");
+    ConfigSetStr("LastDocSearch", "groupconcat function");
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir));
+    QList<MessgPrompt> prompts;
+    startAnsweringNo(prompts);
+    frmKvdOview->CommandLine = QStringList({"a.db"});
+    QTRY_VERIFY_WITH_TIMEOUT(frmKvdOview->InitDone(), 10000);
+    TfrmKvdOview* o = frmKvdOview;
+    const QString a = dir + "/a.db";
+    EXPECT_EQ(o->FileEntries(), QStringList({a}));
+    ASSERT_EQ(o->DBWindowCount(), 1);
+    QPointer<TfrmKvdMain> w = o->DBWindowOf(a);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->Caption(), "Database: a.db  in  [ " + dir + "/ ]");
+    EXPECT_EQ(o->Cfg().Max_Hist, 10000);
+    EXPECT_EQ(o->Cfg().MaxSQLExportValuesLines, 64);
+    EXPECT_EQ(o->Cfg().LastDocSearch, "groupconcat function");
+
+    // the same file by its full name and by other relative names
+    for (const QString& same : {a, QStringLiteral("./a.db"), "../" + QFileInfo(dir).fileName() + "/a.db"}) {
+        o->openDB(same);
+        EXPECT_EQ(o->DBWindowCount(), 1) << same;
+        EXPECT_EQ(o->DBWindowOf(same), w.data()) << same;
+        EXPECT_EQ(o->FileEntries(), QStringList({a})) << same;
+    }
+    // a new file saves the list: one entry for a.db in it
+    o->openDB("b.db");
+    EXPECT_EQ(o->DBWindowCount(), 2);
+    TStringList saved;
+    LoadDataSet(saved, "DBRecent");
+    EXPECT_EQ(saved.ToQStringList(), QStringList({dir + "/b.db", a}));
+    EXPECT_TRUE(prompts.isEmpty()) << prompts.value(0).Describe();
+    setMessgResponder({});
+    ASSERT_TRUE(QDir::setCurrent(before));
+    endProgram();
+    clearList("DBRecent");
+    ConfigSetStr("Max_Hist", "300");
 }

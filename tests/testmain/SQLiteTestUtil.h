@@ -1,5 +1,5 @@
 #pragma once
-// Shared helpers of the SQLite layer tests.
+// Shared helpers of the tests that use the SQLite layer.
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
@@ -62,12 +62,13 @@ struct LogLevelScope {
     ~LogLevelScope() { SysLogKind = 0; TakeLog(); }
 };
 
-// A query long enough for many progress firings.
-inline const char* kLongCTE =
-    "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c WHERE x<1000000) SELECT x FROM c";
+// A recursive query over 1 .. UpTo - 1 that selects Result from it: long enough to be
+// cancelled or interrupted when UpTo is large.
+inline QByteArray RecursiveQuery(qint64 UpTo, const char* Result = "x")
+{
+    return "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < " + QByteArray::number(UpTo)
+           + ") SELECT " + Result + " FROM c";
+}
 
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-inline void PrintTo(const QByteArray& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-inline void PrintTo(const QStringList& s, std::ostream* os) { *os << "[\"" << s.join("\", \"").toStdString() << "\"]"; }
-QT_END_NAMESPACE
+// A query long enough for many progress firings.
+inline const QByteArray kLongCTE = RecursiveQuery(1000000);
