@@ -262,8 +262,9 @@ TEST(DesignersRoundTrip, SnapshotNeverServesAnUndoneOrReplacedSchema)
     for (const QString& f : {f1, f2, QStringLiteral(":memory:")}) {
         SCOPED_TRACE(f.toStdString());
         ASSERT_EQ(db.exec(QStringLiteral("ATTACH %1 AS aux").arg(lit(f))), QString());
-        if (f.startsWith(u':'))
+        if (f.startsWith(u':')) {
             ASSERT_EQ(db.exec(QStringLiteral("CREATE TABLE aux.t(c); CREATE INDEX aux.mem_i ON t(c)")), QString());
+        }
         ASSERT_TRUE(KvdTableLayout::convDBTableToLayoutOn(db.h, &snap, QStringLiteral("aux"), QStringLiteral("t"), L));
         EXPECT_EQ(L.Cols.value(0).fName, f == f1 ? "a" : f == f2 ? "b" : "c");
         EXPECT_EQ(indexes(L), QStringList{f == f1 ? "one_i" : f == f2 ? "two_i" : "mem_i"});
