@@ -8,15 +8,15 @@ struct TFKeyLayout {
     bool bDeferred = false;
     bool bIsComposite = false;
     bool bIsTableConstraint = false;
-    int iKeyKind = 0;        // 0 PRIMARY KEY, 1 UNIQUE, 2 CHECK, 3 FOREIGN KEY
-    int iDeferrable = 0;     // 0 not stated, 1 NOT DEFERRABLE, 2 DEFERRABLE
+    int iKeyKind = 0;    // 0 PRIMARY KEY, 1 UNIQUE, 2 CHECK, 3 FOREIGN KEY
+    int iDeferrable = 0; // 0 not stated, 1 NOT DEFERRABLE, 2 DEFERRABLE
     int iUpdAction = 0;
     int iDelAction = 0;
     int iConflictClause = 0;
     QString TableSelf;
-    QString TableParent;     // FOREIGN KEY: parent table; kinds 0/1: collations
+    QString TableParent; // FOREIGN KEY: parent table; kinds 0/1: collations
     QString OwnFields;
-    QString FKFields;        // FOREIGN KEY: parent columns; kinds 0/1: sort words; CHECK: expression
+    QString FKFields; // FOREIGN KEY: parent columns; kinds 0/1: sort words; CHECK: expression
     QString ConstrName;
     QString Comment;
 };

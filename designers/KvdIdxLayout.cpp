@@ -15,11 +15,9 @@ QString markedName(const QString& name)
 QString itemName(const QString& item) { return item.startsWith(u'"') ? UnquoteIdent(item) : item; }
 
 // One index column: a name or an expression, then COLLATE and a sort word.
-bool readIndexItem(const TSqlText& x, int first, int last, QString& field, QString& coll, QString& sort,
-                   bool& exact)
+bool readIndexItem(const TSqlText& x, int first, int last, QString& field, QString& coll, QString& sort, bool& exact)
 {
-    if (first > last)
-        return false;
+    if (first > last) return false;
     int e = last;
     if (e > first && (x.Sig[e].is("DESC") || x.Sig[e].is("DESCENDING"))) {
         sort = QStringLiteral("DESC");
@@ -32,14 +30,12 @@ bool readIndexItem(const TSqlText& x, int first, int last, QString& field, QStri
     }
     if (e == first && x.Sig[first].isName()) {
         field = markedName(x.Sig[first].Value);
-        if (field != field.trimmed())
-            exact = false; // the comma list keeps no outer blanks
+        if (field != field.trimmed()) exact = false; // the comma list keeps no outer blanks
         return !field.isEmpty();
     }
     // An expression: kept as written, in parentheses.
     for (int k = first; k <= e; ++k)
-        if (!x.Sig[k].Closed)
-            exact = false;
+        if (!x.Sig[k].Closed) exact = false;
     if (x.Sig[first].isPunct(u'(') && x.matchParen(first) == e)
         field = x.cleanSpan(first, e);
     else
@@ -58,8 +54,7 @@ bool KvdIdxLayout::parseIndexExact(const QString& sIndexCreate, TIndexLayout& i,
         const int n = int(x.Sig.size());
         i.Comment = x.lastComment();
         const int a = x.findWord("INDEX", 0);
-        if (a < 0)
-            return false;
+        if (a < 0) return false;
         for (int k = 0; k < a; ++k) {
             if (x.Sig[k].is("UNIQUE"))
                 i.IdxUnique = true;
@@ -67,10 +62,8 @@ bool KvdIdxLayout::parseIndexExact(const QString& sIndexCreate, TIndexLayout& i,
                 exact = false;
         }
         int p = a + 1;
-        if (p + 2 < n && x.Sig[p].is("IF") && x.Sig[p + 1].is("NOT") && x.Sig[p + 2].is("EXISTS"))
-            p += 3;
-        if (p >= n || !x.Sig[p].isName())
-            return false;
+        if (p + 2 < n && x.Sig[p].is("IF") && x.Sig[p + 1].is("NOT") && x.Sig[p + 2].is("EXISTS")) p += 3;
+        if (p >= n || !x.Sig[p].isName()) return false;
         i.IdxName = x.Sig[p].Value;
         ++p;
         if (p + 1 < n && x.Sig[p].isPunct(u'.') && x.Sig[p + 1].isName()) {
@@ -81,15 +74,12 @@ bool KvdIdxLayout::parseIndexExact(const QString& sIndexCreate, TIndexLayout& i,
             ++p;
         else
             exact = false;
-        if (p >= n || !x.Sig[p].isName())
-            return false;
+        if (p >= n || !x.Sig[p].isName()) return false;
         i.IdxTable = x.Sig[p].Value;
         ++p;
-        if (p >= n || !x.Sig[p].isPunct(u'('))
-            return false;
+        if (p >= n || !x.Sig[p].isPunct(u'(')) return false;
         const int close = x.matchParen(p);
-        if (close < 0)
-            return false;
+        if (close < 0) return false;
         QStringList fields, colls, sorts;
         bool any = false;
         for (const auto& it : x.splitItems(p, close)) {
@@ -107,16 +97,14 @@ bool KvdIdxLayout::parseIndexExact(const QString& sIndexCreate, TIndexLayout& i,
         i.IdxSorts = kvdfold::QuotedCommaList(sorts);
         int q = close + 1;
         int last = n - 1;
-        while (last >= q && x.Sig[last].isPunct(u';'))
-            --last;
+        while (last >= q && x.Sig[last].isPunct(u';')) --last;
         if (q <= last) {
             if (x.Sig[q].is("WHERE") && q < last)
                 i.IdxWhere = x.cleanSpan(q + 1, last);
             else
                 exact = false;
         }
-        if (!any)
-            exact = false;
+        if (!any) exact = false;
         return any;
     } catch (const std::exception&) {
         exact = false;
@@ -135,22 +123,17 @@ QString KvdIdxLayout::sqlFrom(TIndexLayout& i)
     try {
         const QStringList cols = i.IdxFields.isEmpty() ? QStringList() : kvdfold::ParseCSVLine(i.IdxFields);
         const int n = int(cols.size());
-        if (n == 0)
-            return QString();
+        if (n == 0) return QString();
         QStringList sorts = i.IdxSorts.isEmpty() ? QStringList() : kvdfold::ParseCSVLine(i.IdxSorts);
         QStringList colls = i.IdxCollates.isEmpty() ? QStringList() : kvdfold::ParseCSVLine(i.IdxCollates);
-        while (sorts.size() < n)
-            sorts.append(QString());
-        while (colls.size() < n)
-            colls.append(QString());
+        while (sorts.size() < n) sorts.append(QString());
+        while (colls.size() < n) colls.append(QString());
         QStringList items;
         for (int k = 0; k < n; ++k) {
             const QString& c = cols[k];
             QString item = c.startsWith(u'(') || c.startsWith(u'"') ? c : QuoteIdent(c);
-            if (!colls[k].trimmed().isEmpty())
-                item += QStringLiteral(" COLLATE ") + QuoteIdent(colls[k].trimmed());
-            if (!sorts[k].trimmed().isEmpty())
-                item += u' ' + sorts[k].trimmed();
+            if (!colls[k].trimmed().isEmpty()) item += QStringLiteral(" COLLATE ") + QuoteIdent(colls[k].trimmed());
+            if (!sorts[k].trimmed().isEmpty()) item += u' ' + sorts[k].trimmed();
             items.append(item);
         }
         const QString W = i.IdxWhere.trimmed().isEmpty() ? QString() : QStringLiteral(" WHERE ") + i.IdxWhere.trimmed();
@@ -158,8 +141,9 @@ QString KvdIdxLayout::sqlFrom(TIndexLayout& i)
                               ? QString()
                               : QStringLiteral(" /* ") + SafeCommentText(i.Comment.trimmed()) + QStringLiteral(" */");
         const QString U = i.IdxUnique ? QStringLiteral(" UNIQUE") : QString();
-        return QStringLiteral("CREATE") + U + QStringLiteral(" INDEX ") + QuoteIdent(i.IdxName, false, i.IdxName.isEmpty()) + C +
-               QStringLiteral(" ON ") + QuoteIdent(i.IdxTable, false, i.IdxTable.isEmpty()) + QStringLiteral(" (") +
+        return QStringLiteral("CREATE") + U + QStringLiteral(" INDEX ") +
+               QuoteIdent(i.IdxName, false, i.IdxName.isEmpty()) + C + QStringLiteral(" ON ") +
+               QuoteIdent(i.IdxTable, false, i.IdxTable.isEmpty()) + QStringLiteral(" (") +
                items.join(QStringLiteral(", ")) + u')' + W + u';';
     } catch (const std::exception&) {
         return QString();
@@ -167,22 +151,19 @@ QString KvdIdxLayout::sqlFrom(TIndexLayout& i)
 }
 
 bool KvdIdxLayout::reassignIndex(TIndexLayout& i, const QString& newTableName, const QString& colNameConversions,
-                               QString* sReason)
+                                 QString* sReason)
 {
-    if (newTableName.isEmpty())
-        return false;
+    if (newTableName.isEmpty()) return false;
     try {
         TIndexLayout r = i;
         auto lines = kvdfold::RenameLines(colNameConversions);
         const QString oldTable = i.IdxTable;
         const bool tableRenamed = oldTable != newTableName;
-        if (tableRenamed)
-            lines.prepend({oldTable, newTableName});
+        if (tableRenamed) lines.prepend({oldTable, newTableName});
         QString why, out;
         for (int l = 0; l < lines.size() && why.isEmpty(); ++l) {
             const auto& [o, nw] = lines[l];
-            if (o.isEmpty())
-                continue;
+            if (o.isEmpty()) continue;
             const bool isTableLine = tableRenamed && l == 0;
             const QString table = isTableLine ? o : newTableName;
             r.IdxName = kvdfold::ReplaceNamePart(r.IdxName, o, nw);
@@ -197,10 +178,8 @@ bool KvdIdxLayout::reassignIndex(TIndexLayout& i, const QString& newTableName, c
                     else
                         break;
                 }
-                if (!why.isEmpty())
-                    break;
-                if (!items.isEmpty())
-                    r.IdxFields = kvdfold::QuotedCommaList(renamed);
+                if (!why.isEmpty()) break;
+                if (!items.isEmpty()) r.IdxFields = kvdfold::QuotedCommaList(renamed);
             }
             if (!kvdfold::RenameInSQL(r.IdxWhere, kvdfold::TRenameIn::OwnTable, table, o, nw, isTableLine, out, why))
                 break;
@@ -208,8 +187,7 @@ bool KvdIdxLayout::reassignIndex(TIndexLayout& i, const QString& newTableName, c
             r.Comment = kvdfold::ReplaceIdent(r.Comment, o, nw);
         }
         if (!why.isEmpty()) {
-            if (sReason)
-                *sReason = QStringLiteral("Index ") + i.IdxName + QStringLiteral(": ") + why;
+            if (sReason) *sReason = QStringLiteral("Index ") + i.IdxName + QStringLiteral(": ") + why;
             return false;
         }
         r.IdxTable = newTableName;

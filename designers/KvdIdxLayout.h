@@ -7,8 +7,8 @@ struct TIndexLayout {
     bool IdxUnique = false;
     QString IdxName;
     QString IdxTable;
-    QString IdxFields;    // comma list; an expression item stands in parentheses, a name that
-                          // begins with "(" or a double quote in double quotes
+    QString IdxFields; // comma list; an expression item stands in parentheses, a name that
+                       // begins with "(" or a double quote in double quotes
     QString IdxWhere;
     QString IdxCollates;
     QString IdxSorts;

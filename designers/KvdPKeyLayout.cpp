@@ -9,8 +9,7 @@ QString KvdPKeyLayout::conflictAndComment(const TFKeyLayout& k)
 {
     QString out;
     const QString conflict = ConflictClauseSQL(k.iConflictClause);
-    if (!conflict.isEmpty())
-        out += u' ' + conflict;
+    if (!conflict.isEmpty()) out += u' ' + conflict;
     if (!k.Comment.trimmed().isEmpty())
         out += QStringLiteral(" /* ") + SafeCommentText(k.Comment.trimmed()) + QStringLiteral(" */");
     return out;
@@ -25,23 +24,18 @@ QString KvdPKeyLayout::sqlFrom(TFKeyLayout& k)
         if (n > 0) {
             colls = k.TableParent.isEmpty() ? QStringList() : kvdfold::ParseCSVLine(k.TableParent);
             sorts = k.FKFields.isEmpty() ? QStringList() : kvdfold::ParseCSVLine(k.FKFields);
-            while (colls.size() < n)
-                colls.append(QString());
-            while (sorts.size() < n)
-                sorts.append(QString());
+            while (colls.size() < n) colls.append(QString());
+            while (sorts.size() < n) sorts.append(QString());
         }
         QStringList items;
         for (int p = 0; p < n; ++p) {
             QString item = QuoteIdent(cols[p].trimmed());
-            if (!colls[p].trimmed().isEmpty())
-                item += QStringLiteral(" COLLATE ") + QuoteIdent(colls[p].trimmed());
-            if (!sorts[p].trimmed().isEmpty())
-                item += u' ' + sorts[p].trimmed();
+            if (!colls[p].trimmed().isEmpty()) item += QStringLiteral(" COLLATE ") + QuoteIdent(colls[p].trimmed());
+            if (!sorts[p].trimmed().isEmpty()) item += u' ' + sorts[p].trimmed();
             items.append(item);
         }
         QString out;
-        if (!k.ConstrName.isEmpty())
-            out = QStringLiteral("CONSTRAINT ") + QuoteIdent(k.ConstrName) + u' ';
+        if (!k.ConstrName.isEmpty()) out = QStringLiteral("CONSTRAINT ") + QuoteIdent(k.ConstrName) + u' ';
         out += k.iKeyKind == 0 ? QStringLiteral("PRIMARY KEY") : QStringLiteral("UNIQUE");
         out += QStringLiteral(" (") + items.join(QStringLiteral(", ")) + u')';
         return out + KvdPKeyLayout::conflictAndComment(k);

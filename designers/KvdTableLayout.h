@@ -82,12 +82,11 @@ int findColumnIn(const TTableLayout& layout, const QString& name);
 bool convDBTableToLayout(TSQLite3Database* dbLink, const QString& dbName, const QString& dbTableName,
                          TTableLayout& tblLayout);
 // The same on a plain connection handle, with an optional master-table snapshot.
-bool convDBTableToLayoutOn(sqlite3* db, TSQLite3MasterSnapshot* snap, const QString& dbName,
-                           const QString& dbTableName, TTableLayout& tblLayout);
+bool convDBTableToLayoutOn(sqlite3* db, TSQLite3MasterSnapshot* snap, const QString& dbName, const QString& dbTableName,
+                           TTableLayout& tblLayout);
 bool parseTable(const QString& sTableCreateCSV, TStringList& slTableColSpec, TTableLayout& t);
 // parseTable that also tells whether every part of the statement was read exactly.
-bool parseTableExact(const QString& sTableCreateCSV, TStringList& slTableColSpec, TTableLayout& t,
-                     bool& exact);
+bool parseTableExact(const QString& sTableCreateCSV, TStringList& slTableColSpec, TTableLayout& t, bool& exact);
 qintptr splitTableCols(const QString& tblColDefs, TStringList& colResults);
 qintptr splitTableColDefs(const QString& tblColDefs, TStringList& colResults);
 

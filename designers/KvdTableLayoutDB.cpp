@@ -66,8 +66,7 @@ QString reportedDefault(const QString& written)
     QString v = written.trimmed();
     if (v.startsWith(u'(') && v.endsWith(u')')) {
         const TSqlText x(v);
-        if (!x.Sig.isEmpty() && x.matchParen(0) == x.Sig.size() - 1)
-            v = v.mid(1, v.size() - 2).trimmed();
+        if (!x.Sig.isEmpty() && x.matchParen(0) == x.Sig.size() - 1) v = v.mid(1, v.size() - 2).trimmed();
     }
     return v;
 }
@@ -75,16 +74,12 @@ QString reportedDefault(const QString& written)
 bool sameName(const QString& a, const QString& b)
 {
     // SQLite compares names with ASCII case folding
-    if (a.size() != b.size())
-        return false;
+    if (a.size() != b.size()) return false;
     for (int i = 0; i < a.size(); ++i) {
         QChar x = a.at(i), y = b.at(i);
-        if (x.unicode() < 128)
-            x = x.toUpper();
-        if (y.unicode() < 128)
-            y = y.toUpper();
-        if (x != y)
-            return false;
+        if (x.unicode() < 128) x = x.toUpper();
+        if (y.unicode() < 128) y = y.toUpper();
+        if (x != y) return false;
     }
     return true;
 }
@@ -92,13 +87,10 @@ bool sameName(const QString& a, const QString& b)
 // The layout's columns against PRAGMA table_info, as the generator would write them.
 bool columnsAgree(const TTableLayout& t, const QList<PragmaCol>& cols)
 {
-    if (t.Cols.size() != cols.size())
-        return false;
+    if (t.Cols.size() != cols.size()) return false;
     for (int i = 0; i < cols.size(); ++i)
-        if (t.Cols[i].fName != cols[i].name)
-            return false;
-    if (t.isVirtual)
-        return true;
+        if (t.Cols[i].fName != cols[i].name) return false;
+    if (t.isVirtual) return true;
     // key positions the generator gives
     QList<int> pk(cols.size(), 0);
     const TFKeyLayout* tableKey = nullptr;
@@ -124,27 +116,26 @@ bool columnsAgree(const TTableLayout& t, const QList<PragmaCol>& cols)
     }
     for (int i = 0; i < cols.size(); ++i) {
         const TFieldLayout& c = t.Cols[i];
-        if (normType(WrittenColumnType(c)) != normType(cols[i].type))
-            return false;
+        if (normType(WrittenColumnType(c)) != normType(cols[i].type)) return false;
         const bool notnull = !c.allowNull || (t.noRowID && pk[i] > 0);
-        if (notnull != cols[i].notnull)
-            return false;
-        if (pk[i] != cols[i].pk)
-            return false;
+        if (notnull != cols[i].notnull) return false;
+        if (pk[i] != cols[i].pk) return false;
         const QString d = reportedDefault(DefaultValueSQL(c.fDefVal));
-        if (cols[i].dfltNull ? !d.isEmpty() : d != cols[i].dflt.trimmed())
-            return false;
+        if (cols[i].dfltNull ? !d.isEmpty() : d != cols[i].dflt.trimmed()) return false;
     }
     return true;
 }
 
-QString actionName(int a) { return a > 0 && a <= 5 ? QString::fromLatin1(ActionNames[a]) : QStringLiteral("NO ACTION"); }
+QString actionName(int a)
+{
+    return a > 0 && a <= 5 ? QString::fromLatin1(ActionNames[a]) : QStringLiteral("NO ACTION");
+}
 
 // One foreign key as PRAGMA foreign_key_list reports it.
 QString fkLine(const QString& parent, const QStringList& from, const QStringList& to, int upd, int del)
 {
-    return QStringList{parent, kvdfold::JoinItems(from, QStringLiteral(",")), kvdfold::JoinItems(to, QStringLiteral(",")),
-                       actionName(upd), actionName(del)}
+    return QStringList{parent, kvdfold::JoinItems(from, QStringLiteral(",")),
+                       kvdfold::JoinItems(to, QStringLiteral(",")), actionName(upd), actionName(del)}
         .join(u'|');
 }
 
@@ -163,8 +154,7 @@ bool foreignKeysAgree(sqlite3* db, const QString& schema, const QString& table, 
     sqlite3_bind_text(st, 2, sc.constData(), int(sc.size()), SQLITE_TRANSIENT);
     auto action = [](const QString& a) {
         for (int i = 1; i <= 5; ++i)
-            if (a.compare(QLatin1String(ActionNames[i]), Qt::CaseInsensitive) == 0)
-                return i;
+            if (a.compare(QLatin1String(ActionNames[i]), Qt::CaseInsensitive) == 0) return i;
         return 0;
     };
     QStringList stored;
@@ -172,8 +162,7 @@ bool foreignKeysAgree(sqlite3* db, const QString& schema, const QString& table, 
     QString parent;
     QStringList from, to;
     auto flush = [&]() {
-        if (id >= 0)
-            stored.append(fkLine(parent, from, to, upd, del));
+        if (id >= 0) stored.append(fkLine(parent, from, to, upd, del));
         from.clear();
         to.clear();
     };
@@ -191,37 +180,29 @@ bool foreignKeysAgree(sqlite3* db, const QString& schema, const QString& table, 
     }
     flush();
     sqlite3_finalize(st);
-    if (rc != SQLITE_DONE)
-        return false;
+    if (rc != SQLITE_DONE) return false;
 
     QStringList written;
     auto childName = [&](const QString& n) {
         for (const TFieldLayout& c : t.Cols)
-            if (sameName(c.fName, n))
-                return c.fName;
+            if (sameName(c.fName, n)) return c.fName;
         return n;
     };
     for (const TFieldLayout& c : t.Cols) {
-        if (c.fForeignKey.trimmed().isEmpty())
-            continue;
+        if (c.fForeignKey.trimmed().isEmpty()) continue;
         TFKeyLayout k;
-        if (!KvdFKeyLayout::parseFKey(QStringLiteral("REFERENCES ") + c.fForeignKey, k))
-            return false;
+        if (!KvdFKeyLayout::parseFKey(QStringLiteral("REFERENCES ") + c.fForeignKey, k)) return false;
         QStringList parentCols = kvdfold::ParseCSVLine(k.FKFields);
-        if (parentCols.isEmpty())
-            parentCols.append(QStringLiteral("\x01"));
+        if (parentCols.isEmpty()) parentCols.append(QStringLiteral("\x01"));
         written.append(fkLine(k.TableParent, {c.fName}, parentCols, k.iUpdAction, k.iDelAction));
     }
     for (const TFKeyLayout& k : t.FKeys) {
-        if (k.iKeyKind != 3)
-            continue;
+        if (k.iKeyKind != 3) continue;
         const QStringList own = kvdfold::ParseCSVLine(k.OwnFields);
         QStringList parentCols = kvdfold::ParseCSVLine(k.FKFields);
-        while (parentCols.size() < own.size())
-            parentCols.append(own[parentCols.size()]);
+        while (parentCols.size() < own.size()) parentCols.append(own[parentCols.size()]);
         QStringList children;
-        for (const QString& o : own)
-            children.append(childName(o));
+        for (const QString& o : own) children.append(childName(o));
         written.append(fkLine(k.TableParent, children, parentCols, k.iUpdAction, k.iDelAction));
     }
     stored.sort();
@@ -232,21 +213,19 @@ bool foreignKeysAgree(sqlite3* db, const QString& schema, const QString& table, 
 // The schema whose table a TEMP trigger is on: the one it names, else the first that has the table.
 QString tempTriggerSchema(sqlite3* db, const QString& named, const QString& table)
 {
-    if (!named.isEmpty())
-        return NormalSchemaName(named);
+    if (!named.isEmpty()) return NormalSchemaName(named);
     QStringList order{QStringLiteral("temp"), QStringLiteral("main")};
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db, "SELECT name FROM pragma_database_list ORDER BY seq;", -1, &st, nullptr) == SQLITE_OK)
         while (sqlite3_step(st) == SQLITE_ROW) {
             const QString n = colText(st, 0);
-            if (n != QLatin1String("main") && n != QLatin1String("temp"))
-                order.append(n);
+            if (n != QLatin1String("main") && n != QLatin1String("temp")) order.append(n);
         }
     sqlite3_finalize(st);
     const QByteArray t = table.toUtf8();
     for (const QString& n : order)
-        if (sqlite3_table_column_metadata(db, n.toUtf8().constData(), t.constData(), nullptr, nullptr, nullptr,
-                                          nullptr, nullptr, nullptr) == SQLITE_OK)
+        if (sqlite3_table_column_metadata(db, n.toUtf8().constData(), t.constData(), nullptr, nullptr, nullptr, nullptr,
+                                          nullptr, nullptr) == SQLITE_OK)
             return n;
     return QString();
 }
@@ -254,68 +233,56 @@ QString tempTriggerSchema(sqlite3* db, const QString& named, const QString& tabl
 } // namespace
 
 bool KvdTableLayout::convDBTableToLayoutOn(sqlite3* db, TSQLite3MasterSnapshot* snap, const QString& dbName,
-                                             const QString& dbTableName, TTableLayout& tblLayout)
+                                           const QString& dbTableName, TTableLayout& tblLayout)
 {
     const QString schemaArg = dbName.trimmed();
     const QString& table = dbTableName;
-    if (table.isEmpty() || !db)
-        return false;
+    if (table.isEmpty() || !db) return false;
     try {
         const QString schema = NormalSchemaName(schemaArg);
         QList<PragmaCol> cols;
-        if (!readPragmaColumns(db, schema, table, cols) || cols.isEmpty())
-            return false;
+        if (!readPragmaColumns(db, schema, table, cols) || cols.isEmpty()) return false;
         TSQLite3MasterSnapshot local;
         TSQLite3MasterSnapshot* s = snap ? snap : &local;
         TSQLite3MasterRow tableRow;
         QList<TSQLite3MasterRow> deps;
-        if (!s->TableAndDependants(db, schema, table, tableRow, deps) || tableRow.sqlIsNull)
-            return false;
+        if (!s->TableAndDependants(db, schema, table, tableRow, deps) || tableRow.sqlIsNull) return false;
         TStringList colSpec;
         for (const PragmaCol& c : cols)
             colSpec.Add(kvdfold::StringsToCSVLine({QString::number(c.cid), c.name, c.type,
-                                                c.notnull ? QStringLiteral("1") : QStringLiteral("0"),
-                                                c.dfltNull ? QString() : c.dflt, QString::number(c.pk)},
-                                               u','));
+                                                   c.notnull ? QStringLiteral("1") : QStringLiteral("0"),
+                                                   c.dfltNull ? QString() : c.dflt, QString::number(c.pk)},
+                                                  u','));
         bool exact = true;
-        if (!parseTableExact(tableRow.sql, colSpec, tblLayout, exact))
-            return false;
-        if (!exact || !columnsAgree(tblLayout, cols) || !foreignKeysAgree(db, schema, table, tblLayout))
-            return false;
+        if (!parseTableExact(tableRow.sql, colSpec, tblLayout, exact)) return false;
+        if (!exact || !columnsAgree(tblLayout, cols) || !foreignKeysAgree(db, schema, table, tblLayout)) return false;
         if (schema == QLatin1String("temp"))
             tblLayout.isTemp = true;
         else if (schema != QLatin1String("main") && tblLayout.dbName.isEmpty())
             tblLayout.dbName = schemaArg;
         for (const TSQLite3MasterRow& r : deps) {
-            if (r.type != QLatin1String("index") || r.sqlIsNull || r.sql.isEmpty())
-                continue;
+            if (r.type != QLatin1String("index") || r.sqlIsNull || r.sql.isEmpty()) continue;
             TIndexLayout i;
             bool ie = true;
-            if (!KvdIdxLayout::parseIndexExact(r.sql, i, ie) || !ie)
-                return false;
+            if (!KvdIdxLayout::parseIndexExact(r.sql, i, ie) || !ie) return false;
             i.IdxName = r.name;
             tblLayout.Idxs.append(i);
         }
         for (const TSQLite3MasterRow& r : deps) {
-            if (r.type != QLatin1String("trigger"))
-                continue;
+            if (r.type != QLatin1String("trigger")) continue;
             TTriggerLayout t;
-            if (!KvdTrigLayout::parseTrigger(r.sql, t))
-                return false;
+            if (!KvdTrigLayout::parseTrigger(r.sql, t)) return false;
             t.trigName = r.name;
             tblLayout.Trigs.append(t);
         }
         // TEMP triggers on a table of another schema
         if (schema != QLatin1String("temp")) {
             for (const TSQLite3MasterRow* r : s->Dependants(db, QStringLiteral("temp"), table)) {
-                if (r->type != QLatin1String("trigger"))
-                    continue;
+                if (r->type != QLatin1String("trigger")) continue;
                 TTriggerLayout t;
                 QString named;
-                if (!KvdTrigLayout::parseTriggerOn(r->sql, t, named))
-                    return false;
-                if (tempTriggerSchema(db, named, table).compare(schema, Qt::CaseInsensitive) != 0)
-                    continue;
+                if (!KvdTrigLayout::parseTriggerOn(r->sql, t, named)) return false;
+                if (tempTriggerSchema(db, named, table).compare(schema, Qt::CaseInsensitive) != 0) continue;
                 t.trigName = r->name;
                 t.isTemp = true;
                 tblLayout.Trigs.append(t);
@@ -327,10 +294,9 @@ bool KvdTableLayout::convDBTableToLayoutOn(sqlite3* db, TSQLite3MasterSnapshot* 
     }
 }
 
-bool KvdTableLayout::convDBTableToLayout(TSQLite3Database* dbLink, const QString& dbName,
-                                           const QString& dbTableName, TTableLayout& tblLayout)
+bool KvdTableLayout::convDBTableToLayout(TSQLite3Database* dbLink, const QString& dbName, const QString& dbTableName,
+                                         TTableLayout& tblLayout)
 {
-    if (!dbLink || !dbLink->IsOpen() || dbLink->IsBusy() || dbTableName.isEmpty())
-        return false;
+    if (!dbLink || !dbLink->IsOpen() || dbLink->IsBusy() || dbTableName.isEmpty()) return false;
     return convDBTableToLayoutOn(dbLink->Handle(), &dbLink->MasterSnapshot(), dbName, dbTableName, tblLayout);
 }

@@ -9,8 +9,7 @@
 
 QString ConflictClauseSQL(int Code)
 {
-    if (Code < 1 || Code > 5)
-        return QString();
+    if (Code < 1 || Code > 5) return QString();
     return QStringLiteral("ON CONFLICT ") + QString::fromLatin1(ConflictNames[Code]);
 }
 
@@ -18,13 +17,10 @@ int ConflictClauseIndex(const QString& Text)
 {
     QString s = CompactWhiteSpace(Text.trimmed(), u' ').toUpper();
     const int p = int(s.indexOf(QLatin1String("ON CONFLICT")));
-    if (p >= 0)
-        s = s.mid(p + 11).trimmed();
-    if (s.isEmpty())
-        return 0;
+    if (p >= 0) s = s.mid(p + 11).trimmed();
+    if (s.isEmpty()) return 0;
     for (int i = 1; i <= 5; ++i)
-        if (s.compare(QLatin1String(ConflictNames[i]), Qt::CaseInsensitive) == 0)
-            return i;
+        if (s.compare(QLatin1String(ConflictNames[i]), Qt::CaseInsensitive) == 0) return i;
     return 0;
 }
 
@@ -42,18 +38,14 @@ bool isSqlNumber(const QString& v)
 QString DefaultValueSQL(const QString& fDefVal)
 {
     const QString v = fDefVal.trimmed();
-    if (v.isEmpty())
-        return QString();
+    if (v.isEmpty()) return QString();
     const QString u = v.toUpper();
     static const char* bare[] = {"NULL", "CURRENT_TIMESTAMP", "CURRENT_DATE", "CURRENT_TIME", "TRUE", "FALSE"};
     for (const char* b : bare)
-        if (u == QLatin1String(b))
-            return v;
+        if (u == QLatin1String(b)) return v;
     const QChar f = v.at(0);
-    if (f == u'"' || f == u'\'' || f == u'(' || f == u'[' || f == u'`')
-        return v;
-    if (IsNumericStr(v) && isSqlNumber(v))
-        return v;
+    if (f == u'"' || f == u'\'' || f == u'(' || f == u'[' || f == u'`') return v;
+    if (IsNumericStr(v) && isSqlNumber(v)) return v;
     QString q = v;
     q.replace(u'\'', QLatin1String("''"));
     return u'\'' + q + u'\'';
@@ -63,8 +55,7 @@ QString WrittenColumnType(const TFieldLayout& c)
 {
     QString Y = c.fType + c.fVarSpec;
     // a key column read without a type keeps none; a new one becomes the rowid
-    if ((c.isPK && c.isAutoInc) || (Y.isEmpty() && c.isPK && c.OldName.isEmpty()))
-        Y = QStringLiteral("INTEGER");
+    if ((c.isPK && c.isAutoInc) || (Y.isEmpty() && c.isPK && c.OldName.isEmpty())) Y = QStringLiteral("INTEGER");
     return Y;
 }
 
@@ -72,16 +63,14 @@ namespace {
 
 QString cleanNewTableName(const QString& name, bool hasConnection)
 {
-    if (!hasConnection)
-        return RemoveQuoteChars(name).trimmed();
+    if (!hasConnection) return RemoveQuoteChars(name).trimmed();
     // makeValidTableName with existing names allowed reads nothing from the database
     return StdSQLite3Schema::CleanTableName(name);
 }
 QString indexSQL(TIndexLayout& i, const QString& prefix)
 {
     QString s = KvdIdxLayout::sqlFrom(i);
-    if (prefix.isEmpty() || s.isEmpty())
-        return s;
+    if (prefix.isEmpty() || s.isEmpty()) return s;
     const QString head = i.IdxUnique ? QStringLiteral("CREATE UNIQUE INDEX ") : QStringLiteral("CREATE INDEX ");
     return head + prefix + s.mid(head.size());
 }
@@ -89,8 +78,7 @@ QString indexSQL(TIndexLayout& i, const QString& prefix)
 QString triggerSQL(TTriggerLayout& t, const QString& prefix)
 {
     QString s = KvdTrigLayout::sqlFrom(t);
-    if (prefix.isEmpty())
-        return s;
+    if (prefix.isEmpty()) return s;
     const QString head = QStringLiteral(" TRIGGER IF NOT EXISTS ");
     const int p = int(s.indexOf(head));
     return s.left(p + head.size()) + prefix + s.mid(p + head.size());
@@ -106,28 +94,24 @@ QString KvdTableLayout::convTableLayoutToSQL(TTableLayout& tbl, bool hasConnecti
     try {
         enum { KNone, KTable, KColumn } K = KNone;
         for (const TFKeyLayout& k : tbl.FKeys)
-            if (k.iKeyKind == 0)
-                K = KTable;
+            if (k.iKeyKind == 0) K = KTable;
         QString N;
         if (!tbl.OldName.isEmpty() && tbl.tblName == tbl.OldName)
             N = tbl.tblName;
         else
             N = cleanNewTableName(tbl.tblName, hasConnection);
-        if (N.isEmpty())
-            N = QStringLiteral("NewTable");
+        if (N.isEmpty()) N = QStringLiteral("NewTable");
         N = QuoteIdent(N, false, true);
         QString P = tbl.dbName.isEmpty() ? QString() : QuoteIdent(tbl.dbName, false, true) + u'.';
         if (tbl.Cols.isEmpty())
             err = QStringLiteral("Table has Zero columns");
         else {
-            if (tbl.dropExisting)
-                lines.append(QStringLiteral("DROP TABLE IF EXISTS ") + P + N + u';');
+            if (tbl.dropExisting) lines.append(QStringLiteral("DROP TABLE IF EXISTS ") + P + N + u';');
             QString kind, after;
             if (tbl.isVirtual && !tbl.virtualType.isEmpty()) {
                 kind = QStringLiteral("VIRTUAL ");
                 after = QStringLiteral(" USING ") + tbl.virtualType;
-                if (tbl.isTemp)
-                    P = QStringLiteral("temp.");
+                if (tbl.isTemp) P = QStringLiteral("temp.");
             } else {
                 kind = tbl.isTemp ? QStringLiteral("TEMPORARY ") : QString();
                 after = QStringLiteral(" ");
@@ -144,41 +128,33 @@ QString KvdTableLayout::convTableLayoutToSQL(TTableLayout& tbl, bool hasConnecti
                 if (c.isUnique)
                     Y += (QStringLiteral("UNIQUE ") + ConflictClauseSQL(int(c.fUniqueConflict))).trimmed() + u' ';
                 QString L = (QuoteIdent(c.fName, false, true) + u' ' + Y).trimmed();
-                if (!c.fCheckFunc.trimmed().isEmpty())
-                    L += QStringLiteral(" CHECK(") + c.fCheckFunc.trimmed() + u')';
+                if (!c.fCheckFunc.trimmed().isEmpty()) L += QStringLiteral(" CHECK(") + c.fCheckFunc.trimmed() + u')';
                 const QString V = DefaultValueSQL(c.fDefVal);
-                if (!V.isEmpty())
-                    L += QStringLiteral(" DEFAULT ") + V;
+                if (!V.isEmpty()) L += QStringLiteral(" DEFAULT ") + V;
                 QString Z = c.fCollation.trimmed().isEmpty()
                                 ? QString()
                                 : QStringLiteral(" COLLATE ") + QuoteIdent(c.fCollation.trimmed());
                 if (c.isPK && K == KNone) {
                     Z += QStringLiteral(" PRIMARY KEY");
-                    if (!c.isAscend)
-                        Z += QStringLiteral(" DESC");
-                    if (c.fPrimConflict > 0)
-                        Z += u' ' + ConflictClauseSQL(int(c.fPrimConflict));
-                    if (c.isAutoInc)
-                        Z += QStringLiteral(" AUTOINCREMENT");
+                    if (!c.isAscend) Z += QStringLiteral(" DESC");
+                    if (c.fPrimConflict > 0) Z += u' ' + ConflictClauseSQL(int(c.fPrimConflict));
+                    if (c.isAutoInc) Z += QStringLiteral(" AUTOINCREMENT");
                     K = KColumn;
                 }
                 L += Z;
-                if (!c.fForeignKey.trimmed().isEmpty())
-                    L += QStringLiteral(" REFERENCES ") + c.fForeignKey.trimmed();
+                if (!c.fForeignKey.trimmed().isEmpty()) L += QStringLiteral(" REFERENCES ") + c.fForeignKey.trimmed();
                 if (!c.fComment.trimmed().isEmpty())
                     L += QStringLiteral(" /* ") + SafeCommentText(c.fComment.trimmed()) + QStringLiteral(" */, ");
                 else
                     L += QStringLiteral(", ");
                 body.append(QStringLiteral("  ") + L);
             }
-            for (TFKeyLayout& k : tbl.FKeys)
-                body.append(KvdFKeyLayout::sqlFrom(k, false) + QStringLiteral(", "));
+            for (TFKeyLayout& k : tbl.FKeys) body.append(KvdFKeyLayout::sqlFrom(k, false) + QStringLiteral(", "));
             lines.append(body);
             QString text = lines.join(crlf).trimmed();
             text.chop(1);
             text += crlf + u')';
-            if (tbl.noRowID && K != KNone)
-                text += QStringLiteral(" WITHOUT ROWID");
+            if (tbl.noRowID && K != KNone) text += QStringLiteral(" WITHOUT ROWID");
             text += u';';
             lines = QStringList{text};
             for (TIndexLayout& i : tbl.Idxs) {
@@ -190,7 +166,8 @@ QString KvdTableLayout::convTableLayoutToSQL(TTableLayout& tbl, bool hasConnecti
                 if (t.isTemp && !tbl.isTemp) {
                     // a TEMP trigger on this table: its name stays unqualified, its table does not
                     lines.append(QStringLiteral("DROP TRIGGER IF EXISTS temp.") + QuoteIdent(t.trigName) + u';');
-                    lines.append(KvdTrigLayout::sqlFromOn(t, tbl.dbName.isEmpty() ? QStringLiteral("main") : tbl.dbName));
+                    lines.append(
+                        KvdTrigLayout::sqlFromOn(t, tbl.dbName.isEmpty() ? QStringLiteral("main") : tbl.dbName));
                     continue;
                 }
                 lines.append(QStringLiteral("DROP TRIGGER IF EXISTS ") + P + QuoteIdent(t.trigName) + u';');
@@ -200,11 +177,9 @@ QString KvdTableLayout::convTableLayoutToSQL(TTableLayout& tbl, bool hasConnecti
     } catch (const std::exception&) {
         err = QStringLiteral("Exception while creating Table SQL");
     }
-    if (!err.isEmpty())
-        return QStringLiteral("/*  ") + err + QStringLiteral("  */");
+    if (!err.isEmpty()) return QStringLiteral("/*  ") + err + QStringLiteral("  */");
     QString out;
-    for (const QString& l : lines)
-        out += l + crlf;
+    for (const QString& l : lines) out += l + crlf;
     return out;
 }
 
@@ -212,8 +187,7 @@ QString KvdTableLayout::convTableAlteredCols(TTableLayout& tbl)
 {
     QString out;
     for (const TFieldLayout& c : tbl.Cols)
-        if (!c.OldName.isEmpty())
-            out += c.OldName + u'=' + c.fName + QStringLiteral("\r\n");
+        if (!c.OldName.isEmpty()) out += c.OldName + u'=' + c.fName + QStringLiteral("\r\n");
     tbl.colReassigns = out;
     return out;
 }
@@ -221,8 +195,7 @@ QString KvdTableLayout::convTableAlteredCols(TTableLayout& tbl)
 int KvdTableLayout::checkPKeyKind(TTableLayout& tbl)
 {
     for (const TFieldLayout& c : tbl.Cols)
-        if (c.isPK)
-            return 1;
+        if (c.isPK) return 1;
     return 0;
 }
 
@@ -232,22 +205,17 @@ bool KvdTableLayout::checkTableDependantsDiffer(TTableLayout& tbl)
     auto colsIn = [&](const QString& text) {
         const QString up = text.toUpper();
         for (const TFieldLayout& c : tbl.Cols)
-            if (c.OldName != c.fName && !c.OldName.trimmed().isEmpty() &&
-                up.contains(c.OldName.trimmed().toUpper()))
+            if (c.OldName != c.fName && !c.OldName.trimmed().isEmpty() && up.contains(c.OldName.trimmed().toUpper()))
                 return true;
         return false;
     };
     for (const TIndexLayout& i : tbl.Idxs) {
-        if (i.IdxTable.toUpper() != T)
-            return true;
-        if (colsIn(i.IdxFields))
-            return true;
+        if (i.IdxTable.toUpper() != T) return true;
+        if (colsIn(i.IdxFields)) return true;
     }
     for (const TTriggerLayout& t : tbl.Trigs) {
-        if (t.trigTable.toUpper() != T)
-            return true;
-        if (colsIn(t.trigFields + u' ' + t.trigWhen + u' ' + t.trigExecCode))
-            return true;
+        if (t.trigTable.toUpper() != T) return true;
+        if (colsIn(t.trigFields + u' ' + t.trigWhen + u' ' + t.trigExecCode)) return true;
     }
     return false;
 }
@@ -259,26 +227,20 @@ bool KvdTableLayout::convTableDependants(TTableLayout& tbl, QString* sReason)
         QString renames;
         for (const TFieldLayout& c : tbl.Cols) {
             const QString o = c.OldName.trimmed(), n = c.fName.trimmed();
-            if (!o.isEmpty() && !n.isEmpty() && o != n)
-                renames += o + u'=' + n + QStringLiteral("\r\n");
+            if (!o.isEmpty() && !n.isEmpty() && o != n) renames += o + u'=' + n + QStringLiteral("\r\n");
         }
         QString why;
         auto failed = [&]() {
             ok = false;
-            if (sReason && !why.isEmpty())
-                *sReason += (sReason->isEmpty() ? QString() : QStringLiteral("\r\n")) + why;
+            if (sReason && !why.isEmpty()) *sReason += (sReason->isEmpty() ? QString() : QStringLiteral("\r\n")) + why;
             why.clear();
         };
         for (TFKeyLayout& k : tbl.FKeys)
-            if (k.TableSelf != tbl.tblName && !KvdFKeyLayout::reassignFKey(k, tbl.tblName, renames, &why))
-                failed();
+            if (k.TableSelf != tbl.tblName && !KvdFKeyLayout::reassignFKey(k, tbl.tblName, renames, &why)) failed();
         for (TIndexLayout& i : tbl.Idxs)
-            if (i.IdxTable != tbl.tblName && !KvdIdxLayout::reassignIndex(i, tbl.tblName, renames, &why))
-                failed();
+            if (i.IdxTable != tbl.tblName && !KvdIdxLayout::reassignIndex(i, tbl.tblName, renames, &why)) failed();
         for (TTriggerLayout& t : tbl.Trigs)
-            if (t.trigTable != tbl.tblName && !KvdTrigLayout::reassignTrigger(t, tbl.tblName, renames, &why))
-                failed();
-    } catch (const std::exception&) {
-    }
+            if (t.trigTable != tbl.tblName && !KvdTrigLayout::reassignTrigger(t, tbl.tblName, renames, &why)) failed();
+    } catch (const std::exception&) {}
     return ok;
 }

@@ -10,7 +10,7 @@ struct TViewLayout {
     bool isTemp = false;
     QString vName;
     QString vSchema;
-    QString vSelect;   // lines, each followed by CR LF
+    QString vSelect; // lines, each followed by CR LF
     QString Comment;
     QString vError;
     QStringList vCols;

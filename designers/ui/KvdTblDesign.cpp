@@ -8,8 +8,8 @@ void TfrmKvdTblDesign::addCol(TTableLayout& tbl, TFieldLayout& col, int atIdx)
 }
 int TfrmKvdTblDesign::findColumn(const QString& name) const { return KvdTableLayout::findColumnIn(FCurLayout, name); }
 
-bool TfrmKvdTblDesign::convDBTableToLayout(TSQLite3Database* dbLink, const QString& dbName,
-                                           const QString& dbTableName, TTableLayout& tblLayout)
+bool TfrmKvdTblDesign::convDBTableToLayout(TSQLite3Database* dbLink, const QString& dbName, const QString& dbTableName,
+                                           TTableLayout& tblLayout)
 {
     return KvdTableLayout::convDBTableToLayout(dbLink, dbName, dbTableName, tblLayout);
 }
