@@ -1,6 +1,6 @@
 // Reading every table of a 2,000-table file into its layout, against the sqlite3 shell's .schema.
 #include "BenchCommon.h"
-#include "KvdTblDesign.h"
+#include "KvdTableLayout.h"
 #include "StdSQLite3.h"
 #include <sqlite3.h>
 #include <QCoreApplication>
@@ -62,7 +62,7 @@ int runOurs(const QString& file, bool detail)
     QList<TTableLayout> layouts;
     for (const QString& n : names) {
         TTableLayout L;
-        if (!TfrmKvdTblDesign::convDBTableToLayout(&db, QString(), n, L))
+        if (!KvdTableLayout::convDBTableToLayout(&db, QString(), n, L))
             return 3;
         layouts << L;
     }
@@ -72,14 +72,14 @@ int runOurs(const QString& file, bool detail)
     timer.restart();
     for (const QString& n : names) {
         TTableLayout L;
-        if (!TfrmKvdTblDesign::convDBTableToLayout(&db, QString(), n, L))
+        if (!KvdTableLayout::convDBTableToLayout(&db, QString(), n, L))
             return 3;
     }
     const double second = timer.nsecsElapsed() / 1e9;
     timer.restart();
     qint64 chars = 0;
     for (TTableLayout& L : layouts)
-        chars += TfrmKvdTblDesign::convTableLayoutToSQL(L).size();
+        chars += KvdTableLayout::convTableLayoutToSQL(L).size();
     const double scripts = timer.nsecsElapsed() / 1e9;
     std::printf("tables=%d first_refresh=%.4f second_refresh=%.4f scripts=%.4f script_chars=%lld\n",
                 int(names.size()), first, second, scripts, static_cast<long long>(chars));

@@ -5,10 +5,8 @@ namespace {
 QString trimBlanksAndControls(const QString& s)
 {
     int a = 0, b = int(s.size());
-    while (a < b && s.at(a).unicode() <= 32)
-        ++a;
-    while (b > a && s.at(b - 1).unicode() <= 32)
-        --b;
+    while (a < b && s.at(a).unicode() <= 32) ++a;
+    while (b > a && s.at(b - 1).unicode() <= 32) --b;
     return s.mid(a, b - a);
 }
 } // namespace
@@ -17,8 +15,7 @@ int ParseQuoteSets(const QStringList& Specs, TQuoteSets& Sets)
 {
     Sets.clear();
     for (const QString& quoteSpec : Specs) {
-        if (quoteSpec.isEmpty())
-            continue;
+        if (quoteSpec.isEmpty()) continue;
         if (quoteSpec.size() == 1) {
             Sets.append({quoteSpec, quoteSpec});
             continue;
@@ -36,8 +33,7 @@ int ParseQuoteSets(const QStringList& Specs, TQuoteSets& Sets)
         }
         start = trimBlanksAndControls(start);
         end = trimBlanksAndControls(end);
-        if (dot && !start.isEmpty())
-            Sets.append({start, end});
+        if (dot && !start.isEmpty()) Sets.append({start, end});
     }
     return int(Sets.size());
 }
@@ -55,8 +51,7 @@ QString TokenizeQuotedText(const QString& Text, TStringList* Tokens, bool KeepDe
     }
     QStringList items;
     for (const QString& it : QuoteSpecs.trimmed().split(u','))
-        if (!it.trimmed().isEmpty())
-            items.append(it.trimmed());
+        if (!it.trimmed().isEmpty()) items.append(it.trimmed());
     TQuoteSets tk;
     QString tkStart = QStringLiteral("#T"), tkEnd = QStringLiteral("#");
     if (ParseQuoteSets(QStringList{TokenSpec}, tk) > 0) {
@@ -66,8 +61,7 @@ QString TokenizeQuotedText(const QString& Text, TStringList* Tokens, bool KeepDe
     TQuoteSets sets;
     ParseQuoteSets(items, sets);
     const int n = int(Text.size());
-    if (sets.isEmpty() || n <= 1)
-        return Text;
+    if (sets.isEmpty() || n <= 1) return Text;
 
     QString out;
     int counter = 0;
@@ -98,8 +92,7 @@ QString TokenizeQuotedText(const QString& Text, TStringList* Tokens, bool KeepDe
                     break;
                 }
             }
-            if (!opened)
-                out += c;
+            if (!opened) out += c;
             continue;
         }
         const QString& end = sets[open].qtEnd;
@@ -109,8 +102,7 @@ QString TokenizeQuotedText(const QString& Text, TStringList* Tokens, bool KeepDe
                 --i; // read again as outside text
             } else {
                 value += c;
-                if (i == n - 1)
-                    close();
+                if (i == n - 1) close();
             }
         } else if (end.size() >= 2) {
             if (Text.mid(i, end.size()) == end) {

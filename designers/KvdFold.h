@@ -10,11 +10,22 @@ namespace kvdfold {
 QStringList ParseCSVLine(const QString& line, QChar delim = u',');
 // Fields into one line; a field holding a double quote or the delimiter is quoted.
 QString StringsToCSVLine(const QStringList& items, QChar delim = u',');
-// Items joined by ", ", each quoted as a comma-line field when it must be.
+// One comma-line field: quoted when it holds a quote or a comma or has outer blanks.
+QString CSVItem(const QString& item);
+// Items joined by sep, each through CSVItem.
+QString JoinItems(const QStringList& items, const QString& sep);
+// Items joined by ", ", each through CSVItem.
 QString QuotedCommaList(const QStringList& items);
 // Replaces every whole-word occurrence of oldName (letter case ignored) outside
 // literals and comments; a quoted name equal to oldName is replaced keeping its quotes.
 QString ReplaceIdent(const QString& sql, const QString& oldName, const QString& newName);
+// Where a text that names columns stands: in the table's own definition (CHECK, index
+// columns and WHERE), or in a trigger of the table (WHEN and body).
+enum class TRenameIn { OwnTable, Trigger };
+// Renames column oldName of table (with isTable: the table oldName itself) in sql, only
+// where a name stands for it. False, with the reason, where that cannot be told.
+bool RenameInSQL(const QString& sql, TRenameIn scope, const QString& table, const QString& oldName,
+                 const QString& newName, bool isTable, QString& out, QString& reason);
 // Replaces whole "_"-separated parts of a name equal to oldPart (letter case ignored).
 QString ReplaceNamePart(const QString& name, const QString& oldPart, const QString& newPart);
 // The rename lines old=new (split at the first "="), blank lines left out.

@@ -17,6 +17,5 @@ void ShowQueryPopOut(int Left, int Top, TSQLite3Database* DB, const QString& SQL
         const TKvdWindowServices& s = KvdWindowServices();
         if (!s.QueryPopOut) return;
         s.QueryPopOut(Left, Top, DB, SQL, Rows && Rows->Count() > 0 ? Rows : nullptr, ShowHints);
-    } catch (...) {
-    }
+    } catch (...) {}
 }

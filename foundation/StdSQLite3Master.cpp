@@ -26,9 +26,9 @@ QString columnText(sqlite3_stmt* st, int i)
     return p ? QString::fromUtf8(reinterpret_cast<const char*>(p), n) : QString();
 }
 
-bool schemaVersion(sqlite3* db, const QString& schema, qint64& v)
+bool pragmaInt(sqlite3* db, const QString& schema, const char* pragma, qint64& v)
 {
-    const QByteArray sql = ("PRAGMA " + quoted(schema) + ".schema_version;").toUtf8();
+    const QByteArray sql = ("PRAGMA " + quoted(schema) + "." + pragma + ";").toUtf8();
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK) {
         sqlite3_finalize(st);
@@ -39,6 +39,22 @@ bool schemaVersion(sqlite3* db, const QString& schema, qint64& v)
         v = sqlite3_column_int64(st, 0);
     sqlite3_finalize(st);
     return ok;
+}
+
+QString masterOf(const QString& schema)
+{
+    return quoted(schema) + (schema == QLatin1String("temp") ? ".sqlite_temp_master" : ".sqlite_master");
+}
+
+TSQLite3MasterRow rowOf(sqlite3_stmt* st)
+{
+    TSQLite3MasterRow r;
+    r.type = columnText(st, 0);
+    r.name = columnText(st, 1);
+    r.tbl_name = columnText(st, 2);
+    r.sqlIsNull = sqlite3_column_type(st, 3) == SQLITE_NULL;
+    r.sql = columnText(st, 3);
+    return r;
 }
 } // namespace
 
@@ -84,6 +100,8 @@ bool TSQLite3MasterSnapshot::TableAndDependants(sqlite3* db, const QString& sche
                                                 TSQLite3MasterRow& table, QList<TSQLite3MasterRow>& dependants)
 {
     dependants.clear();
+    if (db && !sqlite3_get_autocommit(db))
+        return ReadTableNow(db, NormalSchemaName(schema), name, table, dependants);
     Entry* e = Fresh(db, schema);
     if (!e)
         return false;
@@ -96,21 +114,58 @@ bool TSQLite3MasterSnapshot::TableAndDependants(sqlite3* db, const QString& sche
     return true;
 }
 
+bool TSQLite3MasterSnapshot::ReadTableNow(sqlite3* db, const QString& schema, const QString& name,
+                                          TSQLite3MasterRow& table, QList<TSQLite3MasterRow>& dependants)
+{
+    const QByteArray sql = ("SELECT type, name, tbl_name, sql FROM " + masterOf(schema) +
+                            " WHERE (type = 'table' AND name = ?1)"
+                            " OR (type IN ('index', 'trigger') AND tbl_name = ?1 COLLATE NOCASE);")
+                               .toUtf8();
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        return false;
+    }
+    const QByteArray n = name.toUtf8();
+    sqlite3_bind_text(st, 1, n.constData(), int(n.size()), SQLITE_TRANSIENT);
+    bool found = false;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        TSQLite3MasterRow r = rowOf(st);
+        if (r.type == QLatin1String("table")) {
+            table = r;
+            found = true;
+        } else
+            dependants.append(r);
+    }
+    sqlite3_finalize(st);
+    ++FReads;
+    if (rc != SQLITE_DONE || !found)
+        dependants.clear();
+    return rc == SQLITE_DONE && found;
+}
+
 TSQLite3MasterSnapshot::Entry* TSQLite3MasterSnapshot::Fresh(sqlite3* db, const QString& schema)
 {
     if (!db)
         return nullptr;
+    if (db != FDb) {
+        FSchemas.clear();
+        FDb = db;
+    }
     const QString s = NormalSchemaName(schema);
     qint64 v = -1;
-    if (!schemaVersion(db, s, v))
+    if (!pragmaInt(db, s, "schema_version", v))
         return nullptr;
+    const char* f = sqlite3_db_filename(db, s.toUtf8().constData());
+    const QString file = f ? QString::fromUtf8(f) : QString();
+    // an attached database without a file (":memory:", a temporary one) may be another one next time
+    const bool keep = sqlite3_get_autocommit(db) &&
+                      (s == QLatin1String("main") || s == QLatin1String("temp") || !file.isEmpty());
     auto it = FSchemas.find(s);
-    if (it != FSchemas.end() && it->version == v)
+    if (it != FSchemas.end() && it->kept && keep && it->version == v && it->file == file)
         return &*it;
-    const QString master = s == QLatin1String("temp") ? QStringLiteral("sqlite_temp_master")
-                                                      : QStringLiteral("sqlite_master");
-    const QByteArray sql =
-        ("SELECT type, name, tbl_name, sql FROM " + quoted(s) + "." + master + ";").toUtf8();
+    const QByteArray sql = ("SELECT type, name, tbl_name, sql FROM " + masterOf(s) + ";").toUtf8();
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK) {
         sqlite3_finalize(st);
@@ -118,14 +173,11 @@ TSQLite3MasterSnapshot::Entry* TSQLite3MasterSnapshot::Fresh(sqlite3* db, const 
     }
     Entry e;
     e.version = v;
+    e.file = file;
+    e.kept = keep;
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        TSQLite3MasterRow r;
-        r.type = columnText(st, 0);
-        r.name = columnText(st, 1);
-        r.tbl_name = columnText(st, 2);
-        r.sqlIsNull = sqlite3_column_type(st, 3) == SQLITE_NULL;
-        r.sql = columnText(st, 3);
+        const TSQLite3MasterRow r = rowOf(st);
         const int idx = int(e.rows.size());
         if (r.type == QLatin1String("table"))
             e.tables.insert(r.name, idx);
@@ -134,8 +186,10 @@ TSQLite3MasterSnapshot::Entry* TSQLite3MasterSnapshot::Fresh(sqlite3* db, const 
         e.rows.append(r);
     }
     sqlite3_finalize(st);
-    if (rc != SQLITE_DONE)
+    if (rc != SQLITE_DONE) {
+        FSchemas.remove(s);
         return nullptr;
+    }
     ++FReads;
     auto ins = FSchemas.insert(s, e);
     return &*ins;

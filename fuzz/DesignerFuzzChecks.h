@@ -3,8 +3,8 @@
 // Each check returns '' when the input passes, else what went wrong.
 #include <QByteArray>
 #include <QString>
-#include "KvdTblDesign.h"
-#include "KvdView.h"
+#include "KvdTableLayout.h"
+#include "KvdViewLayout.h"
 #include "KTokens.h"
 
 namespace DesignerFuzzChecks {
@@ -14,19 +14,19 @@ inline QString CheckParseTable(const QByteArray& data)
 {
     const QString sql = QString::fromUtf8(data);
     TStringList colSpec, items, toks;
-    TfrmKvdTblDesign::splitTableCols(sql, items);
-    TfrmKvdTblDesign::splitTableColDefs(sql, toks);
+    KvdTableLayout::splitTableCols(sql, items);
+    KvdTableLayout::splitTableColDefs(sql, toks);
     TTableLayout t;
     bool exact = true;
-    if (!TfrmKvdTblDesign::parseTableExact(sql, colSpec, t, exact) || !exact || t.isVirtual)
+    if (!KvdTableLayout::parseTableExact(sql, colSpec, t, exact) || !exact || t.isVirtual)
         return QString();
-    const QString script = TfrmKvdTblDesign::convTableLayoutToSQL(t);
+    const QString script = KvdTableLayout::convTableLayoutToSQL(t);
     if (!script.startsWith(QLatin1String("CREATE ")) && !script.startsWith(QLatin1String("DROP ")))
         return QStringLiteral("no script for a table that was read");
     TTableLayout back;
     bool exact2 = true;
     TStringList spec2;
-    if (!TfrmKvdTblDesign::parseTableExact(script, spec2, back, exact2))
+    if (!KvdTableLayout::parseTableExact(script, spec2, back, exact2))
         return QStringLiteral("script does not read back");
     if (back.Cols.size() != t.Cols.size())
         return QStringLiteral("column count changed");
@@ -41,28 +41,28 @@ inline QString CheckParseIndex(const QByteArray& data)
 {
     TIndexLayout i;
     bool exact = true;
-    if (!TfrmKvdIdx::parseIndexExact(QString::fromUtf8(data), i, exact) || !exact)
+    if (!KvdIdxLayout::parseIndexExact(QString::fromUtf8(data), i, exact) || !exact)
         return QString();
-    const QString sql = TfrmKvdIdx::sqlFrom(i);
+    const QString sql = KvdIdxLayout::sqlFrom(i);
     TIndexLayout back;
-    if (!TfrmKvdIdx::parseIndex(sql, back))
+    if (!KvdIdxLayout::parseIndex(sql, back))
         return QStringLiteral("statement does not read back");
     if (back.IdxFields != i.IdxFields || back.IdxName != i.IdxName || back.IdxTable != i.IdxTable)
         return QStringLiteral("index changed");
     return QString();
 }
 
-// A trigger that reads writes a statement that reads back to the same header (the writer trims the name).
+// A trigger that reads writes a statement that reads back to the same header.
 inline QString CheckParseTrigger(const QByteArray& data)
 {
     TTriggerLayout t;
-    if (!TfrmKvdTrig::parseTrigger(QString::fromUtf8(data), t))
+    if (!KvdTrigLayout::parseTrigger(QString::fromUtf8(data), t))
         return QString();
-    const QString sql = TfrmKvdTrig::sqlFrom(t);
+    const QString sql = KvdTrigLayout::sqlFrom(t);
     TTriggerLayout back;
-    if (!TfrmKvdTrig::parseTrigger(sql, back))
+    if (!KvdTrigLayout::parseTrigger(sql, back))
         return QStringLiteral("statement does not read back");
-    if (back.trigName != t.trigName.trimmed() || back.trigTable != t.trigTable || back.trigEvent != t.trigEvent ||
+    if (back.trigName != t.trigName || back.trigFields != t.trigFields || back.trigTable != t.trigTable || back.trigEvent != t.trigEvent ||
         back.trigExecTiming != t.trigExecTiming)
         return QStringLiteral("trigger header changed");
     return QString();
@@ -73,11 +73,11 @@ inline QString CheckReadView(const QByteArray& data)
 {
     const QString s = QString::fromUtf8(data);
     TViewLayout k;
-    TfrmKvdView::readView(s, k);
-    const QString sql = TfrmKvdView::sqlFrom(k);
+    KvdViewLayout::readView(s, k);
+    const QString sql = KvdViewLayout::sqlFrom(k);
     if (!sql.isEmpty()) {
         TViewLayout back;
-        TfrmKvdView::readView(sql, back);
+        KvdViewLayout::readView(sql, back);
         if (back.vName != k.vName)
             return QStringLiteral("view name changed");
     }

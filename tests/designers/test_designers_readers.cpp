@@ -1,6 +1,6 @@
 // Readers of CREATE TABLE, FOREIGN KEY, CREATE INDEX and CREATE TRIGGER texts, and renames.
 #include <gtest/gtest.h>
-#include "KvdTblDesign.h"
+#include "KvdTableLayout.h"
 #include "KSqlLex.h"
 
 namespace {
@@ -8,7 +8,7 @@ bool parse(const QString& sql, TTableLayout& t, bool* exact = nullptr)
 {
     TStringList colSpec;
     bool e = true;
-    const bool ok = TfrmKvdTblDesign::parseTableExact(sql, colSpec, t, e);
+    const bool ok = KvdTableLayout::parseTableExact(sql, colSpec, t, e);
     if (exact)
         *exact = e;
     return ok;
@@ -111,7 +111,7 @@ TEST(DesignersReaders, ParseTableOptionsAndFlags)
 
     TStringList colSpec;
     colSpec.Add("0,x,INT,1,,0");
-    ASSERT_TRUE(TfrmKvdTblDesign::parseTable("CREATE TABLE t AS SELECT 1 AS y", colSpec, t));
+    ASSERT_TRUE(KvdTableLayout::parseTable("CREATE TABLE t AS SELECT 1 AS y", colSpec, t));
     ASSERT_EQ(t.Cols.size(), 1);
     EXPECT_EQ(t.Cols[0].fName, "x");
     EXPECT_FALSE(t.Cols[0].allowNull);
@@ -161,7 +161,7 @@ TEST(DesignersReaders, BadInputGivesFalse)
                             "", "(((", "CREATE TABLE t()", "CREATE TABLE 'x", "CREATE TABLE t(a /* "}) {
         TTableLayout t;
         TStringList colSpec;
-        const bool ok = TfrmKvdTblDesign::parseTable(QString::fromUtf8(sql), colSpec, t);
+        const bool ok = KvdTableLayout::parseTable(QString::fromUtf8(sql), colSpec, t);
         if (QLatin1String(sql) == QLatin1String("CREATE TABLE t(a /* "))
             continue; // unclosed, but a column was read
         EXPECT_FALSE(ok) << sql;
@@ -171,23 +171,23 @@ TEST(DesignersReaders, BadInputGivesFalse)
 TEST(DesignersReaders, Splitters)
 {
     TStringList items;
-    EXPECT_EQ(TfrmKvdTblDesign::splitTableCols("a INT, -- c, d\n b CHECK (b <> ','), c", items), 3);
+    EXPECT_EQ(KvdTableLayout::splitTableCols("a INT, -- c, d\n b CHECK (b <> ','), c", items), 3);
     EXPECT_EQ(items[1].trimmed(), QStringLiteral("-- c, d\n b CHECK (b <> ',')"));
     TStringList toks;
-    EXPECT_EQ(TfrmKvdTblDesign::splitTableColDefs("a VARCHAR(10) DEFAULT '' /* n */", toks), 6);
+    EXPECT_EQ(KvdTableLayout::splitTableColDefs("a VARCHAR(10) DEFAULT '' /* n */", toks), 6);
     EXPECT_EQ(toks.ToQStringList(), (QStringList{"a", "VARCHAR", "#B10", "DEFAULT", "", "#C n"}));
 }
 
 TEST(DesignersReaders, ParseFKey)
 {
     TFKeyLayout k;
-    ASSERT_TRUE(TfrmKvdFKey::parseFKey("REFERENCES p(x)", k));
+    ASSERT_TRUE(KvdFKeyLayout::parseFKey("REFERENCES p(x)", k));
     EXPECT_EQ(k.TableParent, "p");
     EXPECT_EQ(k.FKFields, "x");
     EXPECT_TRUE(k.OwnFields.isEmpty());
     EXPECT_FALSE(k.bIsTableConstraint);
 
-    ASSERT_TRUE(TfrmKvdFKey::parseFKey(
+    ASSERT_TRUE(KvdFKeyLayout::parseFKey(
         "CONSTRAINT f FOREIGN KEY (a,b) REFERENCES main.p(x) ON UPDATE CASCADE ON DELETE SET NULL", k));
     EXPECT_TRUE(k.bIsTableConstraint);
     EXPECT_EQ(k.ConstrName, "f");
@@ -210,11 +210,11 @@ TEST(DesignersReaders, ParseFKey)
         {" NOT DEFERRABLE INITIALLY DEFERRED", 1, false},
     };
     for (const Defer& d : defers) {
-        ASSERT_TRUE(TfrmKvdFKey::parseFKey(QStringLiteral("REFERENCES p(x)") + QLatin1String(d.tail), k)) << d.tail;
+        ASSERT_TRUE(KvdFKeyLayout::parseFKey(QStringLiteral("REFERENCES p(x)") + QLatin1String(d.tail), k)) << d.tail;
         EXPECT_EQ(k.iDeferrable, d.iDeferrable) << d.tail;
         EXPECT_EQ(k.bDeferred, d.bDeferred) << d.tail;
     }
-    EXPECT_FALSE(TfrmKvdFKey::parseFKey("FOREIGN KEY (a) p(x) -- REFERENCES", k));
+    EXPECT_FALSE(KvdFKeyLayout::parseFKey("FOREIGN KEY (a) p(x) -- REFERENCES", k));
     EXPECT_EQ(k.iKeyKind, 3);
 }
 
@@ -235,7 +235,7 @@ TEST(DesignersReaders, ConflictClauseIndex)
 TEST(DesignersReaders, ParseIndex)
 {
     TIndexLayout i;
-    ASSERT_TRUE(TfrmKvdIdx::parseIndex(
+    ASSERT_TRUE(KvdIdxLayout::parseIndex(
         "CREATE UNIQUE INDEX IF NOT EXISTS main.ix ON t (a COLLATE nocase DESC, b) WHERE a > 0", i));
     EXPECT_TRUE(i.IdxUnique);
     EXPECT_EQ(i.IdxName, "ix");
@@ -259,20 +259,20 @@ TEST(DesignersReaders, ParseIndex)
         {"CREATE INDEX i ON t(\"order\")", "order", ""},
     };
     for (const Case& c : cases) {
-        ASSERT_TRUE(TfrmKvdIdx::parseIndex(c.sql, i)) << c.sql;
+        ASSERT_TRUE(KvdIdxLayout::parseIndex(c.sql, i)) << c.sql;
         EXPECT_EQ(i.IdxFields, c.fields) << c.sql;
         EXPECT_EQ(i.IdxSorts, c.sorts) << c.sql;
     }
-    ASSERT_TRUE(TfrmKvdIdx::parseIndex("CREATE INDEX i ON t(a) WHERE b <> ' where  x'", i));
+    ASSERT_TRUE(KvdIdxLayout::parseIndex("CREATE INDEX i ON t(a) WHERE b <> ' where  x'", i));
     EXPECT_EQ(i.IdxWhere, "b <> ' where  x'");
     for (const char* bad : {"CREATE INDEX", "CREATE INDEX i", "CREATE INDEX i ON t", "CREATE TABLE t(a)"})
-        EXPECT_FALSE(TfrmKvdIdx::parseIndex(bad, i)) << bad;
+        EXPECT_FALSE(KvdIdxLayout::parseIndex(bad, i)) << bad;
 }
 
 TEST(DesignersReaders, ParseTrigger)
 {
     TTriggerLayout t;
-    ASSERT_TRUE(TfrmKvdTrig::parseTrigger("CREATE TEMP TRIGGER IF NOT EXISTS main.tr AFTER update of a, b ON t "
+    ASSERT_TRUE(KvdTrigLayout::parseTrigger("CREATE TEMP TRIGGER IF NOT EXISTS main.tr AFTER update of a, b ON t "
                                           "FOR EACH ROW WHEN new.a > 0 BEGIN UPDATE t SET b = 1; END", t));
     EXPECT_TRUE(t.isTemp);
     EXPECT_EQ(t.trigName, "tr");
@@ -283,20 +283,20 @@ TEST(DesignersReaders, ParseTrigger)
     EXPECT_EQ(t.trigWhen, "new.a > 0");
     EXPECT_EQ(t.trigExecCode, "UPDATE t SET b = 1;");
 
-    ASSERT_TRUE(TfrmKvdTrig::parseTrigger(
+    ASSERT_TRUE(KvdTrigLayout::parseTrigger(
         "CREATE TRIGGER x DELETE ON t BEGIN\n  SELECT CASE WHEN 1 THEN 'END -- x' END;\nEND;", t));
     EXPECT_EQ(t.trigExecTiming, 0);
     EXPECT_EQ(t.trigEvent, 1);
     EXPECT_EQ(t.trigExecCode, "SELECT CASE WHEN 1 THEN 'END -- x' END;");
     EXPECT_TRUE(t.trigWhen.isEmpty());
 
-    ASSERT_TRUE(TfrmKvdTrig::parseTrigger("create trigger y instead of insert on v begin select 1; end", t));
+    ASSERT_TRUE(KvdTrigLayout::parseTrigger("create trigger y instead of insert on v begin select 1; end", t));
     EXPECT_EQ(t.trigExecTiming, 3);
     EXPECT_EQ(t.trigEvent, 2);
 
     for (const char* bad : {"CREATE TRIGGER", "CREATE TRIGGER x", "CREATE TRIGGER x AFTER FOO ON t BEGIN SELECT 1; END",
                             "CREATE TRIGGER x AFTER INSERT ON t BEGIN END", "CREATE TRIGGER x AFTER INSERT t BEGIN SELECT 1; END"})
-        EXPECT_FALSE(TfrmKvdTrig::parseTrigger(bad, t)) << bad;
+        EXPECT_FALSE(KvdTrigLayout::parseTrigger(bad, t)) << bad;
 }
 
 TEST(DesignersReaders, RenamesReplaceWholeNamesOutsideLiterals)
@@ -306,7 +306,7 @@ TEST(DesignersReaders, RenamesReplaceWholeNamesOutsideLiterals)
     i.IdxTable = "t";
     i.IdxFields = "id, userid";
     i.IdxWhere = "id > 0 AND userid <> 'id' AND \"id\" < 9";
-    ASSERT_TRUE(TfrmKvdIdx::reassignIndex(i, "u", "id=ident"));
+    ASSERT_TRUE(KvdIdxLayout::reassignIndex(i, "u", "id=ident"));
     EXPECT_EQ(i.IdxName, "Idx_u_a");
     EXPECT_EQ(i.IdxTable, "u");
     EXPECT_EQ(i.IdxFields, "ident, userid");
@@ -316,12 +316,12 @@ TEST(DesignersReaders, RenamesReplaceWholeNamesOutsideLiterals)
     j.IdxName = "Idx_tx_a";
     j.IdxTable = "t";
     j.IdxFields = "a";
-    ASSERT_TRUE(TfrmKvdIdx::reassignIndex(j, "u", ""));
+    ASSERT_TRUE(KvdIdxLayout::reassignIndex(j, "u", ""));
     EXPECT_EQ(j.IdxName, "Idx_tx_a");
     TIndexLayout same = j;
-    ASSERT_TRUE(TfrmKvdIdx::reassignIndex(same, "u", ""));
+    ASSERT_TRUE(KvdIdxLayout::reassignIndex(same, "u", ""));
     EXPECT_EQ(same.IdxFields, j.IdxFields);
-    EXPECT_FALSE(TfrmKvdIdx::reassignIndex(same, "", "a=b"));
+    EXPECT_FALSE(KvdIdxLayout::reassignIndex(same, "", "a=b"));
 
     TTriggerLayout t;
     t.trigName = "Trig_t_id";
@@ -330,23 +330,23 @@ TEST(DesignersReaders, RenamesReplaceWholeNamesOutsideLiterals)
     t.trigFields = "id,userid";
     t.trigWhen = "new.id > 0";
     t.trigExecCode = "UPDATE t SET userid = 'id' WHERE id = new.id;";
-    ASSERT_TRUE(TfrmKvdTrig::reassignTrigger(t, "u", "id=ident"));
+    ASSERT_TRUE(KvdTrigLayout::reassignTrigger(t, "u", "id=ident"));
     EXPECT_EQ(t.trigName, "Trig_u_ident");
     EXPECT_EQ(t.trigFields, "ident,userid");
     EXPECT_EQ(t.trigWhen, "new.ident > 0");
     EXPECT_EQ(t.trigExecCode, "UPDATE u SET userid = 'id' WHERE ident = new.ident;");
-    EXPECT_FALSE(TfrmKvdTrig::reassignTrigger(t, "", ""));
+    EXPECT_FALSE(KvdTrigLayout::reassignTrigger(t, "", ""));
 
     TFKeyLayout k;
     k.iKeyKind = 3;
     k.OwnFields = "id,userid";
     k.TableParent = "p";
     k.FKFields = "id,x";
-    ASSERT_TRUE(TfrmKvdFKey::reassignFKey(k, "u", "id=ident"));
+    ASSERT_TRUE(KvdFKeyLayout::reassignFKey(k, "u", "id=ident"));
     EXPECT_EQ(k.OwnFields, "ident,userid");
     EXPECT_EQ(k.FKFields, "id,x");
     EXPECT_EQ(k.TableSelf, "u");
-    EXPECT_FALSE(TfrmKvdFKey::reassignFKey(k, "", "a=b"));
+    EXPECT_FALSE(KvdFKeyLayout::reassignFKey(k, "", "a=b"));
 
     TTableLayout L;
     L.tblName = "u";
@@ -358,13 +358,111 @@ TEST(DesignersReaders, RenamesReplaceWholeNamesOutsideLiterals)
     li.IdxTable = "u";
     li.IdxFields = "userid";
     L.Idxs << li;
-    EXPECT_TRUE(TfrmKvdTblDesign::checkTableDependantsDiffer(L)); // plain substring test
+    EXPECT_TRUE(KvdTableLayout::checkTableDependantsDiffer(L)); // plain substring test
     L.Idxs[0].IdxFields = "x";
-    EXPECT_FALSE(TfrmKvdTblDesign::checkTableDependantsDiffer(L));
+    EXPECT_FALSE(KvdTableLayout::checkTableDependantsDiffer(L));
     L.Idxs[0].IdxTable = "U";
-    EXPECT_FALSE(TfrmKvdTblDesign::checkTableDependantsDiffer(L));
+    EXPECT_FALSE(KvdTableLayout::checkTableDependantsDiffer(L));
     L.Idxs[0].IdxName = "Idx_U_x";
-    ASSERT_TRUE(TfrmKvdTblDesign::convTableDependants(L));
+    ASSERT_TRUE(KvdTableLayout::convTableDependants(L));
     EXPECT_EQ(L.Idxs[0].IdxTable, "u");
     EXPECT_EQ(L.Idxs[0].IdxName, "Idx_u_x");
+}
+
+TEST(DesignersReaders, RenamesTouchOnlyNamesOfTheRenamedColumnOrTable)
+{
+    struct Case {
+        const char* code;
+        const char* renames;
+        const char* table; // the new table name (the trigger is on t)
+        const char* want;  // nullptr: the rename answers False
+        const char* reason = "";
+    };
+    const Case cases[] = {
+        // another table's column of the same name stays; new.a is the trigger table's
+        {"UPDATE other SET a = 1 WHERE other.a = new.a;", "a=b", "t", "UPDATE other SET a = 1 WHERE other.a = new.b;"},
+        // a name before "(" is a function
+        {"UPDATE t SET total = max(total, new.max);", "max=maxval", "t", "UPDATE t SET total = max(total, new.maxval);"},
+        // the table's own statements and its alias
+        {"UPDATE t SET a = a + 1 WHERE rowid = old.rowid;", "a=b", "t", "UPDATE t SET b = b + 1 WHERE rowid = old.rowid;"},
+        {"DELETE FROM other WHERE id IN (SELECT x.id FROM t AS x WHERE x.a = 1);", "a=b", "t",
+         "DELETE FROM other WHERE id IN (SELECT x.id FROM t AS x WHERE x.b = 1);"},
+        {"INSERT INTO log(a) VALUES (new.a);", "a=b", "t", "INSERT INTO log(a) VALUES (new.b);"},
+        // the table renamed: only where it stands as a table
+        {"UPDATE t SET a = 1 WHERE t.a = 0; SELECT t FROM other;", "", "t2",
+         "UPDATE t2 SET a = 1 WHERE t2.a = 0; SELECT t FROM other;"},
+        // a bare name in a statement that reads t and another table cannot be told apart
+        {"INSERT INTO log SELECT a FROM t, other;", "a=b", "t", nullptr, "reads t and log, other"},
+        {"SELECT CASE WHEN new.x THEN 1 END;", "end=stop", "t", nullptr, "keyword END"},
+    };
+    for (const Case& c : cases) {
+        TTriggerLayout t;
+        t.trigName = "tr";
+        t.trigTable = "t";
+        t.trigEvent = 2;
+        t.trigExecCode = QString::fromUtf8(c.code);
+        const TTriggerLayout before = t;
+        QString why;
+        const bool ok = KvdTrigLayout::reassignTrigger(t, c.table, c.renames, &why);
+        if (!c.want) {
+            EXPECT_FALSE(ok) << c.code;
+            EXPECT_TRUE(why.contains(QString::fromUtf8(c.reason))) << why.toStdString();
+            EXPECT_EQ(t.trigExecCode, before.trigExecCode) << "changed on False";
+            EXPECT_EQ(t.trigTable, "t");
+            continue;
+        }
+        ASSERT_TRUE(ok) << c.code << ": " << why.toStdString();
+        EXPECT_EQ(t.trigExecCode, QString::fromUtf8(c.want)) << c.code;
+    }
+
+    // index expressions: functions keep their names
+    TIndexLayout i;
+    i.IdxName = "ix";
+    i.IdxTable = "t";
+    i.IdxFields = "(abs(a)), abs";
+    i.IdxWhere = "abs(a) > 0";
+    ASSERT_TRUE(KvdIdxLayout::reassignIndex(i, "t", "abs=absval\r\na=b"));
+    EXPECT_EQ(i.IdxFields, "(abs(b)), absval");
+    EXPECT_EQ(i.IdxWhere, "abs(b) > 0");
+
+    // a column named "(a)" stays a name through a rename
+    TIndexLayout q;
+    q.IdxName = "iq";
+    q.IdxTable = "t";
+    q.IdxFields = "\"\"\"(a)\"\"\"";
+    ASSERT_TRUE(KvdIdxLayout::reassignIndex(q, "t", "(a)=(b)"));
+    EXPECT_EQ(KvdIdxLayout::sqlFrom(q), "CREATE INDEX iq ON t (\"(b)\");");
+
+    // the table's renames collect every reason
+    TTableLayout L;
+    L.tblName = "t";
+    TFieldLayout col;
+    col.fName = "b";
+    col.OldName = "a";
+    L.Cols << col;
+    TTriggerLayout tr;
+    tr.trigName = "tr";
+    tr.trigTable = "old_t";
+    tr.trigEvent = 2;
+    tr.trigExecCode = "INSERT INTO log SELECT a FROM old_t JOIN other USING (id);";
+    L.Trigs << tr;
+    QString why;
+    EXPECT_FALSE(KvdTableLayout::convTableDependants(L, &why));
+    EXPECT_TRUE(why.startsWith("Trigger tr: Column a is named without its table")) << why.toStdString();
+}
+
+TEST(DesignersReaders, TriggerBodyBeginsAtTheKeyword)
+{
+    TTriggerLayout t;
+    ASSERT_TRUE(KvdTrigLayout::parseTrigger(
+        "CREATE TRIGGER tb AFTER UPDATE ON tb WHEN new.begin = (SELECT begin FROM x) BEGIN SELECT new.begin; END", t));
+    EXPECT_EQ(t.trigWhen, "new.begin = (SELECT begin FROM x)");
+    EXPECT_EQ(t.trigExecCode, "SELECT new.begin;");
+
+    // names of UPDATE OF are kept exactly
+    ASSERT_TRUE(KvdTrigLayout::parseTrigger("CREATE TRIGGER \"tr \" AFTER UPDATE OF \" a\", b ON t BEGIN SELECT 1; END", t));
+    EXPECT_EQ(t.trigName, "tr ");
+    const QString sql = KvdTrigLayout::sqlFrom(t);
+    EXPECT_TRUE(sql.contains("TRIGGER IF NOT EXISTS \"tr \"")) << sql.toStdString();
+    EXPECT_TRUE(sql.contains("UPDATE OF \" a\", b")) << sql.toStdString();
 }

@@ -1,12 +1,12 @@
 // Layout records: adding columns, resetting and copying layouts.
 #include <gtest/gtest.h>
-#include "KvdTblDesign.h"
+#include "KvdTableLayout.h"
 
 namespace {
 TFieldLayout col(const QString& name, bool pk = false)
 {
     TFieldLayout c;
-    TfrmKvdTblDesign::clrFieldLayout(c);
+    KvdTableLayout::clrFieldLayout(c);
     c.fName = name;
     c.isPK = pk;
     return c;
@@ -43,7 +43,7 @@ TEST(DesignersRecords, AddColNamesAndPlaces)
         for (const QString& n : k.before)
             t.Cols << col(n);
         TFieldLayout c = col(k.name);
-        TfrmKvdTblDesign::addCol(t, c, k.atIdx);
+        KvdTableLayout::addCol(t, c, k.atIdx);
         EXPECT_EQ(names(t), k.after) << k.what;
     }
 }
@@ -52,8 +52,8 @@ TEST(DesignersRecords, AddColKeepsOnePrimaryKeyAndVirtualColumnsUntyped)
 {
     TTableLayout t;
     TFieldLayout a = col("a", true), b = col("b", true);
-    TfrmKvdTblDesign::addCol(t, a, -1);
-    TfrmKvdTblDesign::addCol(t, b, -1);
+    KvdTableLayout::addCol(t, a, -1);
+    KvdTableLayout::addCol(t, b, -1);
     ASSERT_EQ(t.Cols.size(), 2);
     EXPECT_TRUE(t.Cols[0].isPK);
     EXPECT_FALSE(t.Cols[1].isPK);
@@ -62,16 +62,16 @@ TEST(DesignersRecords, AddColKeepsOnePrimaryKeyAndVirtualColumnsUntyped)
     v.isVirtual = true;
     v.virtualType = "fts5";
     TFieldLayout c = col("c");
-    TfrmKvdTblDesign::addCol(v, c, -1);
+    KvdTableLayout::addCol(v, c, -1);
     EXPECT_TRUE(v.Cols[0].fType.isEmpty());
 }
 
 TEST(DesignersRecords, FindColumnDropsBlanksOfTheProbeOnly)
 {
-    TfrmKvdTblDesign d;
-    d.FCurLayout.Cols << col("Order Id") << col("ORDERID");
-    EXPECT_EQ(d.findColumn("  Order Id "), 1);
-    EXPECT_EQ(d.findColumn("nope"), -1);
+    TTableLayout d;
+    d.Cols << col("Order Id") << col("ORDERID");
+    EXPECT_EQ(KvdTableLayout::findColumnIn(d, "  Order Id "), 1);
+    EXPECT_EQ(KvdTableLayout::findColumnIn(d, "nope"), -1);
 }
 
 TEST(DesignersRecords, ClearKeepsConstraintsAndCopiesAreIndependent)
@@ -81,12 +81,12 @@ TEST(DesignersRecords, ClearKeepsConstraintsAndCopiesAreIndependent)
     t.dropExisting = true;
     t.tblName = "t";
     t.Cols << col("a");
-    TfrmKvdFKey::addFKey(t.FKeys, 2);
+    KvdFKeyLayout::addFKey(t.FKeys, 2);
     TIndexLayout i;
     i.IdxName = "ix";
     t.Idxs << i;
     TTableLayout copy = t;
-    TfrmKvdTblDesign::clrTableLayout(t);
+    KvdTableLayout::clrTableLayout(t);
     EXPECT_TRUE(t.ifNotEx);
     EXPECT_TRUE(t.dropExisting);
     EXPECT_FALSE(t.isTemp || t.noRowID || t.isVirtual);

@@ -6,7 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include "KvdTblDesign.h"
+#include "KvdTableLayout.h"
 #include "StdSQLite3Master.h"
 #include "StdSQLite3.h"
 
@@ -14,7 +14,7 @@ namespace {
 
 struct Entry {
     QString name, table, schema, expect, body;
-    QStringList attach, support, accept, refuse, immediate, deferred, same;
+    QStringList attach, support, accept, refuse, immediate, deferred, same, message;
 };
 
 QList<Entry> loadCorpus()
@@ -39,7 +39,8 @@ QList<Entry> loadCorpus()
             const int sp = int(l.indexOf(u' '));
             const QString key = l.mid(3, sp - 3), val = l.mid(sp + 1).trimmed();
             if (key == QLatin1String("expect")) e.expect = val;
-            else if (key == QLatin1String("table")) e.table = val;
+            else if (key == QLatin1String("table"))
+                e.table = val.startsWith(u'"') ? val.mid(1, val.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\"")) : val;
             else if (key == QLatin1String("schema")) e.schema = val;
             else if (key == QLatin1String("attach")) e.attach << val;
             else if (key == QLatin1String("support")) e.support << val;
@@ -48,6 +49,7 @@ QList<Entry> loadCorpus()
             else if (key == QLatin1String("immediate")) e.immediate << val;
             else if (key == QLatin1String("deferred")) e.deferred << val;
             else if (key == QLatin1String("same")) e.same << val;
+            else if (key == QLatin1String("message")) e.message << val;
             else ADD_FAILURE() << "unknown directive " << key.toStdString();
         } else
             e.body += raw + u'\n';
@@ -131,6 +133,10 @@ QStringList describe(Db& db, const QString& schema, const QString& table)
     for (const QString& r : db.rows(QStringLiteral("SELECT type, name FROM %1%2 WHERE tbl_name = %3 AND type IN ('index','trigger') ORDER BY type, name")
                                         .arg(P, master, lit(table))))
         out << QStringLiteral("obj ") + r;
+    if (sch != QLatin1String("temp"))
+        for (const QString& r : db.rows(QStringLiteral("SELECT name FROM sqlite_temp_master WHERE tbl_name = %1 AND type = 'trigger' ORDER BY name")
+                                            .arg(lit(table))))
+            out << QStringLiteral("temp trigger ") + r;
     return out;
 }
 
@@ -172,13 +178,13 @@ TEST(DesignersRoundTrip, EveryCorpusTableRebuildsAlike)
         prepare(src, e);
         ASSERT_EQ(src.exec(e.body), QString()) << e.body.toStdString();
         TTableLayout L;
-        const bool read = TfrmKvdTblDesign::convDBTableToLayoutOn(src.h, nullptr, e.schema, e.table, L);
+        const bool read = KvdTableLayout::convDBTableToLayoutOn(src.h, nullptr, e.schema, e.table, L);
         if (e.expect == QLatin1String("false")) {
             EXPECT_FALSE(read) << "read a table it cannot write exactly";
             continue;
         }
         ASSERT_TRUE(read) << "not read";
-        const QString script = TfrmKvdTblDesign::convTableLayoutToSQL(L);
+        const QString script = KvdTableLayout::convTableLayoutToSQL(L);
         if (qEnvironmentVariableIsSet("DUMP_SCRIPTS"))
             qInfo("%s\n%s", qPrintable(script), qPrintable(describe(src, e.schema, e.table).join(u'\n')));
         Db dst;
@@ -189,9 +195,14 @@ TEST(DesignersRoundTrip, EveryCorpusTableRebuildsAlike)
         probe(dst, e, "rebuilt");
         for (const QString& s : e.same)
             EXPECT_EQ(src.rows(s), dst.rows(s)) << s.toStdString();
+        for (const QString& s : e.message) {
+            const QString m = src.exec(s);
+            EXPECT_NE(m, QString()) << "accepted: " << s.toStdString();
+            EXPECT_EQ(dst.exec(s), m) << s.toStdString();
+        }
         TTableLayout L2;
-        ASSERT_TRUE(TfrmKvdTblDesign::convDBTableToLayoutOn(dst.h, nullptr, e.schema, e.table, L2));
-        EXPECT_EQ(TfrmKvdTblDesign::convTableLayoutToSQL(L2), script) << "no fixed point";
+        ASSERT_TRUE(KvdTableLayout::convDBTableToLayoutOn(dst.h, nullptr, e.schema, e.table, L2));
+        EXPECT_EQ(KvdTableLayout::convTableLayoutToSQL(L2), script) << "no fixed point";
     }
 }
 
@@ -201,16 +212,65 @@ TEST(DesignersRoundTrip, SnapshotIsReusedUntilTheSchemaChanges)
     ASSERT_EQ(db.exec(QStringLiteral("CREATE TABLE a(x); CREATE TABLE b(y); CREATE INDEX ia ON a(x);")), QString());
     TSQLite3MasterSnapshot snap;
     TTableLayout L;
-    ASSERT_TRUE(TfrmKvdTblDesign::convDBTableToLayoutOn(db.h, &snap, QString(), QStringLiteral("a"), L));
-    ASSERT_TRUE(TfrmKvdTblDesign::convDBTableToLayoutOn(db.h, &snap, QStringLiteral("main"), QStringLiteral("b"), L));
-    EXPECT_EQ(snap.Reads(), 1);
+    ASSERT_TRUE(KvdTableLayout::convDBTableToLayoutOn(db.h, &snap, QString(), QStringLiteral("a"), L));
+    ASSERT_TRUE(KvdTableLayout::convDBTableToLayoutOn(db.h, &snap, QStringLiteral("main"), QStringLiteral("b"), L));
+    EXPECT_EQ(snap.Reads(), 2); // main and temp, once each
     ASSERT_EQ(db.exec(QStringLiteral("CREATE INDEX ib ON b(y)")), QString());
-    ASSERT_TRUE(TfrmKvdTblDesign::convDBTableToLayoutOn(db.h, &snap, QString(), QStringLiteral("b"), L));
-    EXPECT_EQ(snap.Reads(), 2);
+    ASSERT_TRUE(KvdTableLayout::convDBTableToLayoutOn(db.h, &snap, QString(), QStringLiteral("b"), L));
+    EXPECT_EQ(snap.Reads(), 3);
     ASSERT_EQ(L.Idxs.size(), 1);
     EXPECT_EQ(L.Idxs[0].IdxName, QStringLiteral("ib"));
-    EXPECT_FALSE(TfrmKvdTblDesign::convDBTableToLayoutOn(db.h, &snap, QString(), QStringLiteral("nope"), L));
-    EXPECT_FALSE(TfrmKvdTblDesign::convDBTableToLayoutOn(db.h, &snap, QString(), QStringLiteral("  "), L));
+    EXPECT_FALSE(KvdTableLayout::convDBTableToLayoutOn(db.h, &snap, QString(), QStringLiteral("nope"), L));
+    EXPECT_FALSE(KvdTableLayout::convDBTableToLayoutOn(db.h, &snap, QString(), QStringLiteral("  "), L));
+}
+
+TEST(DesignersRoundTrip, SnapshotNeverServesAnUndoneOrReplacedSchema)
+{
+    auto indexes = [](const TTableLayout& L) {
+        QStringList n;
+        for (const TIndexLayout& i : L.Idxs)
+            n << i.IdxName;
+        return n;
+    };
+    Db db;
+    TSQLite3MasterSnapshot snap;
+    TTableLayout L;
+    ASSERT_EQ(db.exec(QStringLiteral("CREATE TABLE a(x, y)")), QString());
+    ASSERT_TRUE(KvdTableLayout::convDBTableToLayoutOn(db.h, &snap, QString(), QStringLiteral("a"), L));
+    // ROLLBACK takes schema_version back down; the next index brings it up to the same number
+    for (const char* open : {"BEGIN", "SAVEPOINT s"}) {
+        SCOPED_TRACE(open);
+        ASSERT_EQ(db.exec(QString::fromLatin1(open) + QStringLiteral("; CREATE INDEX i1 ON a(x)")), QString());
+        ASSERT_TRUE(KvdTableLayout::convDBTableToLayoutOn(db.h, &snap, QString(), QStringLiteral("a"), L));
+        EXPECT_EQ(indexes(L), QStringList{"i1"});
+        ASSERT_EQ(db.exec(QStringLiteral("ROLLBACK; CREATE INDEX i2 ON a(y)")), QString());
+        ASSERT_TRUE(KvdTableLayout::convDBTableToLayoutOn(db.h, &snap, QString(), QStringLiteral("a"), L));
+        EXPECT_EQ(indexes(L), QStringList{"i2"});
+        ASSERT_EQ(db.exec(QStringLiteral("DROP INDEX i2")), QString());
+    }
+
+    // DETACH and ATTACH of another file under the same name, at the same schema_version
+    const QString dir = QDir::tempPath() + QStringLiteral("/lodestaff_attach_%1").arg(QCoreApplication::applicationPid());
+    QDir().mkpath(dir);
+    const QString f1 = dir + QStringLiteral("/one.db"), f2 = dir + QStringLiteral("/two.db");
+    for (const auto& [f, sql] : {std::pair{f1, "CREATE TABLE t(a); CREATE INDEX one_i ON t(a);"},
+                                 std::pair{f2, "CREATE TABLE t(b); CREATE INDEX two_i ON t(b);"}}) {
+        QFile::remove(f);
+        Db w;
+        ASSERT_EQ(w.exec(QStringLiteral("ATTACH %1 AS f; %2").arg(lit(f), QString::fromLatin1(sql).replace("TABLE t", "TABLE f.t").replace("INDEX ", "INDEX f."))), QString());
+    }
+    for (const QString& f : {f1, f2, QStringLiteral(":memory:")}) {
+        SCOPED_TRACE(f.toStdString());
+        ASSERT_EQ(db.exec(QStringLiteral("ATTACH %1 AS aux").arg(lit(f))), QString());
+        if (f.startsWith(u':')) {
+            ASSERT_EQ(db.exec(QStringLiteral("CREATE TABLE aux.t(c); CREATE INDEX aux.mem_i ON t(c)")), QString());
+        }
+        ASSERT_TRUE(KvdTableLayout::convDBTableToLayoutOn(db.h, &snap, QStringLiteral("aux"), QStringLiteral("t"), L));
+        EXPECT_EQ(L.Cols.value(0).fName, f == f1 ? "a" : f == f2 ? "b" : "c");
+        EXPECT_EQ(indexes(L), QStringList{f == f1 ? "one_i" : f == f2 ? "two_i" : "mem_i"});
+        ASSERT_EQ(db.exec(QStringLiteral("DETACH aux")), QString());
+    }
+    QDir(dir).removeRecursively();
 }
 
 TEST(DesignersRoundTrip, ConnectionKeepsTheSnapshotUntilClosed)
@@ -221,9 +281,9 @@ TEST(DesignersRoundTrip, ConnectionKeepsTheSnapshotUntilClosed)
     ASSERT_TRUE(db.Open(path, 0, false, false, false)) << db.LastError().toStdString();
     ASSERT_EQ(sqlite3_exec(db.Handle(), "CREATE TABLE a(x INT); CREATE TABLE b(y TEXT);", nullptr, nullptr, nullptr), SQLITE_OK);
     TTableLayout L;
-    ASSERT_TRUE(TfrmKvdTblDesign::convDBTableToLayout(&db, "main", "a", L));
-    ASSERT_TRUE(TfrmKvdTblDesign::convDBTableToLayout(&db, "", "b", L));
-    EXPECT_EQ(db.MasterSnapshot().Reads(), 1);
+    ASSERT_TRUE(KvdTableLayout::convDBTableToLayout(&db, "main", "a", L));
+    ASSERT_TRUE(KvdTableLayout::convDBTableToLayout(&db, "", "b", L));
+    EXPECT_EQ(db.MasterSnapshot().Reads(), 2); // main and temp, once each
     EXPECT_EQ(L.Cols[0].fName, "y");
     // another connection changes the schema: the next read sees it
     {
@@ -232,14 +292,14 @@ TEST(DesignersRoundTrip, ConnectionKeepsTheSnapshotUntilClosed)
         ASSERT_EQ(sqlite3_exec(other, "DROP TABLE b; CREATE TABLE b(z INT, w INT);", nullptr, nullptr, nullptr), SQLITE_OK);
         sqlite3_close(other);
     }
-    ASSERT_TRUE(TfrmKvdTblDesign::convDBTableToLayout(&db, "", "b", L));
+    ASSERT_TRUE(KvdTableLayout::convDBTableToLayout(&db, "", "b", L));
     EXPECT_EQ(L.Cols.size(), 2);
-    EXPECT_EQ(db.MasterSnapshot().Reads(), 2);
-    db.Close();
-    EXPECT_FALSE(TfrmKvdTblDesign::convDBTableToLayout(&db, "", "b", L));
-    ASSERT_TRUE(db.Open(path, 0, false, false, false));
-    ASSERT_TRUE(TfrmKvdTblDesign::convDBTableToLayout(&db, "", "a", L));
     EXPECT_EQ(db.MasterSnapshot().Reads(), 3);
+    db.Close();
+    EXPECT_FALSE(KvdTableLayout::convDBTableToLayout(&db, "", "b", L));
+    ASSERT_TRUE(db.Open(path, 0, false, false, false));
+    ASSERT_TRUE(KvdTableLayout::convDBTableToLayout(&db, "", "a", L));
+    EXPECT_EQ(db.MasterSnapshot().Reads(), 5);
     db.Close();
     QFile::remove(path);
 }

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include "KTokens.h"
-#include "KvdView.h"
+#include "KvdViewLayout.h"
 #include "StdSQLite3.h"
 
 TEST(DesignersTokens, ParseQuoteSets)
@@ -68,7 +68,7 @@ TEST(DesignersTokens, TokenizeQuotedText)
 TEST(DesignersViews, ReadViewText)
 {
     TViewLayout k;
-    EXPECT_FALSE(TfrmKvdView::readView("CREATE", k));
+    EXPECT_FALSE(KvdViewLayout::readView("CREATE", k));
     EXPECT_EQ(k.Comment, QStringLiteral("View Statement invalid (CREATE)"));
 
     struct Case {
@@ -91,12 +91,12 @@ TEST(DesignersViews, ReadViewText)
         {"CREATE VIEW v AS SELECT b, a FROM B, a, b", "v", "", {"a", "B"}},
     };
     for (const Case& c : cases) {
-        EXPECT_TRUE(TfrmKvdView::readView(QString::fromUtf8(c.sql), k)) << c.sql;
+        EXPECT_TRUE(KvdViewLayout::readView(QString::fromUtf8(c.sql), k)) << c.sql;
         EXPECT_EQ(k.vName, QString::fromUtf8(c.name)) << c.sql;
         EXPECT_EQ(k.Comment, QString::fromUtf8(c.comment)) << c.sql;
         EXPECT_EQ(k.vRefs, c.refs) << c.sql;
     }
-    ASSERT_TRUE(TfrmKvdView::readView("CREATE TEMP VIEW v AS SELECT 'a  --b', \"x  y\"\r\nFROM t", k));
+    ASSERT_TRUE(KvdViewLayout::readView("CREATE TEMP VIEW v AS SELECT 'a  --b', \"x  y\"\r\nFROM t", k));
     EXPECT_TRUE(k.isTemp);
     EXPECT_EQ(k.vSelect, QStringLiteral("SELECT 'a  --b', \"x  y\"\r\nFROM t\r\n"));
 }
@@ -106,7 +106,7 @@ TEST(DesignersViews, WriterIndentsAndQualifies)
     TViewLayout k;
     k.vName = "v";
     k.vSelect = "SELECT a\r\nFROM t\r\nWHERE a > 1\r\nORDER BY a\r\nHAVING x\r\nUNION ALL\r\nWHERE\r\n";
-    EXPECT_EQ(TfrmKvdView::sqlFrom(k), QStringLiteral("CREATE VIEW v AS \r\nSELECT a\r\n  FROM t\r\n WHERE a > 1\r\n"
+    EXPECT_EQ(KvdViewLayout::sqlFrom(k), QStringLiteral("CREATE VIEW v AS \r\nSELECT a\r\n  FROM t\r\n WHERE a > 1\r\n"
                                                       " ORDER BY a\r\nHAVING x\r\nUNION ALL\r\n  WHERE\r\n"));
     struct Case {
         const char* schema;
@@ -125,13 +125,13 @@ TEST(DesignersViews, WriterIndentsAndQualifies)
         r.isTemp = c.temp;
         r.Comment = "c */ x";
         r.vSelect = "SELECT 1\r\n";
-        EXPECT_TRUE(TfrmKvdView::sqlFrom(r).startsWith(QString::fromUtf8(c.head))) << c.schema << TfrmKvdView::sqlFrom(r).toStdString();
+        EXPECT_TRUE(KvdViewLayout::sqlFrom(r).startsWith(QString::fromUtf8(c.head))) << c.schema << KvdViewLayout::sqlFrom(r).toStdString();
         EXPECT_EQ(r.isTemp, c.tempAfter) << c.schema;
     }
     TViewLayout blank;
     blank.vName = "v";
     blank.vSelect = "  \r\n \r\n";
-    EXPECT_TRUE(TfrmKvdView::sqlFrom(blank).isEmpty());
+    EXPECT_TRUE(KvdViewLayout::sqlFrom(blank).isEmpty());
 }
 
 TEST(DesignersViews, ReadFromDatabaseAndRecreate)
@@ -145,29 +145,68 @@ TEST(DesignersViews, ReadFromDatabaseAndRecreate)
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
     TViewLayout k;
-    ASSERT_TRUE(TfrmKvdView::readView(&db, "v", "", k));
-    const QString sql = TfrmKvdView::sqlFrom(k);
+    ASSERT_TRUE(KvdViewLayout::readView(&db, "v", "", k));
+    const QString sql = KvdViewLayout::sqlFrom(k);
     EXPECT_EQ(sql, QStringLiteral("CREATE VIEW v AS \r\nSELECT a, b, 'a  --b' AS lit\r\n  FROM t\r\n WHERE a > 1\r\n"));
-    ASSERT_TRUE(TfrmKvdView::readView(sql, k));
-    EXPECT_EQ(TfrmKvdView::sqlFrom(k), sql);
+    ASSERT_TRUE(KvdViewLayout::readView(sql, k));
+    EXPECT_EQ(KvdViewLayout::sqlFrom(k), sql);
     ASSERT_EQ(sqlite3_exec(h, ("DROP VIEW v; " + sql).toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
-    ASSERT_TRUE(TfrmKvdView::readViewFields(&db, k));
+    ASSERT_TRUE(KvdViewLayout::readViewFields(&db, k));
     EXPECT_EQ(k.vCols, (QStringList{"a", "b", "lit"}));
     EXPECT_EQ(k.vTypes, (QStringList{"INTEGER", "TEXT", "TEXT"}));
 
-    EXPECT_FALSE(TfrmKvdView::readView(&db, "x", "", k));
+    EXPECT_FALSE(KvdViewLayout::readView(&db, "x", "", k));
     EXPECT_EQ(k.Comment, QStringLiteral("View not found (x)"));
     TViewLayout untouched;
     untouched.vName = "keep";
-    EXPECT_FALSE(TfrmKvdView::readView(&db, "  ", "", untouched));
+    EXPECT_FALSE(KvdViewLayout::readView(&db, "  ", "", untouched));
     EXPECT_EQ(untouched.vName, "keep");
 
-    ASSERT_TRUE(TfrmKvdView::readView(&db, "w", "aux", k));
+    ASSERT_TRUE(KvdViewLayout::readView(&db, "w", "aux", k));
     EXPECT_EQ(k.vSchema, "aux");
-    ASSERT_TRUE(TfrmKvdView::readViewFields(&db, k));
+    ASSERT_TRUE(KvdViewLayout::readViewFields(&db, k));
     EXPECT_EQ(k.vCols, QStringList{"c"});
     EXPECT_EQ(k.vTypes, QStringList{"NULL"});
     k.vName = "nope";
-    EXPECT_FALSE(TfrmKvdView::readViewFields(&db, k));
+    EXPECT_FALSE(KvdViewLayout::readViewFields(&db, k));
     EXPECT_FALSE(k.vError.isEmpty());
+}
+
+TEST(DesignersViews, ColumnListsAndNamesAreKept)
+{
+    TSQLite3Database db;
+    ASSERT_TRUE(db.Open(":memory:", 0, false, false, false)) << db.LastError().toStdString();
+    ASSERT_EQ(sqlite3_exec(db.Handle(),
+                           "CREATE VIEW v2(p, \"q q\") AS SELECT 1, 2; CREATE VIEW \"v \" AS SELECT 3 AS x;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    for (const char* name : {"v2", "v "}) {
+        SCOPED_TRACE(name);
+        TViewLayout k;
+        ASSERT_TRUE(KvdViewLayout::readView(&db, name, "", k));
+        EXPECT_EQ(k.vName, QString::fromUtf8(name));
+        ASSERT_TRUE(KvdViewLayout::readViewFields(&db, k)) << k.vError.toStdString();
+        const QStringList cols = k.vCols;
+        const QString sql = KvdViewLayout::sqlFrom(k);
+        TSQLite3Database fresh;
+        ASSERT_TRUE(fresh.Open(":memory:", 0, false, false, false));
+        ASSERT_EQ(sqlite3_exec(fresh.Handle(), sql.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK)
+            << sql.toStdString();
+        TViewLayout back;
+        ASSERT_TRUE(KvdViewLayout::readView(&fresh, name, "", back));
+        ASSERT_TRUE(KvdViewLayout::readViewFields(&fresh, back));
+        EXPECT_EQ(back.vCols, cols);
+        EXPECT_EQ(back.vColList, k.vColList);
+    }
+    TViewLayout k;
+    ASSERT_TRUE(KvdViewLayout::readView(&db, "v2", "", k));
+    EXPECT_EQ(k.vColList, (QStringList{"p", "q q"}));
+
+    // a statement whose name cannot be read runs no query
+    TViewLayout bad;
+    ASSERT_TRUE(KvdViewLayout::readView(QStringLiteral("CREATE VIEW (a) AS SELECT 1"), bad));
+    EXPECT_TRUE(bad.vName.isEmpty());
+    EXPECT_EQ(bad.Comment, "Invalid statement Name");
+    EXPECT_FALSE(KvdViewLayout::readViewFields(&db, bad));
+    EXPECT_EQ(bad.vError, "No View name");
 }

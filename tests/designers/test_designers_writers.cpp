@@ -1,14 +1,15 @@
 // The SQL writers, byte for byte, and their texts run in SQLite.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include "KvdTblDesign.h"
-#include "KvdPKey.h"
+#include "KvdTableLayout.h"
+#include "KvdChkLayout.h"
+#include "KvdPKeyLayout.h"
 
 namespace {
 TFieldLayout col(const QString& name, const QString& type = QStringLiteral("TEXT"))
 {
     TFieldLayout c;
-    TfrmKvdTblDesign::clrFieldLayout(c);
+    KvdTableLayout::clrFieldLayout(c);
     c.fName = name;
     c.fType = type;
     return c;
@@ -47,7 +48,7 @@ TTableLayout exampleTable()
 TEST(DesignersWriters, TableScriptExample)
 {
     TTableLayout t = exampleTable();
-    const QString sql = TfrmKvdTblDesign::convTableLayoutToSQL(t);
+    const QString sql = KvdTableLayout::convTableLayoutToSQL(t);
     EXPECT_EQ(sql, QStringLiteral("CREATE TABLE \"t\" (\r\n"
                                   "  \"id\" INTEGER PRIMARY KEY AUTOINCREMENT, \r\n"
                                   "  \"name\" TEXT NOT NULL DEFAULT 'x' /* c */\r\n"
@@ -88,7 +89,7 @@ TEST(DesignersWriters, KeysOptionsAndNames)
          [](TTableLayout& t) {
              t.Cols[0].isAutoInc = false;
              t.noRowID = true;
-             TFKeyLayout& k = t.FKeys[TfrmKvdFKey::addFKey(t.FKeys, 0)];
+             TFKeyLayout& k = t.FKeys[KvdFKeyLayout::addFKey(t.FKeys, 0)];
              k.OwnFields = "id";
          },
          ") WITHOUT ROWID;", "INTEGER PRIMARY KEY"},
@@ -96,7 +97,7 @@ TEST(DesignersWriters, KeysOptionsAndNames)
          [](TTableLayout& t) {
              t.Cols[0].isPK = t.Cols[0].isAutoInc = false;
              t.noRowID = true;
-             TFKeyLayout& k = t.FKeys[TfrmKvdFKey::addFKey(t.FKeys, 1)];
+             TFKeyLayout& k = t.FKeys[KvdFKeyLayout::addFKey(t.FKeys, 1)];
              k.OwnFields = "id";
          },
          "UNIQUE (id)", "WITHOUT ROWID"},
@@ -129,7 +130,7 @@ TEST(DesignersWriters, KeysOptionsAndNames)
         if (QLatin1String(c.what) == QLatin1String("temp virtual"))
             t.tblName = "v";
         c.change(t);
-        const QString sql = TfrmKvdTblDesign::convTableLayoutToSQL(t);
+        const QString sql = KvdTableLayout::convTableLayoutToSQL(t);
         EXPECT_TRUE(sql.contains(QString::fromUtf8(c.has))) << c.what << "\n" << sql.toStdString();
         EXPECT_FALSE(sql.contains(QString::fromUtf8(c.lacks))) << c.what << "\n" << sql.toStdString();
         EXPECT_EQ(runs("", sql), QString()) << c.what << "\n" << sql.toStdString();
@@ -145,7 +146,7 @@ TEST(DesignersWriters, ZeroColumnsAndDependants)
     i.IdxTable = "t";
     i.IdxFields = "a";
     t.Idxs << i;
-    EXPECT_EQ(TfrmKvdTblDesign::convTableLayoutToSQL(t), QStringLiteral("/*  Table has Zero columns  */"));
+    EXPECT_EQ(KvdTableLayout::convTableLayoutToSQL(t), QStringLiteral("/*  Table has Zero columns  */"));
 
     t.Cols << col("a") << col("order");
     t.Idxs[0].IdxName = "idx1";
@@ -162,7 +163,7 @@ TEST(DesignersWriters, ZeroColumnsAndDependants)
     tr.trigEvent = 2;
     tr.trigExecCode = "SELECT 1;";
     t.Trigs << tr;
-    const QString sql = TfrmKvdTblDesign::convTableLayoutToSQL(t);
+    const QString sql = KvdTableLayout::convTableLayoutToSQL(t);
     EXPECT_TRUE(sql.contains("DROP INDEX IF EXISTS idx1;\r\n"));
     EXPECT_TRUE(sql.contains("DROP INDEX IF EXISTS \"my idx\";\r\n"));
     EXPECT_TRUE(sql.contains("DROP INDEX IF EXISTS \"order\";\r\n"));
@@ -177,9 +178,9 @@ TEST(DesignersWriters, AlteredColumns)
     a.OldName = "a";
     b.OldName = "b";
     t.Cols << a << b << c;
-    EXPECT_EQ(TfrmKvdTblDesign::convTableAlteredCols(t), QStringLiteral("a=a\r\nb=b2\r\n"));
+    EXPECT_EQ(KvdTableLayout::convTableAlteredCols(t), QStringLiteral("a=a\r\nb=b2\r\n"));
     EXPECT_EQ(t.colReassigns, QStringLiteral("a=a\r\nb=b2\r\n"));
-    EXPECT_EQ(TfrmKvdTblDesign::checkPKeyKind(t), 0);
+    EXPECT_EQ(KvdTableLayout::checkPKeyKind(t), 0);
 }
 
 TEST(DesignersWriters, ForeignKeys)
@@ -196,7 +197,7 @@ TEST(DesignersWriters, ForeignKeys)
     k.iDeferrable = 2;
     k.bDeferred = true;
     k.Comment = "c";
-    const QString five = TfrmKvdFKey::sqlFrom(k, false);
+    const QString five = KvdFKeyLayout::sqlFrom(k, false);
     EXPECT_EQ(five, QStringLiteral("CONSTRAINT fk1 FOREIGN KEY (a, b)\r\n  REFERENCES \"p\"(x, y)\r\n"
                                    "  ON DELETE SET NULL ON UPDATE CASCADE\r\n  DEFERRABLE INITIALLY DEFERRED\r\n  /* c */"));
     EXPECT_EQ(runs("CREATE TABLE p(x, y, PRIMARY KEY (x, y));", "CREATE TABLE c(a, b, " + five + ");"), QString());
@@ -206,7 +207,7 @@ TEST(DesignersWriters, ForeignKeys)
     one.OwnFields = "a";
     one.TableParent = "p";
     one.iDelAction = 5;
-    EXPECT_EQ(TfrmKvdFKey::sqlFrom(one, true), QStringLiteral("REFERENCES \"p\"(a) ON DELETE CASCADE"));
+    EXPECT_EQ(KvdFKeyLayout::sqlFrom(one, true), QStringLiteral("REFERENCES \"p\"(a) ON DELETE CASCADE"));
 
     struct Defer {
         int iDeferrable;
@@ -218,7 +219,7 @@ TEST(DesignersWriters, ForeignKeys)
         one.iDelAction = 0;
         one.iDeferrable = d.iDeferrable;
         one.bDeferred = d.bDeferred;
-        EXPECT_EQ(TfrmKvdFKey::sqlFrom(one, true), QStringLiteral("REFERENCES \"p\"(a)") + QLatin1String(d.tail));
+        EXPECT_EQ(KvdFKeyLayout::sqlFrom(one, true), QStringLiteral("REFERENCES \"p\"(a)") + QLatin1String(d.tail));
     }
     TFKeyLayout two = one;
     two.iDeferrable = 0;
@@ -226,17 +227,17 @@ TEST(DesignersWriters, ForeignKeys)
     two.OwnFields = "a,b";
     two.FKFields = "x";
     two.TableParent = "my.table";
-    EXPECT_EQ(TfrmKvdFKey::sqlFrom(two, true), QStringLiteral("FOREIGN KEY (a, b) REFERENCES \"my.table\"(x, b)"));
+    EXPECT_EQ(KvdFKeyLayout::sqlFrom(two, true), QStringLiteral("FOREIGN KEY (a, b) REFERENCES \"my.table\"(x, b)"));
     TFKeyLayout none;
     none.iKeyKind = 3;
     none.TableParent = "p";
-    EXPECT_TRUE(TfrmKvdFKey::sqlFrom(none, true).isEmpty());
+    EXPECT_TRUE(KvdFKeyLayout::sqlFrom(none, true).isEmpty());
     TFKeyLayout chk;
     chk.iKeyKind = 2;
     chk.bIsTableConstraint = true;
     chk.ConstrName = "lim";
     chk.FKFields = "b < 100";
-    EXPECT_EQ(TfrmKvdFKey::sqlFrom(chk, false), QStringLiteral("CONSTRAINT lim CHECK (b < 100)"));
+    EXPECT_EQ(KvdFKeyLayout::sqlFrom(chk, false), QStringLiteral("CONSTRAINT lim CHECK (b < 100)"));
 }
 
 TEST(DesignersWriters, KeysIndexesTriggers)
@@ -248,9 +249,9 @@ TEST(DesignersWriters, KeysIndexesTriggers)
     u.TableParent = "NOCASE, ";
     u.FKFields = ", DESC";
     u.iConflictClause = 5;
-    EXPECT_EQ(TfrmKvdPKey::sqlFrom(u), QStringLiteral("CONSTRAINT u1 UNIQUE (a COLLATE NOCASE, b DESC) ON CONFLICT REPLACE"));
+    EXPECT_EQ(KvdPKeyLayout::sqlFrom(u), QStringLiteral("CONSTRAINT u1 UNIQUE (a COLLATE NOCASE, b DESC) ON CONFLICT REPLACE"));
     TFKeyLayout pk;
-    EXPECT_EQ(TfrmKvdPKey::sqlFrom(pk), QStringLiteral("PRIMARY KEY ()"));
+    EXPECT_EQ(KvdPKeyLayout::sqlFrom(pk), QStringLiteral("PRIMARY KEY ()"));
 
     TIndexLayout i;
     i.IdxUnique = true;
@@ -261,17 +262,17 @@ TEST(DesignersWriters, KeysIndexesTriggers)
     i.IdxSorts = "DESC";
     i.IdxWhere = "a > 0";
     i.Comment = "c";
-    const QString idx = TfrmKvdIdx::sqlFrom(i);
+    const QString idx = KvdIdxLayout::sqlFrom(i);
     EXPECT_EQ(idx, QStringLiteral("CREATE UNIQUE INDEX ix /* c */ ON t (a COLLATE NOCASE DESC, b) WHERE a > 0;"));
     EXPECT_EQ(runs("CREATE TABLE t(a, b);", idx), QString());
     TIndexLayout empty;
-    EXPECT_TRUE(TfrmKvdIdx::sqlFrom(empty).isEmpty());
+    EXPECT_TRUE(KvdIdxLayout::sqlFrom(empty).isEmpty());
     TIndexLayout odd;
     odd.IdxName = "my idx";
     odd.IdxTable = "t";
     odd.IdxFields = "order, \"(lower(b))\"";
-    EXPECT_EQ(TfrmKvdIdx::sqlFrom(odd), QStringLiteral("CREATE INDEX \"my idx\" ON t (\"order\", (lower(b)));"));
-    EXPECT_EQ(runs("CREATE TABLE t(\"order\", b);", TfrmKvdIdx::sqlFrom(odd)), QString());
+    EXPECT_EQ(KvdIdxLayout::sqlFrom(odd), QStringLiteral("CREATE INDEX \"my idx\" ON t (\"order\", (lower(b)));"));
+    EXPECT_EQ(runs("CREATE TABLE t(\"order\", b);", KvdIdxLayout::sqlFrom(odd)), QString());
 
     TTriggerLayout t;
     t.trigName = "tr";
@@ -282,16 +283,41 @@ TEST(DesignersWriters, KeysIndexesTriggers)
     t.Comment = "c";
     t.trigWhen = "new.a > 0";
     t.trigExecCode = "INSERT INTO log VALUES (1);";
-    const QString trig = TfrmKvdTrig::sqlFrom(t);
+    const QString trig = KvdTrigLayout::sqlFrom(t);
     EXPECT_EQ(trig, QStringLiteral("CREATE TRIGGER IF NOT EXISTS tr\r\n  AFTER UPDATE OF a, b /* c */ \r\n"
                                    "  ON t FOR EACH ROW WHEN new.a > 0\r\nBEGIN\r\n  INSERT INTO log VALUES (1);\r\nEND;"));
     EXPECT_EQ(runs("CREATE TABLE t(a, b); CREATE TABLE log(x);", trig), QString());
     t.trigExecTiming = 0;
     t.trigEvent = 3;
     t.Comment = "*/ x";
-    const QString plain = TfrmKvdTrig::sqlFrom(t);
+    const QString plain = KvdTrigLayout::sqlFrom(t);
     EXPECT_TRUE(plain.contains("\r\n   UPDATE /* * / x */ \r\n")) << plain.toStdString();
     EXPECT_EQ(runs("CREATE TABLE t(a, b); CREATE TABLE log(x);", plain), QString());
     t.trigEvent = 5;
-    EXPECT_THROW(TfrmKvdTrig::sqlFrom(t), std::out_of_range);
+    EXPECT_THROW(KvdTrigLayout::sqlFrom(t), std::out_of_range);
+}
+
+TEST(DesignersWriters, CheckDesignerTextReaderAndRenames)
+{
+    TFKeyLayout k;
+    ASSERT_TRUE(KvdChkLayout::parseKey("CONSTRAINT ck CHECK (a > 0 AND b <> ')  x') ON CONFLICT FAIL /* c */", k));
+    EXPECT_EQ(k.iKeyKind, 2);
+    EXPECT_TRUE(k.bIsTableConstraint);
+    EXPECT_EQ(k.ConstrName, "ck");
+    EXPECT_EQ(k.iConflictClause, 3);
+    EXPECT_EQ(k.FKFields, "(a > 0 AND b <> ')  x')");
+    EXPECT_EQ(k.Comment, "c");
+    EXPECT_EQ(KvdChkLayout::sqlFrom(k), "CONSTRAINT ck CHECK ((a > 0 AND b <> ')  x')) ON CONFLICT FAIL /* c */");
+    EXPECT_FALSE(KvdChkLayout::parseKey("UNIQUE (a)", k));
+    EXPECT_EQ(k.iKeyKind, 2);
+    EXPECT_TRUE(k.FKFields.isEmpty());
+
+    k.TableSelf = "t";
+    k.OwnFields = "id,userid";
+    k.FKFields = "id > 0";
+    ASSERT_TRUE(KvdChkLayout::reassignKey(k, "u", "id=ident"));
+    EXPECT_EQ(k.OwnFields, "ident,userid");
+    EXPECT_EQ(k.FKFields, "id > 0");
+    EXPECT_EQ(k.TableSelf, "u");
+    EXPECT_FALSE(KvdChkLayout::reassignKey(k, "", "a=b"));
 }

@@ -10,6 +10,8 @@
 --   --@immediate <sql>         must fail at the statement on both sides
 --   --@deferred <sql>          must succeed, then fail at COMMIT, on both sides
 --   --@same <sql>              must give the same rows on both sides
+--   --@message <sql>           must fail with the same message on both sides
+-- A --@table name in double quotes is taken exactly, blanks included.
 -- The lines up to the next entry are run on the source side only.
 
 --@entry t
@@ -220,3 +222,117 @@ CREATE TABLE gc(a INT, c INT GENERATED ALWAYS AS (a + 1) STORED, d AS (a * 2));
 --@entry st
 --@expect false
 CREATE TABLE st(a INT) STRICT;
+
+--@entry fkb
+--@expect exact
+--@support CREATE TABLE p(" id" INTEGER PRIMARY KEY)
+--@support INSERT INTO p VALUES (1)
+--@accept INSERT INTO fkb VALUES (1)
+--@immediate INSERT INTO fkb VALUES (2)
+CREATE TABLE fkb(" a" INT, FOREIGN KEY (" a") REFERENCES p(" id"));
+
+--@entry tu
+--@expect exact
+--@support CREATE TABLE log(x)
+--@accept INSERT INTO tu VALUES (1, 1)
+--@accept UPDATE tu SET " a" = 2
+--@accept UPDATE tu SET a = 3
+--@same SELECT * FROM log
+CREATE TABLE tu(" a" INT, a INT);
+CREATE TRIGGER tu_t AFTER UPDATE OF " a" ON tu BEGIN INSERT INTO log VALUES (new." a"); END;
+
+--@entry ipa
+--@expect exact
+--@accept INSERT INTO ipa VALUES (1, 2)
+--@refuse INSERT INTO ipa VALUES (1, 3)
+--@accept INSERT INTO ipa VALUES (2, 2)
+CREATE TABLE ipa("(a)" INT, a INT);
+CREATE UNIQUE INDEX ipa_u ON ipa("(a)");
+
+--@entry tb
+--@expect exact
+--@support CREATE TABLE log(x)
+--@accept INSERT INTO tb VALUES (1)
+--@accept UPDATE tb SET "begin" = 2
+--@same SELECT * FROM log
+CREATE TABLE tb("begin" INT);
+CREATE TRIGGER tb_t AFTER UPDATE ON tb WHEN new.begin = 2 BEGIN INSERT INTO log VALUES (new.begin); END;
+
+--@entry ttr
+--@expect exact
+--@support CREATE TABLE log(x)
+--@accept INSERT INTO ttr VALUES (1)
+--@same SELECT * FROM log
+CREATE TABLE ttr(a INT);
+CREATE TEMP TRIGGER ttr_t AFTER INSERT ON ttr BEGIN INSERT INTO log VALUES (new.a); END;
+
+--@entry ttr_aux
+--@expect exact
+--@attach aux
+--@table t
+--@schema aux
+--@support CREATE TABLE log(x)
+--@accept INSERT INTO aux.t VALUES (1)
+--@same SELECT * FROM log
+CREATE TABLE aux.t(a INT);
+CREATE TEMP TRIGGER t_aux AFTER INSERT ON aux.t BEGIN INSERT INTO log VALUES (new.a); END;
+
+--@entry cn
+--@expect exact
+--@message INSERT INTO cn VALUES (0, 1)
+--@message INSERT INTO cn VALUES (1, 0)
+--@refuse INSERT INTO cn VALUES (1, NULL)
+CREATE TABLE cn(a INT CONSTRAINT pos CHECK (a > 0), b INT CONSTRAINT nn NOT NULL CHECK (b > 0));
+
+--@entry cn_late
+--@expect false
+CREATE TABLE cn_late(c INT CHECK (c > 0) CONSTRAINT late NOT NULL);
+
+--@entry cn_two
+--@expect false
+CREATE TABLE cn_two(c INT CONSTRAINT one NOT NULL CONSTRAINT two CHECK (c > 0));
+
+--@entry padded
+--@expect exact
+--@table " padded "
+--@support CREATE TABLE log(x)
+--@accept INSERT INTO " padded " VALUES (1)
+--@same SELECT * FROM log
+CREATE TABLE " padded "(a);
+CREATE TRIGGER "tr " AFTER INSERT ON " padded " BEGIN INSERT INTO log VALUES (new.a); END;
+
+--@entry upk
+--@expect exact
+--@accept INSERT INTO upk VALUES ('a', 1)
+--@refuse INSERT INTO upk VALUES ('a', 2)
+--@same SELECT typeof(id), id, rowid FROM upk
+CREATE TABLE upk(id PRIMARY KEY, v);
+
+--@entry dm
+--@expect exact
+--@accept INSERT INTO dm DEFAULT VALUES
+--@same SELECT a, typeof(a), b, typeof(b) FROM dm
+CREATE TABLE dm(a DEFAULT - 3, b DEFAULT + 2.5);
+
+--@entry qt
+--@expect exact
+--@accept INSERT INTO qt VALUES ('1', '1', '1')
+--@same SELECT typeof(a), typeof(b), typeof(c), rowid FROM qt
+CREATE TABLE qt(a "INTEGER" PRIMARY KEY, b 'text', c "my type");
+
+--@entry qt_size
+--@expect false
+CREATE TABLE qt_size(a "VARCHAR"(10));
+
+--@entry sq
+--@expect exact
+--@accept INSERT INTO sq VALUES (1)
+CREATE TABLE 'sq'(a);
+
+--@entry pai
+--@expect exact
+--@accept INSERT INTO pai(b) VALUES (1)
+--@accept DELETE FROM pai
+--@accept INSERT INTO pai(b) VALUES (2)
+--@same SELECT a, b FROM pai
+CREATE TABLE pai(a INTEGER, b, PRIMARY KEY(a AUTOINCREMENT));

@@ -1,5 +1,5 @@
 // Writing tables: the creation script, renames and the conflict clauses.
-#include "KvdTblDesign.h"
+#include "KvdTableLayout.h"
 #include "KSqlLex.h"
 #include "StdSQLite3Schema.h"
 #include "KvdFold.h"
@@ -9,8 +9,7 @@
 
 QString ConflictClauseSQL(int Code)
 {
-    if (Code < 1 || Code > 5)
-        return QString();
+    if (Code < 1 || Code > 5) return QString();
     return QStringLiteral("ON CONFLICT ") + QString::fromLatin1(ConflictNames[Code]);
 }
 
@@ -18,13 +17,10 @@ int ConflictClauseIndex(const QString& Text)
 {
     QString s = CompactWhiteSpace(Text.trimmed(), u' ').toUpper();
     const int p = int(s.indexOf(QLatin1String("ON CONFLICT")));
-    if (p >= 0)
-        s = s.mid(p + 11).trimmed();
-    if (s.isEmpty())
-        return 0;
+    if (p >= 0) s = s.mid(p + 11).trimmed();
+    if (s.isEmpty()) return 0;
     for (int i = 1; i <= 5; ++i)
-        if (s.compare(QLatin1String(ConflictNames[i]), Qt::CaseInsensitive) == 0)
-            return i;
+        if (s.compare(QLatin1String(ConflictNames[i]), Qt::CaseInsensitive) == 0) return i;
     return 0;
 }
 
@@ -42,46 +38,47 @@ bool isSqlNumber(const QString& v)
 QString DefaultValueSQL(const QString& fDefVal)
 {
     const QString v = fDefVal.trimmed();
-    if (v.isEmpty())
-        return QString();
+    if (v.isEmpty()) return QString();
     const QString u = v.toUpper();
     static const char* bare[] = {"NULL", "CURRENT_TIMESTAMP", "CURRENT_DATE", "CURRENT_TIME", "TRUE", "FALSE"};
     for (const char* b : bare)
-        if (u == QLatin1String(b))
-            return v;
+        if (u == QLatin1String(b)) return v;
     const QChar f = v.at(0);
-    if (f == u'"' || f == u'\'' || f == u'(' || f == u'[' || f == u'`')
-        return v;
-    if (IsNumericStr(v) && isSqlNumber(v))
-        return v;
+    if (f == u'"' || f == u'\'' || f == u'(' || f == u'[' || f == u'`') return v;
+    if (IsNumericStr(v) && isSqlNumber(v)) return v;
     QString q = v;
     q.replace(u'\'', QLatin1String("''"));
     return u'\'' + q + u'\'';
+}
+
+QString WrittenColumnType(const TFieldLayout& c)
+{
+    QString Y = c.fType + c.fVarSpec;
+    // a key column read without a type keeps none; a new one becomes the rowid
+    if ((c.isPK && c.isAutoInc) || (Y.isEmpty() && c.isPK && c.OldName.isEmpty())) Y = QStringLiteral("INTEGER");
+    return Y;
 }
 
 namespace {
 
 QString cleanNewTableName(const QString& name, bool hasConnection)
 {
-    if (!hasConnection)
-        return RemoveQuoteChars(name).trimmed();
+    if (!hasConnection) return RemoveQuoteChars(name).trimmed();
     // makeValidTableName with existing names allowed reads nothing from the database
     return StdSQLite3Schema::CleanTableName(name);
 }
 QString indexSQL(TIndexLayout& i, const QString& prefix)
 {
-    QString s = TfrmKvdIdx::sqlFrom(i);
-    if (prefix.isEmpty() || s.isEmpty())
-        return s;
+    QString s = KvdIdxLayout::sqlFrom(i);
+    if (prefix.isEmpty() || s.isEmpty()) return s;
     const QString head = i.IdxUnique ? QStringLiteral("CREATE UNIQUE INDEX ") : QStringLiteral("CREATE INDEX ");
     return head + prefix + s.mid(head.size());
 }
 
 QString triggerSQL(TTriggerLayout& t, const QString& prefix)
 {
-    QString s = TfrmKvdTrig::sqlFrom(t);
-    if (prefix.isEmpty())
-        return s;
+    QString s = KvdTrigLayout::sqlFrom(t);
+    if (prefix.isEmpty()) return s;
     const QString head = QStringLiteral(" TRIGGER IF NOT EXISTS ");
     const int p = int(s.indexOf(head));
     return s.left(p + head.size()) + prefix + s.mid(p + head.size());
@@ -89,7 +86,7 @@ QString triggerSQL(TTriggerLayout& t, const QString& prefix)
 
 } // namespace
 
-QString TfrmKvdTblDesign::convTableLayoutToSQL(TTableLayout& tbl, bool hasConnection)
+QString KvdTableLayout::convTableLayoutToSQL(TTableLayout& tbl, bool hasConnection)
 {
     QString err;
     QStringList lines;
@@ -97,28 +94,24 @@ QString TfrmKvdTblDesign::convTableLayoutToSQL(TTableLayout& tbl, bool hasConnec
     try {
         enum { KNone, KTable, KColumn } K = KNone;
         for (const TFKeyLayout& k : tbl.FKeys)
-            if (k.iKeyKind == 0)
-                K = KTable;
+            if (k.iKeyKind == 0) K = KTable;
         QString N;
         if (!tbl.OldName.isEmpty() && tbl.tblName == tbl.OldName)
             N = tbl.tblName;
         else
             N = cleanNewTableName(tbl.tblName, hasConnection);
-        if (N.isEmpty())
-            N = QStringLiteral("NewTable");
+        if (N.isEmpty()) N = QStringLiteral("NewTable");
         N = QuoteIdent(N, false, true);
         QString P = tbl.dbName.isEmpty() ? QString() : QuoteIdent(tbl.dbName, false, true) + u'.';
         if (tbl.Cols.isEmpty())
             err = QStringLiteral("Table has Zero columns");
         else {
-            if (tbl.dropExisting)
-                lines.append(QStringLiteral("DROP TABLE IF EXISTS ") + P + N + u';');
+            if (tbl.dropExisting) lines.append(QStringLiteral("DROP TABLE IF EXISTS ") + P + N + u';');
             QString kind, after;
             if (tbl.isVirtual && !tbl.virtualType.isEmpty()) {
                 kind = QStringLiteral("VIRTUAL ");
                 after = QStringLiteral(" USING ") + tbl.virtualType;
-                if (tbl.isTemp)
-                    P = QStringLiteral("temp.");
+                if (tbl.isTemp) P = QStringLiteral("temp.");
             } else {
                 kind = tbl.isTemp ? QStringLiteral("TEMPORARY ") : QString();
                 after = QStringLiteral(" ");
@@ -127,50 +120,41 @@ QString TfrmKvdTblDesign::convTableLayoutToSQL(TTableLayout& tbl, bool hasConnec
             lines.append(QStringLiteral("CREATE ") + kind + QStringLiteral("TABLE ") + ine + P + N + after + u'(');
             QStringList body;
             for (const TFieldLayout& c : tbl.Cols) {
-                QString Y = c.fType + c.fVarSpec;
-                if ((c.isPK && c.isAutoInc) || (Y.isEmpty() && c.isPK))
-                    Y = QStringLiteral("INTEGER");
-                Y += u' ';
+                QString Y = WrittenColumnType(c) + u' ';
+                if (!c.fConstraintName.isEmpty())
+                    Y += QStringLiteral("CONSTRAINT ") + QuoteIdent(c.fConstraintName) + u' ';
                 if (!c.allowNull)
                     Y += (QStringLiteral("NOT NULL ") + ConflictClauseSQL(int(c.fNotNullConflict))).trimmed() + u' ';
                 if (c.isUnique)
                     Y += (QStringLiteral("UNIQUE ") + ConflictClauseSQL(int(c.fUniqueConflict))).trimmed() + u' ';
                 QString L = (QuoteIdent(c.fName, false, true) + u' ' + Y).trimmed();
-                if (!c.fCheckFunc.trimmed().isEmpty())
-                    L += QStringLiteral(" CHECK(") + c.fCheckFunc.trimmed() + u')';
+                if (!c.fCheckFunc.trimmed().isEmpty()) L += QStringLiteral(" CHECK(") + c.fCheckFunc.trimmed() + u')';
                 const QString V = DefaultValueSQL(c.fDefVal);
-                if (!V.isEmpty())
-                    L += QStringLiteral(" DEFAULT ") + V;
+                if (!V.isEmpty()) L += QStringLiteral(" DEFAULT ") + V;
                 QString Z = c.fCollation.trimmed().isEmpty()
                                 ? QString()
                                 : QStringLiteral(" COLLATE ") + QuoteIdent(c.fCollation.trimmed());
                 if (c.isPK && K == KNone) {
                     Z += QStringLiteral(" PRIMARY KEY");
-                    if (!c.isAscend)
-                        Z += QStringLiteral(" DESC");
-                    if (c.fPrimConflict > 0)
-                        Z += u' ' + ConflictClauseSQL(int(c.fPrimConflict));
-                    if (c.isAutoInc)
-                        Z += QStringLiteral(" AUTOINCREMENT");
+                    if (!c.isAscend) Z += QStringLiteral(" DESC");
+                    if (c.fPrimConflict > 0) Z += u' ' + ConflictClauseSQL(int(c.fPrimConflict));
+                    if (c.isAutoInc) Z += QStringLiteral(" AUTOINCREMENT");
                     K = KColumn;
                 }
                 L += Z;
-                if (!c.fForeignKey.trimmed().isEmpty())
-                    L += QStringLiteral(" REFERENCES ") + c.fForeignKey.trimmed();
+                if (!c.fForeignKey.trimmed().isEmpty()) L += QStringLiteral(" REFERENCES ") + c.fForeignKey.trimmed();
                 if (!c.fComment.trimmed().isEmpty())
                     L += QStringLiteral(" /* ") + SafeCommentText(c.fComment.trimmed()) + QStringLiteral(" */, ");
                 else
                     L += QStringLiteral(", ");
                 body.append(QStringLiteral("  ") + L);
             }
-            for (TFKeyLayout& k : tbl.FKeys)
-                body.append(TfrmKvdFKey::sqlFrom(k, false) + QStringLiteral(", "));
+            for (TFKeyLayout& k : tbl.FKeys) body.append(KvdFKeyLayout::sqlFrom(k, false) + QStringLiteral(", "));
             lines.append(body);
             QString text = lines.join(crlf).trimmed();
             text.chop(1);
             text += crlf + u')';
-            if (tbl.noRowID && K != KNone)
-                text += QStringLiteral(" WITHOUT ROWID");
+            if (tbl.noRowID && K != KNone) text += QStringLiteral(" WITHOUT ROWID");
             text += u';';
             lines = QStringList{text};
             for (TIndexLayout& i : tbl.Idxs) {
@@ -179,6 +163,13 @@ QString TfrmKvdTblDesign::convTableLayoutToSQL(TTableLayout& tbl, bool hasConnec
             }
             for (TTriggerLayout& t : tbl.Trigs) {
                 lines.append(QString());
+                if (t.isTemp && !tbl.isTemp) {
+                    // a TEMP trigger on this table: its name stays unqualified, its table does not
+                    lines.append(QStringLiteral("DROP TRIGGER IF EXISTS temp.") + QuoteIdent(t.trigName) + u';');
+                    lines.append(
+                        KvdTrigLayout::sqlFromOn(t, tbl.dbName.isEmpty() ? QStringLiteral("main") : tbl.dbName));
+                    continue;
+                }
                 lines.append(QStringLiteral("DROP TRIGGER IF EXISTS ") + P + QuoteIdent(t.trigName) + u';');
                 lines.append(triggerSQL(t, P));
             }
@@ -186,78 +177,70 @@ QString TfrmKvdTblDesign::convTableLayoutToSQL(TTableLayout& tbl, bool hasConnec
     } catch (const std::exception&) {
         err = QStringLiteral("Exception while creating Table SQL");
     }
-    if (!err.isEmpty())
-        return QStringLiteral("/*  ") + err + QStringLiteral("  */");
+    if (!err.isEmpty()) return QStringLiteral("/*  ") + err + QStringLiteral("  */");
     QString out;
-    for (const QString& l : lines)
-        out += l + crlf;
+    for (const QString& l : lines) out += l + crlf;
     return out;
 }
 
-QString TfrmKvdTblDesign::convTableAlteredCols(TTableLayout& tbl)
+QString KvdTableLayout::convTableAlteredCols(TTableLayout& tbl)
 {
     QString out;
     for (const TFieldLayout& c : tbl.Cols)
-        if (!c.OldName.isEmpty())
-            out += c.OldName + u'=' + c.fName + QStringLiteral("\r\n");
+        if (!c.OldName.isEmpty()) out += c.OldName + u'=' + c.fName + QStringLiteral("\r\n");
     tbl.colReassigns = out;
     return out;
 }
 
-int TfrmKvdTblDesign::checkPKeyKind(TTableLayout& tbl)
+int KvdTableLayout::checkPKeyKind(TTableLayout& tbl)
 {
     for (const TFieldLayout& c : tbl.Cols)
-        if (c.isPK)
-            return 1;
+        if (c.isPK) return 1;
     return 0;
 }
 
-bool TfrmKvdTblDesign::checkTableDependantsDiffer(TTableLayout& tbl)
+bool KvdTableLayout::checkTableDependantsDiffer(TTableLayout& tbl)
 {
     const QString T = tbl.tblName.toUpper();
     auto colsIn = [&](const QString& text) {
         const QString up = text.toUpper();
         for (const TFieldLayout& c : tbl.Cols)
-            if (c.OldName != c.fName && !c.OldName.trimmed().isEmpty() &&
-                up.contains(c.OldName.trimmed().toUpper()))
+            if (c.OldName != c.fName && !c.OldName.trimmed().isEmpty() && up.contains(c.OldName.trimmed().toUpper()))
                 return true;
         return false;
     };
     for (const TIndexLayout& i : tbl.Idxs) {
-        if (i.IdxTable.toUpper() != T)
-            return true;
-        if (colsIn(i.IdxFields))
-            return true;
+        if (i.IdxTable.toUpper() != T) return true;
+        if (colsIn(i.IdxFields)) return true;
     }
     for (const TTriggerLayout& t : tbl.Trigs) {
-        if (t.trigTable.toUpper() != T)
-            return true;
-        if (colsIn(t.trigFields + u' ' + t.trigWhen + u' ' + t.trigExecCode))
-            return true;
+        if (t.trigTable.toUpper() != T) return true;
+        if (colsIn(t.trigFields + u' ' + t.trigWhen + u' ' + t.trigExecCode)) return true;
     }
     return false;
 }
 
-bool TfrmKvdTblDesign::convTableDependants(TTableLayout& tbl)
+bool KvdTableLayout::convTableDependants(TTableLayout& tbl, QString* sReason)
 {
     bool ok = true;
     try {
         QString renames;
         for (const TFieldLayout& c : tbl.Cols) {
             const QString o = c.OldName.trimmed(), n = c.fName.trimmed();
-            if (!o.isEmpty() && !n.isEmpty() && o != n)
-                renames += o + u'=' + n + QStringLiteral("\r\n");
+            if (!o.isEmpty() && !n.isEmpty() && o != n) renames += o + u'=' + n + QStringLiteral("\r\n");
         }
+        QString why;
+        auto failed = [&]() {
+            ok = false;
+            if (sReason && !why.isEmpty()) *sReason += (sReason->isEmpty() ? QString() : QStringLiteral("\r\n")) + why;
+            why.clear();
+        };
         for (TFKeyLayout& k : tbl.FKeys)
-            if (k.TableSelf != tbl.tblName && !TfrmKvdFKey::reassignFKey(k, tbl.tblName, renames))
-                ok = false;
+            if (k.TableSelf != tbl.tblName && !KvdFKeyLayout::reassignFKey(k, tbl.tblName, renames, &why)) failed();
         for (TIndexLayout& i : tbl.Idxs)
-            if (i.IdxTable != tbl.tblName && !TfrmKvdIdx::reassignIndex(i, tbl.tblName, renames))
-                ok = false;
+            if (i.IdxTable != tbl.tblName && !KvdIdxLayout::reassignIndex(i, tbl.tblName, renames, &why)) failed();
         for (TTriggerLayout& t : tbl.Trigs)
-            if (t.trigTable != tbl.tblName && !TfrmKvdTrig::reassignTrigger(t, tbl.tblName, renames))
-                ok = false;
-    } catch (const std::exception&) {
-    }
+            if (t.trigTable != tbl.tblName && !KvdTrigLayout::reassignTrigger(t, tbl.tblName, renames, &why)) failed();
+    } catch (const std::exception&) {}
     return ok;
 }

@@ -1,5 +1,5 @@
 // Reading tables: the records' routines and the CREATE TABLE reader.
-#include "KvdTblDesign.h"
+#include "KvdTableLayout.h"
 #include "KSqlLex.h"
 #include "StdSQLite3Schema.h"
 #include "KvdFold.h"
@@ -7,7 +7,7 @@
 #include "StdToolsCSV.h"
 #include <exception>
 
-void TfrmKvdTblDesign::clrTableLayout(TTableLayout& tbl)
+void KvdTableLayout::clrTableLayout(TTableLayout& tbl)
 {
     tbl.isTemp = false;
     tbl.isVirtual = false;
@@ -23,32 +23,28 @@ void TfrmKvdTblDesign::clrTableLayout(TTableLayout& tbl)
     tbl.Cols.clear();
 }
 
-void TfrmKvdTblDesign::clrFieldLayout(TFieldLayout& col)
+void KvdTableLayout::clrFieldLayout(TFieldLayout& col)
 {
     col = TFieldLayout();
     col.allowNull = true;
     col.fType = QStringLiteral("TEXT");
 }
 
-int TfrmKvdTblDesign::findColumnIn(const TTableLayout& layout, const QString& name)
+int KvdTableLayout::findColumnIn(const TTableLayout& layout, const QString& name)
 {
     const QString probe = RemoveSpaces(name.trimmed()).toUpper();
     for (int i = 0; i < layout.Cols.size(); ++i)
-        if (layout.Cols[i].fName.toUpper() == probe)
-            return i;
+        if (layout.Cols[i].fName.toUpper() == probe) return i;
     return -1;
 }
 
-void TfrmKvdTblDesign::addCol(TTableLayout& tbl, TFieldLayout& col, int atIdx)
+void KvdTableLayout::addCol(TTableLayout& tbl, TFieldLayout& col, int atIdx)
 {
     const int n = int(tbl.Cols.size()) + 1;
-    if (tbl.isVirtual && !tbl.virtualType.isEmpty())
-        col.fType.clear();
+    if (tbl.isVirtual && !tbl.virtualType.isEmpty()) col.fType.clear();
     QString name = col.fName;
-    if (name.isEmpty())
-        name = QStringLiteral("Field_") + QString::number(n);
-    while (findColumnIn(tbl, name) >= 0)
-        name = IncTrailingNumber(name, 1, 0, 1);
+    if (name.isEmpty()) name = QStringLiteral("Field_") + QString::number(n);
+    while (findColumnIn(tbl, name) >= 0) name = IncTrailingNumber(name, 1, 0, 1);
     col.fName = name;
     if (col.isPK)
         for (const TFieldLayout& c : tbl.Cols)
@@ -69,11 +65,11 @@ const QString kEmptyQuotes = QStringLiteral("\u00FE#Empty_Quotes#");
 
 struct DefTok {
     enum Kind { Plain, Quoted, Bracket, Comment } K = Plain;
-    QString Text;   // Plain: as written; Quoted: value; Bracket: content as written; Comment: inner text
-    QString Kept;   // Bracket: content as kept for CHECK and DEFAULT; Quoted: the literal as written
-    QChar Quote;    // Quoted: the opening character
+    QString Text; // Plain: as written; Quoted: value; Bracket: content as written; Comment: inner text
+    QString Kept; // Bracket: content as kept for CHECK and DEFAULT; Quoted: the literal as written
+    QChar Quote;  // Quoted: the opening character
     TSqlTokKind Lex = TSqlTokKind::Word; // Plain made of one token: its kind
-    int Parts = 0;  // Plain: lexer tokens in it
+    int Parts = 0;                       // Plain: lexer tokens in it
     bool isWord(const char* w) const
     {
         return K == Plain && Parts == 1 && Lex == TSqlTokKind::Word &&
@@ -88,12 +84,11 @@ QString keptText(const TSqlText& x, int a, int b)
     bool plainOk = true;
     for (int i = a; i < b; ++i) {
         const TSqlTok& t = x.All[i];
-        if (t.isComment() || (t.Kind == TSqlTokKind::Blank && (x.Src.mid(t.Pos, t.Len).contains(u'\r') ||
-                                                               x.Src.mid(t.Pos, t.Len).contains(u'\n'))))
+        if (t.isComment() || (t.Kind == TSqlTokKind::Blank &&
+                              (x.Src.mid(t.Pos, t.Len).contains(u'\r') || x.Src.mid(t.Pos, t.Len).contains(u'\n'))))
             plainOk = false;
     }
-    if (a >= b)
-        return QString();
+    if (a >= b) return QString();
     if (plainOk) {
         const int s = x.All[a].Pos;
         const int e = x.All[b - 1].Pos + x.All[b - 1].Len;
@@ -107,8 +102,7 @@ QString keptText(const TSqlText& x, int a, int b)
             blank = true;
             continue;
         }
-        if (blank && !out.isEmpty())
-            out += u' ';
+        if (blank && !out.isEmpty()) out += u' ';
         blank = false;
         out += x.Src.mid(t.Pos, t.Len);
     }
@@ -117,8 +111,7 @@ QString keptText(const TSqlText& x, int a, int b)
 
 QString spanText(const TSqlText& x, int a, int b)
 {
-    if (a >= b)
-        return QString();
+    if (a >= b) return QString();
     const int s = x.All[a].Pos;
     const int e = x.All[b - 1].Pos + x.All[b - 1].Len;
     return x.Src.mid(s, e - s);
@@ -151,8 +144,7 @@ QList<DefTok> defTokens(const TSqlText& x, int a, int b, bool& exact)
     QList<DefTok> out;
     DefTok cur;
     auto emitPlain = [&]() {
-        if (cur.Parts > 0)
-            out.append(cur);
+        if (cur.Parts > 0) out.append(cur);
         cur = DefTok();
     };
     for (int i = a; i < b; ++i) {
@@ -165,8 +157,7 @@ QList<DefTok> defTokens(const TSqlText& x, int a, int b, bool& exact)
             c.K = DefTok::Comment;
             c.Text = t.Value;
             out.append(c);
-            if (!t.Closed)
-                exact = false;
+            if (!t.Closed) exact = false;
         } else if (t.isPunct(u'(')) {
             emitPlain();
             int depth = 0, j = i;
@@ -196,12 +187,10 @@ QList<DefTok> defTokens(const TSqlText& x, int a, int b, bool& exact)
             q.Text = t.Value;
             q.Kept = x.Src.mid(t.Pos, t.Len);
             q.Quote = x.Src.at(t.Pos);
-            if (!t.Closed)
-                exact = false;
+            if (!t.Closed) exact = false;
             out.append(q);
         } else {
-            if (!t.Closed)
-                exact = false;
+            if (!t.Closed) exact = false;
             cur.K = DefTok::Plain;
             cur.Text += x.Src.mid(t.Pos, t.Len);
             cur.Lex = t.Kind;
@@ -218,8 +207,7 @@ QString publicForm(const DefTok& d)
     case DefTok::Bracket: return QStringLiteral("#B") + d.Text;
     case DefTok::Comment: {
         QString c = QStringLiteral("#C") + d.Text;
-        while (!c.isEmpty() && c.back().isSpace())
-            c.chop(1);
+        while (!c.isEmpty() && c.back().isSpace()) c.chop(1);
         return c;
     }
     case DefTok::Quoted: return d.Text.isEmpty() ? QString() : d.Text.trimmed();
@@ -229,20 +217,18 @@ QString publicForm(const DefTok& d)
 
 } // namespace
 
-qintptr TfrmKvdTblDesign::splitTableCols(const QString& tblColDefs, TStringList& colResults)
+qintptr KvdTableLayout::splitTableCols(const QString& tblColDefs, TStringList& colResults)
 {
     try {
         const QString s = tblColDefs.trimmed();
-        if (s.isEmpty())
-            return 0;
+        if (s.isEmpty()) return 0;
         const TSqlText x(s);
         const auto items = splitAll(x, 0, int(x.All.size()));
         for (int i = 0; i < items.size(); ++i) {
             QString item = spanText(x, items[i].first, items[i].second);
             if (i == items.size() - 1) {
                 item = item.trimmed();
-                if (item.isEmpty())
-                    continue;
+                if (item.isEmpty()) continue;
             }
             colResults.Add(item);
         }
@@ -252,16 +238,14 @@ qintptr TfrmKvdTblDesign::splitTableCols(const QString& tblColDefs, TStringList&
     }
 }
 
-qintptr TfrmKvdTblDesign::splitTableColDefs(const QString& tblColDefs, TStringList& colResults)
+qintptr KvdTableLayout::splitTableColDefs(const QString& tblColDefs, TStringList& colResults)
 {
     try {
         const QString s = tblColDefs.trimmed();
-        if (s.isEmpty())
-            return 0;
+        if (s.isEmpty()) return 0;
         const TSqlText x(s);
         bool exact = true;
-        for (const DefTok& d : defTokens(x, 0, int(x.All.size()), exact))
-            colResults.Add(publicForm(d));
+        for (const DefTok& d : defTokens(x, 0, int(x.All.size()), exact)) colResults.Add(publicForm(d));
         return colResults.Count();
     } catch (const std::exception&) {
         return 0;
@@ -275,11 +259,10 @@ namespace {
 
 bool isColumnKeyword(const DefTok& d)
 {
-    static const char* words[] = {"CONSTRAINT", "PRIMARY", "NOT", "NULL", "UNIQUE", "CHECK", "DEFAULT",
-                                  "COLLATE", "REFERENCES", "GENERATED", "AS", "ON"};
+    static const char* words[] = {"CONSTRAINT", "PRIMARY", "NOT",        "NULL",      "UNIQUE", "CHECK",
+                                  "DEFAULT",    "COLLATE", "REFERENCES", "GENERATED", "AS",     "ON"};
     for (const char* w : words)
-        if (d.isWord(w))
-            return true;
+        if (d.isWord(w)) return true;
     return false;
 }
 
@@ -298,11 +281,11 @@ int conflictAt(const QList<DefTok>& toks, int i, int& used)
 }
 
 // The columns of a PRIMARY KEY or UNIQUE table constraint: names, collations, sort words.
-bool readKeyColumns(const QString& content, TFKeyLayout& k)
+// autoInc: the one column of a PRIMARY KEY carries AUTOINCREMENT (nullptr: not allowed).
+bool readKeyColumns(const QString& content, TFKeyLayout& k, bool* autoInc = nullptr)
 {
     const TSqlText x(content);
-    if (x.Sig.isEmpty())
-        return false;
+    if (x.Sig.isEmpty()) return false;
     QStringList names, colls, sorts;
     bool ok = true;
     // splitItems wants an opening and a closing index around the items
@@ -331,12 +314,15 @@ bool readKeyColumns(const QString& content, TFKeyLayout& k)
             i += 2;
         }
         if (i <= b && (x.Sig[i].is("DESC") || x.Sig[i].is("ASC"))) {
-            if (x.Sig[i].is("DESC"))
-                sort = QStringLiteral("DESC");
+            if (x.Sig[i].is("DESC")) sort = QStringLiteral("DESC");
             ++i;
         }
-        if (i <= b || x.Sig[a].Value != x.Sig[a].Value.trimmed())
-            ok = false;
+        if (autoInc && i == b && x.Sig[i].is("AUTOINCREMENT") && items.size() == 1 && coll.isEmpty() &&
+            sort.isEmpty()) {
+            *autoInc = true;
+            ++i;
+        }
+        if (i <= b || x.Sig[a].Value != x.Sig[a].Value.trimmed()) ok = false;
         names.append(x.Sig[a].Value);
         colls.append(coll);
         sorts.append(sort);
@@ -350,18 +336,14 @@ bool readKeyColumns(const QString& content, TFKeyLayout& k)
 // The default as the layout keeps it (see DefaultValueSQL for the way back).
 QString readDefault(const DefTok& d)
 {
-    if (d.K == DefTok::Bracket)
-        return u'(' + d.Kept + u')';
+    if (d.K == DefTok::Bracket) return u'(' + d.Kept + u')';
     if (d.K == DefTok::Quoted) {
-        if (d.Quote == u'\'' && DefaultValueSQL(d.Text) == d.Kept)
-            return d.Text;
+        if (d.Quote == u'\'' && DefaultValueSQL(d.Text) == d.Kept) return d.Text;
         return d.Kept;
     }
     const QString w = d.Text;
-    if (DefaultValueSQL(w) == w)
-        return w;
-    if (d.Parts == 1 && d.Lex == TSqlTokKind::Word)
-        return w; // a bare word default is text: the generator quotes it
+    if (DefaultValueSQL(w) == w) return w;
+    if (d.Parts == 1 && d.Lex == TSqlTokKind::Word) return w; // a bare word default is text: the generator quotes it
     return u'(' + w + u')';
 }
 
@@ -397,8 +379,7 @@ int readColumnReference(const QList<DefTok>& toks, int i, QString& fk, bool& exa
                 exact = false;
                 return i;
             }
-            for (int k = i; k < i + 2 + used; ++k)
-                fk += u' ' + toks[k].Text.toUpper();
+            for (int k = i; k < i + 2 + used; ++k) fk += u' ' + toks[k].Text.toUpper();
             i += 2 + used;
         } else if (w(i, "MATCH") && i + 1 < n && toks[i + 1].K == DefTok::Plain) {
             fk += QStringLiteral(" MATCH ") + toks[i + 1].Text;
@@ -429,14 +410,12 @@ bool readColumn(const QList<DefTok>& all, TFieldLayout& c, ReadState& st)
     for (const DefTok& d : all) {
         if (d.K == DefTok::Comment) {
             QString t = d.Text;
-            while (!t.isEmpty() && t.back().isSpace())
-                t.chop(1);
+            while (!t.isEmpty() && t.back().isSpace()) t.chop(1);
             c.fComment = t;
         } else
             toks.append(d);
     }
-    if (toks.isEmpty())
-        return false;
+    if (toks.isEmpty()) return false;
     const DefTok& nameTok = toks[0];
     if (nameTok.K == DefTok::Bracket) {
         st.exact = false;
@@ -445,12 +424,22 @@ bool readColumn(const QList<DefTok>& all, TFieldLayout& c, ReadState& st)
     c.allowNull = true;
     c.isAscend = true;
     c.fName = nameTok.K == DefTok::Quoted ? nameTok.Text : nameTok.Text.trimmed();
-    if (c.fName.isEmpty() && nameTok.K != DefTok::Quoted)
-        return false;
+    if (c.fName.isEmpty() && nameTok.K != DefTok::Quoted) return false;
     const int n = int(toks.size());
     int i = 1;
     QStringList type;
-    while (i < n && toks[i].K == DefTok::Plain && !isColumnKeyword(toks[i])) {
+    if (i < n && toks[i].K == DefTok::Quoted) {
+        // SQLite keeps a quoted type without its quotes (and drops a size after it)
+        const QString v = toks[i].Text;
+        bool plain = !v.trimmed().isEmpty() && v == v.trimmed();
+        for (QChar ch : v)
+            if (!(ch.isLetterOrNumber() || ch == u'_' || ch == u' ')) plain = false;
+        if (!plain || (i + 1 < n && toks[i + 1].K == DefTok::Bracket)) st.exact = false;
+        type.append(v);
+        ++i;
+    }
+    while (i < n && toks[i].K == DefTok::Plain && !isColumnKeyword(toks[i]) &&
+           (type.isEmpty() || toks[i - 1].K == DefTok::Plain)) {
         type.append(toks[i].Text);
         ++i;
     }
@@ -463,11 +452,17 @@ bool readColumn(const QList<DefTok>& all, TFieldLayout& c, ReadState& st)
     while (i < n) {
         const DefTok& t = toks[i];
         int used = 0;
-        if (t.isWord("CONSTRAINT") && i + 1 < n && toks[i + 1].K != DefTok::Bracket) {
+        if (t.isWord("CONSTRAINT") && i + 1 < n &&
+            (toks[i + 1].K == DefTok::Quoted || (toks[i + 1].K == DefTok::Plain && !isColumnKeyword(toks[i + 1])))) {
+            // SQLite names a CHECK after the last CONSTRAINT before it; the writer puts the
+            // one name after the type, so a second name or a name after the CHECK is not kept
+            const QString name = toks[i + 1].Text;
+            if (hadCheck || (!c.fConstraintName.isEmpty() && c.fConstraintName != name) || name.isEmpty())
+                st.exact = false;
+            c.fConstraintName = name;
             i += 2;
         } else if (t.isWord("PRIMARY") && i + 1 < n && toks[i + 1].isWord("KEY")) {
-            if (hadPK)
-                st.exact = false;
+            if (hadPK) st.exact = false;
             hadPK = true;
             c.isPK = true;
             i += 2;
@@ -496,8 +491,7 @@ bool readColumn(const QList<DefTok>& all, TFieldLayout& c, ReadState& st)
             }
         } else if (t.isWord("NULL")) {
             ++i;
-            if (conflictAt(toks, i, used), used)
-                i += used;
+            if (conflictAt(toks, i, used), used) i += used;
         } else if (t.isWord("UNIQUE")) {
             c.isUnique = true;
             ++i;
@@ -510,30 +504,32 @@ bool readColumn(const QList<DefTok>& all, TFieldLayout& c, ReadState& st)
             c.fCollation = toks[i + 1].Text.trimmed().toUpper();
             i += 2;
         } else if (t.isWord("CHECK") && i + 1 < n && toks[i + 1].K == DefTok::Bracket) {
-            if (hadCheck)
-                st.exact = false;
+            if (hadCheck) st.exact = false;
             hadCheck = true;
             c.fCheckFunc = toks[i + 1].Kept.trimmed();
             i += 2;
         } else if (t.isWord("DEFAULT") && i + 1 < n) {
-            if (hadDefault)
-                st.exact = false;
+            if (hadDefault) st.exact = false;
             hadDefault = true;
             const DefTok& v = toks[i + 1];
             if (v.K == DefTok::Plain && (v.Text == u'-' || v.Text == u'+') && i + 2 < n &&
                 toks[i + 2].K == DefTok::Plain) {
-                DefTok joined = toks[i + 2];
-                joined.Text = v.Text + joined.Text;
-                ++joined.Parts;
-                c.fDefVal = readDefault(joined);
+                if (toks[i + 2].Parts == 1 && toks[i + 2].Lex == TSqlTokKind::Number) {
+                    // a blank after the sign: in brackets, SQLite reports it as written
+                    c.fDefVal = u'(' + v.Text + u' ' + toks[i + 2].Text + u')';
+                } else {
+                    DefTok joined = toks[i + 2];
+                    joined.Text = v.Text + joined.Text;
+                    ++joined.Parts;
+                    c.fDefVal = readDefault(joined);
+                }
                 i += 3;
             } else {
                 c.fDefVal = readDefault(v);
                 i += 2;
             }
         } else if (t.isWord("REFERENCES") && i + 1 < n) {
-            if (hadFK)
-                st.exact = false;
+            if (hadFK) st.exact = false;
             hadFK = true;
             i = readColumnReference(toks, i + 1, c.fForeignKey, st.exact);
         } else {
@@ -597,12 +593,12 @@ void readItem(const TSqlText& x, int a, int b, TTableLayout& t, ReadState& st)
     int used = 0;
     // PRIMARY KEY (...) and UNIQUE (...): the key columns at token Cols, then an optional conflict clause
     auto keyConstraint = [&](int Kind, int Cols) {
-        TFKeyLayout& k = t.FKeys[TfrmKvdFKey::addFKey(t.FKeys, Kind)];
+        TFKeyLayout& k = t.FKeys[KvdFKeyLayout::addFKey(t.FKeys, Kind)];
         k.bIsTableConstraint = true;
         k.TableSelf = t.tblName;
         k.ConstrName = N;
-        if (!readKeyColumns(tk(Cols).Text, k))
-            st.exact = false;
+        bool autoInc = false;
+        if (!readKeyColumns(tk(Cols).Text, k, Kind == 0 ? &autoInc : nullptr)) st.exact = false;
         int i = Cols + 1;
         if (i < m) {
             const int code = conflictAt(toks, s + i, used);
@@ -611,8 +607,24 @@ void readItem(const TSqlText& x, int a, int b, TTableLayout& t, ReadState& st)
                 i += used;
             }
         }
-        if (i < m)
-            st.exact = false;
+        if (i < m) st.exact = false;
+        if (autoInc) {
+            // PRIMARY KEY(a AUTOINCREMENT) is the column key of a
+            const TFKeyLayout key = t.FKeys.takeLast();
+            const QString name = kvdfold::ParseCSVLine(key.OwnFields).value(0);
+            int c = int(t.Cols.size()) - 1;
+            while (c >= 0 && t.Cols[c].fName != name) --c;
+            if (c < 0 || t.Cols[c].isPK ||
+                (!N.isEmpty() && !t.Cols[c].fConstraintName.isEmpty() && t.Cols[c].fConstraintName != N)) {
+                st.exact = false;
+                t.FKeys.append(key);
+                return;
+            }
+            TFieldLayout& col = t.Cols[c];
+            col.isPK = col.isAutoInc = col.isAscend = true;
+            col.fPrimConflict = key.iConflictClause;
+            if (!N.isEmpty()) col.fConstraintName = N;
+        }
     };
     if (tk(0).isWord("PRIMARY") && m >= 3 && tk(1).isWord("KEY") && tk(2).K == DefTok::Bracket) {
         keyConstraint(0, 2);
@@ -623,13 +635,12 @@ void readItem(const TSqlText& x, int a, int b, TTableLayout& t, ReadState& st)
         return;
     }
     if (tk(0).isWord("CHECK") && m >= 2 && tk(1).K == DefTok::Bracket) {
-        TFKeyLayout& k = t.FKeys[TfrmKvdFKey::addFKey(t.FKeys, 2)];
+        TFKeyLayout& k = t.FKeys[KvdFKeyLayout::addFKey(t.FKeys, 2)];
         k.bIsTableConstraint = true;
         k.TableSelf = t.tblName;
         k.ConstrName = N;
         k.FKFields = tk(1).Kept.trimmed();
-        if (m > 2)
-            st.exact = false;
+        if (m > 2) st.exact = false;
         return;
     }
     if (tk(0).isWord("FOREIGN") && m >= 4 && tk(1).isWord("KEY") && tk(2).K == DefTok::Bracket &&
@@ -639,8 +650,7 @@ void readItem(const TSqlText& x, int a, int b, TTableLayout& t, ReadState& st)
         int seen = 0;
         for (int i = a; i < b; ++i) {
             const TSqlTok& lt = x.All[i];
-            if (lt.isBlankOrComment())
-                continue;
+            if (lt.isBlankOrComment()) continue;
             if (lt.is("FOREIGN") && seen >= (named ? 2 : 0)) {
                 from = i;
                 break;
@@ -648,13 +658,12 @@ void readItem(const TSqlText& x, int a, int b, TTableLayout& t, ReadState& st)
             ++seen;
         }
         const QString text = spanText(x, from, b);
-        const int idx = TfrmKvdFKey::addFKey(t.FKeys, 3);
+        const int idx = KvdFKeyLayout::addFKey(t.FKeys, 3);
         bool fkExact = true;
-        if (TfrmKvdFKey::parseFKeyExact(text, t.FKeys[idx], fkExact)) {
+        if (KvdFKeyLayout::parseFKeyExact(text, t.FKeys[idx], fkExact)) {
             t.FKeys[idx].TableSelf = t.tblName;
             t.FKeys[idx].ConstrName = N;
-            if (!fkExact || t.FKeys[idx].FKFields.isEmpty() || t.FKeys[idx].OwnFields.isEmpty())
-                st.exact = false;
+            if (!fkExact || t.FKeys[idx].FKFields.isEmpty() || t.FKeys[idx].OwnFields.isEmpty()) st.exact = false;
         } else {
             t.FKeys.removeAt(idx);
             st.exact = false;
@@ -675,8 +684,8 @@ void readItem(const TSqlText& x, int a, int b, TTableLayout& t, ReadState& st)
 
 } // namespace
 
-bool TfrmKvdTblDesign::parseTableExact(const QString& sTableCreateCSV, TStringList& slTableColSpec,
-                                       TTableLayout& t, bool& exact)
+bool KvdTableLayout::parseTableExact(const QString& sTableCreateCSV, TStringList& slTableColSpec, TTableLayout& t,
+                                     bool& exact)
 {
     exact = true;
     clrTableLayout(t);
@@ -690,8 +699,7 @@ bool TfrmKvdTblDesign::parseTableExact(const QString& sTableCreateCSV, TStringLi
         const int n = int(x.Sig.size());
         auto w = [&](int k, const char* word) { return k < n && x.Sig[k].is(word); };
         int p = x.findWord("TABLE", 0);
-        if (p < 0)
-            return false;
+        if (p < 0) return false;
         for (int k = 0; k < p; ++k) {
             if (x.Sig[k].is("TEMP") || x.Sig[k].is("TEMPORARY"))
                 t.isTemp = true;
@@ -705,8 +713,7 @@ bool TfrmKvdTblDesign::parseTableExact(const QString& sTableCreateCSV, TStringLi
             t.ifNotEx = true;
             p += 3;
         }
-        if (p >= n || !x.Sig[p].isName() || !x.Sig[p].Closed)
-            return false;
+        if (p >= n || !(x.Sig[p].isName() || x.Sig[p].Kind == TSqlTokKind::String) || !x.Sig[p].Closed) return false;
         t.tblName = x.Sig[p].Value;
         ++p;
         if (p + 1 < n && x.Sig[p].isPunct(u'.') && x.Sig[p + 1].isName()) {
@@ -714,8 +721,7 @@ bool TfrmKvdTblDesign::parseTableExact(const QString& sTableCreateCSV, TStringLi
             t.tblName = x.Sig[p + 1].Value;
             p += 2;
         }
-        if (t.tblName.isEmpty())
-            return false;
+        if (t.tblName.isEmpty()) return false;
         t.OldName = t.tblName;
         if (w(p, "USING") && p + 1 < n && x.Sig[p + 1].isName()) {
             t.virtualType = x.Sig[p + 1].Value;
@@ -724,11 +730,9 @@ bool TfrmKvdTblDesign::parseTableExact(const QString& sTableCreateCSV, TStringLi
         if (w(p, "AS")) {
             int c = 0;
             for (int l = 0; l < slTableColSpec.Count(); ++l) {
-                if (slTableColSpec[l].isEmpty())
-                    continue;
+                if (slTableColSpec[l].isEmpty()) continue;
                 QStringList f = kvdfold::ParseCSVLine(slTableColSpec[l]);
-                while (f.size() < 6)
-                    f.append(QString());
+                while (f.size() < 6) f.append(QString());
                 TFieldLayout col;
                 col.allowNull = f[3].trimmed().toInt() == 0;
                 col.isPK = f[5].trimmed().toInt() > 0;
@@ -742,11 +746,9 @@ bool TfrmKvdTblDesign::parseTableExact(const QString& sTableCreateCSV, TStringLi
             }
             return c > 0;
         }
-        if (p >= n || !x.Sig[p].isPunct(u'('))
-            return false;
+        if (p >= n || !x.Sig[p].isPunct(u'(')) return false;
         const int close = x.matchParen(p);
-        if (close < 0)
-            return false;
+        if (close < 0) return false;
         // After the list: WITHOUT ROWID and comments only.
         int q = close + 1;
         while (q < n) {
@@ -763,8 +765,7 @@ bool TfrmKvdTblDesign::parseTableExact(const QString& sTableCreateCSV, TStringLi
         // The list itself, on the full token stream.
         int a = -1, b = -1;
         for (int i = 0; i < x.All.size(); ++i) {
-            if (x.All[i].Pos == x.Sig[p].Pos)
-                a = i + 1;
+            if (x.All[i].Pos == x.Sig[p].Pos) a = i + 1;
             if (x.All[i].Pos == x.Sig[close].Pos) {
                 b = i;
                 break;
@@ -777,8 +778,7 @@ bool TfrmKvdTblDesign::parseTableExact(const QString& sTableCreateCSV, TStringLi
             slTableColSpec.Add(spanText(x, ia, ib));
             readItem(x, ia, ib, t, st);
         }
-        if (!st.exact)
-            exact = false;
+        if (!st.exact) exact = false;
         return !t.Cols.isEmpty();
     } catch (const std::exception&) {
         exact = false;
@@ -786,7 +786,7 @@ bool TfrmKvdTblDesign::parseTableExact(const QString& sTableCreateCSV, TStringLi
     }
 }
 
-bool TfrmKvdTblDesign::parseTable(const QString& sTableCreateCSV, TStringList& slTableColSpec, TTableLayout& t)
+bool KvdTableLayout::parseTable(const QString& sTableCreateCSV, TStringList& slTableColSpec, TTableLayout& t)
 {
     bool exact = true;
     return parseTableExact(sTableCreateCSV, slTableColSpec, t, exact);

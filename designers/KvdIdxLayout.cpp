@@ -1,4 +1,4 @@
-#include "KvdIdx.h"
+#include "KvdIdxLayout.h"
 #include "KSqlLex.h"
 #include "StdSQLite3Schema.h"
 #include "KvdFold.h"
@@ -6,12 +6,18 @@
 
 namespace {
 
-// One index column: a name or an expression, then COLLATE and a sort word.
-bool readIndexItem(const TSqlText& x, int first, int last, QString& field, QString& coll, QString& sort,
-                   bool& exact)
+// A column item that would read as an expression or as a marked name is kept in double quotes.
+QString markedName(const QString& name)
 {
-    if (first > last)
-        return false;
+    return name.startsWith(u'(') || name.startsWith(u'"') ? QuoteIdent(name, false, true) : name;
+}
+
+QString itemName(const QString& item) { return item.startsWith(u'"') ? UnquoteIdent(item) : item; }
+
+// One index column: a name or an expression, then COLLATE and a sort word.
+bool readIndexItem(const TSqlText& x, int first, int last, QString& field, QString& coll, QString& sort, bool& exact)
+{
+    if (first > last) return false;
     int e = last;
     if (e > first && (x.Sig[e].is("DESC") || x.Sig[e].is("DESCENDING"))) {
         sort = QStringLiteral("DESC");
@@ -23,15 +29,13 @@ bool readIndexItem(const TSqlText& x, int first, int last, QString& field, QStri
         e -= 2;
     }
     if (e == first && x.Sig[first].isName()) {
-        field = x.Sig[first].Value;
-        if (field != field.trimmed())
-            exact = false; // the comma list keeps no outer blanks
+        field = markedName(x.Sig[first].Value);
+        if (field != field.trimmed()) exact = false; // the comma list keeps no outer blanks
         return !field.isEmpty();
     }
     // An expression: kept as written, in parentheses.
     for (int k = first; k <= e; ++k)
-        if (!x.Sig[k].Closed)
-            exact = false;
+        if (!x.Sig[k].Closed) exact = false;
     if (x.Sig[first].isPunct(u'(') && x.matchParen(first) == e)
         field = x.cleanSpan(first, e);
     else
@@ -41,7 +45,7 @@ bool readIndexItem(const TSqlText& x, int first, int last, QString& field, QStri
 
 } // namespace
 
-bool TfrmKvdIdx::parseIndexExact(const QString& sIndexCreate, TIndexLayout& i, bool& exact)
+bool KvdIdxLayout::parseIndexExact(const QString& sIndexCreate, TIndexLayout& i, bool& exact)
 {
     i = TIndexLayout();
     exact = true;
@@ -50,8 +54,7 @@ bool TfrmKvdIdx::parseIndexExact(const QString& sIndexCreate, TIndexLayout& i, b
         const int n = int(x.Sig.size());
         i.Comment = x.lastComment();
         const int a = x.findWord("INDEX", 0);
-        if (a < 0)
-            return false;
+        if (a < 0) return false;
         for (int k = 0; k < a; ++k) {
             if (x.Sig[k].is("UNIQUE"))
                 i.IdxUnique = true;
@@ -59,10 +62,8 @@ bool TfrmKvdIdx::parseIndexExact(const QString& sIndexCreate, TIndexLayout& i, b
                 exact = false;
         }
         int p = a + 1;
-        if (p + 2 < n && x.Sig[p].is("IF") && x.Sig[p + 1].is("NOT") && x.Sig[p + 2].is("EXISTS"))
-            p += 3;
-        if (p >= n || !x.Sig[p].isName())
-            return false;
+        if (p + 2 < n && x.Sig[p].is("IF") && x.Sig[p + 1].is("NOT") && x.Sig[p + 2].is("EXISTS")) p += 3;
+        if (p >= n || !x.Sig[p].isName()) return false;
         i.IdxName = x.Sig[p].Value;
         ++p;
         if (p + 1 < n && x.Sig[p].isPunct(u'.') && x.Sig[p + 1].isName()) {
@@ -73,15 +74,12 @@ bool TfrmKvdIdx::parseIndexExact(const QString& sIndexCreate, TIndexLayout& i, b
             ++p;
         else
             exact = false;
-        if (p >= n || !x.Sig[p].isName())
-            return false;
+        if (p >= n || !x.Sig[p].isName()) return false;
         i.IdxTable = x.Sig[p].Value;
         ++p;
-        if (p >= n || !x.Sig[p].isPunct(u'('))
-            return false;
+        if (p >= n || !x.Sig[p].isPunct(u'(')) return false;
         const int close = x.matchParen(p);
-        if (close < 0)
-            return false;
+        if (close < 0) return false;
         QStringList fields, colls, sorts;
         bool any = false;
         for (const auto& it : x.splitItems(p, close)) {
@@ -99,16 +97,14 @@ bool TfrmKvdIdx::parseIndexExact(const QString& sIndexCreate, TIndexLayout& i, b
         i.IdxSorts = kvdfold::QuotedCommaList(sorts);
         int q = close + 1;
         int last = n - 1;
-        while (last >= q && x.Sig[last].isPunct(u';'))
-            --last;
+        while (last >= q && x.Sig[last].isPunct(u';')) --last;
         if (q <= last) {
             if (x.Sig[q].is("WHERE") && q < last)
                 i.IdxWhere = x.cleanSpan(q + 1, last);
             else
                 exact = false;
         }
-        if (!any)
-            exact = false;
+        if (!any) exact = false;
         return any;
     } catch (const std::exception&) {
         exact = false;
@@ -116,33 +112,28 @@ bool TfrmKvdIdx::parseIndexExact(const QString& sIndexCreate, TIndexLayout& i, b
     }
 }
 
-bool TfrmKvdIdx::parseIndex(const QString& sIndexCreate, TIndexLayout& i)
+bool KvdIdxLayout::parseIndex(const QString& sIndexCreate, TIndexLayout& i)
 {
     bool exact = true;
     return parseIndexExact(sIndexCreate, i, exact);
 }
 
-QString TfrmKvdIdx::sqlFrom(TIndexLayout& i)
+QString KvdIdxLayout::sqlFrom(TIndexLayout& i)
 {
     try {
         const QStringList cols = i.IdxFields.isEmpty() ? QStringList() : kvdfold::ParseCSVLine(i.IdxFields);
         const int n = int(cols.size());
-        if (n == 0)
-            return QString();
+        if (n == 0) return QString();
         QStringList sorts = i.IdxSorts.isEmpty() ? QStringList() : kvdfold::ParseCSVLine(i.IdxSorts);
         QStringList colls = i.IdxCollates.isEmpty() ? QStringList() : kvdfold::ParseCSVLine(i.IdxCollates);
-        while (sorts.size() < n)
-            sorts.append(QString());
-        while (colls.size() < n)
-            colls.append(QString());
+        while (sorts.size() < n) sorts.append(QString());
+        while (colls.size() < n) colls.append(QString());
         QStringList items;
         for (int k = 0; k < n; ++k) {
-            const QString c = cols[k].trimmed();
-            QString item = c.startsWith(u'(') ? c : QuoteIdent(c);
-            if (!colls[k].trimmed().isEmpty())
-                item += QStringLiteral(" COLLATE ") + QuoteIdent(colls[k].trimmed());
-            if (!sorts[k].trimmed().isEmpty())
-                item += u' ' + sorts[k].trimmed();
+            const QString& c = cols[k];
+            QString item = c.startsWith(u'(') || c.startsWith(u'"') ? c : QuoteIdent(c);
+            if (!colls[k].trimmed().isEmpty()) item += QStringLiteral(" COLLATE ") + QuoteIdent(colls[k].trimmed());
+            if (!sorts[k].trimmed().isEmpty()) item += u' ' + sorts[k].trimmed();
             items.append(item);
         }
         const QString W = i.IdxWhere.trimmed().isEmpty() ? QString() : QStringLiteral(" WHERE ") + i.IdxWhere.trimmed();
@@ -150,46 +141,57 @@ QString TfrmKvdIdx::sqlFrom(TIndexLayout& i)
                               ? QString()
                               : QStringLiteral(" /* ") + SafeCommentText(i.Comment.trimmed()) + QStringLiteral(" */");
         const QString U = i.IdxUnique ? QStringLiteral(" UNIQUE") : QString();
-        return QStringLiteral("CREATE") + U + QStringLiteral(" INDEX ") + QuoteIdent(i.IdxName, false, i.IdxName.isEmpty()) + C +
-               QStringLiteral(" ON ") + QuoteIdent(i.IdxTable, false, i.IdxTable.isEmpty()) + QStringLiteral(" (") +
+        return QStringLiteral("CREATE") + U + QStringLiteral(" INDEX ") +
+               QuoteIdent(i.IdxName, false, i.IdxName.isEmpty()) + C + QStringLiteral(" ON ") +
+               QuoteIdent(i.IdxTable, false, i.IdxTable.isEmpty()) + QStringLiteral(" (") +
                items.join(QStringLiteral(", ")) + u')' + W + u';';
     } catch (const std::exception&) {
         return QString();
     }
 }
 
-bool TfrmKvdIdx::reassignIndex(TIndexLayout& i, const QString& newTableName, const QString& colNameConversions)
+bool KvdIdxLayout::reassignIndex(TIndexLayout& i, const QString& newTableName, const QString& colNameConversions,
+                                 QString* sReason)
 {
-    if (newTableName.isEmpty())
-        return false;
+    if (newTableName.isEmpty()) return false;
     try {
+        TIndexLayout r = i;
         auto lines = kvdfold::RenameLines(colNameConversions);
         const QString oldTable = i.IdxTable;
         const bool tableRenamed = oldTable != newTableName;
-        if (tableRenamed)
-            lines.prepend({oldTable, newTableName});
-        for (int l = 0; l < lines.size(); ++l) {
+        if (tableRenamed) lines.prepend({oldTable, newTableName});
+        QString why, out;
+        for (int l = 0; l < lines.size() && why.isEmpty(); ++l) {
             const auto& [o, nw] = lines[l];
-            if (o.isEmpty())
-                continue;
+            if (o.isEmpty()) continue;
             const bool isTableLine = tableRenamed && l == 0;
-            i.IdxName = kvdfold::ReplaceNamePart(i.IdxName, o, nw);
+            const QString table = isTableLine ? o : newTableName;
+            r.IdxName = kvdfold::ReplaceNamePart(r.IdxName, o, nw);
             if (!isTableLine) {
-                QStringList items = i.IdxFields.isEmpty() ? QStringList() : kvdfold::ParseCSVLine(i.IdxFields);
-                QStringList out;
+                const QStringList items = r.IdxFields.isEmpty() ? QStringList() : kvdfold::ParseCSVLine(r.IdxFields);
+                QStringList renamed;
                 for (const QString& it : items) {
-                    const QString t = it.trimmed();
-                    const QString r = t.startsWith(u'(') ? kvdfold::ReplaceIdent(t, o, nw)
-                                      : (t.compare(o, Qt::CaseInsensitive) == 0 ? nw : t);
-                    out.append(kvdfold::StringsToCSVLine({r}, u','));
+                    if (!it.startsWith(u'(')) {
+                        renamed.append(itemName(it).compare(o, Qt::CaseInsensitive) == 0 ? markedName(nw) : it);
+                    } else if (kvdfold::RenameInSQL(it, kvdfold::TRenameIn::OwnTable, table, o, nw, false, out, why))
+                        renamed.append(out);
+                    else
+                        break;
                 }
-                if (!items.isEmpty())
-                    i.IdxFields = out.join(QStringLiteral(", "));
+                if (!why.isEmpty()) break;
+                if (!items.isEmpty()) r.IdxFields = kvdfold::QuotedCommaList(renamed);
             }
-            i.IdxWhere = kvdfold::ReplaceIdent(i.IdxWhere, o, nw);
-            i.Comment = kvdfold::ReplaceIdent(i.Comment, o, nw);
+            if (!kvdfold::RenameInSQL(r.IdxWhere, kvdfold::TRenameIn::OwnTable, table, o, nw, isTableLine, out, why))
+                break;
+            r.IdxWhere = out;
+            r.Comment = kvdfold::ReplaceIdent(r.Comment, o, nw);
         }
-        i.IdxTable = newTableName;
+        if (!why.isEmpty()) {
+            if (sReason) *sReason = QStringLiteral("Index ") + i.IdxName + QStringLiteral(": ") + why;
+            return false;
+        }
+        r.IdxTable = newTableName;
+        i = r;
         return true;
     } catch (const std::exception&) {
         return false;

@@ -1,4 +1,4 @@
-#include "KvdTrig.h"
+#include "KvdTrigLayout.h"
 #include "KSqlLex.h"
 #include "StdSQLite3Schema.h"
 #include "KvdFold.h"
@@ -9,25 +9,28 @@ const char* const TriggerEventItems[5] = {"", "Delete", "Insert", "Update", "Upd
 const char* const TriggerTimingWords[4] = {"", "BEFORE", "AFTER", "INSTEAD OF"};
 const char* const TriggerEventWords[5] = {"", "DELETE", "INSERT", "UPDATE", "UPDATE OF"};
 
-bool TfrmKvdTrig::parseTrigger(const QString& sTriggerCreate, TTriggerLayout& t)
+bool KvdTrigLayout::parseTrigger(const QString& sTriggerCreate, TTriggerLayout& t)
+{
+    QString schema;
+    return parseTriggerOn(sTriggerCreate, t, schema);
+}
+
+bool KvdTrigLayout::parseTriggerOn(const QString& sTriggerCreate, TTriggerLayout& t, QString& tableSchema)
 {
     t = TTriggerLayout();
+    tableSchema.clear();
     try {
         const TSqlText x(sTriggerCreate.trimmed());
         const int n = int(x.Sig.size());
         t.Comment = x.lastComment();
         const int a = x.findWord("TRIGGER", 0);
-        if (a < 0)
-            return false;
+        if (a < 0) return false;
         for (int k = 0; k < a; ++k)
-            if (x.Sig[k].is("TEMP") || x.Sig[k].is("TEMPORARY"))
-                t.isTemp = true;
+            if (x.Sig[k].is("TEMP") || x.Sig[k].is("TEMPORARY")) t.isTemp = true;
         int p = a + 1;
         auto w = [&](int k, const char* word) { return k < n && x.Sig[k].is(word); };
-        if (w(p, "IF") && w(p + 1, "NOT") && w(p + 2, "EXISTS"))
-            p += 3;
-        if (p >= n || !x.Sig[p].isName())
-            return false;
+        if (w(p, "IF") && w(p + 1, "NOT") && w(p + 2, "EXISTS")) p += 3;
+        if (p >= n || !x.Sig[p].isName()) return false;
         t.trigName = x.Sig[p].Value;
         ++p;
         if (p + 1 < n && x.Sig[p].isPunct(u'.') && x.Sig[p + 1].isName()) {
@@ -63,30 +66,27 @@ bool TfrmKvdTrig::parseTrigger(const QString& sTriggerCreate, TTriggerLayout& t)
                     return false;
                 ++p;
             }
-            if (cols.isEmpty())
-                return false;
-            t.trigFields = kvdfold::StringsToCSVLine(cols, u',');
+            if (cols.isEmpty()) return false;
+            t.trigFields = kvdfold::JoinItems(cols, QStringLiteral(","));
             t.trigEvent = 4;
         }
-        if (!w(p, "ON"))
-            return false;
+        if (!w(p, "ON")) return false;
         ++p;
-        if (p >= n || !x.Sig[p].isName())
-            return false;
+        if (p >= n || !x.Sig[p].isName()) return false;
         t.trigTable = x.Sig[p].Value;
         ++p;
         if (p + 1 < n && x.Sig[p].isPunct(u'.') && x.Sig[p + 1].isName()) {
+            tableSchema = t.trigTable;
             t.trigTable = x.Sig[p + 1].Value;
             p += 2;
         }
-        if (w(p, "FOR") && w(p + 1, "EACH") && w(p + 2, "ROW"))
-            p += 3;
+        if (w(p, "FOR") && w(p + 1, "EACH") && w(p + 2, "ROW")) p += 3;
+        // the body's BEGIN: a keyword outside the WHEN expression's brackets, not a name after "."
         int b = x.findWord("BEGIN", p);
-        if (b < 0)
-            return false;
+        while (b > 0 && x.Sig[b - 1].isPunct(u'.')) b = x.findWord("BEGIN", b + 1);
+        if (b < 0) return false;
         if (w(p, "WHEN")) {
-            if (b <= p + 1)
-                return false;
+            if (b <= p + 1) return false;
             t.trigWhen = x.cleanSpan(p + 1, b - 1);
         } else if (p != b)
             return false;
@@ -96,11 +96,9 @@ bool TfrmKvdTrig::parseTrigger(const QString& sTriggerCreate, TTriggerLayout& t)
                 e = k;
                 break;
             }
-        if (e < 0 || e <= b + 1)
-            return false;
+        if (e < 0 || e <= b + 1) return false;
         for (int k = b + 1; k < e; ++k)
-            if (!x.Sig[k].Closed)
-                return false;
+            if (!x.Sig[k].Closed) return false;
         t.trigExecCode = x.cleanSpan(b + 1, e - 1);
         return !t.trigExecCode.isEmpty();
     } catch (const std::exception&) {
@@ -108,16 +106,16 @@ bool TfrmKvdTrig::parseTrigger(const QString& sTriggerCreate, TTriggerLayout& t)
     }
 }
 
-QString TfrmKvdTrig::sqlFrom(TTriggerLayout& t)
+QString KvdTrigLayout::sqlFrom(TTriggerLayout& t) { return sqlFromOn(t, QString()); }
+
+QString KvdTrigLayout::sqlFromOn(TTriggerLayout& t, const QString& tableSchema)
 {
-    if (t.trigExecTiming > 3 || t.trigEvent > 4)
-        throw std::out_of_range("trigger timing or event code");
+    if (t.trigExecTiming > 3 || t.trigEvent > 4) throw std::out_of_range("trigger timing or event code");
     const QString TEMP = t.isTemp ? QStringLiteral(" TEMPORARY") : QString();
     QString COLS;
     if (!t.trigFields.isEmpty() && t.trigEvent >= 4) {
         QStringList q;
-        for (const QString& c : kvdfold::ParseCSVLine(t.trigFields))
-            q.append(QuoteIdent(c.trimmed()));
+        for (const QString& c : kvdfold::ParseCSVLine(t.trigFields)) q.append(QuoteIdent(c));
         COLS = u' ' + q.join(QStringLiteral(", "));
     }
     const QString CMT = t.Comment.trimmed().isEmpty()
@@ -126,35 +124,45 @@ QString TfrmKvdTrig::sqlFrom(TTriggerLayout& t)
     const QString WHEN = t.trigWhen.isEmpty() ? QString() : QStringLiteral(" WHEN ") + t.trigWhen;
     const QString crlf = QStringLiteral("\r\n");
     return QStringLiteral("CREATE") + TEMP + QStringLiteral(" TRIGGER IF NOT EXISTS ") +
-           QuoteIdent(t.trigName.trimmed(), false, t.trigName.trimmed().isEmpty()) + crlf + QStringLiteral("  ") +
+           QuoteIdent(t.trigName, false, t.trigName.isEmpty()) + crlf + QStringLiteral("  ") +
            QString::fromLatin1(TriggerTimingWords[t.trigExecTiming]) + u' ' +
            QString::fromLatin1(TriggerEventWords[t.trigEvent]) + COLS + CMT + crlf + QStringLiteral("  ON ") +
-           QuoteIdent(t.trigTable, false, t.trigTable.isEmpty()) + QStringLiteral(" FOR EACH ROW") + WHEN + crlf + QStringLiteral("BEGIN") +
-           crlf + QStringLiteral("  ") + t.trigExecCode + crlf + QStringLiteral("END;");
+           (tableSchema.isEmpty() ? QString() : QuoteIdent(tableSchema, false, true) + u'.') +
+           QuoteIdent(t.trigTable, false, t.trigTable.isEmpty()) + QStringLiteral(" FOR EACH ROW") + WHEN + crlf +
+           QStringLiteral("BEGIN") + crlf + QStringLiteral("  ") + t.trigExecCode + crlf + QStringLiteral("END;");
 }
 
-bool TfrmKvdTrig::reassignTrigger(TTriggerLayout& t, const QString& newTableName, const QString& colNameConversions)
+bool KvdTrigLayout::reassignTrigger(TTriggerLayout& t, const QString& newTableName, const QString& colNameConversions,
+                                    QString* sReason)
 {
-    if (newTableName.isEmpty())
-        return false;
+    if (newTableName.isEmpty()) return false;
     try {
+        TTriggerLayout r = t;
         auto lines = kvdfold::RenameLines(colNameConversions);
         const bool tableRenamed = t.trigTable != newTableName;
-        if (tableRenamed)
-            lines.prepend({t.trigTable, newTableName});
+        if (tableRenamed) lines.prepend({t.trigTable, newTableName});
+        QString why, out;
         for (int l = 0; l < lines.size(); ++l) {
             const auto& [o, nw] = lines[l];
-            if (o.isEmpty())
-                continue;
+            if (o.isEmpty()) continue;
             const bool isTableLine = tableRenamed && l == 0;
-            t.trigName = kvdfold::ReplaceNamePart(t.trigName, o, nw);
-            if (!isTableLine)
-                t.trigFields = kvdfold::RenameListItems(t.trigFields, o, nw);
-            t.trigWhen = kvdfold::ReplaceIdent(t.trigWhen, o, nw);
-            t.trigExecCode = kvdfold::ReplaceIdent(t.trigExecCode, o, nw);
-            t.Comment = kvdfold::ReplaceIdent(t.Comment, o, nw);
+            const QString table = isTableLine ? o : newTableName;
+            r.trigName = kvdfold::ReplaceNamePart(r.trigName, o, nw);
+            if (!isTableLine) r.trigFields = kvdfold::RenameListItems(r.trigFields, o, nw);
+            if (!kvdfold::RenameInSQL(r.trigWhen, kvdfold::TRenameIn::Trigger, table, o, nw, isTableLine, out, why))
+                break;
+            r.trigWhen = out;
+            if (!kvdfold::RenameInSQL(r.trigExecCode, kvdfold::TRenameIn::Trigger, table, o, nw, isTableLine, out, why))
+                break;
+            r.trigExecCode = out;
+            r.Comment = kvdfold::ReplaceIdent(r.Comment, o, nw);
         }
-        t.trigTable = newTableName;
+        if (!why.isEmpty()) {
+            if (sReason) *sReason = QStringLiteral("Trigger ") + t.trigName + QStringLiteral(": ") + why;
+            return false;
+        }
+        r.trigTable = newTableName;
+        t = r;
         return true;
     } catch (const std::exception&) {
         return false;

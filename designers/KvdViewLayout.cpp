@@ -1,4 +1,4 @@
-#include "KvdView.h"
+#include "KvdViewLayout.h"
 #include "KSqlLex.h"
 #include "KTokens.h"
 #include "KvdFold.h"
@@ -38,8 +38,7 @@ QStringList sqlLines(const QString& s)
             if (c == u'\r' || c == u'\n') {
                 lines.append(cur);
                 cur.clear();
-                if (c == u'\r' && i + 1 < raw.size() && raw.at(i + 1) == u'\n')
-                    ++i;
+                if (c == u'\r' && i + 1 < raw.size() && raw.at(i + 1) == u'\n') ++i;
             } else
                 cur += c;
         }
@@ -54,8 +53,7 @@ bool lessCI(const QString& a, const QString& b)
     const int n = int(qMin(a.size(), b.size()));
     for (int i = 0; i < n; ++i) {
         const QChar x = fold(a.at(i)), y = fold(b.at(i));
-        if (x != y)
-            return x < y;
+        if (x != y) return x < y;
     }
     return a.size() < b.size();
 }
@@ -64,14 +62,13 @@ QStringList readRefs(const QString& select)
 {
     QString one = CompactWhiteSpace(select, u' ').trimmed();
     const int f = posWholeWord(one, QStringLiteral("FROM"));
-    if (f < 0)
-        return {};
+    if (f < 0) return {};
     QString rest = one.mid(f + 4).trimmed();
     QStringList names;
     static const char* stops[] = {"WHERE", "GROUP", "HAVING", "WINDOW", "ORDER", "LIMIT", "OFFSET"};
     while (!rest.isEmpty()) {
-        rest = TokenizeQuotedText(rest, nullptr, false, QStringLiteral("(..),/*..*/,--..,//.."),
-                                  QStringLiteral("#T..#"));
+        rest =
+            TokenizeQuotedText(rest, nullptr, false, QStringLiteral("(..),/*..*/,--..,//.."), QStringLiteral("#T..#"));
         for (int p = int(rest.indexOf(QLatin1String("#T"))); p >= 0; p = int(rest.indexOf(QLatin1String("#T")))) {
             const int e = int(rest.indexOf(u'#', p + 2));
             rest.remove(p, e < 0 ? rest.size() - p : e - p + 1);
@@ -92,20 +89,16 @@ QStringList readRefs(const QString& select)
             part = rest;
             rest.clear();
         }
-        if (part.isEmpty())
-            continue;
+        if (part.isEmpty()) continue;
         const QStringList items = part.contains(u',') ? kvdfold::ParseCSVLine(part) : QStringList{part};
         for (const QString& it : items) {
             QString name = UnquoteIdent(it).trimmed();
             const int b = int(name.indexOf(u' '));
-            if (b >= 0)
-                name = name.left(b);
+            if (b >= 0) name = name.left(b);
             bool any = false;
             for (QChar c : name)
-                if (c.isLetterOrNumber())
-                    any = true;
-            if (any)
-                names.append(name);
+                if (c.isLetterOrNumber()) any = true;
+            if (any) names.append(name);
         }
     }
     std::stable_sort(names.begin(), names.end(), lessCI);
@@ -113,10 +106,8 @@ QStringList readRefs(const QString& select)
     for (const QString& n : names) {
         bool dup = false;
         for (const QString& o : out)
-            if (!lessCI(o, n) && !lessCI(n, o))
-                dup = true;
-        if (!dup)
-            out.append(n);
+            if (!lessCI(o, n) && !lessCI(n, o)) dup = true;
+        if (!dup) out.append(n);
     }
     return out;
 }
@@ -130,7 +121,7 @@ QString colText(sqlite3_stmt* st, int i)
 
 } // namespace
 
-bool TfrmKvdView::readView(const QString& sStmnt, TViewLayout& k)
+bool KvdViewLayout::readView(const QString& sStmnt, TViewLayout& k)
 {
     k = TViewLayout();
     const QString stmt = sStmnt.trimmed();
@@ -146,17 +137,14 @@ bool TfrmKvdView::readView(const QString& sStmnt, TViewLayout& k)
         for (const TSqlTok& t : toks) {
             const QString raw = src.mid(t.Pos, t.Len);
             if (t.Kind == TSqlTokKind::BlockComment) {
-                if (block.isEmpty())
-                    block = t.Value.trimmed();
-                if (!clean.isEmpty() && !clean.endsWith(u' '))
-                    clean += u' ';
+                if (block.isEmpty()) block = t.Value.trimmed();
+                if (!clean.isEmpty() && !clean.endsWith(u' ')) clean += u' ';
             } else if (t.Kind == TSqlTokKind::LineComment) {
                 line = t.Value.trimmed();
             } else if (t.Kind == TSqlTokKind::Blank) {
                 QString b = raw;
                 for (QChar& c : b)
-                    if (c.unicode() < 32)
-                        c = u' ';
+                    if (c.unicode() < 32) c = u' ';
                 clean += b;
             } else
                 clean += raw;
@@ -168,8 +156,7 @@ bool TfrmKvdView::readView(const QString& sStmnt, TViewLayout& k)
         int phraseEnd = -1;
         auto w = [&](int i, const char* word) { return i < n && x.Sig[i].is(word); };
         for (int i = 0; i < n && phraseEnd < 0; ++i)
-            if (w(i, "CREATE") && w(i + 1, "VIEW"))
-                phraseEnd = i + 1;
+            if (w(i, "CREATE") && w(i + 1, "VIEW")) phraseEnd = i + 1;
         for (int i = 0; i < n && phraseEnd < 0; ++i)
             if (w(i, "CREATE") && (w(i + 1, "TEMP") || w(i + 1, "TEMPORARY")) && w(i + 2, "VIEW")) {
                 phraseEnd = i + 2;
@@ -190,15 +177,30 @@ bool TfrmKvdView::readView(const QString& sStmnt, TViewLayout& k)
             return true;
         }
         int p = phraseEnd + 1;
-        if (w(p, "IF") && w(p + 1, "NOT") && w(p + 2, "EXISTS"))
-            p += 3;
-        if (p + 3 == as && x.Sig[p].isName() && x.Sig[p + 1].isPunct(u'.') && x.Sig[p + 2].isName()) {
+        if (w(p, "IF") && w(p + 1, "NOT") && w(p + 2, "EXISTS")) p += 3;
+        if (p + 2 < as && x.Sig[p].isName() && x.Sig[p + 1].isPunct(u'.') && x.Sig[p + 2].isName()) {
             k.vSchema = x.Sig[p].Value;
             k.vName = x.Sig[p + 2].Value;
-        } else if (p + 1 == as && x.Sig[p].isName()) {
+            p += 3;
+        } else if (p < as && x.Sig[p].isName()) {
             k.vName = x.Sig[p].Value;
+            ++p;
         }
+        // the column list of CREATE VIEW v(a, b)
+        if (p < as && x.Sig[p].isPunct(u'(') && x.matchParen(p) == as - 1) {
+            for (const auto& it : x.splitItems(p, as - 1)) {
+                if (it.first != it.second || !x.Sig[it.first].isName()) {
+                    k.vName.clear();
+                    break;
+                }
+                k.vColList.append(x.Sig[it.first].Value);
+            }
+            p = as;
+        }
+        if (p != as) k.vName.clear();
         if (k.vName.isEmpty()) {
+            k.vSchema.clear();
+            k.vColList.clear();
             k.Comment = QStringLiteral("Invalid statement Name");
             return true;
         }
@@ -222,24 +224,39 @@ bool TfrmKvdView::readView(const QString& sStmnt, TViewLayout& k)
             }
         }
         for (const QString& l : sqlLines(broken))
-            if (!l.trimmed().isEmpty())
-                k.vSelect += l + kCrLf;
+            if (!l.trimmed().isEmpty()) k.vSelect += l + kCrLf;
         k.vRefs = readRefs(k.vSelect);
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     return true;
 }
 
-bool TfrmKvdView::readViewOn(sqlite3* db, const QString& sViewName, const QString& sDBSchema, TViewLayout& k)
+namespace {
+// A name as given; one in quotes loses them.
+QString nameAsGiven(const QString& s)
 {
-    const QString name = UnquoteIdent(sViewName);
+    if (s.size() >= 2) {
+        const QChar a = s.front(), z = s.back();
+        if ((a == u'"' && z == u'"') || (a == u'`' && z == u'`') || (a == u'\'' && z == u'\'')) {
+            QString v = s.mid(1, s.size() - 2);
+            v.replace(QString(a) + a, QString(a));
+            return v;
+        }
+        if (a == u'[' && z == u']') return s.mid(1, s.size() - 2);
+    }
+    return s;
+}
+} // namespace
+
+bool KvdViewLayout::readViewOn(sqlite3* db, const QString& sViewName, const QString& sDBSchema, TViewLayout& k)
+{
+    const QString name = nameAsGiven(sViewName);
     const QString schema = UnquoteIdent(sDBSchema);
-    if (name.isEmpty())
-        return false;
+    if (name.isEmpty()) return false;
     const QString low = schema.trimmed().toLower();
     const QString master = low.isEmpty() || low == QLatin1String("main") ? QStringLiteral("sqlite_master")
-                           : low == QLatin1String("temp")                ? QStringLiteral("sqlite_temp_master")
-                                                        : QuoteIdent(schema.trimmed(), false, true) + ".sqlite_master";
+                           : low == QLatin1String("temp")
+                               ? QStringLiteral("sqlite_temp_master")
+                               : QuoteIdent(schema.trimmed(), false, true) + ".sqlite_master";
     const QByteArray sql = ("SELECT sql FROM " + master + " WHERE type='view' AND name=?1;").toUtf8();
     sqlite3_stmt* st = nullptr;
     QString value;
@@ -267,15 +284,13 @@ bool TfrmKvdView::readViewOn(sqlite3* db, const QString& sViewName, const QStrin
     }
     const bool ok = readView(value, k);
     k.vSchema = schema;
-    if (schema.trimmed().toLower() == QLatin1String("temp"))
-        k.isTemp = true;
+    if (schema.trimmed().toLower() == QLatin1String("temp")) k.isTemp = true;
     return ok;
 }
 
-bool TfrmKvdView::readView(TSQLite3Database* DB, const QString& sViewName, const QString& sDBSchema, TViewLayout& k)
+bool KvdViewLayout::readView(TSQLite3Database* DB, const QString& sViewName, const QString& sDBSchema, TViewLayout& k)
 {
-    if (UnquoteIdent(sViewName).isEmpty())
-        return false;
+    if (nameAsGiven(sViewName).isEmpty()) return false;
     if (!DB || !DB->IsOpen() || DB->IsBusy()) {
         k.Comment = QStringLiteral("Error reading View SQL: ") +
                     (DB && DB->IsBusy() ? QStringLiteral("Database Busy") : QStringLiteral("Database not open"));
@@ -284,11 +299,15 @@ bool TfrmKvdView::readView(TSQLite3Database* DB, const QString& sViewName, const
     return readViewOn(DB->Handle(), sViewName, sDBSchema, k);
 }
 
-bool TfrmKvdView::readViewFieldsOn(sqlite3* db, TViewLayout& k)
+bool KvdViewLayout::readViewFieldsOn(sqlite3* db, TViewLayout& k)
 {
     k.vCols.clear();
     k.vTypes.clear();
     k.vError.clear();
+    if (k.vName.isEmpty()) {
+        k.vError = QStringLiteral("No View name");
+        return false;
+    }
     // TODO fold: QueryTypeAffinities of the single-value queries.
     const QString target = k.vSchema.trimmed().isEmpty()
                                ? QuoteIdent(k.vName)
@@ -321,7 +340,7 @@ bool TfrmKvdView::readViewFieldsOn(sqlite3* db, TViewLayout& k)
     return true;
 }
 
-bool TfrmKvdView::readViewFields(TSQLite3Database* DB, TViewLayout& k)
+bool KvdViewLayout::readViewFields(TSQLite3Database* DB, TViewLayout& k)
 {
     if (!DB || !DB->IsOpen() || DB->IsBusy()) {
         k.vCols.clear();
@@ -332,17 +351,14 @@ bool TfrmKvdView::readViewFields(TSQLite3Database* DB, TViewLayout& k)
     return readViewFieldsOn(DB->Handle(), k);
 }
 
-QString TfrmKvdView::sqlFrom(TViewLayout& k)
+QString KvdViewLayout::sqlFrom(TViewLayout& k)
 {
     try {
-        if (k.vName.trimmed().isEmpty() || k.vSelect.trimmed().isEmpty())
-            return QString();
+        if (k.vName.isEmpty() || k.vSelect.trimmed().isEmpty()) return QString();
         QStringList lines;
         for (const QString& l : sqlLines(k.vSelect))
-            if (!l.trimmed().isEmpty())
-                lines.append(l.trimmed());
-        if (lines.isEmpty())
-            return QString();
+            if (!l.trimmed().isEmpty()) lines.append(l.trimmed());
+        if (lines.isEmpty()) return QString();
         QString body;
         for (int i = 0; i < lines.size(); ++i) {
             const QString& l = lines[i];
@@ -366,7 +382,12 @@ QString TfrmKvdView::sqlFrom(TViewLayout& k)
         else if (!schema.isEmpty() && schema.toLower() != QLatin1String("main"))
             prefix = QuoteIdent(schema, false, true) + u'.';
         QString out = k.isTemp ? QStringLiteral("CREATE TEMPORARY VIEW ") : QStringLiteral("CREATE VIEW ");
-        out += prefix + QuoteIdent(k.vName.trimmed(), false, !prefix.isEmpty());
+        out += prefix + QuoteIdent(k.vName, false, !prefix.isEmpty());
+        if (!k.vColList.isEmpty()) {
+            QStringList cols;
+            for (const QString& c : k.vColList) cols.append(QuoteIdent(c));
+            out += u'(' + cols.join(QStringLiteral(", ")) + u')';
+        }
         if (!k.Comment.trimmed().isEmpty())
             out += QStringLiteral(" /* ") + SafeCommentText(k.Comment.trimmed()) + QStringLiteral(" */");
         out += QStringLiteral(" AS ") + kCrLf + body;

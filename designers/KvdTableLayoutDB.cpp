@@ -1,0 +1,302 @@
+// Reading a table of an open database into its layout.
+#include "KvdTableLayout.h"
+#include "KvdFold.h"
+#include "StdToolsText.h"
+#include "StdToolsCSV.h"
+#include "KSqlLex.h"
+#include "StdSQLite3Master.h"
+#include "StdSQLite3.h"
+#include <sqlite3.h>
+#include <exception>
+#include <QRegularExpression>
+
+namespace {
+
+struct PragmaCol {
+    int cid = 0;
+    QString name, type, dflt;
+    bool notnull = false, dfltNull = true;
+    int pk = 0;
+};
+
+QString colText(sqlite3_stmt* st, int i)
+{
+    const unsigned char* p = sqlite3_column_text(st, i);
+    const int n = sqlite3_column_bytes(st, i);
+    return p ? QString::fromUtf8(reinterpret_cast<const char*>(p), n) : QString();
+}
+
+bool readPragmaColumns(sqlite3* db, const QString& schema, const QString& table, QList<PragmaCol>& cols)
+{
+    static const char* sql = "SELECT cid, name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?1, ?2);";
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        return false;
+    }
+    const QByteArray t = table.toUtf8(), s = schema.toUtf8();
+    sqlite3_bind_text(st, 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 2, s.constData(), int(s.size()), SQLITE_TRANSIENT);
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        PragmaCol c;
+        c.cid = sqlite3_column_int(st, 0);
+        c.name = colText(st, 1);
+        c.type = colText(st, 2);
+        c.notnull = sqlite3_column_int(st, 3) != 0;
+        c.dfltNull = sqlite3_column_type(st, 4) == SQLITE_NULL;
+        c.dflt = colText(st, 4);
+        c.pk = sqlite3_column_int(st, 5);
+        cols.append(c);
+    }
+    sqlite3_finalize(st);
+    return rc == SQLITE_DONE;
+}
+
+QString normType(const QString& t)
+{
+    QString s = CompactWhiteSpace(t.trimmed(), u' ').toUpper();
+    s.replace(QLatin1String(" ("), QLatin1String("("));
+    return s;
+}
+
+// What SQLite reports for a default the generator writes: outer parentheses removed.
+QString reportedDefault(const QString& written)
+{
+    QString v = written.trimmed();
+    if (v.startsWith(u'(') && v.endsWith(u')')) {
+        const TSqlText x(v);
+        if (!x.Sig.isEmpty() && x.matchParen(0) == x.Sig.size() - 1) v = v.mid(1, v.size() - 2).trimmed();
+    }
+    return v;
+}
+
+bool sameName(const QString& a, const QString& b)
+{
+    // SQLite compares names with ASCII case folding
+    if (a.size() != b.size()) return false;
+    for (int i = 0; i < a.size(); ++i) {
+        QChar x = a.at(i), y = b.at(i);
+        if (x.unicode() < 128) x = x.toUpper();
+        if (y.unicode() < 128) y = y.toUpper();
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// The layout's columns against PRAGMA table_info, as the generator would write them.
+bool columnsAgree(const TTableLayout& t, const QList<PragmaCol>& cols)
+{
+    if (t.Cols.size() != cols.size()) return false;
+    for (int i = 0; i < cols.size(); ++i)
+        if (t.Cols[i].fName != cols[i].name) return false;
+    if (t.isVirtual) return true;
+    // key positions the generator gives
+    QList<int> pk(cols.size(), 0);
+    const TFKeyLayout* tableKey = nullptr;
+    for (const TFKeyLayout& k : t.FKeys)
+        if (k.iKeyKind == 0) {
+            tableKey = &k;
+            break;
+        }
+    if (tableKey) {
+        const QStringList names = kvdfold::ParseCSVLine(tableKey->OwnFields);
+        for (int p = 0; p < names.size(); ++p)
+            for (int i = 0; i < t.Cols.size(); ++i)
+                if (sameName(t.Cols[i].fName, names[p].trimmed()) && pk[i] == 0) {
+                    pk[i] = p + 1;
+                    break;
+                }
+    } else {
+        for (int i = 0; i < t.Cols.size(); ++i)
+            if (t.Cols[i].isPK) {
+                pk[i] = 1;
+                break;
+            }
+    }
+    for (int i = 0; i < cols.size(); ++i) {
+        const TFieldLayout& c = t.Cols[i];
+        if (normType(WrittenColumnType(c)) != normType(cols[i].type)) return false;
+        const bool notnull = !c.allowNull || (t.noRowID && pk[i] > 0);
+        if (notnull != cols[i].notnull) return false;
+        if (pk[i] != cols[i].pk) return false;
+        const QString d = reportedDefault(DefaultValueSQL(c.fDefVal));
+        if (cols[i].dfltNull ? !d.isEmpty() : d != cols[i].dflt.trimmed()) return false;
+    }
+    return true;
+}
+
+QString actionName(int a)
+{
+    return a > 0 && a <= 5 ? QString::fromLatin1(ActionNames[a]) : QStringLiteral("NO ACTION");
+}
+
+// One foreign key as PRAGMA foreign_key_list reports it.
+QString fkLine(const QString& parent, const QStringList& from, const QStringList& to, int upd, int del)
+{
+    return QStringList{parent, kvdfold::JoinItems(from, QStringLiteral(",")),
+                       kvdfold::JoinItems(to, QStringLiteral(",")), actionName(upd), actionName(del)}
+        .join(u'|');
+}
+
+// The foreign keys the generator writes for the layout against those of the stored table.
+bool foreignKeysAgree(sqlite3* db, const QString& schema, const QString& table, const TTableLayout& t)
+{
+    static const char* sql = "SELECT id, \"table\", \"from\", \"to\", on_update, on_delete "
+                             "FROM pragma_foreign_key_list(?1, ?2) ORDER BY id, seq;";
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        return false;
+    }
+    const QByteArray tb = table.toUtf8(), sc = schema.toUtf8();
+    sqlite3_bind_text(st, 1, tb.constData(), int(tb.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 2, sc.constData(), int(sc.size()), SQLITE_TRANSIENT);
+    auto action = [](const QString& a) {
+        for (int i = 1; i <= 5; ++i)
+            if (a.compare(QLatin1String(ActionNames[i]), Qt::CaseInsensitive) == 0) return i;
+        return 0;
+    };
+    QStringList stored;
+    int id = -1, upd = 0, del = 0;
+    QString parent;
+    QStringList from, to;
+    auto flush = [&]() {
+        if (id >= 0) stored.append(fkLine(parent, from, to, upd, del));
+        from.clear();
+        to.clear();
+    };
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        if (sqlite3_column_int(st, 0) != id) {
+            flush();
+            id = sqlite3_column_int(st, 0);
+            parent = colText(st, 1);
+            upd = action(colText(st, 4));
+            del = action(colText(st, 5));
+        }
+        from.append(colText(st, 2));
+        to.append(sqlite3_column_type(st, 3) == SQLITE_NULL ? QStringLiteral("\x01") : colText(st, 3));
+    }
+    flush();
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE) return false;
+
+    QStringList written;
+    auto childName = [&](const QString& n) {
+        for (const TFieldLayout& c : t.Cols)
+            if (sameName(c.fName, n)) return c.fName;
+        return n;
+    };
+    for (const TFieldLayout& c : t.Cols) {
+        if (c.fForeignKey.trimmed().isEmpty()) continue;
+        TFKeyLayout k;
+        if (!KvdFKeyLayout::parseFKey(QStringLiteral("REFERENCES ") + c.fForeignKey, k)) return false;
+        QStringList parentCols = kvdfold::ParseCSVLine(k.FKFields);
+        if (parentCols.isEmpty()) parentCols.append(QStringLiteral("\x01"));
+        written.append(fkLine(k.TableParent, {c.fName}, parentCols, k.iUpdAction, k.iDelAction));
+    }
+    for (const TFKeyLayout& k : t.FKeys) {
+        if (k.iKeyKind != 3) continue;
+        const QStringList own = kvdfold::ParseCSVLine(k.OwnFields);
+        QStringList parentCols = kvdfold::ParseCSVLine(k.FKFields);
+        while (parentCols.size() < own.size()) parentCols.append(own[parentCols.size()]);
+        QStringList children;
+        for (const QString& o : own) children.append(childName(o));
+        written.append(fkLine(k.TableParent, children, parentCols, k.iUpdAction, k.iDelAction));
+    }
+    stored.sort();
+    written.sort();
+    return stored == written;
+}
+
+// The schema whose table a TEMP trigger is on: the one it names, else the first that has the table.
+QString tempTriggerSchema(sqlite3* db, const QString& named, const QString& table)
+{
+    if (!named.isEmpty()) return NormalSchemaName(named);
+    QStringList order{QStringLiteral("temp"), QStringLiteral("main")};
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT name FROM pragma_database_list ORDER BY seq;", -1, &st, nullptr) == SQLITE_OK)
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const QString n = colText(st, 0);
+            if (n != QLatin1String("main") && n != QLatin1String("temp")) order.append(n);
+        }
+    sqlite3_finalize(st);
+    const QByteArray t = table.toUtf8();
+    for (const QString& n : order)
+        if (sqlite3_table_column_metadata(db, n.toUtf8().constData(), t.constData(), nullptr, nullptr, nullptr, nullptr,
+                                          nullptr, nullptr) == SQLITE_OK)
+            return n;
+    return QString();
+}
+
+} // namespace
+
+bool KvdTableLayout::convDBTableToLayoutOn(sqlite3* db, TSQLite3MasterSnapshot* snap, const QString& dbName,
+                                           const QString& dbTableName, TTableLayout& tblLayout)
+{
+    const QString schemaArg = dbName.trimmed();
+    const QString& table = dbTableName;
+    if (table.isEmpty() || !db) return false;
+    try {
+        const QString schema = NormalSchemaName(schemaArg);
+        QList<PragmaCol> cols;
+        if (!readPragmaColumns(db, schema, table, cols) || cols.isEmpty()) return false;
+        TSQLite3MasterSnapshot local;
+        TSQLite3MasterSnapshot* s = snap ? snap : &local;
+        TSQLite3MasterRow tableRow;
+        QList<TSQLite3MasterRow> deps;
+        if (!s->TableAndDependants(db, schema, table, tableRow, deps) || tableRow.sqlIsNull) return false;
+        TStringList colSpec;
+        for (const PragmaCol& c : cols)
+            colSpec.Add(kvdfold::StringsToCSVLine({QString::number(c.cid), c.name, c.type,
+                                                   c.notnull ? QStringLiteral("1") : QStringLiteral("0"),
+                                                   c.dfltNull ? QString() : c.dflt, QString::number(c.pk)},
+                                                  u','));
+        bool exact = true;
+        if (!parseTableExact(tableRow.sql, colSpec, tblLayout, exact)) return false;
+        if (!exact || !columnsAgree(tblLayout, cols) || !foreignKeysAgree(db, schema, table, tblLayout)) return false;
+        if (schema == QLatin1String("temp"))
+            tblLayout.isTemp = true;
+        else if (schema != QLatin1String("main") && tblLayout.dbName.isEmpty())
+            tblLayout.dbName = schemaArg;
+        for (const TSQLite3MasterRow& r : deps) {
+            if (r.type != QLatin1String("index") || r.sqlIsNull || r.sql.isEmpty()) continue;
+            TIndexLayout i;
+            bool ie = true;
+            if (!KvdIdxLayout::parseIndexExact(r.sql, i, ie) || !ie) return false;
+            i.IdxName = r.name;
+            tblLayout.Idxs.append(i);
+        }
+        for (const TSQLite3MasterRow& r : deps) {
+            if (r.type != QLatin1String("trigger")) continue;
+            TTriggerLayout t;
+            if (!KvdTrigLayout::parseTrigger(r.sql, t)) return false;
+            t.trigName = r.name;
+            tblLayout.Trigs.append(t);
+        }
+        // TEMP triggers on a table of another schema
+        if (schema != QLatin1String("temp")) {
+            for (const TSQLite3MasterRow* r : s->Dependants(db, QStringLiteral("temp"), table)) {
+                if (r->type != QLatin1String("trigger")) continue;
+                TTriggerLayout t;
+                QString named;
+                if (!KvdTrigLayout::parseTriggerOn(r->sql, t, named)) return false;
+                if (tempTriggerSchema(db, named, table).compare(schema, Qt::CaseInsensitive) != 0) continue;
+                t.trigName = r->name;
+                t.isTemp = true;
+                tblLayout.Trigs.append(t);
+            }
+        }
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool KvdTableLayout::convDBTableToLayout(TSQLite3Database* dbLink, const QString& dbName, const QString& dbTableName,
+                                         TTableLayout& tblLayout)
+{
+    if (!dbLink || !dbLink->IsOpen() || dbLink->IsBusy() || dbTableName.isEmpty()) return false;
+    return convDBTableToLayoutOn(dbLink->Handle(), &dbLink->MasterSnapshot(), dbName, dbTableName, tblLayout);
+}

@@ -1,0 +1,3 @@
+#include "KvdPKey.h"
+
+QString TfrmKvdPKey::sqlFrom(TFKeyLayout& k) { return KvdPKeyLayout::sqlFrom(k); }
