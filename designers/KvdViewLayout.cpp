@@ -308,7 +308,7 @@ bool KvdViewLayout::readViewFieldsOn(sqlite3* db, TViewLayout& k)
         k.vError = QStringLiteral("No View name");
         return false;
     }
-    // TODO fold: QueryTypeAffinities of the single-value queries.
+    // the column names, and the value classes of the first row
     const QString target = k.vSchema.trimmed().isEmpty()
                                ? QuoteIdent(k.vName)
                                : QuoteIdent(k.vSchema.trimmed(), false, true) + u'.' + QuoteIdent(k.vName, false, true);
