@@ -46,9 +46,7 @@ QString DefaultValueSQL(const QString& fDefVal)
     const QChar f = v.at(0);
     if (f == u'"' || f == u'\'' || f == u'(' || f == u'[' || f == u'`') return v;
     if (IsNumericStr(v) && isSqlNumber(v)) return v;
-    QString q = v;
-    q.replace(u'\'', QLatin1String("''"));
-    return u'\'' + q + u'\'';
+    return QuoteSQLText(v);
 }
 
 QString WrittenColumnType(const TFieldLayout& c)

@@ -1,5 +1,6 @@
 // Statement execution, scripts, transactions, backup and extensions.
 #include "StdSQLite3.h"
+#include "StdSQLite3Schema.h"
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -475,9 +476,7 @@ bool TSQLite3Database::LoadExtension(const QString& sFileName, const QString& wE
         FLastErr = QStringLiteral("Invalid File: \"") + sFileName + u'"';
         return false;
     }
-    QString quoted = sFileName;
-    quoted.replace(u'\'', QLatin1String("''"));
-    FLastQry = QStringLiteral("Load extension '") + quoted + u'\'';
+    FLastQry = QStringLiteral("Load extension ") + QuoteSQLText(sFileName);
     if (!CheckResult(sqlite3_enable_load_extension(FHandle, 1))) return false;
     char* err = nullptr;
     const int rc = sqlite3_load_extension(FHandle, file.constData(), entry.isEmpty() ? nullptr : entry.constData(), &err);

@@ -11,13 +11,6 @@ QString DQ(const QString& name)
     return QuoteIdent(name, false, true);
 }
 
-QString SQ(const QString& text)
-{
-    QString r = text;
-    r.replace(u'\'', QLatin1String("''"));
-    return u'\'' + r + u'\'';
-}
-
 // ASCII case-blind, as SQLite compares names.
 QString AsciiLower(const QString& s)
 {
@@ -104,13 +97,13 @@ TRebuildPlan PlanTableRebuild(const TRebuildRequest& Request, const TRebuildFact
     }
     // The AUTOINCREMENT counter goes on from the larger of the old one and the copied rows'.
     if (Facts.HasSequenceTable && HasWord(Request.CreateTail, "AUTOINCREMENT")) {
-        st.append(QStringLiteral("INSERT INTO \"sqlite_sequence\"(\"name\",\"seq\") SELECT ") + SQ(tmp) +
-                  QStringLiteral(", \"seq\" FROM \"sqlite_sequence\" WHERE \"name\"=") + SQ(name) +
-                  QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM \"sqlite_sequence\" WHERE \"name\"=") + SQ(tmp) +
+        st.append(QStringLiteral("INSERT INTO \"sqlite_sequence\"(\"name\",\"seq\") SELECT ") + QuoteSQLText(tmp) +
+                  QStringLiteral(", \"seq\" FROM \"sqlite_sequence\" WHERE \"name\"=") + QuoteSQLText(name) +
+                  QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM \"sqlite_sequence\" WHERE \"name\"=") + QuoteSQLText(tmp) +
                   QStringLiteral(");"));
         st.append(QStringLiteral("UPDATE \"sqlite_sequence\" SET \"seq\"=max(\"seq\", (SELECT \"seq\" FROM "
                                  "\"sqlite_sequence\" WHERE \"name\"=") +
-                  SQ(name) + QStringLiteral(")) WHERE \"name\"=") + SQ(tmp) + u';');
+                  QuoteSQLText(name) + QStringLiteral(")) WHERE \"name\"=") + QuoteSQLText(tmp) + u';');
     }
     st.append(QStringLiteral("DROP TABLE ") + DQ(name) + u';');
     st.append(QStringLiteral("ALTER TABLE ") + DQ(tmp) + QStringLiteral(" RENAME TO ") + DQ(name) + u';');
@@ -137,15 +130,15 @@ TRebuildPlan PlanTableRebuild(const TRebuildRequest& Request, const TRebuildFact
     TRebuildCheck own;
     own.Kind = TRebuildCheck::ckForeignKeys;
     own.Object = name;
-    own.Statements = {QStringLiteral("SELECT \"table\" FROM pragma_foreign_key_check(") + SQ(name) + QStringLiteral(");")};
+    own.Statements = {QStringLiteral("SELECT \"table\" FROM pragma_foreign_key_check(") + QuoteSQLText(name) + QStringLiteral(");")};
     plan.Checks.append(own);
     for (const QString& child : Facts.ChildTables) {
         if (SameName(child, name)) continue;
         TRebuildCheck c;
         c.Kind = TRebuildCheck::ckForeignKeys;
         c.Object = child;
-        c.Statements = {QStringLiteral("SELECT \"table\" FROM pragma_foreign_key_check(") + SQ(child) +
-                        QStringLiteral(") WHERE lower(\"parent\")=lower(") + SQ(name) + QStringLiteral(");")};
+        c.Statements = {QStringLiteral("SELECT \"table\" FROM pragma_foreign_key_check(") + QuoteSQLText(child) +
+                        QStringLiteral(") WHERE lower(\"parent\")=lower(") + QuoteSQLText(name) + QStringLiteral(");")};
         plan.Checks.append(c);
     }
     return plan;

@@ -97,6 +97,13 @@ QString QuoteIdent(const QString& Name, bool SplitDots, bool Force)
     return Name;
 }
 
+QString QuoteSQLText(const QString& Text)
+{
+    QString q = Text;
+    q.replace(u'\'', QLatin1String("''"));
+    return u'\'' + q + u'\'';
+}
+
 QString QuoteIdentList(const TStringList& Items, bool Force)
 {
     QStringList parts;

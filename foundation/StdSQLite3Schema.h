@@ -19,6 +19,8 @@ struct TSQLiteColumnMetaData {
 // character outside letters, digits and "_", a leading digit, or an SQLite keyword.
 // With SplitDots each dot-separated part is quoted on its own.
 QString QuoteIdent(const QString& Name, bool SplitDots = false, bool Force = false);
+// The text as an SQL string literal: in single quotes, inner quotes doubled.
+QString QuoteSQLText(const QString& Text);
 // Each item trimmed and quoted, joined by ", ".
 QString QuoteIdentList(const TStringList& Items, bool Force = false);
 // The name trimmed; when it begins with a quote character, every such character removed.
