@@ -19,3 +19,21 @@ void ShowQueryPopOut(int Left, int Top, TSQLite3Database* DB, const QString& SQL
         s.QueryPopOut(Left, Top, DB, SQL, Rows && Rows->Count() > 0 ? Rows : nullptr, ShowHints);
     } catch (...) {}
 }
+
+void UseSQLCompletion(QWidget* Editor)
+{
+    const TKvdWindowServices& s = KvdWindowServices();
+    if (Editor && s.UseSQLCompletion) s.UseSQLCompletion(Editor);
+}
+
+void UseSQLHighlighter(QWidget* Editor)
+{
+    const TKvdWindowServices& s = KvdWindowServices();
+    if (Editor && s.UseSQLHighlighter) s.UseSQLHighlighter(Editor);
+}
+
+QList<QPixmap> BookMarkImages()
+{
+    const TKvdWindowServices& s = KvdWindowServices();
+    return s.BookMarkImages ? s.BookMarkImages() : QList<QPixmap>();
+}

@@ -1,6 +1,8 @@
 #pragma once
 // What the schema designers use of the application windows. The program installs the members at
 // start; a member that is not installed yet does nothing.
+#include <QList>
+#include <QPixmap>
 #include <QString>
 #include <functional>
 
@@ -17,6 +19,8 @@ struct TKvdWindowServices {
     std::function<void(QWidget* Editor)> UseSQLCompletion;
     // Shows Editor's text through the database window's SQL highlighter; plain text until one exists.
     std::function<void(QWidget* Editor)> UseSQLHighlighter;
+    // The ten bookmark glyphs (0 to 9) of the SQL editors' gutters.
+    std::function<QList<QPixmap>()> BookMarkImages;
 };
 
 // The one set of services of this program.
@@ -26,3 +30,8 @@ TKvdWindowServices& KvdWindowServices();
 // SQL is blank; Rows (result CSV lines, the first the column names) may be nil or empty.
 void ShowQueryPopOut(int Left, int Top, TSQLite3Database* DB, const QString& SQL, const TStringList* Rows,
                      bool ShowHints);
+
+// The members above, called safely: nothing (or no images) while a member is not installed.
+void UseSQLCompletion(QWidget* Editor);
+void UseSQLHighlighter(QWidget* Editor);
+QList<QPixmap> BookMarkImages();

@@ -19,8 +19,11 @@ TMenuItem::~TMenuItem()
 
 void TMenuItem::SetCaption(const QString& Value)
 {
-    setText(Value);
-    setSeparator(Value == QLatin1String("-"));
+    FCaption = Value;
+    const bool line = Value == QLatin1String("-");
+    // A separator shows only its line; Qt would draw the text beside it.
+    setText(line ? QString() : Value);
+    setSeparator(line);
 }
 
 void TMenuItem::SetHint(const QString& Value)

@@ -14,7 +14,7 @@ public:
     explicit TMenuItem(QObject* Owner = nullptr);
     ~TMenuItem() override;
 
-    QString Caption() const { return text(); }
+    QString Caption() const { return FCaption; }
     void SetCaption(const QString& Value);
     qintptr Tag() const { return FTag; }
     void SetTag(qintptr Value) { FTag = Value; }
@@ -46,6 +46,7 @@ private:
     void RebuildMenu();
     qintptr FTag = 0;
     QString FHint;
+    QString FCaption;
     bool FDefault = false;
     int FImageIndex = -1;
     TNotifyEvent FOnClick;

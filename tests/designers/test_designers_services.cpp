@@ -32,3 +32,22 @@ TEST(DesignerServices, QueryPopOutOnlyOutsideATransactionWithSomeSQL)
     ShowQueryPopOut(6, 0, &db, "SELECT 1", nullptr, true);        // nothing installed: nothing happens
     EXPECT_EQ(calls.size(), 2);
 }
+
+TEST(DesignerServices, EditorServicesDoNothingUntilInstalled)
+{
+    KvdWindowServices() = TKvdWindowServices();
+    auto* editor = reinterpret_cast<QWidget*>(0x10);   // never dereferenced
+    UseSQLCompletion(editor);
+    UseSQLHighlighter(editor);
+    EXPECT_TRUE(BookMarkImages().isEmpty());
+    QList<QWidget*> seen;
+    KvdWindowServices().UseSQLCompletion = [&](QWidget* e) { seen.append(e); };
+    KvdWindowServices().UseSQLHighlighter = [&](QWidget* e) { seen.append(e); };
+    KvdWindowServices().BookMarkImages = [] { return QList<QPixmap>(10); };
+    UseSQLCompletion(editor);
+    UseSQLHighlighter(nullptr);   // no editor: not passed on
+    UseSQLHighlighter(editor);
+    EXPECT_EQ(seen, QList<QWidget*>({editor, editor}));
+    EXPECT_EQ(BookMarkImages().size(), 10);
+    KvdWindowServices() = TKvdWindowServices();
+}

@@ -12,6 +12,12 @@ TEST(TMenuItem, SubItemsFollowTheirLifetime)
     auto* b = new TMenuItem(&owner);
     b->SetCaption("-");
     EXPECT_TRUE(b->isSeparator());
+    EXPECT_EQ(b->text(), "");     // only the line shows
+    EXPECT_EQ(b->Caption(), "-");
+    b->SetCaption("Back");
+    EXPECT_FALSE(b->isSeparator());
+    EXPECT_EQ(b->text(), "Back");
+    b->SetCaption("-");
     root->Add(a);
     root->Insert(0, b);
     root->Add(a); // already there
