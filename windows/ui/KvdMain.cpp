@@ -1,4 +1,5 @@
 #include "KvdMain.h"
+#include "TStringGridView.h"
 
 #include "KvdProjects.h"
 #include "StdTools.h"
@@ -26,6 +27,8 @@ TfrmKvdMain::TfrmKvdMain(QWidget* parent) : TKForm(parent)
 TfrmKvdMain::~TfrmKvdMain()
 {
     FormDestroy();
+    // The grid is a member and goes before the child views.
+    sgResultsView->SetGrid(nullptr);
 }
 
 QString TfrmKvdMain::FileIDOf(const QString& FileName)

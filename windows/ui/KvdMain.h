@@ -3,6 +3,7 @@
 #include "KvdMainLayout.h"
 #include "StdForm.h"
 #include "StdSQLite3.h"
+#include "TStringGrid.h"
 #include "TStringList.h"
 
 #include <QString>
@@ -20,6 +21,7 @@ class QWidget;
 class TMenuItem;
 class TPanel;
 class TSplitter;
+class TStringGridView;
 class TSynEdit;
 
 // The owner callback of a database window.
@@ -74,6 +76,9 @@ public:
     QTabWidget* PageControl1;
     QWidget* tsTable;
     QWidget* tsResults;
+    // The results grid: the cells and their on-screen view (objectName "sgResults").
+    TStringGrid* sgResults;
+    TStringGridView* sgResultsView;
     QWidget* tsEdit;
     QWidget* tsHistory;
     QWidget* tsPragma;
@@ -118,6 +123,9 @@ public:
     TMenuItem* mnuSettingsResultLineNos1;
     TMenuItem* mnuSettingsResultsStretch1;
     TMenuItem* mnuSettingsResultsHilights1;
+
+    // The table or view selected on the Table Structure page; empty until one is selected.
+    QString curTable, curSchema, curTableType;
 
     // Read access for the owner and the tests.
     TSQLite3Database* Connection() const { return sql.get(); }
@@ -173,5 +181,9 @@ private:
     int fOldGridRow = 1;
     QString fLastSuccQry;
     bool fSkipHist = false;
+    bool fQueryPrep = false;
+    bool fQryProgress = false;
+    bool fSelectedEnumerationLost = false;
+    TStringGrid fResultsGrid;
     bool fFreePending = false;
 };

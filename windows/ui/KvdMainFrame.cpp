@@ -1,5 +1,6 @@
 // The database window's controls and menus.
 #include "KvdMain.h"
+#include "TStringGridView.h"
 
 #include "StdTools.h"
 #include "SynEdit.h"
@@ -194,6 +195,12 @@ void TfrmKvdMain::buildLayout()
     tsTable = page(PageControl1, "tsTable", QStringLiteral("Table Structure"));
     imgHelpTableView = helpImage(tsTable, "imgHelpTableView", QRect(12, 4, 20, 20));
     tsResults = page(PageControl1, "tsResults", QStringLiteral("Query Results"));
+    sgResults = &fResultsGrid;
+    sgResultsView = new TStringGridView(sgResults, tsResults);
+    sgResultsView->setObjectName(QStringLiteral("sgResults"));
+    auto* res = new QVBoxLayout(tsResults);
+    res->setContentsMargins(0, 0, 0, 0);
+    res->addWidget(sgResultsView);
     tsEdit = page(PageControl1, "tsEdit", QStringLiteral("Edit Data"));
     imgHelpValueEditor = helpImage(tsEdit, "imgHelpValueEditor", QRect(12, 4, 20, 20));
     tsHistory = page(PageControl1, "tsHistory", QStringLiteral("History"));
