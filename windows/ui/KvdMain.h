@@ -40,6 +40,8 @@ public:
     bool OpenDB();
     int SysCallback(int evKind, const QString& sPar1, const QString& sPar2, int iPar1, int iPar2);
     void SetStatus(const QString& Text);
+    // Sizes the columns of a results grid after a fill.
+    void AutoSizeResultColumns(TStringGrid& Grid);
 
     // Layout handlers.
     void FormResize();
