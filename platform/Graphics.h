@@ -1,6 +1,7 @@
 #pragma once
 // Colours in the $00BBGGRR encoding.
 #include <QColor>
+#include <QString>
 
 // Red in the low byte, blue in the third; the top byte is ignored.
 inline QColor ColorToQColor(int Color)
@@ -19,3 +20,9 @@ constexpr int clBlack = 0x000000;
 constexpr int clWhite = 0xFFFFFF;
 constexpr int clGray = 0x808080;
 constexpr int clBtnFace = 0xF0F0F0;
+
+// The standard colour names (clNavy, ...) for the colours that have one, else "$" and eight
+// hexadecimal digits.
+QString ColorToString(int Color);
+// The reverse: a standard name (case-blind) or "$" hex digits; false for anything else.
+bool IdentToColor(const QString& Ident, int& Color);

@@ -1,0 +1,221 @@
+#include "KvdSQLWords.h"
+
+#include "Graphics.h"
+#include "StdCrypt.h"
+#include "StdSQLite3.h"
+#include "StdSQLite3Master.h"
+#include "StdSQLite3Schema.h"
+#include "StdToolsCSV.h"
+#include "StdToolsText.h"
+
+#include <QFile>
+#include <QSet>
+#include <sqlite3.h>
+
+extern const char kPackedJQuery[];
+extern const int kPackedJQueryLen;
+
+namespace {
+
+// A field of a schema line: quoted when it holds a comma, or starts with a quote or a blank.
+QString Field(const QString& S)
+{
+    if (!S.contains(u',') && !S.startsWith(u'"') && !S.startsWith(u' ')) return S;
+    QString q = S;
+    q.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + q + u'"';
+}
+
+// Text inside a quoted field; line breaks become blanks so that a line stays one line.
+QString Inner(const QString& S)
+{
+    QString q = S;
+    q.replace(u'"', QStringLiteral("\"\""));
+    q.replace(u'\r', u' ');
+    q.replace(u'\n', u' ');
+    return q;
+}
+
+QString OneLine(const QString& S)
+{
+    QString q = S;
+    q.replace(u'\r', u' ');
+    q.replace(u'\n', u' ');
+    return q;
+}
+
+void AppendColumns(TSQLite3Database& db, const QString& S, const QString& B, TStringList& L)
+{
+    const QString sql = QStringLiteral("PRAGMA ") + QuoteIdent(S, false, true) + QStringLiteral(".table_info(") +
+                        QuoteIdent(B, false, true) + QStringLiteral(");");
+    std::unique_ptr<TSQLite3Statement> st = db.Prepare(sql);
+    if (!st) return;
+    while (st->Step() == SQLITE_ROW) {
+        if (st->ColumnCount() < 6) continue;
+        const QString C = OneLine(st->ColumnText(1));
+        const QString Y = st->ColumnText(2);
+        const QString P = st->ColumnText(5) == u"1" ? QStringLiteral(".     primary key") : QString();
+        L.Add(QStringLiteral("col,  ") + Field(C) + u',' + P + QStringLiteral(",\"on ") + Inner(S) +
+              QStringLiteral(" . ") + Inner(B) + QStringLiteral("  - ") + Inner(Y) + u'"');
+    }
+}
+
+QString Shortened(const QString& W)
+{
+    return W.size() > 24 ? W.left(3) + QStringLiteral("...") + W.right(19) : W;
+}
+
+}  // namespace
+
+int SQLWordKind(const QString& Code)
+{
+    const QString c = AlphaNumOnly(RemoveSpaces(Code)).toUpper().left(3);
+    static const char* const kCodes[] = {"KEY", "TYP", "FUN", "OPE", "PRA", "DB", "TAB",
+                                         "COL", "IND", "TRI", "XFN", "TVW"};
+    for (int i = 0; i < int(std::size(kCodes)); ++i)
+        if (c == QLatin1String(kCodes[i])) return i + 1;
+    return swkUnknown;
+}
+
+QString SQLWordInsertText(int Kind, const QString& Word, const QString& Params)
+{
+    switch (Kind) {
+    case swkFunction:
+    case swkDatabase:
+    case swkColumn:
+    case swkIndex:
+    case swkTrigger:
+        return Word;
+    case swkPragma: {
+        if (Params.isEmpty() || Params.contains(u'(')) return Word;
+        QString p = Params;
+        ReplaceAllStr(p, QStringLiteral("b"), QStringLiteral("1"));
+        ReplaceAllStr(p, QStringLiteral("ms"), QStringLiteral("1000"));
+        for (const char* gone : {"id", "n", "m", "v"}) ReplaceAllStr(p, QString::fromLatin1(gone), QString());
+        ReplaceAllStr(p, QStringLiteral("i"), QStringLiteral("0"));
+        ReplaceAllStr(p, QStringLiteral("u"), QStringLiteral("\"UTF-8\""));
+        return Word + u' ' + p;
+    }
+    case swkTable:
+    case swkExtFunction:
+    case swkView:
+        return Word + u' ';
+    default:
+        return Word.toUpper();
+    }
+}
+
+QString SQLWordItemText(int Kind, const QString& Word, const QString& Params, const QString& Descr,
+                        const TSQLWordColors& Colors, bool UseImgs)
+{
+    static const char* const kCategories[] = {"", " SQL", "type", "function", "operator", "pragma", "db",
+                                              "table", "column", "index", "trigger", "extended", "view"};
+    int color = 0x808080;
+    switch (Kind) {
+    case swkKeyword: color = Colors.Key; break;
+    case swkType: color = Colors.DataType; break;
+    case swkFunction: color = Colors.Function; break;
+    case swkOperator: color = Colors.Symbol; break;
+    case swkPragma: color = Colors.PLSQL; break;
+    case swkDatabase: color = 0x606060; break;
+    case swkTable: color = Colors.TableName; break;
+    case swkColumn: color = Colors.DelimitedIdentifier; break;
+    case swkIndex: color = BlendColors(Colors.DelimitedIdentifier, clBlack, 0.2); break;
+    case swkTrigger: color = BlendColors(Colors.DelimitedIdentifier, clBlack, 0.4); break;
+    case swkExtFunction: color = BlendColors(Colors.Function, clBlack, 0.2); break;
+    case swkView: color = BlendColors(Colors.TableName, clWhite, 0.2); break;
+    default: break;
+    }
+    const int kind = Kind >= 0 && Kind < kSQLWordKinds ? Kind : swkUnknown;
+    QString s;
+    if (UseImgs) s += QStringLiteral("\\image{") + QString::number(kind) + QStringLiteral("}  ");
+    s += QStringLiteral("\\color{clGray}") + QString::fromLatin1(kCategories[kind]) + QStringLiteral("\\column{}");
+    s += QStringLiteral("\\color{") + ColorToString(color) + QStringLiteral("}\\style{+B }") + Shortened(Word) +
+         QStringLiteral("\\style{-B}");
+    if (kind == swkFunction || kind == swkPragma || kind == swkExtFunction)
+        s += QStringLiteral("\\color{clOlive} ") + Params + QStringLiteral("\\column{}");
+    s += QStringLiteral("\\column{}");
+    if (kind == swkColumn && !Params.isEmpty()) s += QStringLiteral("\\color{clOlive} ") + Params;
+    s += QStringLiteral("\\color{$606060}");
+    if (kind == swkDatabase)
+        s += QStringLiteral("\\column{}") + Word + QStringLiteral(" Database");
+    else if ((kind >= swkTable && kind <= swkTrigger) || kind == swkView)
+        s += QStringLiteral("\\column{}") + Descr;
+    else
+        s += Descr;
+    return s;
+}
+
+void GatherSQLSchemaWords(TSQLite3Database* sqlDB, TStringList& L)
+{
+    if (sqlDB && sqlDB->IsOpen()) {
+        QStringList schemas;
+        if (std::unique_ptr<TSQLite3Statement> st = sqlDB->Prepare(QStringLiteral("PRAGMA database_list;"))) {
+            while (st->Step() == SQLITE_ROW)
+                if (st->ColumnCount() >= 2) schemas.append(st->ColumnText(1));
+        }
+        for (const QString& S : schemas) {
+            L.Add(QStringLiteral("db,   ") + Field(OneLine(S)) + QStringLiteral(",,\"\""));
+            const QList<TSQLite3MasterRow>* rows = sqlDB->MasterSnapshot().Rows(sqlDB->Handle(), S);
+            if (!rows) continue;
+            // the rows are copied: the column reads below may read the master table again
+            const QList<TSQLite3MasterRow> objects = *rows;
+            for (const TSQLite3MasterRow& r : objects) {
+                const QString T = r.type.toUpper();
+                const QString on = QStringLiteral(",,\"on ") + Inner(S);
+                if (T == u"TABLE" || T == u"VIEW") {
+                    L.Add((T == u"TABLE" ? QStringLiteral("tab  ,") : QStringLiteral("tvw  ,")) +
+                          Field(OneLine(r.tbl_name)) + on + u'"');
+                    AppendColumns(*sqlDB, S, r.tbl_name, L);
+                } else if (T == u"INDEX" || T == u"TRIGGER") {
+                    L.Add((T == u"INDEX" ? QStringLiteral("ind,  ") : QStringLiteral("tri,  ")) +
+                          Field(OneLine(r.name)) + on + QStringLiteral(" . ") + Inner(r.tbl_name) + u'"');
+                }
+            }
+        }
+    }
+    L.Add(QStringLiteral("tab  ,SQLITE_MASTER,,\"Schema Master-Table\""));
+    L.Add(QStringLiteral("tab  ,SQLITE_TEMP_MASTER,,\"Schema Master-Table on Temp db\""));
+}
+
+void FillSQLWordLists(const TStringList& L, const TSQLWordColors& Colors,
+                      const std::function<bool(const QString&)>& IsKeyword, bool UseImgs, TSQLWordLists& Out)
+{
+    Out.ItemList.Clear();
+    Out.InsertList.Clear();
+    Out.TableNames.Clear();
+    TStringList f;
+    QSet<QString> names;   // the table names, case folded
+    for (int i = 0; i < L.Count(); ++i) {
+        if (ParseCSVLine(L[i], f) < 4) continue;
+        const int kind = SQLWordKind(f[0]);
+        const QString& word = f[1];
+        if (kind == swkDatabase || kind == swkTable || kind == swkView) {
+            const QString name = RemoveSpaces(word);
+            const QString folded = name.toCaseFolded();
+            if (!name.isEmpty() && !names.contains(folded) && !(IsKeyword && IsKeyword(name))) {
+                names.insert(folded);
+                Out.TableNames.Add(name);
+            }
+        }
+        Out.InsertList.Add(SQLWordInsertText(kind, word, f[2]));
+        Out.ItemList.Add(SQLWordItemText(kind, word, f[2], f[3], Colors, UseImgs));
+    }
+}
+
+bool WriteJQueryFile(const QString& FileName)
+{
+    if (FileName.isEmpty()) return false;
+    QByteArray js;
+    if (!DecodeStr(QByteArray::fromRawData(kPackedJQuery, kPackedJQueryLen), js, QByteArray())) return false;
+    QFile f(FileName);
+    // NewOnly creates exclusively: an existing file or a link at the name fails
+    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return false;
+    const bool ok = f.write(js) == js.size() && f.flush();
+    f.close();
+    if (!ok || f.error() != QFileDevice::NoError) {
+        f.remove();
+        return false;
+    }
+    return true;
+}
