@@ -362,6 +362,11 @@ bool TSynCompletionProposal::eventFilter(QObject* Watched, QEvent* Event)
 {
     auto* ed = qobject_cast<TSynEdit*>(Watched);
     if (!ed) return QObject::eventFilter(Watched, Event);
+    // the editor in use is the one served
+    if (Event->type() == QEvent::FocusIn) {
+        if (FEditor != ed) SetEditor(ed);
+        return false;
+    }
     if (Event->type() == QEvent::FocusOut) {
         if (FEditor == ed && Active() && !FForm->underMouse()) Cancel();
         return false;

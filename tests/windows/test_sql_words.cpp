@@ -15,11 +15,11 @@ TSQLWordColors WindowColors()
     TSQLWordColors c;
     c.Key = 0x800000;                  // navy
     c.DataType = 0x000080;             // maroon
-    c.Function = 0xFF5809;
-    c.Symbol = 0xBF3F00;
-    c.PLSQL = 0x8000FF;
+    c.Function = 0x0958FF;
+    c.Symbol = 0x003FBF;
+    c.PLSQL = 0xFF0080;
     c.TableName = 0x000000;
-    c.DelimitedIdentifier = 0x379BFF;
+    c.DelimitedIdentifier = 0xFF9B37;
     return c;
 }
 
@@ -105,10 +105,10 @@ TEST(SQLWords, ItemTexts)
               "\\image{1}  \\color{clGray} SQL\\column{}\\color{clNavy}\\style{+B }Select\\style{-B}\\column{}"
               "\\color{$606060}Select Query \\column{}Select * from <table> where c1 = v1");
     EXPECT_EQ(SQLWordItemText(swkFunction, "abs", "(x)", "d", c, false),
-              "\\color{clGray}function\\column{}\\color{$00FF5809}\\style{+B }abs\\style{-B}"
+              "\\color{clGray}function\\column{}\\color{$000958FF}\\style{+B }abs\\style{-B}"
               "\\color{clOlive} (x)\\column{}\\column{}\\color{$606060}d");
     EXPECT_EQ(SQLWordItemText(swkColumn, "id", ".     primary key", "on main . t  - INT", c, false),
-              "\\color{clGray}column\\column{}\\color{$00379BFF}\\style{+B }id\\style{-B}\\column{}"
+              "\\color{clGray}column\\column{}\\color{$00FF9B37}\\style{+B }id\\style{-B}\\column{}"
               "\\color{clOlive} .     primary key\\color{$606060}\\column{}on main . t  - INT");
     EXPECT_EQ(SQLWordItemText(swkDatabase, "main", "", "", c, false),
               "\\color{clGray}db\\column{}\\color{$00606060}\\style{+B }main\\style{-B}\\column{}"

@@ -1,7 +1,11 @@
 #include "KvdMain.h"
 #include "TStringGridView.h"
 
+#include "KvdProgram.h"
 #include "KvdProjects.h"
+#include "KvdSQLHiliter.h"
+#include "KvdSQLWords.h"
+#include "SynCompletion.h"
 #include "StdTools.h"
 #include "SynEdit.h"
 #include "TMenuItem.h"
@@ -222,6 +226,13 @@ void TfrmKvdMain::QueryProgress(TSQLite3Database*, qint64, qint64, bool&)
 void TfrmKvdMain::RefreshSchema()
 {
     // The schema tree and the pages that depend on the schema fill this in.
+    // 4: the shared completion offers this database's words
+    if (frmKvdSQLHilite) {
+        frmKvdSQLHilite->SynCompletion->AddEditor(memQry);
+        frmKvdSQLHilite->SynComplHist->AddEditor(memHist);
+        frmKvdSQLHilite->updateSQLCodeCompHilite(TfrmKvdSQLHilite::DefaultColors(), frmKvdSQLHilite->SynCompletion,
+                                                 sql.get(), true, true, true);
+    }
 }
 
 int TfrmKvdMain::SysCallback(int evKind, const QString& sPar1, const QString& sPar2, int iPar1, int iPar2)

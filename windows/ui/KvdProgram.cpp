@@ -3,19 +3,33 @@
 #include "KMessg.h"
 #include "KvdApp.h"
 #include "KvdOView.h"
+#include "KvdSQLHiliter.h"
 #include "KvdWindowServices.h"
 #include "StdTools.h"
 #include "StyleRegistry.h"
+#include "SynCompletion.h"
+#include "SynEdit.h"
 
 QPointer<TfrmKvdApp> frmKvdApp;
 QPointer<TfrmKvdOview> frmKvdOview;
+QPointer<TfrmKvdSQLHilite> frmKvdSQLHilite;
 const char* const DefaultStyleName = "Cyan Dusk";
 
 void InstallWindowServices()
 {
-    // The result pop-outs and the SQL language support install their members here as they arrive;
-    // until then the designers' calls do nothing and their editors show plain text.
-    KvdWindowServices() = TKvdWindowServices();
+    // The result pop-outs install their member here as they arrive; until then the designers'
+    // calls of it do nothing.
+    TKvdWindowServices& s = KvdWindowServices();
+    s = TKvdWindowServices();
+    s.UseSQLCompletion = [](QWidget* Editor) {
+        auto* ed = qobject_cast<TSynEdit*>(Editor);
+        if (!ed || !frmKvdSQLHilite) return;
+        frmKvdSQLHilite->SynCompletion->AddEditor(ed);
+        frmKvdSQLHilite->SynCompletion->SetEditor(ed);
+    };
+    s.BookMarkImages = [] {
+        return frmKvdSQLHilite ? frmKvdSQLHilite->imgListBookMarks.Images : QList<QPixmap>();
+    };
 }
 
 void CreateProgramWindows()
@@ -34,5 +48,8 @@ void CreateProgramWindows()
     Application->SetMainForm(frmKvdApp);
     frmKvdOview = new TfrmKvdOview();
     Application->SetPopupFallback(frmKvdOview);
+    // the language support window goes with the host window
+    delete frmKvdSQLHilite.data();
+    frmKvdSQLHilite = new TfrmKvdSQLHilite(frmKvdApp);
     // The other single windows are created here as their units arrive.
 }

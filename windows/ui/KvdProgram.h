@@ -4,9 +4,11 @@
 
 class TfrmKvdApp;
 class TfrmKvdOview;
+class TfrmKvdSQLHilite;
 
 extern QPointer<TfrmKvdApp> frmKvdApp;
 extern QPointer<TfrmKvdOview> frmKvdOview;
+extern QPointer<TfrmKvdSQLHilite> frmKvdSQLHilite;
 
 // Installs the windows' side of the services the schema designers use.
 void InstallWindowServices();

@@ -1,0 +1,39 @@
+#pragma once
+// The one language support window: the shared completion pop-ups, a highlighter of its own, a
+// preview editor and the image lists of the other windows. It is created at start and never shown.
+#include "StdForm.h"
+#include "TImageList.h"
+
+class TSQLite3Database;
+class TSynCompletionProposal;
+class TSynEdit;
+struct TSQLWordColors;
+
+class TfrmKvdSQLHilite : public TKForm {
+    Q_OBJECT
+public:
+    explicit TfrmKvdSQLHilite(QWidget* parent = nullptr);
+    ~TfrmKvdSQLHilite() override;
+
+    // Rebuilds synComp's lists from sqlDB's schema (with inclDBObjects) and the built-in words
+    // (the pragmas with inclPragmas), item images with useImgs.
+    bool updateSQLCodeCompHilite(const TSQLWordColors& Colors, TSynCompletionProposal* synComp,
+                                 TSQLite3Database* sqlDB, bool inclDBObjects, bool inclPragmas, bool useImgs);
+
+    TSynCompletionProposal* SynCompletion;
+    TSynCompletionProposal* SynComplHist;
+    TSynEdit* SynEdit1;
+    TImageList sqlImgs;
+    TImageList imgListBookMarks;
+    TImageList imgsMenu;
+    TImageList imgsTree;
+    TImageList imgsTabs;
+
+    static TSQLWordColors DefaultColors();
+    // The preview editor's gutter: line 1 and every fifth line numbered, "." for the others.
+    static QString GutterText(int Line);
+
+private:
+    void FormCreate();
+    void SynEdit1GutterClick(int Line);
+};
