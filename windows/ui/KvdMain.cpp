@@ -8,6 +8,7 @@
 #include "SynCompletion.h"
 #include "StdTools.h"
 #include "SynEdit.h"
+#include "SynSQLLexer.h"
 #include "TMenuItem.h"
 #include "TPanel.h"
 #include "TSplitter.h"
@@ -23,6 +24,10 @@ TfrmKvdMain::TfrmKvdMain(QWidget* parent) : TKForm(parent)
 {
     setObjectName(QStringLiteral("frmKvdMain"));
     buildLayout();
+    SQLSyn1 = new TSynSQLSyn(this);
+    ApplySQLSynLayout(*SQLSyn1);
+    TSynSQLLexer::Attach(memQry, SQLSyn1);
+    TSynSQLLexer::Attach(memHist, SQLSyn1);
     resize(1184, 721 + mmMain->sizeHint().height());
     OnClose = [this](TForm*) { FormClose(); };
     FormCreate();

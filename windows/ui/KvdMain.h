@@ -23,6 +23,7 @@ class TPanel;
 class TSplitter;
 class TStringGridView;
 class TSynEdit;
+class TSynSQLSyn;
 
 // The owner callback of a database window.
 using TSysCallbackEvent = std::function<int(TForm* Sender, int eventKind, const QString& sPar1, const QString& sPar2,
@@ -91,6 +92,8 @@ public:
     QLabel* imgHelpValueEditor;
     QLabel* imgHelpAnalyzer;
     TSynEdit* memHist;
+    // The SQL highlighter of memQry and memHist; its table names are this database's.
+    TSynSQLSyn* SQLSyn1;
     QPushButton* btnHelpHist;
     QScrollArea* scbCfgPragmaValues;
     QScrollArea* scbCfgPragmaButtons;
