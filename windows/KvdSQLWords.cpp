@@ -6,6 +6,7 @@
 #include "StdSQLite3Master.h"
 #include "StdSQLite3Schema.h"
 #include "StdToolsCSV.h"
+#include "SynHighlighterSQL.h"
 #include "StdToolsText.h"
 
 #include <QFile>
@@ -66,6 +67,19 @@ QString Shortened(const QString& W)
 }
 
 }  // namespace
+
+TSQLWordColors SQLWordColorsOf(const TSynSQLSyn& Syn)
+{
+    TSQLWordColors c;
+    c.Key = Syn.KeyAttri()->Foreground();
+    c.DataType = Syn.DataTypeAttri()->Foreground();
+    c.Function = Syn.FunctionAttri()->Foreground();
+    c.Symbol = Syn.SymbolAttri()->Foreground();
+    c.PLSQL = Syn.PLSQLAttri()->Foreground();
+    c.TableName = Syn.TableNameAttri()->Foreground();
+    c.DelimitedIdentifier = Syn.DelimitedIdentifierAttri()->Foreground();
+    return c;
+}
 
 int SQLWordKind(const QString& Code)
 {

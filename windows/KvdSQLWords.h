@@ -8,6 +8,7 @@
 #include <functional>
 
 class TSQLite3Database;
+class TSynSQLSyn;
 
 // Word kinds; each is also the index of its completion image.
 enum TSQLWordKind {
@@ -26,6 +27,9 @@ struct TSQLWordColors {
     int TableName = 0;
     int DelimitedIdentifier = 0;
 };
+
+// The foregrounds of Syn's attributes.
+TSQLWordColors SQLWordColorsOf(const TSynSQLSyn& Syn);
 
 // The kind of a line's code: its letters and digits, upper-cased, cut to three.
 int SQLWordKind(const QString& Code);

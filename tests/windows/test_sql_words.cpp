@@ -2,6 +2,7 @@
 #include "KvdSQLWords.h"
 #include "SQLiteTestUtil.h"
 #include "StdToolsCSV.h"
+#include "SynHighlighterSQL.h"
 
 #include <gtest/gtest.h>
 #include <QFile>
@@ -9,25 +10,16 @@
 
 namespace {
 
-// The colours of the database window's highlighter.
-TSQLWordColors WindowColors()
-{
-    TSQLWordColors c;
-    c.Key = 0x800000;                  // navy
-    c.DataType = 0x000080;             // maroon
-    c.Function = 0x0958FF;
-    c.Symbol = 0x003FBF;
-    c.PLSQL = 0xFF0080;
-    c.TableName = 0x000000;
-    c.DelimitedIdentifier = 0xFF9B37;
-    return c;
-}
-
-bool FewKeywords(const QString& w)
-{
-    static const QSet<QString> k = {"ORDER", "TEMP", "SELECT", "TABLE"};
-    return k.contains(w.toUpper());
-}
+// The database window's highlighter.
+struct WindowSyn {
+    TSynSQLSyn syn;
+    WindowSyn() { ApplySQLSynLayout(syn); }
+    TSQLWordColors colors() const { return SQLWordColorsOf(syn); }
+    std::function<bool(const QString&)> isKeyword()
+    {
+        return [this](const QString& w) { return syn.IsKeyword(w); };
+    }
+};
 
 TStringList BuiltIn(bool pragmas)
 {
@@ -98,7 +90,8 @@ TEST(SQLWords, KindsAndInsertTexts)
 
 TEST(SQLWords, ItemTexts)
 {
-    const TSQLWordColors c = WindowColors();
+    const WindowSyn w;
+    const TSQLWordColors c = w.colors();
     const TStringList sel = BuiltInFields("keyw", "Select");
     ASSERT_EQ(sel.Count(), 4);
     EXPECT_EQ(SQLWordItemText(swkKeyword, sel[1], sel[2], sel[3], c, true),
@@ -128,7 +121,8 @@ TEST(SQLWords, WithoutDatabase)
     GatherSQLSchemaWords(nullptr, L);
     AppendBuiltInSQLWords(L, true);
     TSQLWordLists out;
-    FillSQLWordLists(L, WindowColors(), FewKeywords, true, out);
+    WindowSyn w;
+    FillSQLWordLists(L, w.colors(), w.isKeyword(), true, out);
     EXPECT_EQ(out.ItemList.Count(), 310);
     EXPECT_EQ(out.InsertList.Count(), 310);
     EXPECT_EQ(out.TableNames.CommaText(), "SQLITE_MASTER,SQLITE_TEMP_MASTER");
@@ -182,7 +176,8 @@ TEST(SQLWords, SchemaOfAConnection)
 
     AppendBuiltInSQLWords(L, true);
     TSQLWordLists out;
-    FillSQLWordLists(L, WindowColors(), FewKeywords, true, out);
+    WindowSyn w;
+    FillSQLWordLists(L, w.colors(), w.isKeyword(), true, out);
     EXPECT_GE(out.InsertList.IndexOf("order "), 0);
     EXPECT_GE(out.InsertList.IndexOf("a,b"), 0);
     const QStringList names = out.TableNames.CommaText().split(u',');

@@ -4,7 +4,6 @@
 #include "KvdProgram.h"
 #include "KvdProjects.h"
 #include "KvdSQLHiliter.h"
-#include "KvdSQLWords.h"
 #include "SynCompletion.h"
 #include "StdTools.h"
 #include "SynEdit.h"
@@ -20,8 +19,18 @@
 #include <QSpinBox>
 #include <QTabWidget>
 
+namespace {
+QList<TfrmKvdMain*> gWindows;
+}
+
+QList<TfrmKvdMain*> TfrmKvdMain::Windows()
+{
+    return gWindows;
+}
+
 TfrmKvdMain::TfrmKvdMain(QWidget* parent) : TKForm(parent)
 {
+    gWindows.append(this);
     setObjectName(QStringLiteral("frmKvdMain"));
     buildLayout();
     SQLSyn1 = new TSynSQLSyn(this);
@@ -35,6 +44,7 @@ TfrmKvdMain::TfrmKvdMain(QWidget* parent) : TKForm(parent)
 
 TfrmKvdMain::~TfrmKvdMain()
 {
+    gWindows.removeAll(this);
     FormDestroy();
     // The grid is a member and goes before the child views.
     sgResultsView->SetGrid(nullptr);
@@ -235,8 +245,8 @@ void TfrmKvdMain::RefreshSchema()
     if (frmKvdSQLHilite) {
         frmKvdSQLHilite->SynCompletion->AddEditor(memQry);
         frmKvdSQLHilite->SynComplHist->AddEditor(memHist);
-        frmKvdSQLHilite->updateSQLCodeCompHilite(TfrmKvdSQLHilite::DefaultColors(), frmKvdSQLHilite->SynCompletion,
-                                                 sql.get(), true, true, true);
+        frmKvdSQLHilite->updateSQLCodeCompHilite(SQLSyn1, frmKvdSQLHilite->SynCompletion, sql.get(), true, true,
+                                                 true);
     }
 }
 

@@ -141,6 +141,8 @@ public:
     bool ShowHighlights() const { return fShowHighlights; }
     int ResTAlign() const { return fResTAlign; }
     int ResVAlign() const { return fResVAlign; }
+    // The database windows that exist, oldest first.
+    static QList<TfrmKvdMain*> Windows();
     // The list-name id of a file: its name without folder and extension.
     static QString FileIDOf(const QString& FileName);
     // Set by the owner once it has asked for the window to be freed; such a window stays hidden.

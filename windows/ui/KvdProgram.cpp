@@ -2,6 +2,7 @@
 
 #include "KMessg.h"
 #include "KvdApp.h"
+#include "KvdMain.h"
 #include "KvdOView.h"
 #include "KvdSQLHiliter.h"
 #include "KvdWindowServices.h"
@@ -9,6 +10,7 @@
 #include "StyleRegistry.h"
 #include "SynCompletion.h"
 #include "SynEdit.h"
+#include "SynSQLLexer.h"
 
 QPointer<TfrmKvdApp> frmKvdApp;
 QPointer<TfrmKvdOview> frmKvdOview;
@@ -26,6 +28,18 @@ void InstallWindowServices()
         if (!ed || !frmKvdSQLHilite) return;
         frmKvdSQLHilite->SynCompletion->AddEditor(ed);
         frmKvdSQLHilite->SynCompletion->SetEditor(ed);
+    };
+    // a lexer over the highlighter of the oldest database window; plain text without one
+    s.UseSQLHighlighter = [](QWidget* Editor) {
+        auto* ed = qobject_cast<TSynEdit*>(Editor);
+        if (!ed) return;
+        TSynSQLSyn* syn = nullptr;
+        for (TfrmKvdMain* w : TfrmKvdMain::Windows())
+            if (!w->FreePending()) {
+                syn = w->SQLSyn1;
+                break;
+            }
+        TSynSQLLexer::Attach(ed, syn);
     };
     s.BookMarkImages = [] {
         return frmKvdSQLHilite ? frmKvdSQLHilite->imgListBookMarks.Images : QList<QPixmap>();

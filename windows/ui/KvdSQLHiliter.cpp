@@ -4,6 +4,8 @@
 #include "KvdSQLWords.h"
 #include "SynCompletion.h"
 #include "SynEdit.h"
+#include "SynHighlighterSQL.h"
+#include "SynSQLLexer.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -104,24 +106,6 @@ void FillShapes(TImageList& L, int Size, int Count)
     for (int i = 0; i < Count; ++i) L.Images.append(ShapeGlyph(Size, i));
 }
 
-}  // namespace
-
-// The language support instance's colours.
-TSQLWordColors TfrmKvdSQLHilite::DefaultColors()
-{
-    TSQLWordColors c;
-    c.Key = 0x800000;
-    c.DataType = 0x000080;
-    c.Function = 0x0958FF;
-    c.Symbol = 0x003FBF;
-    c.PLSQL = 0xFF0080;
-    c.TableName = 0x000000;
-    c.DelimitedIdentifier = 0xEA7500;
-    return c;
-}
-
-namespace {
-
 const char* const kSampleScript =
     "/* Lodestaff SQL highlighting */\r\n"
     "CREATE TABLE IF NOT EXISTS Customers (\r\n"
@@ -150,6 +134,8 @@ TfrmKvdSQLHilite::TfrmKvdSQLHilite(QWidget* parent) : TKForm(parent)
     SynComplHist->setObjectName(QStringLiteral("SynComplHist"));
     SynComplHist->Title = QStringLiteral("SQLite functions");
     SynComplHist->NbLinesInWindow = 24;
+    SQLSyn1 = new TSynSQLSyn(this);
+    ApplySQLSynLayout(*SQLSyn1, true);
     SynEdit1 = new TSynEdit(this);
     SynEdit1->setObjectName(QStringLiteral("SynEdit1"));
     auto* lay = new QVBoxLayout(this);
@@ -172,6 +158,7 @@ TfrmKvdSQLHilite::~TfrmKvdSQLHilite() = default;
 void TfrmKvdSQLHilite::FormCreate()
 {
     SynEdit1->SetText(QString::fromLatin1(kSampleScript));
+    TSynSQLLexer::Attach(SynEdit1, SQLSyn1);
     // the preview gutter: a margin of texts, a click sets bookmark 5
     SynEdit1->setMarginType(0, QsciScintilla::TextMargin);
     for (int l = 0; l < SynEdit1->lines(); ++l) SynEdit1->setMarginText(l, GutterText(l + 1), 0);
@@ -179,7 +166,7 @@ void TfrmKvdSQLHilite::FormCreate()
     SynEdit1->markerDefine(imgListBookMarks.Bitmap(5), 5);
     connect(SynEdit1, &QsciScintilla::marginClicked, this,
             [this](int, int line, Qt::KeyboardModifiers) { SynEdit1GutterClick(line); });
-    updateSQLCodeCompHilite(DefaultColors(), SynComplHist, nullptr, true, true, true);
+    updateSQLCodeCompHilite(SQLSyn1, SynComplHist, nullptr, true, true, true);
     SynCompletion->AddEditor(SynEdit1);
     SynCompletion->SetEditor(SynEdit1);
 }
@@ -195,20 +182,23 @@ void TfrmKvdSQLHilite::SynEdit1GutterClick(int Line)
     SynEdit1->markerAdd(Line, 5);
 }
 
-bool TfrmKvdSQLHilite::updateSQLCodeCompHilite(const TSQLWordColors& Colors, TSynCompletionProposal* synComp,
+bool TfrmKvdSQLHilite::updateSQLCodeCompHilite(TSynSQLSyn* synHighlight, TSynCompletionProposal* synComp,
                                                TSQLite3Database* sqlDB, bool inclDBObjects, bool inclPragmas,
                                                bool useImgs)
 {
-    if (!synComp) return false;
+    if (!synHighlight || !synComp) return false;
     try {
         TStringList L;
         if (inclDBObjects) GatherSQLSchemaWords(sqlDB, L);
         AppendBuiltInSQLWords(L, inclPragmas);
         TSQLWordLists lists;
-        FillSQLWordLists(L, Colors, nullptr, useImgs, lists);
+        // table names are never keywords: the names are set once, at the end
+        FillSQLWordLists(L, SQLWordColorsOf(*synHighlight), [&](const QString& w) { return synHighlight->IsKeyword(w); },
+                         useImgs, lists);
         synComp->Cancel();
         synComp->ItemList() = lists.ItemList;
         synComp->InsertList() = lists.InsertList;
+        synHighlight->SetTableNames(lists.TableNames);
         return true;
     } catch (...) {
         return false;

@@ -7,7 +7,7 @@
 class TSQLite3Database;
 class TSynCompletionProposal;
 class TSynEdit;
-struct TSQLWordColors;
+class TSynSQLSyn;
 
 class TfrmKvdSQLHilite : public TKForm {
     Q_OBJECT
@@ -15,13 +15,15 @@ public:
     explicit TfrmKvdSQLHilite(QWidget* parent = nullptr);
     ~TfrmKvdSQLHilite() override;
 
-    // Rebuilds synComp's lists from sqlDB's schema (with inclDBObjects) and the built-in words
-    // (the pragmas with inclPragmas), item images with useImgs.
-    bool updateSQLCodeCompHilite(const TSQLWordColors& Colors, TSynCompletionProposal* synComp,
+    // Rebuilds synComp's lists and synHighlight's table names from sqlDB's schema (with
+    // inclDBObjects) and the built-in words (the pragmas with inclPragmas), item images with
+    // useImgs; the item colours are synHighlight's. False when something failed on the way.
+    bool updateSQLCodeCompHilite(TSynSQLSyn* synHighlight, TSynCompletionProposal* synComp,
                                  TSQLite3Database* sqlDB, bool inclDBObjects, bool inclPragmas, bool useImgs);
 
     TSynCompletionProposal* SynCompletion;
     TSynCompletionProposal* SynComplHist;
+    TSynSQLSyn* SQLSyn1;
     TSynEdit* SynEdit1;
     TImageList sqlImgs;
     TImageList imgListBookMarks;
@@ -29,7 +31,6 @@ public:
     TImageList imgsTree;
     TImageList imgsTabs;
 
-    static TSQLWordColors DefaultColors();
     // The preview editor's gutter: line 1 and every fifth line numbered, "." for the others.
     static QString GutterText(int Line);
 

@@ -5,6 +5,8 @@
 #include "KvdWindowServices.h"
 #include "SynCompletion.h"
 #include "SynEdit.h"
+#include "SynHighlighterSQL.h"
+#include "SynSQLLexer.h"
 #include "TMenuItem.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +27,14 @@ struct LanguageSupport {
     }
     ~LanguageSupport() { KvdWindowServices() = TKvdWindowServices(); }
 };
+
+int styleAt(TSynEdit& ed, int pos)
+{
+    ed.SendScintilla(QsciScintilla::SCI_COLOURISE, 0UL, -1L);
+    return int(ed.SendScintilla(QsciScintilla::SCI_GETSTYLEAT, ulong(pos)));
+}
+
+int S(TtkTokenKind k) { return TSynSQLLexer::StyleOf(k); }
 
 QString ExampleCopy(const QString& name)
 {
@@ -61,8 +71,18 @@ TEST(SQLHiliter, ImageListsAndTheHistoryWords)
 TEST(SQLHiliter, ServicesForTheDesigners)
 {
     TSynEdit ed;
+    ed.SetText("SELECT x");
     {
         LanguageSupport ls;
+        UseSQLHighlighter(&ed);
+        EXPECT_EQ(styleAt(ed, 0), 0);   // no database window: plain text
+        {
+            TfrmKvdMain w;
+            UseSQLHighlighter(&ed);
+            EXPECT_EQ(styleAt(ed, 0), S(tkKey));
+            ed.SetText("SELECT y");
+        }
+        EXPECT_EQ(styleAt(ed, 0), 0);   // the window went; nothing dangles
         UseSQLCompletion(&ed);
         UseSQLCompletion(&ed);
         EXPECT_EQ(ls.form->SynCompletion->EditorsCount(), 2);   // the preview editor and ed
@@ -98,6 +118,9 @@ TEST(SQLHiliter, DatabaseWindowOffersItsTables)
     EXPECT_TRUE(p->ItemList()[p->CurrentIndex()].contains("\\color{clGray}table\\column{}"));
     QTest::keyClick(w.memQry, Qt::Key_Return);
     EXPECT_EQ(w.memQry->Text(), "SELECT * FROM Customers ");
+    EXPECT_EQ(styleAt(*w.memQry, 0), S(tkKey));
+    EXPECT_EQ(styleAt(*w.memQry, 14), S(tkTableName));
+    EXPECT_TRUE(w.SQLSyn1->TableNames().IndexOf("Customers") >= 0);
     // the history page has the built-in words
     EXPECT_EQ(ls.form->SynComplHist->EditorsCount(), 1);
 }
