@@ -3,6 +3,8 @@
 #include "KMessg.h"
 #include "KvdApp.h"
 #include "KvdOView.h"
+#include "KvdChk.h"
+#include "KvdTrig.h"
 #include "KvdWindowServices.h"
 #include "StdTools.h"
 #include "StyleRegistry.h"
@@ -34,5 +36,8 @@ void CreateProgramWindows()
     Application->SetMainForm(frmKvdApp);
     frmKvdOview = new TfrmKvdOview();
     Application->SetPopupFallback(frmKvdOview);
+    // the designers each exist once; a second call keeps them
+    if (!frmKvdTrig) frmKvdTrig = new TfrmKvdTrig();
+    if (!frmKvdChk) frmKvdChk = new TfrmKvdChk();
     // The other single windows are created here as their units arrive.
 }
