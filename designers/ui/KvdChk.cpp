@@ -96,12 +96,7 @@ bool TfrmKvdChk::editKey(TFKeyLayout& vKey, const TStringList& slCols)
     UseSQLHighlighter(memCheck);
     UseSQLHighlighter(memQry);
     layoutToControls();
-    fActive = true;
-    updateSQLPreview();
-    kvddlg::centre(this);
-    const int r = ShowModal();
-    fActive = false;
-    if (r != mrOk) return false;
+    if (!kvddlg::runModal(this, fActive, [this] { updateSQLPreview(); })) return false;
     controlsToLayout();
     vKey = curIdx;
     return true;

@@ -55,3 +55,13 @@ void kvddlg::centre(QWidget* w)
     r.moveCenter(s->availableGeometry().center());
     w->move(r.topLeft());
 }
+
+bool kvddlg::runModal(TForm* form, bool& active, const std::function<void()>& preview)
+{
+    active = true;
+    preview();
+    centre(form);
+    const int r = form->ShowModal();
+    active = false;
+    return r == mrOk;
+}

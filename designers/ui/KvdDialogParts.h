@@ -3,6 +3,7 @@
 // and the button row.
 #include <QString>
 #include <QWidget>
+#include <functional>
 
 class QHBoxLayout;
 class QLabel;
@@ -28,4 +29,7 @@ QPushButton* helpButton(QWidget* parent, const char* topic, const char* address)
 QHBoxLayout* buttonRow(TForm* form, QPushButton* help, QPushButton*& accept, QPushButton*& cancel);
 // Centres the window on its screen.
 void centre(QWidget* w);
+// The modal round of a designer whose controls are filled: the control events on, the
+// preview, the dialog shown centred; the events off again. True on Accept.
+bool runModal(TForm* form, bool& active, const std::function<void()>& preview);
 } // namespace kvddlg

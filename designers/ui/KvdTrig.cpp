@@ -185,12 +185,7 @@ bool TfrmKvdTrig::editTrigger(TTriggerLayout& vTrig, const TStringList& slCols)
         item->setCheckState(Qt::Unchecked);
     }
     layoutToControls();
-    fActive = true;
-    updateSQLPreview();
-    kvddlg::centre(this);
-    const int r = ShowModal();
-    fActive = false;
-    if (r != mrOk) return false;
+    if (!kvddlg::runModal(this, fActive, [this] { updateSQLPreview(); })) return false;
     controlsToLayout();
     vTrig = curTrig;
     return true;
