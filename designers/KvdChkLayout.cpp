@@ -4,6 +4,7 @@
 #include "KvdPKeyLayout.h"
 #include "KvdTableLayout.h"
 #include "StdSQLite3Schema.h"
+#include "StdToolsText.h"
 #include <exception>
 
 QString KvdChkLayout::sqlFrom(TFKeyLayout& k)
@@ -33,16 +34,19 @@ bool KvdChkLayout::parseKey(const QString& sPKeyStmnt, TFKeyLayout& k)
         // the expression with its parentheses, up to an ON CONFLICT after its last ")"
         int last = n - 1;
         int close = -1;
+        bool gap = false; // the blank the expression keeps before its ON CONFLICT
         for (int i = c + 1; i < n; ++i)
             if (x.Sig[i].isPunct(u')')) close = i;
         for (int i = qMax(close, c) + 1; i + 2 < n; ++i)
             if (x.Sig[i].is("ON") && x.Sig[i + 1].is("CONFLICT")) {
                 k.iConflictClause = ConflictClauseIndex(x.Sig[i + 2].Value);
                 last = i - 1;
+                gap = x.Sig[i].Pos > x.Sig[last].Pos + x.Sig[last].Len;
                 break;
             }
         while (last > c && x.Sig[last].isPunct(u';')) --last;
         k.FKFields = x.cleanSpan(c + 1, last);
+        if (gap && !k.FKFields.isEmpty()) k.FKFields += u' ';
         return true;
     } catch (const std::exception&) {
         return false;
@@ -51,16 +55,37 @@ bool KvdChkLayout::parseKey(const QString& sPKeyStmnt, TFKeyLayout& k)
 
 bool KvdChkLayout::reassignKey(TFKeyLayout& k, const QString& newTableName, const QString& colNameConversions)
 {
-    if (newTableName.isEmpty()) return false;
-    try {
-        for (const auto& [o, nw] : kvdfold::RenameLines(colNameConversions)) {
-            if (o.isEmpty()) continue;
-            k.OwnFields = kvdfold::RenameListItems(k.OwnFields, o, nw);
-            k.Comment = kvdfold::ReplaceIdent(k.Comment, o, nw);
+    return KvdFKeyLayout::reassignFKey(k, newTableName, colNameConversions);
+}
+
+QString KvdChkLayout::compactExpression(const QString& s)
+{
+    QString out;
+    bool blank = false;
+    for (const TSqlTok& t : SqlLex(s)) {
+        QString piece;
+        if (t.Kind == TSqlTokKind::Blank) {
+            blank = true;
+            continue;
         }
-        k.TableSelf = newTableName;
-        return true;
-    } catch (const std::exception&) {
-        return false;
+        if (t.Kind == TSqlTokKind::LineComment) {
+            const QString text = CompactWhiteSpace(t.Value, u' ').trimmed();
+            if (text.isEmpty()) {
+                blank = true;
+                continue;
+            }
+            piece = QStringLiteral("/* ") + SafeCommentText(text) + QStringLiteral(" */");
+        } else if (t.Kind == TSqlTokKind::BlockComment) {
+            // an open comment would swallow the closing parenthesis
+            piece = t.Closed ? CompactWhiteSpace(s.mid(t.Pos, t.Len), u' ')
+                             : QStringLiteral("/* ") + SafeCommentText(CompactWhiteSpace(t.Value, u' ').trimmed()) +
+                                   QStringLiteral(" */");
+        } else {
+            piece = s.mid(t.Pos, t.Len);
+        }
+        if (blank && !out.isEmpty()) out += u' ';
+        blank = false;
+        out += piece;
     }
+    return out;
 }

@@ -7,6 +7,10 @@ namespace KvdChkLayout {
 QString sqlFrom(TFKeyLayout& k);
 // Reads a CHECK constraint text into k (reset first); False when it holds no CHECK.
 bool parseKey(const QString& sPKeyStmnt, TFKeyLayout& k);
-// Applies column renames to OwnFields and the comment and sets TableSelf; the expression stays.
+// The table and column renames of the constraint reader: OwnFields, the comment and the
+// expression (whole names outside literals).
 bool reassignKey(TFKeyLayout& k, const QString& newTableName, const QString& colNameConversions);
+// The expression on one line: white space outside literals and quoted names becomes single
+// blanks, a "--" comment becomes a block comment; ends trimmed.
+QString compactExpression(const QString& s);
 } // namespace KvdChkLayout

@@ -4,5 +4,7 @@
 
 class TfrmKvdPKey {
 public:
+    static bool parseKey(const QString& sPKeyStmnt, TFKeyLayout& k);
+    static bool reassignKey(TFKeyLayout& k, const QString& newTableName, const QString& colNameConversions);
     static QString sqlFrom(TFKeyLayout& k);
 };

@@ -1,4 +1,23 @@
 #include "KvdTrig.h"
+#include "KvdDialogParts.h"
+#include "KvdFold.h"
+#include "KvdWindowServices.h"
+#include "StdTools.h"
+#include "SynEdit.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+QPointer<TfrmKvdTrig> frmKvdTrig;
 
 bool TfrmKvdTrig::parseTrigger(const QString& sTriggerCreate, TTriggerLayout& t)
 {
@@ -9,3 +28,165 @@ bool TfrmKvdTrig::reassignTrigger(TTriggerLayout& t, const QString& newTableName
     return KvdTrigLayout::reassignTrigger(t, newTableName, colNameConversions);
 }
 QString TfrmKvdTrig::sqlFrom(TTriggerLayout& t) { return KvdTrigLayout::sqlFrom(t); }
+
+TfrmKvdTrig::TfrmKvdTrig(QWidget* parent) : TKForm(parent)
+{
+    setObjectName(QStringLiteral("frmKvdTrig"));
+    setMinimumSize(500, 640);
+    SetKeyPreview(true);
+    edtName = kvddlg::named<QLineEdit>(this, "edtName");
+    cbTemp = kvddlg::named<QCheckBox>(this, "cbTemp");
+    cbTemp->setText(QStringLiteral("Temporary"));
+    cbTrigTiming = kvddlg::named<QComboBox>(this, "cbTrigTiming");
+    for (const char* item : TriggerTimingItems) cbTrigTiming->addItem(QString::fromLatin1(item));
+    cbTrigSensor = kvddlg::named<QComboBox>(this, "cbTrigSensor");
+    for (const char* item : TriggerEventItems) cbTrigSensor->addItem(QString::fromLatin1(item));
+    lblTableName = kvddlg::named<QLabel>(this, "lblTableName");
+    clbFields = kvddlg::named<QListWidget>(this, "clbFields");
+    edtComment = kvddlg::named<QLineEdit>(this, "edtComment");
+    lblEachRowKind = kvddlg::named<QLabel>(this, "lblEachRowKind");
+    edtTrigActionWhen = kvddlg::named<QLineEdit>(this, "edtTrigActionWhen");
+    memTrigStmt = kvddlg::sqlEditor(this, "memTrigStmt", false);
+    memTrigStmt->SetWordWrap(true);
+    memTrigStmt->setTabIndents(true);
+    memTrigStmt->setIndentationsUseTabs(false);
+    memQry = kvddlg::sqlEditor(this, "memQry", true);
+    btnHelp = kvddlg::helpButton(this, "Create Trigger", "https://www.sqlite.org/lang_createtrigger.html");
+
+    auto* lay = new QVBoxLayout(this);
+    auto* nameRow = new QHBoxLayout();
+    nameRow->addWidget(kvddlg::caption(this, "Trigger Name:", edtName));
+    nameRow->addWidget(edtName, 1);
+    nameRow->addWidget(cbTemp);
+    lay->addLayout(nameRow);
+
+    auto* event = new QGroupBox(QStringLiteral("Trigger Event:"), this);
+    auto* ev = new QGridLayout(event);
+    ev->addWidget(new QLabel(QStringLiteral("This Trigger should be executed"), event), 0, 0);
+    ev->addWidget(cbTrigTiming, 0, 1);
+    ev->addWidget(new QLabel(QStringLiteral("every "), event), 1, 0);
+    ev->addWidget(cbTrigSensor, 1, 1);
+    ev->addWidget(new QLabel(QStringLiteral("on table"), event), 2, 0);
+    ev->addWidget(lblTableName, 2, 1);
+    ev->addWidget(clbFields, 3, 0, 1, 2);
+    ev->addWidget(kvddlg::caption(this, "Comment:", edtComment), 4, 0);
+    ev->addWidget(edtComment, 4, 1);
+    lay->addWidget(event);
+
+    auto* action = new QGroupBox(QStringLiteral("Trigger Action:"), this);
+    auto* ac = new QVBoxLayout(action);
+    auto* rowKind = new QHBoxLayout();
+    rowKind->addWidget(new QLabel(QStringLiteral("Execute the following SQL statements for each"), action));
+    rowKind->addWidget(lblEachRowKind, 1);
+    ac->addLayout(rowKind);
+    ac->addWidget(kvddlg::caption(this, "or only when the following is true:", edtTrigActionWhen));
+    ac->addWidget(edtTrigActionWhen);
+    ac->addWidget(kvddlg::caption(this, "SQL statements to action when this Trigger fires:", memTrigStmt));
+    ac->addWidget(memTrigStmt, 1);
+    lay->addWidget(action, 2);
+    lay->addLayout(kvddlg::buttonRow(this, btnHelp, btnAccept, btnCancel));
+    lay->addWidget(kvddlg::caption(this, "Resulting SQL:", memQry));
+    lay->addWidget(memQry, 1);
+
+    auto preview = [this] { updateSQLPreview(); };
+    connect(btnHelp, &QPushButton::clicked, this, [this] { btnHelpClick(); });
+    connect(cbTemp, &QCheckBox::toggled, this, preview);
+    connect(cbTrigTiming, &QComboBox::currentIndexChanged, this, preview);
+    connect(cbTrigSensor, &QComboBox::currentIndexChanged, this, preview);
+    connect(clbFields, &QListWidget::itemChanged, this, preview);
+    connect(edtName, &QLineEdit::textChanged, this, preview);
+    connect(edtTrigActionWhen, &QLineEdit::textChanged, this, preview);
+    connect(edtComment, &QLineEdit::textChanged, this, preview);
+    connect(memTrigStmt, &QsciScintilla::textChanged, this, preview);
+}
+
+bool TfrmKvdTrig::event(QEvent* e)
+{
+    if (e->type() == QEvent::WindowActivate) UseSQLCompletion(memTrigStmt);
+    return TKForm::event(e);
+}
+
+void TfrmKvdTrig::btnHelpClick() { ShellOpen(btnHelp->toolTip(), QString(), 1, QString()); }
+
+void TfrmKvdTrig::layoutToControls()
+{
+    edtName->setText(curTrig.trigName);
+    cbTemp->setChecked(curTrig.isTemp);
+    cbTrigTiming->setCurrentIndex(curTrig.trigExecTiming < cbTrigTiming->count() ? curTrig.trigExecTiming : -1);
+    cbTrigSensor->setCurrentIndex(curTrig.trigEvent < cbTrigSensor->count() ? curTrig.trigEvent : -1);
+    edtTrigActionWhen->setText(curTrig.trigWhen);
+    edtComment->setText(curTrig.Comment);
+    memTrigStmt->SetText(curTrig.trigExecCode);
+    for (int i = 0; i < clbFields->count(); ++i) clbFields->item(i)->setCheckState(Qt::Unchecked);
+    const QStringList names = curTrig.trigFields.isEmpty() ? QStringList() : kvdfold::ParseCSVLine(curTrig.trigFields);
+    for (const QString& name : names)
+        for (int i = 0; i < clbFields->count(); ++i)
+            if (clbFields->item(i)->text().compare(name.trimmed(), Qt::CaseInsensitive) == 0) {
+                clbFields->item(i)->setCheckState(Qt::Checked);
+                break;
+            }
+}
+
+void TfrmKvdTrig::controlsToLayout()
+{
+    curTrig.isTemp = cbTemp->isChecked();
+    curTrig.trigName = edtName->text().trimmed();
+    curTrig.trigWhen = edtTrigActionWhen->text().trimmed();
+    curTrig.Comment = edtComment->text().trimmed();
+    // a code outside the lists passes through as it came
+    if (cbTrigTiming->currentIndex() >= 0) curTrig.trigExecTiming = quint8(cbTrigTiming->currentIndex());
+    if (cbTrigSensor->currentIndex() >= 0) curTrig.trigEvent = quint8(cbTrigSensor->currentIndex());
+    QString code = memTrigStmt->Text().trimmed();
+    if (!code.isEmpty() && !code.endsWith(u';') && !code.endsWith(u'/')) code += u';';
+    curTrig.trigExecCode = code;
+    QStringList ticked;
+    for (int i = 0; i < clbFields->count(); ++i)
+        if (clbFields->item(i)->checkState() == Qt::Checked) ticked.append(clbFields->item(i)->text());
+    curTrig.trigFields = kvdfold::QuotedCommaList(ticked);
+}
+
+void TfrmKvdTrig::updateSQLPreview()
+{
+    if (!fActive) return;
+    fActive = false;
+    const int ev = cbTrigSensor->currentIndex();
+    lblEachRowKind->setText(ev == 1   ? QStringLiteral("deleted row")
+                            : ev == 2 ? QStringLiteral("inserted row")
+                                      : QStringLiteral("updated row"));
+    clbFields->setVisible(ev == 4);
+    try {
+        controlsToLayout();
+        memQry->SetText(sqlFrom(curTrig));
+    } catch (const std::exception&) {
+        // the preview keeps its text
+    }
+    fActive = true;
+}
+
+bool TfrmKvdTrig::editTrigger(TTriggerLayout& vTrig, const TStringList& slCols)
+{
+    curTrig = vTrig;
+    fActive = false;
+    if (!fSCHook) {
+        UseSQLCompletion(memTrigStmt);
+        fSCHook = true;
+    }
+    const QList<QPixmap> marks = BookMarkImages();
+    for (int i = 0; i < marks.size() && i < 10; ++i) memTrigStmt->markerDefine(marks[i], i);
+    memTrigStmt->setMarginWidth(1, marks.isEmpty() ? 0 : 16);
+    UseSQLHighlighter(memTrigStmt);
+    UseSQLHighlighter(memQry);
+    SetCaption(QStringLiteral("Trigger on ") + vTrig.trigTable);
+    lblTableName->setText(vTrig.trigTable + u'.');
+    clbFields->clear();
+    for (int i = 0; i < slCols.Count(); ++i) {
+        auto* item = new QListWidgetItem(slCols[i], clbFields);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+    }
+    layoutToControls();
+    if (!kvddlg::runModal(this, fActive, [this] { updateSQLPreview(); })) return false;
+    controlsToLayout();
+    vTrig = curTrig;
+    return true;
+}

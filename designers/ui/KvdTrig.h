@@ -1,10 +1,59 @@
 #pragma once
-// The trigger designer. Until its dialog is built it forwards to the trigger layout unit.
+// The trigger designer: a modal dialog over one trigger record, with its live CREATE TRIGGER
+// text; the record operations are static members.
 #include "KvdTrigLayout.h"
+#include "StdForm.h"
+#include "TStringList.h"
 
-class TfrmKvdTrig {
+#include <QPointer>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class TSynEdit;
+
+class TfrmKvdTrig : public TKForm {
+    Q_OBJECT
 public:
+    explicit TfrmKvdTrig(QWidget* parent = nullptr);
+
+    // True after Accept with vTrig replaced by the edited record; slCols are the column choices.
+    bool editTrigger(TTriggerLayout& vTrig, const TStringList& slCols);
+
     static bool parseTrigger(const QString& sTriggerCreate, TTriggerLayout& t);
     static bool reassignTrigger(TTriggerLayout& t, const QString& newTableName, const QString& colNameConversions);
     static QString sqlFrom(TTriggerLayout& t);
+
+    QLineEdit* edtName;
+    QCheckBox* cbTemp;
+    QComboBox* cbTrigTiming;
+    QComboBox* cbTrigSensor;
+    QLabel* lblTableName;
+    QListWidget* clbFields;
+    QLineEdit* edtComment;
+    QLabel* lblEachRowKind;
+    QLineEdit* edtTrigActionWhen;
+    TSynEdit* memTrigStmt;
+    QPushButton* btnHelp;
+    QPushButton* btnAccept;
+    QPushButton* btnCancel;
+    TSynEdit* memQry;
+
+protected:
+    bool event(QEvent* e) override;
+
+private:
+    void layoutToControls();
+    void controlsToLayout();
+    void updateSQLPreview();
+    void btnHelpClick();
+
+    TTriggerLayout curTrig;
+    bool fActive = false;
+    bool fSCHook = false;
 };
+
+extern QPointer<TfrmKvdTrig> frmKvdTrig;

@@ -305,9 +305,9 @@ TEST(DesignersWriters, CheckDesignerTextReaderAndRenames)
     EXPECT_TRUE(k.bIsTableConstraint);
     EXPECT_EQ(k.ConstrName, "ck");
     EXPECT_EQ(k.iConflictClause, 3);
-    EXPECT_EQ(k.FKFields, "(a > 0 AND b <> ')  x')");
+    EXPECT_EQ(k.FKFields, "(a > 0 AND b <> ')  x') ");
     EXPECT_EQ(k.Comment, "c");
-    EXPECT_EQ(KvdChkLayout::sqlFrom(k), "CONSTRAINT ck CHECK ((a > 0 AND b <> ')  x')) ON CONFLICT FAIL /* c */");
+    EXPECT_EQ(KvdChkLayout::sqlFrom(k), "CONSTRAINT ck CHECK ((a > 0 AND b <> ')  x') ) ON CONFLICT FAIL /* c */");
     EXPECT_FALSE(KvdChkLayout::parseKey("UNIQUE (a)", k));
     EXPECT_EQ(k.iKeyKind, 2);
     EXPECT_TRUE(k.FKFields.isEmpty());
@@ -317,7 +317,7 @@ TEST(DesignersWriters, CheckDesignerTextReaderAndRenames)
     k.FKFields = "id > 0";
     ASSERT_TRUE(KvdChkLayout::reassignKey(k, "u", "id=ident"));
     EXPECT_EQ(k.OwnFields, "ident,userid");
-    EXPECT_EQ(k.FKFields, "id > 0");
+    EXPECT_EQ(k.FKFields, "ident > 0");
     EXPECT_EQ(k.TableSelf, "u");
     EXPECT_FALSE(KvdChkLayout::reassignKey(k, "", "a=b"));
 }

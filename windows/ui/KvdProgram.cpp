@@ -4,7 +4,9 @@
 #include "KvdApp.h"
 #include "KvdMain.h"
 #include "KvdOView.h"
+#include "KvdChk.h"
 #include "KvdSQLHiliter.h"
+#include "KvdTrig.h"
 #include "KvdWindowServices.h"
 #include "StdTools.h"
 #include "StyleRegistry.h"
@@ -65,5 +67,8 @@ void CreateProgramWindows()
     // the language support window goes with the host window
     delete frmKvdSQLHilite.data();
     frmKvdSQLHilite = new TfrmKvdSQLHilite(frmKvdApp);
+    // the designers each exist once; a second call keeps them
+    if (!frmKvdTrig) frmKvdTrig = new TfrmKvdTrig();
+    if (!frmKvdChk) frmKvdChk = new TfrmKvdChk();
     // The other single windows are created here as their units arrive.
 }

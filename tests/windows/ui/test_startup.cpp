@@ -1,5 +1,7 @@
 // Program start: the host window, the project window's deferred start-up and its close.
 #include "KvdApp.h"
+#include "KvdChk.h"
+#include "KvdTrig.h"
 #include "KvdMain.h"
 #include "KvdOView.h"
 #include "KvdProgram.h"
@@ -64,6 +66,9 @@ TEST(Startup, FirstStartWithTheExample)
 
     CreateProgramWindows();
     ASSERT_TRUE(frmKvdApp && frmKvdOview);
+    // the designers exist from the start, hidden until a caller opens them
+    ASSERT_TRUE(frmKvdTrig && frmKvdChk);
+    EXPECT_FALSE(frmKvdTrig->isVisible() || frmKvdChk->isVisible());
     EXPECT_EQ(frmKvdApp->Caption(), "Lodestaff (Loading...)");
     EXPECT_FALSE(frmKvdOview->isVisible());
     EXPECT_EQ(Application->Title(), "Lodestaff");
