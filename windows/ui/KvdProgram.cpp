@@ -1,5 +1,6 @@
 #include "KvdProgram.h"
 
+#include "CodeExport.h"
 #include "KMessg.h"
 #include "KvdApp.h"
 #include "KvdOView.h"
@@ -34,5 +35,6 @@ void CreateProgramWindows()
     Application->SetMainForm(frmKvdApp);
     frmKvdOview = new TfrmKvdOview();
     Application->SetPopupFallback(frmKvdOview);
+    frmKvdOview->OnLoadCodifySettings = [](const QString& Text) { LoadCodifySettings(Text); };
     // The other single windows are created here as their units arrive.
 }
