@@ -44,14 +44,25 @@ TfrmKvdQryDesign::TfrmKvdQryDesign(QWidget* parent) : TForm(parent)
 
     // the column list
     auto* left = new QVBoxLayout();
+    for (QLabel*& img : imgHelp) {
+        img = new QLabel(QStringLiteral("?"), pnlInner);
+        img->setFrameShape(QFrame::Box);
+        img->setFixedSize(16, 16);
+        img->setAlignment(Qt::AlignCenter);
+        img->installEventFilter(this);
+    }
+    auto* tableRow = new QHBoxLayout();
     lblQBTable = new QLabel(pnlInner);
-    left->addWidget(lblQBTable);
+    tableRow->addWidget(lblQBTable, 1);
+    tableRow->addWidget(imgHelp[0]);
+    left->addLayout(tableRow);
     clbQBFields = new TQryFieldList(pnlInner);
     clbQBFields->setSelectionMode(QAbstractItemView::ExtendedSelection);
     clbQBFields->setDragEnabled(true);
     clbQBFields->setDragDropMode(QAbstractItemView::DragOnly);
     clbQBFields->setContextMenuPolicy(Qt::PreventContextMenu);
     clbQBFields->viewport()->installEventFilter(this);
+    clbQBFields->installEventFilter(this);
     left->addWidget(clbQBFields);
     auto* listButtons = new QHBoxLayout();
     const char* const listHints[] = {"Select All", "Clear the Selection", "Invert the current Selection",
@@ -81,7 +92,7 @@ TfrmKvdQryDesign::TfrmKvdQryDesign(QWidget* parent) : TForm(parent)
     sgQBSelectView->horizontalHeader()->setSectionsMovable(true);
     sgQBFilterView = gridView(&sgQBFilter);
     auto gridRow = [&](TStringGridView* v, QPushButton*& add, QPushButton*& del, QPushButton*& clear,
-                       const QString& clearText) {
+                       const QString& clearText, QLabel* help) {
         auto* row = new QHBoxLayout();
         row->addWidget(v, 1);
         auto* col = new QVBoxLayout();
@@ -91,13 +102,15 @@ TfrmKvdQryDesign::TfrmKvdQryDesign(QWidget* parent) : TForm(parent)
         col->addWidget(add);
         col->addWidget(del);
         col->addWidget(clear);
+        col->addWidget(help);
         col->addStretch();
         row->addLayout(col);
         right->addLayout(row);
     };
-    gridRow(sgQBSelectView, btnQBAddCols, btnQBDelCol, btnQBNewCols, QStringLiteral("New Column Layout   (Clear Table)"));
+    gridRow(sgQBSelectView, btnQBAddCols, btnQBDelCol, btnQBNewCols, QStringLiteral("New Column Layout   (Clear Table)"),
+            imgHelp[1]);
     gridRow(sgQBFilterView, btnQBAddFilter, btnQBDelFilter, btnQBNewFilter,
-            QStringLiteral("New Filter selection   (Clear Table)"));
+            QStringLiteral("New Filter selection   (Clear Table)"), imgHelp[2]);
 
     // result options
     auto* opts = new QGridLayout();
@@ -141,6 +154,19 @@ TfrmKvdQryDesign::TfrmKvdQryDesign(QWidget* parent) : TForm(parent)
     sgQBSampleView = new TStringGridView(&sgQBSample, pnlInner);
     right->addWidget(sgQBSampleView, 1);
     main->addLayout(right, 1);
+
+    pnlHelp = new QFrame(pnlInner);
+    pnlHelp->setFrameShape(QFrame::Box);
+    pnlHelp->setAutoFillBackground(true);
+    {
+        auto* l = new QVBoxLayout(pnlHelp);
+        lblHelpTitle = new QLabel(pnlHelp);
+        lblHelpTitle->setAlignment(Qt::AlignCenter);
+        lblHelpText = new QLabel(pnlHelp);
+        l->addWidget(lblHelpTitle);
+        l->addWidget(lblHelpText);
+    }
+    pnlHelp->hide();
 
     // the pop-up editors
     pnlColEdit = new QFrame(pnlInner);
@@ -209,7 +235,8 @@ TfrmKvdQryDesign::TfrmKvdQryDesign(QWidget* parent) : TForm(parent)
         });
     }
     pnlFilterEdit->hide();
-    for (QWidget* w : {static_cast<QWidget*>(pnlColEdit), static_cast<QWidget*>(pnlFilterEdit)}) w->installEventFilter(this);
+    pnlColEdit->installEventFilter(this);
+    pnlFilterEdit->installEventFilter(this);
 
     clbQBFields->OnStartDrag = [this] {
         fDragItemList = TStringList::FromQStringList(selectedNames());
@@ -323,6 +350,36 @@ void TfrmKvdQryDesign::SetPanelDimensions()
 {
     if (auto* scroll = qobject_cast<QScrollArea*>(pnlInner->parentWidget()->parentWidget()))
         pnlInner->setMinimumWidth(EnsureRangeInt(scroll->viewport()->width() - 4, 660, 9999));
+}
+
+void TfrmKvdQryDesign::showHelp(int Which)
+{
+    static const char* const titles[] = {"Column list Actions", "Query Columns/Fields Actions", "Filter list Actions"};
+    static const char* const texts[] = {
+        "Right-click: invert the selection.\nCtrl + Right-click: every item takes the opposite\n"
+        "of the focused item's state.\nShift + Right-click: select the columns not yet in the query.\n"
+        "Drag the selected columns into the Query Columns or the Filter list.",
+        "Drag columns in from the column list.\nDelete key: remove the current column.\n"
+        "Drag a column heading to move the column.\nRight-click a column to edit its heading and SQL function.\n"
+        "In an SQL function # stands for the column value.",
+        "Change a value by clicking the appropriate column.\nDrag columns in from the column list.\n"
+        "Delete key: remove the current filter."};
+    if (Which < 0 || Which > 2) return;
+    lblHelpTitle->setText(QStringLiteral("- ") + QString::fromLatin1(titles[Which]) + QStringLiteral(" -"));
+    lblHelpText->setText(QString::fromLatin1(texts[Which]));
+    pnlHelp->adjustSize();
+    const QWidget* grid = Which == 2 ? static_cast<QWidget*>(sgQBFilterView) : sgQBSelectView;
+    const int top = grid->mapTo(pnlInner, QPoint(0, 0)).y() + 30;
+    const int left = Which == 0 ? clbQBFields->mapTo(pnlInner, QPoint(clbQBFields->width(), 0)).x()
+                                : pnlInner->width() - 30 - pnlHelp->width();
+    pnlHelp->move(left, top);
+    pnlHelp->show();
+    pnlHelp->raise();
+}
+
+void TfrmKvdQryDesign::hideHelp()
+{
+    pnlHelp->hide();
 }
 
 void TfrmKvdQryDesign::resizeEvent(QResizeEvent* e)
@@ -554,6 +611,15 @@ bool TfrmKvdQryDesign::eventFilter(QObject* watched, QEvent* e)
     const bool selectGrid = watched == sgQBSelectView || watched == sgQBSelectView->viewport();
     const bool filterGrid = watched == sgQBFilterView || watched == sgQBFilterView->viewport();
     switch (e->type()) {
+    case QEvent::Enter:
+        for (int i = 0; i < 3; ++i)
+            if (watched == imgHelp[i]) showHelp(i);
+        break;
+    case QEvent::Leave:
+        if (watched == imgHelp[0] || watched == imgHelp[1] || watched == imgHelp[2] || watched == clbQBFields ||
+            watched == sgQBSelectView || watched == sgQBFilterView)
+            hideHelp();
+        break;
     case QEvent::KeyPress: {
         auto* k = static_cast<QKeyEvent*>(e);
         if (watched == pnlColEdit || watched == pnlFilterEdit) {

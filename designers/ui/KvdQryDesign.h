@@ -73,7 +73,15 @@ public:
     QComboBox* cbxFilterComparison = nullptr;
     QLineEdit* edtFilterValue = nullptr;
 
+    // The floating help: 0 column list, 1 result columns, 2 filters.
+    QLabel* imgHelp[3] = {};
+    QFrame* pnlHelp = nullptr;
+    QLabel* lblHelpTitle = nullptr;
+    QLabel* lblHelpText = nullptr;
+
     void SetPanelDimensions();
+    void showHelp(int Which);
+    void hideHelp();
     void buildQuery();
     void resetLayout();
     void refreshSample();

@@ -5,14 +5,16 @@
 #include "StdTools.h"
 #include "SynEdit.h"
 #include "TStringGridView.h"
+#include "WindowWait.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEnterEvent>
+#include <QFrame>
 #include <QLabel>
 #include <QListWidget>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -20,32 +22,13 @@
 #include <QTimer>
 
 namespace {
-TfrmKvdQryDesign* visibleDesigner()
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* d = qobject_cast<TfrmKvdQryDesign*>(w); d && d->isVisible()) return d;
-    return nullptr;
-}
-
-// Runs f on the dialog once it shows, then closes it; one left open after 20 s is closed.
+// Runs f on the dialog once it shows, then closes it.
 void onDesigner(std::function<void(TfrmKvdQryDesign*)> f)
 {
-    auto* poll = new QTimer;
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, [poll, f] {
-        if (TfrmKvdQryDesign* d = visibleDesigner()) {
-            poll->deleteLater();
-            f(d);
-            d->Close();
-        }
-    });
-    poll->start();
-    QTimer::singleShot(20000, [] {
-        if (TfrmKvdQryDesign* d = visibleDesigner()) {
-            ADD_FAILURE() << "designer left open";
-            d->Close();
-        }
-    });
+    OnVisibleWindow<TfrmKvdQryDesign>([f](TfrmKvdQryDesign* d) {
+        f(d);
+        d->Close();
+    }, 20000);
 }
 
 void selectNames(TfrmKvdQryDesign* d, const QStringList& names)
@@ -109,6 +92,18 @@ TEST(QueryDesigner, GridEditsAndNewQuery)
     TfrmKvdQryDesign dlg;
     bool ran = false;
     onDesigner([&](TfrmKvdQryDesign* d) {
+        // resting on a help picture shows its panel; leaving a grid hides it
+        const QString titles[] = {"- Column list Actions -", "- Query Columns/Fields Actions -", "- Filter list Actions -"};
+        for (int i = 0; i < 3; ++i) {
+            QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+            QCoreApplication::sendEvent(d->imgHelp[i], &enter);
+            EXPECT_TRUE(d->pnlHelp->isVisible()) << i;
+            EXPECT_EQ(d->lblHelpTitle->text(), titles[i]);
+            QEvent leave(QEvent::Leave);
+            QCoreApplication::sendEvent(i == 2 ? static_cast<QWidget*>(d->sgQBFilterView) : d->clbQBFields, &leave);
+            EXPECT_FALSE(d->pnlHelp->isVisible()) << i;
+        }
+
         // Delete on the only result column leaves two grid columns
         selectNames(d, {"id"});
         d->btnQBAddCols->click();

@@ -1,11 +1,11 @@
 // The code-export settings dialog, driven offscreen inside its modal loop.
 #include "CodeExportForm.h"
+#include "WindowWait.h"
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -22,35 +22,10 @@ struct ResponderGuard {
     ~ResponderGuard() { setMessgResponder({}); }
 };
 
-TfrmCodeEx* visibleDialog()
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* d = qobject_cast<TfrmCodeEx*>(w); d && d->isVisible()) return d;
-    return nullptr;
-}
-
-// Runs f on the dialog once it shows; one left open after 8 s is cancelled.
+// Runs f on the dialog once it shows.
 void onDialog(std::function<void(TfrmCodeEx*)> f)
 {
-    auto* poll = new QTimer;
-    poll->setInterval(10);
-    auto started = std::make_shared<QElapsedTimer>();
-    started->start();
-    QObject::connect(poll, &QTimer::timeout, [poll, f, started] {
-        if (TfrmCodeEx* d = visibleDialog()) {
-            poll->deleteLater();
-            f(d);
-            return;
-        }
-        if (started->elapsed() > 8000) poll->deleteLater();
-    });
-    poll->start();
-    QTimer::singleShot(8000, [] {
-        if (TfrmCodeEx* d = visibleDialog()) {
-            ADD_FAILURE() << "dialog left open";
-            d->SetModalResult(mrCancel);
-        }
-    });
+    OnVisibleWindow<TfrmCodeEx>(std::move(f));
 }
 
 void selectRow(TfrmCodeEx* d, int row)
