@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -162,6 +163,52 @@ TEST(QueryDesigner, GridEditsAndNewQuery)
         d->btnQBRefresh->click();
         ASSERT_TRUE(QTest::qWaitFor([d] { return d->sgQBSample.Cells(0, 0) == "Error"; }, 5000));
         EXPECT_EQ(d->memQBQry->Text(), "SELECT nope FROM t;");
+        ran = true;
+    });
+    dlg.designQuery(db.get(), "t");
+    EXPECT_TRUE(ran);
+}
+
+TEST(QueryDesigner, DropsAndTheColumnEditor)
+{
+    auto db = tenRows();
+    TfrmKvdQryDesign dlg;
+    bool ran = false;
+    onDesigner([&](TfrmKvdQryDesign* d) {
+        // a drop from the column list adds the dragged names; other drops are refused
+        QMimeData mime;
+        QDragEnterEvent foreign(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(d->sgQBSelectView->viewport(), &foreign);
+        EXPECT_FALSE(foreign.isAccepted());
+        selectNames(d, {"id", "price"});
+        d->clbQBFields->OnStartDrag();
+        for (QWidget* grid : {d->sgQBSelectView->viewport(), d->sgQBFilterView->viewport()}) {
+            QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, {});
+            QCoreApplication::sendEvent(grid, &enter);
+            EXPECT_TRUE(enter.isAccepted());
+            QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, {});
+            QCoreApplication::sendEvent(grid, &drop);
+        }
+        d->clbQBFields->OnEndDrag();
+        EXPECT_EQ(d->memQBQry->Text(),
+                  "SELECT \"id\",\"price\"\r\nFROM \"t\"\r\nWHERE (\"id\" = '')\r\n  AND (\"price\" = '')\r\nLIMIT 100;");
+
+        // the column editor writes heading and function
+        const QRect cell = d->sgQBSelectView->visualRect(d->sgQBSelectView->model()->index(0, 1));
+        emit d->sgQBSelectView->customContextMenuRequested(cell.center());
+        ASSERT_TRUE(d->pnlColEdit->isVisible());
+        EXPECT_EQ(d->lblColEdit->text(), "price");
+        d->edtColHeading->setText("Cost");
+        d->cbxColFunction->setEditText("round(#)");
+        QTest::keyClick(d->edtColHeading, Qt::Key_Return);
+        EXPECT_FALSE(d->pnlColEdit->isVisible());
+        EXPECT_TRUE(d->memQBQry->Text().startsWith("SELECT \"id\",round(\"price\") AS 'Cost'\r\n")) << d->memQBQry->Text();
+        // Escape closes it unchanged
+        emit d->sgQBSelectView->customContextMenuRequested(cell.center());
+        d->edtColHeading->setText("Other");
+        QTest::keyClick(d->edtColHeading, Qt::Key_Escape);
+        EXPECT_FALSE(d->pnlColEdit->isVisible());
+        EXPECT_EQ(d->sgQBSelect.Cells(2, 1), "Cost");
         ran = true;
     });
     dlg.designQuery(db.get(), "t");
