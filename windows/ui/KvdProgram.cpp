@@ -1,5 +1,6 @@
 #include "KvdProgram.h"
 
+#include "CodeExport.h"
 #include "KMessg.h"
 #include "KvdApp.h"
 #include "KvdMain.h"
@@ -64,6 +65,7 @@ void CreateProgramWindows()
     Application->SetMainForm(frmKvdApp);
     frmKvdOview = new TfrmKvdOview();
     Application->SetPopupFallback(frmKvdOview);
+    frmKvdOview->OnLoadCodifySettings = [](const QString& Text) { LoadCodifySettings(Text); };
     // the language support window goes with the host window
     delete frmKvdSQLHilite.data();
     frmKvdSQLHilite = new TfrmKvdSQLHilite(frmKvdApp);

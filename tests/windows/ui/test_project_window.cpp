@@ -1,5 +1,6 @@
 // The project window: its pane layout, settings in and out of its controls, projects, the open
 // dialog and the list's own keys.
+#include "CodeExport.h"
 #include "KMessg.h"
 #include "KvdApp.h"
 #include "KvdMain.h"
@@ -172,6 +173,23 @@ TEST(ProjectWindow, VersionTexts)
     frmKvdOview->OnFindDatabases = [] {};
     ASSERT_TRUE(QTest::qWaitFor([] { return frmKvdOview->InitDone(); }, 10000));
     EXPECT_EQ(handed, QStringList({QString()}));
+    endProgram();
+}
+
+TEST(ProjectWindow, CodifyTemplatesLoadAtStart)
+{
+    TStringList names;
+    storeList("CodifySettings", {"First,=%CA,", "Second"});
+    startWith({});
+    ListCodifyNames(names);
+    EXPECT_EQ(names.ToQStringList(), QStringList({"First", "Second"}));
+    EXPECT_EQ(CodifySQL("x", 0), "= \"x\";\r\n");
+    endProgram();
+
+    QFile::remove(DataSetFileName("CodifySettings"));
+    startWith({});
+    ListCodifyNames(names);
+    EXPECT_EQ(names.ToQStringList(), QStringList({"C / C# / C++", "Java", "Pascal", "PHP", "VB"}));
     endProgram();
 }
 
