@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTimeZone>
 #include <memory>
@@ -288,3 +289,13 @@ void ReleaseInstanceAtoms()
 }
 
 QString PathDelim() { return QStringLiteral("/"); }
+
+bool ShellStart(const QString& Program, const QStringList& Args, const QString& Folder, qint64* Pid)
+{
+    if (Pid) *Pid = 0;
+    if (Program.trimmed().isEmpty()) return false;
+    qint64 pid = 0;
+    const bool ok = QProcess::startDetached(Program, Args, Folder, &pid);
+    if (Pid) *Pid = ok ? pid : 0;
+    return ok;
+}

@@ -1,6 +1,7 @@
 #pragma once
 // Files, folders, the program version and the instance marker of StdTools.
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 #include "TStringList.h"
 
@@ -26,5 +27,8 @@ bool GetFileVersionNums(int& Major, int& Minor, int& Release, int& Build);
 QString GetAppVersionStr();
 bool CheckOtherInstance();
 void ReleaseInstanceAtoms();
+// Starts a program with an argument list, never through a shell; True when it started.
+// Pid, when given, receives the started process's id (0 when it did not start).
+bool ShellStart(const QString& Program, const QStringList& Args, const QString& Folder, qint64* Pid = nullptr);
 // The path delimiter text ("/").
 QString PathDelim();

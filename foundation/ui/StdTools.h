@@ -80,8 +80,6 @@ private:
 void PulseCall(int IntervalMs, int Count, TObjProcedure Method);
 
 bool ShellOpen(const QString& FileName, const QString& Params, int ShowCmd, const QString& Folder);
-// Starts a program with an argument list, never through a shell; True when it started.
-bool ShellStart(const QString& Program, const QStringList& Args, const QString& Folder);
 bool ShowInExplorer(const QString& FileName, int ShowCmd);
 void SaveDebugList(TStringList& List, bool Open, const QString& Folder, const QString& FileName);
 

@@ -5,6 +5,8 @@
 #include "LodestaffVersion.h"
 #include "Dialogs.h"
 #include "TForm.h"
+#include "Skinpeek.h"
+#include "StyleRegistry.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -23,7 +25,6 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPen>
-#include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QThread>
@@ -290,6 +291,19 @@ void PulseCall(int IntervalMs, int Count, TObjProcedure Method)
 // ---- shell and files -------------------------------------------------------
 
 namespace {
+// The style preview starter offers the styles of the program's registry.
+const struct TSkinpeekStyleInstaller {
+    TSkinpeekStyleInstaller()
+    {
+        SkinpeekStyleSource() = [] {
+            const StyleRegistry& r = StyleRegistry::Instance();
+            return TSkinpeekStyles{r.StyleNames(), r.ActiveStyleName()};
+        };
+    }
+} skinpeekStyleInstaller;
+} // namespace
+
+namespace {
 bool isAddressScheme(const QString& scheme)
 {
     return scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto");
@@ -330,12 +344,6 @@ bool ShellOpen(const QString& FileName, const QString& Params, int ShowCmd, cons
     } catch (...) {
         return false;
     }
-}
-
-bool ShellStart(const QString& Program, const QStringList& Args, const QString& Folder)
-{
-    if (Program.trimmed().isEmpty()) return false;
-    return QProcess::startDetached(Program, Args, Folder);
 }
 
 bool ShowInExplorer(const QString& FileName, int ShowCmd)
