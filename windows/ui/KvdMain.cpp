@@ -68,6 +68,7 @@ void TfrmKvdMain::FormCreate()
     btnQrySelected->setEnabled(false);
     mnuQryHelpSel1->SetCaption(QStringLiteral("Context Help"));
     mnuQryHelpSel1->setEnabled(false);
+    connectQueryRoad();
     // 9
     memHist->Clear();
     memQry->Clear();
@@ -80,11 +81,6 @@ void TfrmKvdMain::FormCreate()
 void TfrmKvdMain::FormClose()
 {
     // closing only hides: the connection stays open
-}
-
-void TfrmKvdMain::SetStatus(const QString& Text)
-{
-    lblStatus->setText(Text);
 }
 
 void TfrmKvdMain::Init(const QString& DBFile, const QString& DBTable)
@@ -212,16 +208,6 @@ bool TfrmKvdMain::OpenDB()
         se->setValue(GetListInt(cfg, QStringLiteral("dbs_") + se->objectName(), se->value(), se->minimum(),
                                 se->maximum()));
     return true;
-}
-
-void TfrmKvdMain::QueryProgress(TSQLite3Database*, qint64, qint64, bool&)
-{
-    // The query road fills this in.
-}
-
-void TfrmKvdMain::RefreshSchema()
-{
-    // The schema tree and the pages that depend on the schema fill this in.
 }
 
 int TfrmKvdMain::SysCallback(int evKind, const QString& sPar1, const QString& sPar2, int iPar1, int iPar2)
