@@ -255,6 +255,7 @@ public:
 
     // -- progress and statistics
     void SetProgressHandler(const TBackupProgressCallback& ProgressHandler);
+    TBackupProgressCallback ProgressHandler() const { return FProgress.PHandler; }
     bool ReleaseMem();
     void StatResetSysCounts();
     TSQliteSysStats StatsSystem() const { return FSysStats; }

@@ -1,6 +1,7 @@
 #include "SynEdit.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 
 TSynEdit::TSynEdit(QWidget* parent) : QsciScintilla(parent)
 {
@@ -85,4 +86,44 @@ void TSynEdit::updateGutterWidth()
         return;
     }
     setMarginWidth(0, QStringLiteral("0") + QString::number(qMax(lines(), 99)));
+}
+
+int TSynEdit::charOfPos(long Pos) const
+{
+    const QByteArray bytes = text().toUtf8();
+    return int(QString::fromUtf8(bytes.constData(), std::clamp<qsizetype>(qsizetype(Pos), 0, bytes.size())).size());
+}
+
+long TSynEdit::posOfChar(int Index) const
+{
+    const QString t = text();
+    return long(t.left(qBound(0, Index, int(t.size()))).toUtf8().size());
+}
+
+int TSynEdit::SelStart() const
+{
+    return charOfPos(SendScintilla(SCI_GETSELECTIONSTART));
+}
+
+void TSynEdit::SetSelStart(int Value)
+{
+    const long p = posOfChar(Value);
+    SendScintilla(SCI_SETSEL, p, p);
+}
+
+int TSynEdit::SelLength() const
+{
+    const long a = SendScintilla(SCI_GETSELECTIONSTART), b = SendScintilla(SCI_GETSELECTIONEND);
+    return b > a ? charOfPos(b) - charOfPos(a) : 0;
+}
+
+void TSynEdit::SetSelLength(int Value)
+{
+    const int start = SelStart();
+    SendScintilla(SCI_SETSEL, posOfChar(start), posOfChar(start + std::max(0, Value)));
+}
+
+QString TSynEdit::SelText() const
+{
+    return text().mid(SelStart(), SelLength());
 }

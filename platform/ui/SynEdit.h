@@ -23,6 +23,15 @@ public:
     void SetLines(const TStringList& Value);
     int LineCount() const;
 
+    // The selection in characters of Text() (a CR LF counts two). Setting the start
+    // collapses the selection there; the length then extends it.
+    int SelStart() const;
+    void SetSelStart(int Value);
+    int SelLength() const;
+    void SetSelLength(int Value);
+    QString SelText() const;
+    bool SelAvail() const { return SelLength() > 0; }
+
     bool WordWrap() const { return wrapMode() != WrapNone; }
     void SetWordWrap(bool Value);
     bool GutterVisible() const { return FGutterVisible; }
@@ -34,6 +43,9 @@ public:
 
 private:
     void updateGutterWidth();
+    // Character offset in Text() of a byte position, and back.
+    int charOfPos(long Pos) const;
+    long posOfChar(int Index) const;
     bool FGutterVisible = true;
     QFont FFont;
 };

@@ -87,6 +87,7 @@ void TfrmKvdMain::FormCreate()
     btnQrySelected->setEnabled(false);
     mnuQryHelpSel1->SetCaption(QStringLiteral("Context Help"));
     mnuQryHelpSel1->setEnabled(false);
+    connectQueryRoad();
     // 9
     memHist->Clear();
     memQry->Clear();
@@ -99,11 +100,6 @@ void TfrmKvdMain::FormCreate()
 void TfrmKvdMain::FormClose()
 {
     // closing only hides: the connection stays open
-}
-
-void TfrmKvdMain::SetStatus(const QString& Text)
-{
-    lblStatus->setText(Text);
 }
 
 void TfrmKvdMain::Init(const QString& DBFile, const QString& DBTable)
@@ -231,23 +227,6 @@ bool TfrmKvdMain::OpenDB()
         se->setValue(GetListInt(cfg, QStringLiteral("dbs_") + se->objectName(), se->value(), se->minimum(),
                                 se->maximum()));
     return true;
-}
-
-void TfrmKvdMain::QueryProgress(TSQLite3Database*, qint64, qint64, bool&)
-{
-    // The query road fills this in.
-}
-
-void TfrmKvdMain::RefreshSchema()
-{
-    // The schema tree and the pages that depend on the schema fill this in.
-    // 4: the shared completion offers this database's words
-    if (frmKvdSQLHilite) {
-        frmKvdSQLHilite->SynCompletion->AddEditor(memQry);
-        frmKvdSQLHilite->SynComplHist->AddEditor(memHist);
-        frmKvdSQLHilite->updateSQLCodeCompHilite(SQLSyn1, frmKvdSQLHilite->SynCompletion, sql.get(), true, true,
-                                                 true);
-    }
 }
 
 int TfrmKvdMain::SysCallback(int evKind, const QString& sPar1, const QString& sPar2, int iPar1, int iPar2)

@@ -6,6 +6,7 @@
 #include "TStringGrid.h"
 #include "TStringList.h"
 
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -18,6 +19,8 @@ class QSpinBox;
 class QTabWidget;
 class QTreeWidget;
 class QWidget;
+class TKMessg;
+class TKProgress;
 class TMenuItem;
 class TPanel;
 class TSplitter;
@@ -41,6 +44,14 @@ public:
     bool OpenDB();
     int SysCallback(int evKind, const QString& sPar1, const QString& sPar2, int iPar1, int iPar2);
     void SetStatus(const QString& Text);
+    // The query road: the run command (the sender's Tag picks the form), a generated query
+    // into the results grid, the quick query of a table, and the row-limit clause.
+    void btnQryClick(QObject* Sender);
+    void RunQueryToResults(const QString& SQL, bool SwitchToResults);
+    void QuickQueryTable(const QString& TableName, const QString& SchemaName, bool SwitchToResults,
+                         bool ForceShowInEditor);
+    QString LimitClause(int Kind) const;
+    void RefreshSchema();
     // Sizes the columns of a results grid after a fill.
     void AutoSizeResultColumns(TStringGrid& Grid);
 
@@ -119,6 +130,11 @@ public:
     TMenuItem* mmnuClose;
     TMenuItem* mmnuSettingsResultLineNos;
     TMenuItem* mmnuShowProjectDBs;
+    TMenuItem* mmnuRunQuery;
+    TMenuItem* mmnuExplainQuery;
+    TMenuItem* mmnuQueryPlan;
+    TMenuItem* mmnuQryExport;
+    TMenuItem* mmnuResultsMakeView;
     // The editor pop-up and the results pop-up (their roots; SubMenu() is the menu).
     TMenuItem* puQry;
     TMenuItem* puQResults;
@@ -128,6 +144,7 @@ public:
     TMenuItem* mnuSettingsResultLineNos1;
     TMenuItem* mnuSettingsResultsStretch1;
     TMenuItem* mnuSettingsResultsHilights1;
+    TMenuItem* mnuResultsMakeView1;
 
     // The table or view selected on the Table Structure page; empty until one is selected.
     QString curTable, curSchema, curTableType;
@@ -161,7 +178,25 @@ private:
     void FormDestroy();
     void FormClose();
     void QueryProgress(TSQLite3Database* Sender, qint64 iDone, qint64 iTotal, bool& cancelled);
-    void RefreshSchema();
+    bool CheckQueryKind(QString& SQL, bool& IsRowQuery, bool& IsSchemaChange, bool AskConfirm);
+    void EndQueryProgress();
+    void CloseQueryPrep();
+    void memQryChange();
+    void memQrySelectionChange();
+    void showResultRows(const TStringList& Lines);
+    bool runRowsToGrid(const QString& SQL, qint64& RowsRead, bool& Cut);
+    void connectQueryRoad();
+    // Seams of the pages and commands that arrive later; each does its part when it is built.
+    void AddQueryToHistory(const QString& Text);
+    void PushQueryText(const QString& Text, bool KeepPosition);
+    void DrawStats();
+    void closeResultsFilter();
+    int FillSchemaTree(int Mode);
+    void ReadPragmaValues();
+    void BuildAttachedMenu();
+    void updateLanguageSupport();
+    void SelectTable(const QString& newTableName, const QString& schemaDBName);
+    void ShowRowCountInfo();
     void saveSteps();
     void applyCfg(const TKvdMainCfg& c);
     void mnuQryShowGutter1Click();
@@ -188,8 +223,8 @@ private:
     int fOldGridRow = 1;
     QString fLastSuccQry;
     bool fSkipHist = false;
-    bool fQueryPrep = false;
-    bool fQryProgress = false;
+    QPointer<TKMessg> fQueryPrep;
+    QPointer<TKProgress> fQryProgress;
     bool fSelectedEnumerationLost = false;
     TStringGrid fResultsGrid;
     bool fFreePending = false;

@@ -330,13 +330,15 @@ void TfrmKvdMain::buildMenus()
     TMenuItem* q = mmnuQuery;
     item(q, QStringLiteral("Quick-Query current Table"), true, [](QObject*) {});
     line(q);
-    for (const char* c : {"Run Query", "Explain Query", "Query Plan"}) item(q, QString::fromLatin1(c));
+    mmnuRunQuery = item(q, QStringLiteral("Run Query"));
+    mmnuExplainQuery = item(q, QStringLiteral("Explain Query"), false, {}, 1);
+    mmnuQueryPlan = item(q, QStringLiteral("Query Plan"), false, {}, 2);
     line(q);
     for (const char* c : {"Clear Query", "Clear && Paste", "Copy", "Copy as Code", "Add Calculator value...",
                           "Previous Query", "Next Query", "Load Query from File...", "Save Query to File..."})
         item(q, QString::fromLatin1(c));
     line(q);
-    TMenuItem* exp = sub(q, QStringLiteral("Export full Query data"));
+    TMenuItem* exp = mmnuQryExport = sub(q, QStringLiteral("Export full Query data"));
     for (const char* c : {"to CSV File", "to XML File", "to JSON File"}) item(exp, QString::fromLatin1(c));
     TMenuItem* toSQL = sub(exp, QStringLiteral("to SQL File"));
     for (const char* c : {"using INSERT statements", "using REPLACE statements", "using UPDATE on Primary Keys"})
@@ -351,7 +353,7 @@ void TfrmKvdMain::buildMenus()
     for (const char* c : {"Comma Separated (CSV)", "Tab Separated (Spreadsheet)", "Structured XML",
                           "Structured JSON object"})
         item(copy, QString::fromLatin1(c));
-    item(r, QStringLiteral("Create View  (from these Results)..."));
+    mmnuResultsMakeView = item(r, QStringLiteral("Create View  (from these Results)..."));
     TMenuItem* save = sub(r, QStringLiteral("Save this Result-set"));
     for (const char* c : {"as CSV File...", "as XML File...", "as JSON File..."}) item(save, QString::fromLatin1(c));
     item(r, QStringLiteral("Pop this Result-set out to a separate view"));
@@ -412,6 +414,7 @@ void TfrmKvdMain::buildMenus()
     mnuSettingsResultsStretch1 = check(puQResults, QStringLiteral("Use wider View-mode"), true);
     TMenuItem* hi = sub(puQResults, QStringLiteral("Results Hi-lighter"));
     mnuSettingsResultsHilights1 = check(hi, QStringLiteral("Dim Null / Empty values"), true);
+    mnuResultsMakeView1 = item(puQResults, QStringLiteral("Create from these Results"));
 }
 
 void TfrmKvdMain::mnuQryShowGutter1Click()

@@ -7,12 +7,15 @@
 #include "KvdProgram.h"
 #include "StdSQLite3.h"
 #include "StdTools.h"
+#include "SynEdit.h"
 #include "TMenuItem.h"
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QPushButton>
 #include <QTimer>
 #include <QtTest/QTest>
 
@@ -95,22 +98,22 @@ TEST(SafeDestruction, DisconnectFromInsideARunningQuery)
     ASSERT_TRUE(raw);
     QPointer<TfrmKvdMain> w(raw);
     bool asked = false, hiddenInside = false, aliveInside = false;
-    w->Connection()->SetProgressHandler([&](TSQLite3Database*, qint64, qint64, bool&) {
-        QCoreApplication::processEvents();   // as the query road's handler does
-        if (asked) return;
+    // the long query runs through the run command; its progress window lets this timer in
+    QTimer::singleShot(50, [&] {
         asked = true;
         p.o->freeDBWindow(w);
         hiddenInside = w && !w->isVisible();
         QTest::qWait(30);   // the 10 ms pulse runs meanwhile
         aliveInside = !w.isNull();
     });
-    QString out;
-    const bool ok = w->Connection()->QueryToCSV(out, kSlowSum, false, true, 0, -1, false);
+    w->memQry->SetText(QString::fromLatin1(kSlowSum));
+    QTest::mouseClick(w->btnQry, Qt::LeftButton);
     queryReturned = true;
+    ASSERT_TRUE(asked);
     EXPECT_TRUE(hiddenInside);
     EXPECT_TRUE(aliveInside);
-    EXPECT_FALSE(ok);   // interrupted
-    EXPECT_TRUE(w->Connection()->LastError().contains("interrupt")) << w->Connection()->LastError();
+    ASSERT_FALSE(w.isNull());
+    EXPECT_EQ(w->lblStatus->text(), "Error: DB Error: interrupted");
     EXPECT_TRUE(kinds.isEmpty());
     QTRY_VERIFY_WITH_TIMEOUT(w.isNull(), 5000);
     EXPECT_EQ(kinds, QList<int>({-1}));
@@ -128,17 +131,16 @@ TEST(SafeDestruction, ClosingTheProjectWindowDuringAQuery)
     ASSERT_TRUE(raw);
     QPointer<TfrmKvdMain> w(raw);
     bool asked = false, projectAliveInside = false;
-    w->Connection()->SetProgressHandler([&](TSQLite3Database*, qint64, qint64, bool&) {
-        QCoreApplication::processEvents();
-        if (asked) return;
+    QTimer::singleShot(50, [&] {
         asked = true;
         p.o->Close();
         projectAliveInside = !p.o.isNull();
     });
-    QString out;
-    const bool ok = w->Connection()->QueryToCSV(out, kSlowSum, false, true, 0, -1, false);
+    w->memQry->SetText(QString::fromLatin1(kSlowSum));
+    QTest::mouseClick(w->btnQry, Qt::LeftButton);
     const bool windowAliveAfter = !w.isNull();
-    EXPECT_FALSE(ok);
+    ASSERT_TRUE(asked);
+    EXPECT_TRUE(windowAliveAfter && w->lblStatus->text().startsWith("Error: "));
     EXPECT_TRUE(projectAliveInside);   // waits for its database window
     EXPECT_TRUE(windowAliveAfter);     // not freed under its own statement
     QTRY_VERIFY_WITH_TIMEOUT(w.isNull(), 5000);

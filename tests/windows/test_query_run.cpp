@@ -1,0 +1,163 @@
+// The query runs on a real connection, their ports answered by lambdas.
+#include "KvdQueryRun.h"
+
+#include <gtest/gtest.h>
+
+#include "SQLiteTestUtil.h"
+
+namespace {
+
+struct Fixture {
+    std::unique_ptr<TSQLite3Database> db = OpenNewDB("queryrun");
+    QStringList asked;
+    int notices = 0;
+    bool answer = false;
+    TQueryPorts ports;
+
+    Fixture()
+    {
+        RawExec(*db, "CREATE TABLE t(id INTEGER PRIMARY KEY, v TEXT); INSERT INTO t(v) VALUES('a'),('b'),('c');"
+                     "CREATE TABLE u(x);");
+        ports.Ask = [this](const QString&, const QString& m, int) {
+            asked << m;
+            return answer;
+        };
+        ports.Notice = [this] { ++notices; };
+    }
+    TQueryOutcome run(const QString& q, const QString& prefix = {}, int lineNos = -1)
+    {
+        return RunQueryCommand(*db, prefix, q, false, lineNos, ports);
+    }
+    QString count(const char* table = "t") { return CSV(*db, QString("SELECT count(*) FROM ") + table).trimmed(); }
+};
+}  // namespace
+
+TEST(QueryRun, RowsAsResultLines)
+{
+    Fixture f;
+    TQueryOutcome o = f.run("  SELECT 1 AS a, NULL AS b, 'x,y' AS c, 2.5 AS d, 'l1\nl2' AS e ");
+    ASSERT_TRUE(o.Ok) << o.Error;
+    EXPECT_EQ(o.Road, TQueryRoad::Rows);
+    EXPECT_EQ(o.Ran, "SELECT 1 AS a, NULL AS b, 'x,y' AS c, 2.5 AS d, 'l1\nl2' AS e");
+    EXPECT_EQ(o.Rows.Lines.ToQStringList(), QStringList({"a,b,c,d,e", "1,NULL,\"x,y\",2.5,l1 l2"}));
+    EXPECT_EQ(o.Rows.RowCount(), 1);
+    EXPECT_FALSE(o.Rows.Cut);
+    EXPECT_EQ(f.notices, 1);
+    // line numbers from the given start
+    o = f.run("SELECT v FROM t ORDER BY id", {}, 1);
+    EXPECT_EQ(o.Rows.Lines.ToQStringList(), QStringList({"No,v", "1,a", "2,b", "3,c"}));
+    // only the first statement runs on the row road
+    o = f.run("SELECT 1; DELETE FROM t");
+    EXPECT_TRUE(o.Ok);
+    EXPECT_TRUE(f.asked.isEmpty());
+    EXPECT_EQ(f.count(), "3");
+}
+
+TEST(QueryRun, ExecuteRoadStopsAtTheFirstFailure)
+{
+    Fixture f;
+    TQueryOutcome o = f.run("INSERT INTO u VALUES(1); INSERT INTO nosuch VALUES(2); INSERT INTO u VALUES(3)");
+    EXPECT_EQ(o.Road, TQueryRoad::Execute);
+    EXPECT_FALSE(o.Ok);
+    EXPECT_EQ(o.Error, "DB Error: no such table: nosuch");
+    EXPECT_EQ(f.count("u"), "1");
+    // SELECT create_time counts as a schema change and executes
+    RawExec(*f.db, "ALTER TABLE u ADD create_time");
+    o = f.run("SELECT create_time FROM u");
+    EXPECT_EQ(o.Road, TQueryRoad::Execute);
+    EXPECT_TRUE(o.Ok);
+    EXPECT_TRUE(o.IsSchemaChange);
+    EXPECT_EQ(f.run("-- a comment\nSELECT 1").Road, TQueryRoad::Execute);
+    EXPECT_EQ(f.run("PRAGMA table_info(t)").Rows.RowCount(), 2);
+    EXPECT_EQ(f.run("PRAGMA foreign_keys = 1").Road, TQueryRoad::Execute);
+    o = f.run("SELECT * FROM nosuch");
+    EXPECT_EQ(o.Road, TQueryRoad::Rows);
+    EXPECT_EQ(o.Error, "DB Error: no such table: nosuch");
+}
+
+TEST(QueryRun, TheQuestionGuardsTheRun)
+{
+    Fixture f;
+    struct Case { const char* text; bool answer; const char* asked; const char* countAfter; };
+    const Case cases[] = {
+        {"DELETE FROM t", false, "Delete Data Rows", "3"},
+        {"WITH c(i) AS (SELECT 1) DELETE FROM t WHERE id IN c", false, "Delete Data Rows", "3"},
+        {"PRAGMA foreign_keys = 0; DELETE FROM t", false, "Delete Data Rows", "3"},
+        {"EXPLAIN DELETE FROM t", false, "", "3"},
+        {"DELETE FROM t WHERE id = 1", true, "Delete Data Rows", "2"},
+    };
+    for (const Case& c : cases) {
+        f.asked.clear();
+        f.answer = c.answer;
+        const TQueryOutcome o = f.run(c.text);
+        EXPECT_EQ(f.asked, *c.asked ? QStringList{QueryConfirmText(c.asked)} : QStringList()) << c.text;
+        EXPECT_EQ(o.Refused, *c.asked && !c.answer) << c.text;
+        EXPECT_EQ(o.Road == TQueryRoad::None, o.Refused) << c.text;
+        EXPECT_EQ(f.count(), c.countAfter) << c.text;
+    }
+    // the Explain and Query Plan forms are never asked about
+    f.asked.clear();
+    EXPECT_TRUE(f.run("EXPLAIN SELECT 1", "EXPLAIN ").Ok);
+    EXPECT_EQ(f.run("EXPLAIN SELECT 1", "EXPLAIN ").Ran, "EXPLAIN SELECT 1");
+    const TQueryOutcome plan = f.run("EXPLAIN SELECT 1", "EXPLAIN QUERY PLAN ");
+    EXPECT_FALSE(plan.Ok);
+    EXPECT_TRUE(plan.Error.startsWith("DB Error: ")) << plan.Error;
+    EXPECT_TRUE(f.run("DELETE FROM t", "EXPLAIN ").Ok);
+    EXPECT_TRUE(f.asked.isEmpty());
+    EXPECT_EQ(f.count(), "2");
+    // an empty text runs nothing, the notice still shows
+    f.notices = 0;
+    EXPECT_EQ(f.run("   ").Road, TQueryRoad::None);
+    EXPECT_EQ(f.notices, 1);
+}
+
+TEST(QueryRun, CancelThroughTheProgressPorts)
+{
+    Fixture f;
+    int outerCalls = 0;
+    f.db->SetProgressHandler([&](TSQLite3Database*, qint64, qint64, bool&) { ++outerCalls; });
+    for (const char* how : {"progress", "cancel"}) {
+        TQueryPorts ports = f.ports;
+        int calls = 0;
+        if (QByteArray(how) == "progress")
+            ports.Progress = [&](TSQLite3Database*, qint64, qint64, bool& c) { c = ++calls > 3; };
+        else
+            ports.Cancel = [&] { return ++calls > 3; };
+        const TQueryOutcome o = RunQueryCommand(*f.db, {}, QString::fromLatin1(kLongCTE), false, -1, ports);
+        EXPECT_FALSE(o.Ok) << how;
+        EXPECT_EQ(o.Error, "DB Error: interrupted") << how;
+        EXPECT_GT(calls, 3) << how;
+        EXPECT_EQ(outerCalls, 0) << how;
+        // the next run works, and the connection's own handler is back
+        EXPECT_TRUE(f.run("SELECT 1").Ok) << how;
+        EXPECT_EQ(f.count(), "3");
+        EXPECT_GT(outerCalls, 0) << how;
+        outerCalls = 0;
+    }
+    ASSERT_TRUE(f.db->ExecuteList("DELETE FROM u"));   // the execute road cancels alike
+    TQueryPorts ports = f.ports;
+    ports.Cancel = [] { return true; };
+    EXPECT_FALSE(ExecuteQueryScript(*f.db, "INSERT INTO u " + QString::fromLatin1(kLongCTE), ports));
+    EXPECT_EQ(f.count("u"), "0");
+}
+
+TEST(QueryRun, TheScreenCapCutsAfterTheRowThatReachesIt)
+{
+    Fixture f;
+    RawExec(*f.db, "CREATE TABLE big(id INTEGER PRIMARY KEY, s TEXT);"
+                   "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c WHERE x < 20000) "
+                   "INSERT INTO big SELECT x, printf('%.1000c', 'a') FROM c;");
+    TQueryRows rows;
+    ASSERT_TRUE(QueryRowsToLines(*f.db, "SELECT * FROM big", -1, rows, f.ports)) << f.db->LastError();
+    EXPECT_TRUE(rows.Cut);
+    qint64 bytes = 0, last = 0;
+    for (int i = 0; i < rows.Lines.Count(); ++i) bytes += last = rows.Lines[i].toUtf8().size() + 2;
+    EXPECT_GE(bytes, QueryScreenCap);
+    EXPECT_LT(bytes - last, QueryScreenCap);
+    EXPECT_LT(rows.RowCount(), 20000);
+    EXPECT_TRUE(rows.Lines[rows.Lines.Count() - 1].startsWith(QString::number(rows.RowCount()) + ",\"aa"));
+    // a result below the cap is whole
+    ASSERT_TRUE(QueryRowsToLines(*f.db, "SELECT * FROM big LIMIT 10", -1, rows, f.ports));
+    EXPECT_FALSE(rows.Cut);
+    EXPECT_EQ(rows.RowCount(), 10);
+}

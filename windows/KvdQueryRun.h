@@ -1,0 +1,54 @@
+#pragma once
+// The database window's SQL runs on its connection: the run command's road (question,
+// waiting notice, then every statement or the first statement's rows) and the row road of
+// generated queries, capped at 16 MiB of result text.
+#include "KvdQueryRules.h"
+#include "StdSQLite3.h"
+#include "TStringList.h"
+
+#include <QString>
+#include <functional>
+
+// The result text the screen shows at most; the row that reaches it is the last one.
+constexpr qint64 QueryScreenCap = 16777216;
+
+struct TQueryPorts {
+    TQueryAsk Ask;                      // the yes/no question (No when empty)
+    std::function<void()> Notice;       // the waiting notice, shown before the run
+    TBackupProgressCallback Progress;   // the connection's progress calls; cancelled stops the run
+    std::function<bool()> Cancel;       // polled at each progress call; True stops the run
+};
+
+struct TQueryRows {
+    TStringList Lines;   // the header line, then one line per row
+    bool Cut = false;    // the text reached the cap
+    // Data rows read.
+    qint64 RowCount() const { return Lines.Count() > 0 ? Lines.Count() - 1 : 0; }
+};
+
+enum class TQueryRoad { None, Execute, Rows };
+
+struct TQueryOutcome {
+    TQueryRoad Road = TQueryRoad::None;   // None: nothing ran (empty text or refused)
+    bool Ok = false;
+    bool Refused = false;
+    bool IsSchemaChange = false;
+    QString Ran;      // the text that ran, prefix included
+    QString Error;    // the connection's last error on a failure
+    TQueryRows Rows;  // the row road's result
+};
+
+// The first statement of SQL as result CSV lines (line breaks inside values as blanks,
+// header included, BLOBs as the CSV writes them), cut after the row that reaches the cap.
+// LineNos >= 0 adds the "No" column from that number.
+bool QueryRowsToLines(TSQLite3Database& db, const QString& SQL, int LineNos, TQueryRows& Rows,
+                      const TQueryPorts& Ports);
+
+// Every statement of SQL in order, stopping at the first failure.
+bool ExecuteQueryScript(TSQLite3Database& db, const QString& SQL, const TQueryPorts& Ports);
+
+// The run command for the text Q with the prefix Prefix ("", "EXPLAIN ", "EXPLAIN QUERY PLAN "):
+// classification and question (none with SkipHist), the notice, then the execute road or the
+// row road.
+TQueryOutcome RunQueryCommand(TSQLite3Database& db, const QString& Prefix, const QString& Q, bool SkipHist,
+                              int LineNos, const TQueryPorts& Ports);

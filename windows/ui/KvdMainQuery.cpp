@@ -1,0 +1,350 @@
+// The database window's query road: running SQL, the results it shows, the status line,
+// the progress window and the schema refresh.
+#include "KvdMain.h"
+#include "TStringGridView.h"
+
+#include "Graphics.h"
+#include "KMessg.h"
+#include "KProgress.h"
+#include "KvdQueryRun.h"
+#include "KvdSQLHiliter.h"
+#include "SynCompletion.h"
+#include "StdTools.h"
+#include "SynEdit.h"
+#include "SysUtils.h"
+#include "TMenuItem.h"
+#include "TPanel.h"
+
+#include <QDateTime>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <cmath>
+
+namespace {
+// The results grid's row height; the header band is 1.6 times as high.
+constexpr int ResultsRowHeight = 22;
+
+int senderTag(QObject* Sender)
+{
+    if (auto* m = qobject_cast<TMenuItem*>(Sender)) return int(m->Tag());
+    return Sender ? Sender->property("Tag").toInt() : 0;
+}
+
+double nowDateTime()
+{
+    const QDateTime t = QDateTime::currentDateTime();
+    const QDate d = t.date();
+    const QTime h = t.time();
+    return EncodeDate(d.year(), d.month(), d.day()) + EncodeTime(h.hour(), h.minute(), h.second(), h.msec());
+}
+}  // namespace
+
+void TfrmKvdMain::connectQueryRoad()
+{
+    struct Run { QPushButton* button; TMenuItem* item; int tag; };
+    const Run runs[] = {{btnQry, mmnuRunQuery, 0}, {btnExplain, mmnuExplainQuery, 1}, {btnQryPlan, mmnuQueryPlan, 2},
+                        {btnQrySelected, nullptr, 10}};
+    for (const Run& r : runs) {
+        r.button->setProperty("Tag", r.tag);
+        connect(r.button, &QPushButton::clicked, this, [this, b = r.button] { btnQryClick(b); });
+        if (r.tag != 10) r.button->setEnabled(true);
+        if (r.item) {
+            r.item->SetOnClick([this](QObject* s) { btnQryClick(s); });
+            r.item->setEnabled(true);
+        }
+    }
+    connect(memQry, &QsciScintilla::textChanged, this, [this] { memQryChange(); });
+    connect(memQry, &QsciScintilla::selectionChanged, this, [this] { memQrySelectionChange(); });
+    lblStatus->setAutoFillBackground(true);
+    memQryChange();
+}
+
+void TfrmKvdMain::SetStatus(const QString& Text)
+{
+    const TStatusColors c = StatusColorsOf(Text, pnlHeader->Color());
+    QPalette p = lblStatus->palette();
+    p.setColor(QPalette::WindowText, ColorToQColor(c.Font));
+    p.setColor(QPalette::Window, ColorToQColor(c.Back));
+    lblStatus->setPalette(p);
+    lblStatus->setText(Text);
+}
+
+QString TfrmKvdMain::LimitClause(int Kind) const
+{
+    return LimitClauseOf(Kind, fQryLimit, fEdtLimit);
+}
+
+bool TfrmKvdMain::CheckQueryKind(QString& SQL, bool& IsRowQuery, bool& IsSchemaChange, bool AskConfirm)
+{
+    return ::CheckQueryKind(SQL, IsRowQuery, IsSchemaChange, AskConfirm, fSkipHist,
+                            [](const QString& h, const QString& m, int s) {
+                                return AskYesNo(h, m, s, QStringLiteral("Yes"), QStringLiteral("No"));
+                            });
+}
+
+void TfrmKvdMain::memQryChange()
+{
+    QString text = memQry->Text();
+    bool isRowQuery = false, isSchemaChange = false;
+    CheckQueryKind(text, isRowQuery, isSchemaChange, false);
+    btnQryToFile->setEnabled(isRowQuery);
+    mmnuQryExport->setEnabled(isRowQuery);
+    memQrySelectionChange();
+}
+
+void TfrmKvdMain::memQrySelectionChange()
+{
+    btnQrySelected->setEnabled(memQry->SelAvail());
+}
+
+void TfrmKvdMain::CloseQueryPrep()
+{
+    if (fQueryPrep) fQueryPrep->closeDisplay();
+    fQueryPrep = nullptr;
+}
+
+void TfrmKvdMain::EndQueryProgress()
+{
+    if (fQryProgress) fQryProgress->endProgress();
+    fQryProgress = nullptr;
+}
+
+void TfrmKvdMain::QueryProgress(TSQLite3Database*, qint64 iDone, qint64 iTotal, bool& cancelled)
+{
+    // 1-2
+    cancelled = false;
+    CloseQueryPrep();
+    if (!fShowProgress) {
+        if (fQryProgress) EndQueryProgress();
+        return;
+    }
+    // 3: a window closed elsewhere has left its pointer empty
+    auto open = [this](const char* Header) {
+        if (!fQryProgress)
+            fQryProgress = ShowProgress(QString::fromLatin1(Header), false, true, false, true, -1, -1);
+    };
+    QPointer<TKProgress> prg;
+    if (iDone == 0 && iTotal <= 1) {
+        // 4: preparation, the bar sweeping 0 .. 10 % once a second
+        open("Executing Query - Please wait...");
+        prg = fQryProgress;
+        const double secs = double(QDateTime::currentMSecsSinceEpoch() % 1000) / 1000.0;
+        cancelled = !prg->advanceIfNotCancelled(secs / 10, secs / 10, QStringLiteral("Preparation..."));
+    } else if (iDone < iTotal) {
+        // 5
+        open("Querying Database - Please wait...");
+        prg = fQryProgress;
+        const QString line = iDone > 0 ? QStringLiteral("Progress estimated  -  Total Results:  ") + QString::number(iDone)
+                                       : QStringLiteral("Progress estimated  -  not to scale )");
+        const double v = double(iDone) / double(iTotal);
+        cancelled = !prg->advanceIfNotCancelled(v, v, line);
+    } else {
+        // 6
+        EndQueryProgress();
+        return;
+    }
+    // the window may have gone while events ran; a Cancel pressed meanwhile still counts
+    if (prg && prg->isCancelled()) cancelled = true;
+}
+
+void TfrmKvdMain::showResultRows(const TStringList& Lines)
+{
+    sgResultsView->hide();
+    CSVToGrid(*sgResults, Lines, u',');
+    AutoSizeResultColumns(*sgResults);
+    sgResults->SetRowHeights(0, int(std::trunc(ResultsRowHeight * 1.6)));
+    sgResultsView->show();
+}
+
+bool TfrmKvdMain::runRowsToGrid(const QString& SQL, qint64& RowsRead, bool& Cut)
+{
+    TQueryPorts ports;
+    ports.Progress = [this](TSQLite3Database* s, qint64 d, qint64 t, bool& c) { QueryProgress(s, d, t, c); };
+    TQueryRows rows;
+    const int lineNos = mnuSettingsResultLineNos1->isChecked() ? 1 : -1;
+    RowsRead = 0;
+    Cut = false;
+    if (!QueryRowsToLines(*sql, SQL, lineNos, rows, ports)) {
+        SetStatus(QStringLiteral("Error: ") + sql->LastError());
+        return false;
+    }
+    RowsRead = rows.RowCount();
+    Cut = rows.Cut;
+    fLastSuccQry = SQL;
+    showResultRows(rows.Lines);
+    mnuResultsMakeView1->setEnabled(true);
+    closeResultsFilter();
+    return true;
+}
+
+void TfrmKvdMain::btnQryClick(QObject* Sender)
+{
+    // 1
+    int R = -1;
+    const QModelIndex cur = sgResultsView->currentIndex();
+    if (cur.isValid()) R = sgResultsView->GridModel()->GridRow(cur.row());
+    const int col = cur.isValid() ? cur.column() : 0;
+    sgResults->SetRowCount(2);
+    // 2
+    if (sql->IsBusy()) {
+        SetStatus(QStringLiteral("Error: Busy executing a prior Query..."));
+        return;
+    }
+    // 3-5
+    ClearGrid(*sgResults, true, false);
+    fSelectedEnumerationLost = true;
+    SetStatus(QStringLiteral("Querying..."));
+    mnuResultsMakeView1->setEnabled(false);
+    const int L = mnuSettingsResultLineNos1->isChecked() ? 1 : -1;
+    const int tag = senderTag(Sender);
+    const QString P = QueryPrefixOf(tag);
+    const QString Q = (tag / 10 == 1 && memQry->SelAvail() ? memQry->SelText() : memQry->Text()).trimmed();
+
+    // this window outlives the events that run while the run waits or reports progress
+    TPromptWait wait;
+    TQueryPorts ports;
+    ports.Ask = [](const QString& h, const QString& m, int s) {
+        return AskYesNo(h, m, s, QStringLiteral("Yes"), QStringLiteral("No"));
+    };
+    ports.Notice = [this] {
+        fShowProgress = true;
+        fQueryPrep = ShowNotice(QStringLiteral("Executing Query..."),
+                                QStringLiteral("Please wait while preparing, this may take a while..."), 0, false);
+    };
+    ports.Progress = [this](TSQLite3Database* s, qint64 d, qint64 t, bool& c) { QueryProgress(s, d, t, c); };
+    // 6-11
+    const TQueryOutcome o = RunQueryCommand(*sql, P, Q, fSkipHist, L, ports);
+    // 12
+    if (o.Road == TQueryRoad::None) {
+        SetStatus(QStringLiteral("No Query."));
+    } else if (o.Ok) {
+        DrawStats();
+        if (o.Road == TQueryRoad::Rows) {
+            fLastSuccQry = o.Ran;
+            showResultRows(o.Rows.Lines);
+            if (R > 0 && R < sgResults->RowCount()) {
+                const int modelRow = R - sgResultsView->GridModel()->RowOffset();
+                sgResultsView->setCurrentIndex(sgResultsView->GridModel()->index(modelRow, col));
+            }
+            mnuResultsMakeView1->setEnabled(true);
+            closeResultsFilter();
+            if (PageControl1->currentIndex() > 2) PageControl1->setCurrentWidget(tsResults);
+        }
+        SetStatus(QStringLiteral("Query Success."));
+        AddQueryToHistory(o.Ran);
+        if (o.IsSchemaChange) RefreshSchema();
+    } else {
+        if (o.Road == TQueryRoad::Execute) DrawStats();
+        SetStatus(QStringLiteral("Error: ") + o.Error);
+    }
+    // 13
+    fShowProgress = false;
+    CloseQueryPrep();
+    EndQueryProgress();
+    mmnuResultsMakeView->setEnabled(mnuResultsMakeView1->isEnabled());
+    fSkipHist = false;
+}
+
+void TfrmKvdMain::RunQueryToResults(const QString& SQL, bool SwitchToResults)
+{
+    if (SQL.trimmed().isEmpty()) return;
+    CloseQueryPrep();
+    EndQueryProgress();
+    fShowProgress = true;
+    {
+        TPromptWait wait;
+        qint64 n = 0;
+        bool cut = false;
+        if (runRowsToGrid(SQL, n, cut)) fSelectedEnumerationLost = true;
+    }
+    fShowProgress = false;
+    CloseQueryPrep();
+    EndQueryProgress();
+    if (SwitchToResults) PageControl1->setCurrentWidget(tsResults);
+}
+
+void TfrmKvdMain::QuickQueryTable(const QString& TableName, const QString& SchemaName, bool SwitchToResults,
+                                  bool ForceShowInEditor)
+{
+    // 1-4
+    if (TableName.isEmpty()) return;
+    const TQuickQuery X = QuickQueryOf(TableName, SchemaName, LimitClause(0));
+    const bool toEditor = EditorTakesQuickQuery(memQry->Text(), X, ForceShowInEditor);
+    // 5
+    CloseQueryPrep();
+    EndQueryProgress();
+    fShowProgress = true;
+    qint64 n = 0;
+    bool cut = false, ok = false;
+    {
+        TPromptWait wait;
+        ok = runRowsToGrid(X.Text, n, cut);
+        if (ok) fSelectedEnumerationLost = false;
+    }
+    fShowProgress = false;
+    CloseQueryPrep();
+    EndQueryProgress();
+    // 6
+    if (toEditor) {
+        PushQueryText(memQry->Text(), false);
+        memQry->SetText(X.Text);
+        memQry->SetSelStart(X.SelStart);
+        memQry->SetSelLength(1);
+    }
+    // 7
+    if (SwitchToResults) PageControl1->setCurrentWidget(tsResults);
+    // 8: only a whole read of the table it names gives its count
+    if (ok && RowCountIsWhole(n, fQryLimit, cut) && !curTable.isEmpty() && curTable == TableName) {
+        SetListValue(cfg, QStringLiteral("T") + curTable + QStringLiteral("RowCount"), RowCountText(n));
+        SetListFloat(cfg, QStringLiteral("T") + curTable + QStringLiteral("RCChecked"), nowDateTime());
+        ShowRowCountInfo();
+    }
+}
+
+void TfrmKvdMain::RefreshSchema()
+{
+    // 1
+    fQryLimit = ConfigGetInt(QStringLiteral("QryLimit"), 1000, 10, 100000);
+    fEdtLimit = ConfigGetInt(QStringLiteral("EdtLimit"), 200, 10, 10000);
+    // 2
+    const int mode = mmnuSortAlpha->isChecked() ? 1 : mmnuSortSize->isChecked() ? 2 : 0;
+    if (FillSchemaTree(mode) <= 0) SetStatus(QStringLiteral("No Tables found..."));
+    // 3-5
+    ReadPragmaValues();
+    BuildAttachedMenu();
+    updateLanguageSupport();
+    SelectTable(fLastTable, QString());
+}
+
+int TfrmKvdMain::FillSchemaTree(int)
+{
+    // Until the schema tree is built: the tables and views it would list.
+    QString n;
+    if (!sql->IsOpen() ||
+        !sql->QuerySingleValue(n, QStringLiteral("SELECT (SELECT count(*) FROM main.sqlite_master WHERE type IN "
+                                                 "('table','view')) + (SELECT count(*) FROM temp.sqlite_master "
+                                                 "WHERE type IN ('table','view'))")))
+        return 0;
+    return n.toInt();
+}
+
+// The seams below do their part once the history, statistics, filter, schema tree, pragma
+// page, attached-database menu and table page are built.
+void TfrmKvdMain::AddQueryToHistory(const QString&) {}
+void TfrmKvdMain::PushQueryText(const QString&, bool) {}
+void TfrmKvdMain::DrawStats() {}
+void TfrmKvdMain::closeResultsFilter() {}
+void TfrmKvdMain::ReadPragmaValues() {}
+void TfrmKvdMain::BuildAttachedMenu() {}
+void TfrmKvdMain::SelectTable(const QString&, const QString&) {}
+void TfrmKvdMain::ShowRowCountInfo() {}
+
+void TfrmKvdMain::updateLanguageSupport()
+{
+    // the shared completion offers this database's words
+    if (!frmKvdSQLHilite) return;
+    frmKvdSQLHilite->SynCompletion->AddEditor(memQry);
+    frmKvdSQLHilite->SynComplHist->AddEditor(memHist);
+    frmKvdSQLHilite->updateSQLCodeCompHilite(SQLSyn1, frmKvdSQLHilite->SynCompletion, sql.get(), true, true, true);
+}
