@@ -213,7 +213,19 @@ void TStringGridView::MouseToCell(const QPoint& p, int& ACol, int& ARow) const
 int TStringGridView::TopRow() const
 {
     if (!FModel) return 0;
-    const int r = rowAt(0);
+    int r = rowAt(0);
+    if (verticalScrollMode() == QAbstractItemView::ScrollPerItem) {
+        // at the end the last row sits flush with the bottom; the scroll bar still names the top row
+        const int value = verticalScrollBar()->value();
+        if (verticalHeader()->hiddenSectionCount() == 0) {
+            r = value;
+        } else {
+            int shown = -1;
+            for (r = 0; r < FModel->rowCount(); ++r)
+                if (!isRowHidden(r) && ++shown == value) break;
+        }
+        if (r >= FModel->rowCount()) r = -1;
+    }
     return r < 0 ? FModel->RowOffset() : FModel->GridRow(r);
 }
 
@@ -224,7 +236,8 @@ void TStringGridView::SetTopRow(int gridRow)
     // scrollTo leaves a row in view alone; the scroll bar sets the top exactly.
     if (verticalScrollMode() == QAbstractItemView::ScrollPerItem) {
         int hiddenAbove = 0;
-        for (int i = 0; i < r; ++i) hiddenAbove += isRowHidden(i) ? 1 : 0;
+        if (verticalHeader()->hiddenSectionCount() > 0)
+            for (int i = 0; i < r; ++i) hiddenAbove += isRowHidden(i) ? 1 : 0;
         verticalScrollBar()->setValue(r - hiddenAbove);
     } else {
         verticalScrollBar()->setValue(rowViewportPosition(r) + verticalOffset());
@@ -239,7 +252,7 @@ int TStringGridView::VisibleRowCount() const
     const int bottom = viewport()->height();
     int n = 0;
     for (int r = top; r < FModel->rowCount(); ++r) {
-        if (isRowHidden(r)) continue;
+        if (isRowHidden(r) || rowViewportPosition(r) < 0) continue;
         if (rowViewportPosition(r) + rowHeight(r) > bottom) break;
         ++n;
     }
