@@ -112,6 +112,15 @@ void TStringGrid::ReplaceAllRows(QList<QStringList> rows)
     Notify(TChange::Layout, -1);
 }
 
+void TStringGrid::MoveColumn(int FromIndex, int ToIndex)
+{
+    if (FromIndex == ToIndex || FromIndex < 0 || ToIndex < 0 || FromIndex >= FColCount || ToIndex >= FColCount)
+        return;
+    for (QStringList& r : FCells) r.move(FromIndex, ToIndex);
+    FColWidths.move(FromIndex, ToIndex);
+    Notify(TChange::Layout, -1);
+}
+
 int TStringGrid::ColWidths(int col) const
 {
     return col >= 0 && col < FColWidths.size() ? FColWidths[col] : 0;

@@ -46,6 +46,9 @@ public:
     // must hold RowCount rows.
     void ReplaceAllRows(QList<QStringList> rows);
     QList<QStringList> AllRows() const { return FCells; }
+    // Moves a column with its width to another index; the columns between shift
+    // by one. Out-of-range or equal indexes change nothing.
+    void MoveColumn(int FromIndex, int ToIndex);
 
     int ColWidths(int col) const;
     void SetColWidths(int col, int w);

@@ -4,6 +4,10 @@
 #include <QFontMetricsF>
 #include <QEvent>
 #include <QScrollBar>
+#include <QPainter>
+#include <QMouseEvent>
+#include <QKeyEvent>
+#include <QWheelEvent>
 
 TStringGridModel::TStringGridModel(TStringGrid* grid, QObject* parent)
     : QAbstractTableModel(parent), FGrid(grid)
@@ -93,9 +97,48 @@ void TStringGridModel::OnGridChange(TStringGrid::TChange what, int index)
     }
 }
 
+TStringGridDelegate::TStringGridDelegate(TStringGridView* view) : QStyledItemDelegate(view), FView(view) {}
+
+void TStringGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                const QModelIndex& index) const
+{
+    TStringGridModel* m = FView->GridModel();
+    if (!FView->OnDrawCell || !m) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    TGridDrawState state = 0;
+    if (option.state & QStyle::State_Selected) state |= gdSelected;
+    if (option.state & QStyle::State_HasFocus) state |= gdFocused;
+    const int col = m->GridCol(index.column()), row = m->GridRow(index.row());
+    if (row < m->Grid()->FixedRows() || col < m->Grid()->FixedCols()) state |= gdFixed;
+    painter->save();
+    FView->OnDrawCell(*painter, col, row, option.rect, state);
+    painter->restore();
+}
+
+TStringGridHeader::TStringGridHeader(TStringGridView* view) : QHeaderView(Qt::Horizontal, view), FView(view) {}
+
+void TStringGridHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
+{
+    TStringGridModel* m = FView->GridModel();
+    if (!FView->OnDrawCell || !m || !m->FixedAsHeaders()) {
+        QHeaderView::paintSection(painter, rect, logicalIndex);
+        return;
+    }
+    painter->save();
+    FView->OnDrawCell(*painter, m->GridCol(logicalIndex), 0, rect, gdFixed);
+    painter->restore();
+}
+
 TStringGridView::TStringGridView(TStringGrid* grid, QWidget* parent) : QTableView(parent)
 {
+    setHorizontalHeader(new TStringGridHeader(this));
+    setItemDelegate(new TStringGridDelegate(this));
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, &TStringGridView::OnSectionResized);
+    connect(horizontalHeader(), &QHeaderView::sectionMoved, this, &TStringGridView::OnSectionMoved);
+    viewport()->installEventFilter(this);
+    horizontalHeader()->viewport()->installEventFilter(this);
     SetGrid(grid);
 }
 
@@ -124,14 +167,163 @@ void TStringGridView::SetFixedAsHeaders(bool on)
     if (FModel) FModel->SetFixedAsHeaders(on);
 }
 
+bool TStringGridView::ColumnMoving() const
+{
+    return horizontalHeader()->sectionsMovable();
+}
+
+void TStringGridView::SetColumnMoving(bool on)
+{
+    horizontalHeader()->setSectionsMovable(on);
+}
+
+void TStringGridView::OnSectionMoved(int, int oldVisualIndex, int newVisualIndex)
+{
+    if (FApplying || !FModel) return;
+    // The view keeps its own order; the grid's cells move instead.
+    FApplying = true;
+    horizontalHeader()->moveSection(newVisualIndex, oldVisualIndex);
+    FApplying = false;
+    const int from = FModel->GridCol(oldVisualIndex), to = FModel->GridCol(newVisualIndex);
+    FModel->Grid()->MoveColumn(from, to);
+    if (OnColumnMoved) OnColumnMoved(from, to);
+}
+
+void TStringGridView::MouseToCell(const QPoint& p, int& ACol, int& ARow) const
+{
+    ACol = ARow = -1;
+    if (!FModel) return;
+    const QPoint v = p - viewport()->geometry().topLeft();
+    if (v.y() < 0) {
+        QHeaderView* h = horizontalHeader();
+        if (!h->isVisible() || !FModel->FixedAsHeaders() || FModel->Grid()->FixedRows() == 0) return;
+        if (v.y() < -h->height()) return;
+        const int c = h->logicalIndexAt(v.x());
+        if (c < 0) return;
+        ACol = FModel->GridCol(c);
+        ARow = 0;
+        return;
+    }
+    const QModelIndex i = indexAt(v);
+    if (!i.isValid()) return;
+    ACol = FModel->GridCol(i.column());
+    ARow = FModel->GridRow(i.row());
+}
+
+int TStringGridView::TopRow() const
+{
+    if (!FModel) return 0;
+    int r = rowAt(0);
+    if (verticalScrollMode() == QAbstractItemView::ScrollPerItem) {
+        // at the end the last row sits flush with the bottom; the scroll bar still names the top row
+        const int value = verticalScrollBar()->value();
+        if (verticalHeader()->hiddenSectionCount() == 0) {
+            r = value;
+        } else {
+            int shown = -1;
+            for (r = 0; r < FModel->rowCount(); ++r)
+                if (!isRowHidden(r) && ++shown == value) break;
+        }
+        if (r >= FModel->rowCount()) r = -1;
+    }
+    return r < 0 ? FModel->RowOffset() : FModel->GridRow(r);
+}
+
+void TStringGridView::SetTopRow(int gridRow)
+{
+    if (!FModel || FModel->rowCount() == 0) return;
+    const int r = std::clamp(gridRow - FModel->RowOffset(), 0, FModel->rowCount() - 1);
+    // scrollTo leaves a row in view alone; the scroll bar sets the top exactly.
+    if (verticalScrollMode() == QAbstractItemView::ScrollPerItem) {
+        int hiddenAbove = 0;
+        if (verticalHeader()->hiddenSectionCount() > 0)
+            for (int i = 0; i < r; ++i) hiddenAbove += isRowHidden(i) ? 1 : 0;
+        verticalScrollBar()->setValue(r - hiddenAbove);
+    } else {
+        verticalScrollBar()->setValue(rowViewportPosition(r) + verticalOffset());
+    }
+}
+
+int TStringGridView::VisibleRowCount() const
+{
+    if (!FModel) return 0;
+    const int top = rowAt(0);
+    if (top < 0) return 0;
+    const int bottom = viewport()->height();
+    int n = 0;
+    for (int r = top; r < FModel->rowCount(); ++r) {
+        if (isRowHidden(r) || rowViewportPosition(r) < 0) continue;
+        if (rowViewportPosition(r) + rowHeight(r) > bottom) break;
+        ++n;
+    }
+    return n;
+}
+
+bool TStringGridView::eventFilter(QObject* o, QEvent* e)
+{
+    if (o == viewport() || o == horizontalHeader()->viewport()) {
+        auto* w = static_cast<QWidget*>(o);
+        switch (e->type()) {
+        case QEvent::MouseButtonRelease:
+            if (OnMouseUp) {
+                auto* m = static_cast<QMouseEvent*>(e);
+                OnMouseUp(m->button(), m->modifiers(), w->mapTo(this, m->position().toPoint()));
+            }
+            break;
+        case QEvent::MouseMove:
+            if (OnMouseMove) {
+                auto* m = static_cast<QMouseEvent*>(e);
+                OnMouseMove(m->modifiers(), w->mapTo(this, m->position().toPoint()));
+            }
+            break;
+        case QEvent::Wheel:
+            if (OnMouseWheel && o == viewport()) {
+                auto* wh = static_cast<QWheelEvent*>(e);
+                const int dy = wh->angleDelta().y();
+                if (dy != 0 && OnMouseWheel(dy < 0, wh->modifiers(), w->mapTo(this, wh->position().toPoint()))) {
+                    e->accept();
+                    return true;
+                }
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return QTableView::eventFilter(o, e);
+}
+
+void TStringGridView::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    QTableView::mouseDoubleClickEvent(e);
+    if (OnDblClick) OnDblClick();
+}
+
+void TStringGridView::keyReleaseEvent(QKeyEvent* e)
+{
+    QTableView::keyReleaseEvent(e);
+    if (OnKeyUp && !e->isAutoRepeat()) OnKeyUp(e->key(), e->modifiers());
+}
+
+void TStringGridView::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    QTableView::currentChanged(current, previous);
+    if (OnSelectCell && FModel && current.isValid())
+        OnSelectCell(FModel->GridCol(current.column()), FModel->GridRow(current.row()));
+}
+
 void TStringGridView::ApplyLayout()
 {
     if (!FModel) return;
     TStringGrid* g = FModel->Grid();
     for (int c = FModel->ColOffset(); c < g->ColCount(); ++c) ApplyColWidth(c);
-    for (int r = FModel->RowOffset(); r < g->RowCount(); ++r) ApplyRowHeight(r);
+    for (int r = 0; r < g->RowCount(); ++r) ApplyRowHeight(r);
     const bool headers = FModel->FixedAsHeaders();
     horizontalHeader()->setVisible(!headers || g->FixedRows() > 0);
+    if (!headers) {
+        horizontalHeader()->setMinimumHeight(0);
+        horizontalHeader()->setMaximumHeight(QWIDGETSIZE_MAX);
+    }
     verticalHeader()->setVisible(headers && g->FixedCols() > 0);
     if (headers && g->FixedCols() > 0) verticalHeader()->setFixedWidth(std::max(0, g->ColWidths(0)));
 }
@@ -156,8 +348,10 @@ void TStringGridView::ApplyRowHeight(int gridRow)
 {
     if (!FModel) return;
     const int r = gridRow - FModel->RowOffset();
-    if (r < 0) return;
     const int h = FModel->Grid()->RowHeights(gridRow);
+    if (gridRow == 0 && FModel->FixedAsHeaders() && FModel->Grid()->FixedRows() > 0)
+        horizontalHeader()->setFixedHeight(std::max(0, h));
+    if (r < 0) return;
     setRowHidden(r, h <= HiddenRowHeight);
     if (h > HiddenRowHeight) setRowHeight(r, h);
 }

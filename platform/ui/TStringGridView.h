@@ -4,7 +4,17 @@
 // paints fixed cells itself asks for them as ordinary rows and columns.
 #include <QTableView>
 #include <QAbstractTableModel>
+#include <QHeaderView>
+#include <QStyledItemDelegate>
+#include <functional>
 #include "TStringGrid.h"
+
+// The state a cell is drawn in: any of these flags, 0 for a plain cell.
+enum TGridDrawStateFlag { gdSelected = 1, gdFocused = 2, gdFixed = 4 };
+using TGridDrawState = int;
+// Draws one cell in grid coordinates; the painter is saved and restored around it.
+using TDrawCellEvent =
+    std::function<void(QPainter& Canvas, int ACol, int ARow, const QRect& Rect, TGridDrawState State)>;
 
 class TStringGridModel : public QAbstractTableModel {
     Q_OBJECT
@@ -42,6 +52,30 @@ private:
     bool FEditable = false;
 };
 
+class TStringGridView;
+
+// Hands each data cell to the view's OnDrawCell, else draws it as usual.
+class TStringGridDelegate : public QStyledItemDelegate {
+public:
+    explicit TStringGridDelegate(TStringGridView* view);
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    TStringGridView* FView;
+};
+
+// The header band: paints its sections through the view's OnDrawCell as row 0.
+class TStringGridHeader : public QHeaderView {
+public:
+    explicit TStringGridHeader(TStringGridView* view);
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+
+private:
+    TStringGridView* FView;
+};
+
 class TStringGridView : public QTableView {
     Q_OBJECT
 public:
@@ -57,9 +91,37 @@ public:
     // Rows of this height or less are hidden.
     static constexpr int HiddenRowHeight = 4;
 
+    // Owner drawing: when set, every data cell and every header section is drawn here.
+    TDrawCellEvent OnDrawCell;
+    // With column moving on, dragging a header section moves that column's cells
+    // in the grid (the view keeps its own order) and reports the move.
+    bool ColumnMoving() const;
+    void SetColumnMoving(bool on);
+    std::function<void(int FromIndex, int ToIndex)> OnColumnMoved;
+    // The grid cell under a point of the view (the header band is row 0), or -1, -1.
+    void MouseToCell(const QPoint& p, int& ACol, int& ARow) const;
+    // The first scrolled row in view, in grid rows, and the rows fully in view.
+    int TopRow() const;
+    void SetTopRow(int gridRow);
+    int VisibleRowCount() const;
+
+    // Mouse and key events over the cells and the header band, points in view
+    // coordinates. A wheel handler answers whether it handled the event.
+    std::function<void(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, const QPoint& p)> OnMouseUp;
+    std::function<void(Qt::KeyboardModifiers Shift, const QPoint& p)> OnMouseMove;
+    std::function<bool(bool Down, Qt::KeyboardModifiers Shift, const QPoint& p)> OnMouseWheel;
+    std::function<void()> OnDblClick;
+    std::function<void(int Key, Qt::KeyboardModifiers Shift)> OnKeyUp;
+    // The current cell moved, in grid coordinates.
+    std::function<void(int ACol, int ARow)> OnSelectCell;
+
 protected:
     void resizeEvent(QResizeEvent* e) override;
     void changeEvent(QEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
+    void keyReleaseEvent(QKeyEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
     void ApplyLayout();
@@ -67,6 +129,7 @@ private:
     void ApplyRowHeight(int gridRow);
     void UpdateMetrics();
     void OnSectionResized(int section, int oldSize, int newSize);
+    void OnSectionMoved(int logicalIndex, int oldVisualIndex, int newVisualIndex);
     TStringGridModel* FModel = nullptr;
     bool FApplying = false;
 };

@@ -164,6 +164,8 @@ void TfrmKvdMain::applyCfg(const TKvdMainCfg& c)
     mmnuSortSize->setChecked(c.TableDesignSorted == 2);
     fResTAlign = c.ResultsAlignText;
     fResVAlign = c.ResultsAlignVals;
+    ApplyResultsAlignment();
+    ShowHiLiteCaptions();
 }
 
 bool TfrmKvdMain::OpenDB()

@@ -1,6 +1,7 @@
 #pragma once
 // The database window: one database file, its own connection and its per-database settings.
 #include "KvdMainLayout.h"
+#include "KvdResultsCells.h"
 #include "StdForm.h"
 #include "StdSQLite3.h"
 #include "TStringGrid.h"
@@ -12,6 +13,7 @@
 #include <memory>
 
 class QLabel;
+class QPainter;
 class QMenuBar;
 class QPushButton;
 class QScrollArea;
@@ -54,6 +56,8 @@ public:
     void RefreshSchema();
     // Sizes the columns of a results grid after a fill.
     void AutoSizeResultColumns(TStringGrid& Grid);
+    // Shows the alignment settings on their menu items and repaints the grid.
+    void ApplyResultsAlignment();
 
     // Layout handlers.
     void FormResize();
@@ -145,6 +149,13 @@ public:
     TMenuItem* mnuSettingsResultsStretch1;
     TMenuItem* mnuSettingsResultsHilights1;
     TMenuItem* mnuResultsMakeView1;
+    TMenuItem* mnuSortByThisCol1;
+    TMenuItem* mnuResultsAlignText1;
+    TMenuItem* mnuResultsAlignVals1;
+    // Left, Center, Right of text values (Tags 0-2), then of numbers (Tags 4-6).
+    TMenuItem* mnuResultsAlign[6];
+    TMenuItem* mnuResultsHiLite[3];
+    TMenuItem* mnuResultsHiLiteClear1;
 
     // The table or view selected on the Table Structure page; empty until one is selected.
     QString curTable, curSchema, curTableType;
@@ -160,6 +171,13 @@ public:
     int ResVAlign() const { return fResVAlign; }
     // The database windows that exist, oldest first.
     static QList<TfrmKvdMain*> Windows();
+    QString HiLite(int N) const { return N == 1 ? fHiLite1 : N == 2 ? fHiLite2 : N == 3 ? fHiLite3 : QString(); }
+    // The cell the results menu was last prepared for.
+    struct TMenuRes {
+        int ACol = -1, ARow = -1;
+        bool ValueActions = false;  // "Cell-value actions" enabled
+    };
+    const TMenuRes& MenuRes() const { return fMenuRes; }
     // The list-name id of a file: its name without folder and extension.
     static QString FileIDOf(const QString& FileName);
     // Set by the owner once it has asked for the window to be freed; such a window stays hidden.
@@ -202,6 +220,33 @@ private:
     void mnuQryShowGutter1Click();
     void mnuQryWordWrap1Click();
 
+    // The results grid and its menu items.
+    void SetupResultsGrid();
+    void addAutoSizeItems(TMenuItem* parent);
+    TResultsCellCfg ResultsCellCfg() const;
+    void sgResultsDrawCell(QPainter& Canvas, int ACol, int ARow, const QRect& Rect, int State);
+    void sgResultsSelectCell(int ACol, int ARow);
+    void sgResultsDblClick();
+    void sgResultsKeyUp(int Key, Qt::KeyboardModifiers Shift);
+    void sgResultsMouseUp(Qt::MouseButton Button, const QPoint& p);
+    void sgResultsMouseMove(const QPoint& p);
+    bool sgResultsMouseWheel(bool Down, Qt::KeyboardModifiers Shift);
+    void mmnuResultsAlignTextLeftClick(QObject* Sender);
+    void mnuResultsAutoSizeFull1Click(QObject* Sender);
+    void mnuSettingsResultLineNos1Click(QObject* Sender);
+    void mnuSettingsResultsStretch1Click();
+    void mnuSettingsResultsHilights1Click();
+    void mnuSortByThisCol1Click(QObject* Sender);
+    void mnuResultsHiLiteClear1Click(QObject* Sender);
+    void ShowHiLiteCaptions();
+    void PrepareResultsMenu(int ACol, int ARow);
+    // Seams of the later results features (find, column pop-up, value and row actions).
+    void mnuResultsFindSet1Click() {}
+    void mnuResultsFindNext1Click() {}
+    void HoverColumnPopUp(int) {}
+    void ResultsEditValue() {}
+    void ResultsRemoveRow() {}
+
     std::unique_ptr<TSQLite3Database> sql;
     QString sqlFile;
     QString fFileID;
@@ -221,6 +266,7 @@ private:
     QString fFind;
     int curHist = 0;
     int fOldGridRow = 1;
+    TMenuRes fMenuRes;
     QString fLastSuccQry;
     bool fSkipHist = false;
     QPointer<TKMessg> fQueryPrep;

@@ -358,11 +358,9 @@ void TfrmKvdMain::buildMenus()
     for (const char* c : {"as CSV File...", "as XML File...", "as JSON File..."}) item(save, QString::fromLatin1(c));
     item(r, QStringLiteral("Pop this Result-set out to a separate view"));
     line(r);
-    TMenuItem* autoSize = sub(r, QStringLiteral("Auto-Size Result Columns"));
-    for (const char* c : {"Full-sized Data && Headers", "Full-sized Data only", "Adaptive Size - Soft Limits",
-                          "Compact Size - Hard Limits"})
-        item(autoSize, QString::fromLatin1(c));
-    mmnuSettingsResultLineNos = check(r, QStringLiteral("Show Line-Numbers"), false);
+    addAutoSizeItems(sub(r, QStringLiteral("Auto-Size Result Columns")));
+    mmnuSettingsResultLineNos = check(r, QStringLiteral("Show Line-Numbers"), false,
+                                      [this](QObject* s) { mnuSettingsResultLineNos1Click(s); });
     line(r);
     item(r, QStringLiteral("View Results Page                          [ Ctrl + R ]"), true, {}, 1);
 
@@ -408,13 +406,51 @@ void TfrmKvdMain::buildMenus()
     connect(memQry, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& p) { if (puQry->SubMenu()) puQry->SubMenu()->popup(memQry->mapToGlobal(p)); });
 
-    // the results pop-up: its display settings
+    // the results pop-up: sorting and the display settings
     puQResults = new TMenuItem(this);
-    mnuSettingsResultLineNos1 = check(puQResults, QStringLiteral("Show Line-Numbers"), false);
-    mnuSettingsResultsStretch1 = check(puQResults, QStringLiteral("Use wider View-mode"), true);
+    mnuSortByThisCol1 = sub(puQResults, QStringLiteral("Sort Results by this Column"));
+    struct TagItem { const char* caption; int tag; };
+    for (const TagItem& t : {TagItem{"Alpha-numeric Ascending", 10}, TagItem{"Alpha-numeric Descending", -10},
+                             TagItem{"Numeric Ascending", 11}, TagItem{"Numeric Descending", -11}})
+        item(mnuSortByThisCol1, QString::fromLatin1(t.caption), false,
+             [this](QObject* s) { mnuSortByThisCol1Click(s); }, t.tag);
+    line(puQResults);
+    mnuSettingsResultLineNos1 = check(puQResults, QStringLiteral("Show Line-Numbers"), false,
+                                      [this](QObject* s) { mnuSettingsResultLineNos1Click(s); });
+    mnuSettingsResultsStretch1 = check(puQResults, QStringLiteral("Use wider View-mode"), true,
+                                       [this](QObject*) { mnuSettingsResultsStretch1Click(); });
+    addAutoSizeItems(sub(puQResults, QStringLiteral("Auto-Size Result Columns")));
+    mnuResultsAlignText1 = sub(puQResults, QStringLiteral("Align Text in Results"));
+    mnuResultsAlignVals1 = sub(puQResults, QStringLiteral("Align Numbers in Results"));
+    for (int i = 0; i < 6; ++i) {
+        static const char* const captions[] = {"Left", "Center", "Right"};
+        TMenuItem* m = check(i < 3 ? mnuResultsAlignText1 : mnuResultsAlignVals1, QString::fromLatin1(captions[i % 3]),
+                             false, [this](QObject* s) { mmnuResultsAlignTextLeftClick(s); });
+        m->SetTag(i < 3 ? i : i + 1);
+        mnuResultsAlign[i] = m;
+    }
+    line(puQResults);
     TMenuItem* hi = sub(puQResults, QStringLiteral("Results Hi-lighter"));
-    mnuSettingsResultsHilights1 = check(hi, QStringLiteral("Dim Null / Empty values"), true);
+    mnuSettingsResultsHilights1 = check(hi, QStringLiteral("Dim Null / Empty values"), true,
+                                        [this](QObject*) { mnuSettingsResultsHilights1Click(); });
+    line(hi);
+    auto hiLite = [this, hi](int tag) {
+        return item(hi, ResultsHiLiteCaption(tag, QString()), false,
+                    [this](QObject* s) { mnuResultsHiLiteClear1Click(s); }, tag);
+    };
+    for (int i = 0; i < 3; ++i) mnuResultsHiLite[i] = hiLite(i + 1);
+    mnuResultsHiLiteClear1 = item(hi, QStringLiteral("Clear all Hi-lighters"), false,
+                                  [this](QObject* s) { mnuResultsHiLiteClear1Click(s); }, -1);
     mnuResultsMakeView1 = item(puQResults, QStringLiteral("Create from these Results"));
+    SetupResultsGrid();
+}
+
+void TfrmKvdMain::addAutoSizeItems(TMenuItem* parent)
+{
+    int tag = 1;
+    for (const char* c : {"Full-sized Data && Headers", "Full-sized Data only", "Adaptive Size - Soft Limits",
+                          "Compact Size - Hard Limits"})
+        item(parent, QString::fromLatin1(c), false, [this](QObject* s) { mnuResultsAutoSizeFull1Click(s); }, tag++);
 }
 
 void TfrmKvdMain::mnuQryShowGutter1Click()

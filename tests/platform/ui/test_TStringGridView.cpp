@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <QApplication>
 #include <QHeaderView>
+#include <QImage>
+#include <QMouseEvent>
 #include "TStringGrid.h"
 #include "TStringGridView.h"
 
@@ -52,4 +55,95 @@ TEST(TStringGridView, ShowsTheFixedRowAsHeaderAndTakesTheWidths)
     v.SetFixedAsHeaders(false);
     EXPECT_EQ(v.model()->rowCount(), 10);
     EXPECT_EQ(v.model()->index(0, 1).data().toString(), QString("label"));
+}
+
+namespace {
+// Presses, drags and releases the left button inside the header band.
+void dragHeader(QHeaderView* h, const QPoint& from, const QPoint& to)
+{
+    QWidget* w = h->viewport();
+    auto send = [w](QEvent::Type t, const QPoint& p, Qt::MouseButton b, Qt::MouseButtons bs) {
+        QMouseEvent e(t, QPointF(p), QPointF(w->mapToGlobal(p)), b, bs, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    };
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    const QPoint mid = (from + to) / 2;
+    send(QEvent::MouseMove, mid, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+}
+}  // namespace
+
+TEST(TStringGridView, DraggingAHeaderSectionMovesTheGridColumn)
+{
+    TStringGrid g(3, 3, 0, 1);
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 3; ++r) g.SetCells(c, r, QString("c%1r%2").arg(c).arg(r));
+    g.SetColWidths(0, 50);
+    g.SetColWidths(1, 60);
+    g.SetColWidths(2, 70);
+    g.SetRowHeights(0, 35);
+    TStringGridView v(&g);
+    v.resize(400, 300);
+    v.show();
+    QHeaderView* h = v.horizontalHeader();
+    EXPECT_EQ(h->height(), 35);
+    g.SetRowHeights(0, 30);
+    EXPECT_EQ(h->height(), 30);
+
+    // Off by default: a drag changes nothing.
+    const int y = h->height() / 2;
+    dragHeader(h, QPoint(h->sectionViewportPosition(2) + 30, y), QPoint(5, y));
+    EXPECT_EQ(g.Cells(0, 1), QString("c0r1"));
+
+    int from = -1, to = -1;
+    v.OnColumnMoved = [&](int f, int t) { from = f; to = t; };
+    v.SetColumnMoving(true);
+    dragHeader(h, QPoint(h->sectionViewportPosition(2) + 30, y), QPoint(5, y));
+    EXPECT_EQ(from, 2);
+    EXPECT_EQ(to, 0);
+    for (int r = 0; r < 3; ++r) {
+        EXPECT_EQ(g.Cells(0, r), QString("c2r%1").arg(r));
+        EXPECT_EQ(g.Cells(1, r), QString("c0r%1").arg(r));
+        EXPECT_EQ(g.Cells(2, r), QString("c1r%1").arg(r));
+    }
+    EXPECT_EQ(g.ColWidths(0), 70);
+    EXPECT_EQ(g.ColWidths(1), 50);
+    // The view shows the grid in its own order again.
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(h->logicalIndex(i), i);
+    EXPECT_EQ(v.model()->headerData(0, Qt::Horizontal).toString(), QString("c2r0"));
+    EXPECT_EQ(v.columnWidth(0), 70);
+}
+
+TEST(TStringGridView, OwnerDrawingReachesCellsAndHeaderAndMouseMapsToCells)
+{
+    TStringGrid g(2, 4, 0, 1);
+    g.SetCells(1, 0, "head");
+    g.SetCells(1, 2, "x");
+    TStringGridView v(&g);
+    QList<QPoint> drawn;
+    QList<int> states;
+    v.OnDrawCell = [&](QPainter&, int c, int r, const QRect&, TGridDrawState s) {
+        drawn.append(QPoint(c, r));
+        states.append(s);
+    };
+    v.resize(300, 200);
+    v.show();
+    QImage img(v.size(), QImage::Format_ARGB32);
+    v.render(&img);
+    EXPECT_TRUE(drawn.contains(QPoint(1, 0)));
+    EXPECT_TRUE(drawn.contains(QPoint(1, 2)));
+    EXPECT_EQ(states[drawn.indexOf(QPoint(1, 0))] & gdFixed, gdFixed);
+    EXPECT_EQ(states[drawn.indexOf(QPoint(1, 2))] & gdFixed, 0);
+
+    int c = -2, r = -2;
+    QHeaderView* h = v.horizontalHeader();
+    const QPoint inHeader = h->mapTo(&v, QPoint(h->sectionViewportPosition(1) + 5, h->height() / 2));
+    v.MouseToCell(inHeader, c, r);
+    EXPECT_EQ(QPoint(c, r), QPoint(1, 0));
+    const QRect cell = v.visualRect(v.model()->index(1, 1));
+    v.MouseToCell(v.viewport()->mapTo(&v, cell.center()), c, r);
+    EXPECT_EQ(QPoint(c, r), QPoint(1, 2));
+    v.MouseToCell(v.viewport()->mapTo(&v, QPoint(5, v.viewport()->height() - 2)), c, r);
+    EXPECT_EQ(QPoint(c, r), QPoint(-1, -1));
 }

@@ -247,8 +247,8 @@ TEST(DatabaseWindow, MainMenuAndItsCommands)
         {w.mmnuQuery, "Query Plan", true, false, -1, 2},
         {w.mmnuQuery, "using UPDATE on Primary Keys", false, false, -1, 0},
         {w.mmnuQuery, "View Query History          [ Ctrl + H ]", false, false, -1, 3},
-        {w.mmnuResults, "Show Line-Numbers", false, false, 0, 0},
-        {w.mmnuResults, "Compact Size - Hard Limits", false, false, -1, 0},
+        {w.mmnuResults, "Show Line-Numbers", true, false, 0, 0},
+        {w.mmnuResults, "Compact Size - Hard Limits", true, false, -1, 4},
         {w.mmnuResults, "View Results Page                          [ Ctrl + R ]", false, true, -1, 1},
         {w.mmnuView, "Show Main Project Databases      [ Ctrl + L ]", true, false, -1, 0},
         {w.mmnuView, "Query Results               [ Ctrl + R ]", false, true, -1, 1},
@@ -259,9 +259,9 @@ TEST(DatabaseWindow, MainMenuAndItsCommands)
         {w.puQry, "Show line-numbers (Gutter)", true, false, 1, 0},
         {w.puQry, "Word-Wrap", true, false, 1, 0},
         {w.puQry, "SQL Code Highlighter", false, false, -1, 0},
-        {w.puQResults, "Show Line-Numbers", false, false, 0, 0},
-        {w.puQResults, "Use wider View-mode", false, false, 1, 0},
-        {w.puQResults, "Dim Null / Empty values", false, false, 1, 0},
+        {w.puQResults, "Show Line-Numbers", true, false, 0, 0},
+        {w.puQResults, "Use wider View-mode", true, false, 1, 0},
+        {w.puQResults, "Dim Null / Empty values", true, false, 1, 0},
     };
     for (const Item& it : items) {
         TMenuItem* m = findItem(it.root, it.caption);
