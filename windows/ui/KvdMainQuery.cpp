@@ -6,6 +6,7 @@
 #include "Graphics.h"
 #include "KMessg.h"
 #include "KProgress.h"
+#include "KvdProgram.h"
 #include "KvdQueryRun.h"
 #include "KvdSQLHiliter.h"
 #include "SynCompletion.h"
