@@ -72,6 +72,7 @@ TEST(ResultsGrid, HeaderBandDimmingAndHighlightsArePainted)
 {
     GridWindow gw({{"a", "b"}, {"abc", "NULL"}, {"xyz", "0.00"}});
     EXPECT_EQ(gw.v()->horizontalHeader()->height(), 35);
+    EXPECT_EQ(gw.v()->rowHeight(0), 22);
     gw.v()->selectionModel()->clearCurrentIndex();  // no row drawn in the selection colour
     QImage img = gw.cells();
     auto inner = [&](int c, int r) { return gw.v()->visualRect(gw.v()->model()->index(r - 1, c)).adjusted(2, 2, -2, -2); };
