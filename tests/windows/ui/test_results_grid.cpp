@@ -273,3 +273,20 @@ TEST(ResultsGrid, AutoSizeItemsAndDisplayToggles)
     gw.w.mmnuSettingsResultLineNos->trigger();
     EXPECT_FALSE(gw.w.mnuSettingsResultLineNos1->isChecked());
 }
+
+TEST(ResultsGrid, KeysAndDoubleClickWithoutValueActionsAskNothing)
+{
+    GridWindow gw({{"a", "b"}, {"1", "2"}, {"3", "4"}});
+    int prompts = 0;
+    ResponderGuard g([&](const MessgPrompt&) { ++prompts; return MessgAnswer::Yes(); });
+    QWidget* vp = gw.v()->viewport();
+    QTest::mouseDClick(vp, Qt::LeftButton, Qt::NoModifier, gw.cellPoint(1, 2));
+    EXPECT_EQ(gw.w.MenuRes().ACol, 1);
+    EXPECT_EQ(gw.w.MenuRes().ARow, 2);
+    gw.v()->setFocus();
+    for (int key : {int(Qt::Key_Delete), int(Qt::Key_Return), int(Qt::Key_F), int(Qt::Key_F3)})
+        QTest::keyClick(gw.v(), Qt::Key(key));
+    EXPECT_EQ(prompts, 0);
+    EXPECT_EQ(gw.w.sgResults->RowCount(), 3);
+    EXPECT_EQ(gw.w.MenuRes().ARow, 2);
+}
