@@ -43,7 +43,7 @@ void TStringGrid::SetRowCount(int n)
     if (n == RowCount()) return;
     const int old = RowCount();
     FCells.resize(n);
-    FRowHeights.resize(n, DefaultRowHeight);
+    FRowHeights.resize(n, FRowHeightDefault);
     for (int i = old; i < n; ++i) ResizeRow(FCells[i]);
     Notify(TChange::Layout, -1);
 }
@@ -131,6 +131,13 @@ void TStringGrid::SetColWidths(int col, int w)
     if (col < 0 || col >= FColWidths.size() || FColWidths[col] == w) return;
     FColWidths[col] = w;
     Notify(TChange::ColWidth, col);
+}
+
+void TStringGrid::SetRowHeightDefault(int h)
+{
+    FRowHeightDefault = h;
+    FRowHeights.fill(h);
+    Notify(TChange::Layout, -1);
 }
 
 int TStringGrid::RowHeights(int row) const

@@ -54,6 +54,9 @@ public:
     void SetColWidths(int col, int w);
     int RowHeights(int row) const;
     void SetRowHeights(int row, int h);
+    // The height rows get when they are added; setting it also sets every row's height.
+    int RowHeightDefault() const { return FRowHeightDefault; }
+    void SetRowHeightDefault(int h);
 
     // Average character width of the grid's font in pixels, and the client width.
     // The view keeps both current; without a view, AvgCharWidth is measured from
@@ -78,6 +81,7 @@ private:
     QList<int> FColWidths;
     QList<int> FRowHeights;
     int FColCount = 0;
+    int FRowHeightDefault = DefaultRowHeight;
     int FFixedCols = 0;
     int FFixedRows = 0;
     mutable double FAvgCharWidth = 0;

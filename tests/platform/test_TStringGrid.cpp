@@ -29,3 +29,22 @@ TEST(TStringGrid, RowsReadAndAssignAsStringLists)
     g.SetCells(9, 9, "ignored");
     EXPECT_EQ(g.Rows(9).Count(), 0);
 }
+
+TEST(TStringGrid, MoveColumnAndRowHeightDefault)
+{
+    TStringGrid g(3, 2, 0, 1);
+    for (int c = 0; c < 3; ++c) {
+        g.SetCells(c, 1, QString::number(c));
+        g.SetColWidths(c, 10 * (c + 1));
+    }
+    g.MoveColumn(0, 2);
+    EXPECT_EQ(g.RowCells(1), QStringList({"1", "2", "0"}));
+    EXPECT_EQ(QList<int>({g.ColWidths(0), g.ColWidths(1), g.ColWidths(2)}), QList<int>({20, 30, 10}));
+    for (auto [from, to] : {std::pair{-1, 0}, std::pair{0, 3}, std::pair{1, 1}}) g.MoveColumn(from, to);
+    EXPECT_EQ(g.RowCells(1), QStringList({"1", "2", "0"}));
+
+    g.SetRowHeightDefault(22);
+    EXPECT_EQ(g.RowHeights(0), 22);
+    g.SetRowCount(5);
+    EXPECT_EQ(g.RowHeights(4), 22);
+}

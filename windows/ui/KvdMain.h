@@ -267,6 +267,8 @@ private:
     int curHist = 0;
     int fOldGridRow = 1;
     TMenuRes fMenuRes;
+    mutable QByteArray fNullBytes;
+    mutable QString fNullText;
     QString fLastSuccQry;
     bool fSkipHist = false;
     QPointer<TKMessg> fQueryPrep;

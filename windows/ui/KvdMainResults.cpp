@@ -25,6 +25,7 @@ void TfrmKvdMain::SetupResultsGrid()
 {
     sgResults->SetFixedCols(0);
     sgResults->SetFixedRows(1);
+    sgResults->SetRowHeightDefault(22);
     TStringGridView* v = sgResultsView;
     v->setToolTip(QStringLiteral("Right-Click for more functions"));
     v->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -65,7 +66,12 @@ TResultsCellCfg TfrmKvdMain::ResultsCellCfg() const
     c.HiLite1 = fHiLite1;
     c.HiLite2 = fHiLite2;
     c.HiLite3 = fHiLite3;
-    c.NullText = QString::fromUtf8(ResultNullText);
+    // converted once per change of the NULL text, not once per cell
+    if (fNullBytes != ResultNullText || fNullBytes.isNull()) {
+        fNullBytes = ResultNullText;
+        fNullText = QString::fromUtf8(ResultNullText);
+    }
+    c.NullText = fNullText;
     return c;
 }
 

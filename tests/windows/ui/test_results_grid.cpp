@@ -72,6 +72,7 @@ TEST(ResultsGrid, HeaderBandDimmingAndHighlightsArePainted)
 {
     GridWindow gw({{"a", "b"}, {"abc", "NULL"}, {"xyz", "0.00"}});
     EXPECT_EQ(gw.v()->horizontalHeader()->height(), 35);
+    EXPECT_EQ(gw.v()->rowHeight(0), 22);
     gw.v()->selectionModel()->clearCurrentIndex();  // no row drawn in the selection colour
     QImage img = gw.cells();
     auto inner = [&](int c, int r) { return gw.v()->visualRect(gw.v()->model()->index(r - 1, c)).adjusted(2, 2, -2, -2); };
@@ -271,4 +272,21 @@ TEST(ResultsGrid, AutoSizeItemsAndDisplayToggles)
     EXPECT_TRUE(gw.w.mmnuSettingsResultLineNos->isChecked());
     gw.w.mmnuSettingsResultLineNos->trigger();
     EXPECT_FALSE(gw.w.mnuSettingsResultLineNos1->isChecked());
+}
+
+TEST(ResultsGrid, KeysAndDoubleClickWithoutValueActionsAskNothing)
+{
+    GridWindow gw({{"a", "b"}, {"1", "2"}, {"3", "4"}});
+    int prompts = 0;
+    ResponderGuard g([&](const MessgPrompt&) { ++prompts; return MessgAnswer::Yes(); });
+    QWidget* vp = gw.v()->viewport();
+    QTest::mouseDClick(vp, Qt::LeftButton, Qt::NoModifier, gw.cellPoint(1, 2));
+    EXPECT_EQ(gw.w.MenuRes().ACol, 1);
+    EXPECT_EQ(gw.w.MenuRes().ARow, 2);
+    gw.v()->setFocus();
+    for (int key : {int(Qt::Key_Delete), int(Qt::Key_Return), int(Qt::Key_F), int(Qt::Key_F3)})
+        QTest::keyClick(gw.v(), Qt::Key(key));
+    EXPECT_EQ(prompts, 0);
+    EXPECT_EQ(gw.w.sgResults->RowCount(), 3);
+    EXPECT_EQ(gw.w.MenuRes().ARow, 2);
 }
