@@ -18,31 +18,18 @@ extern const int kPackedJQueryLen;
 
 namespace {
 
-// A field of a schema line: quoted when it holds a comma, or starts with a quote or a blank.
-QString Field(const QString& S)
-{
-    if (!S.contains(u',') && !S.startsWith(u'"') && !S.startsWith(u' ')) return S;
-    QString q = S;
-    q.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + q + u'"';
-}
-
-// Text inside a quoted field; line breaks become blanks so that a line stays one line.
-QString Inner(const QString& S)
-{
-    QString q = S;
-    q.replace(u'"', QStringLiteral("\"\""));
-    q.replace(u'\r', u' ');
-    q.replace(u'\n', u' ');
-    return q;
-}
-
 QString OneLine(const QString& S)
 {
     QString q = S;
     q.replace(u'\r', u' ');
     q.replace(u'\n', u' ');
     return q;
+}
+
+// Text inside a quoted field of a line: on one line, quotes doubled.
+QString Inner(const QString& S)
+{
+    return OneLine(S).replace(u'"', QStringLiteral("\"\""));
 }
 
 void AppendColumns(TSQLite3Database& db, const QString& S, const QString& B, TStringList& L)
@@ -56,7 +43,7 @@ void AppendColumns(TSQLite3Database& db, const QString& S, const QString& B, TSt
         const QString C = OneLine(st->ColumnText(1));
         const QString Y = st->ColumnText(2);
         const QString P = st->ColumnText(5) == u"1" ? QStringLiteral(".     primary key") : QString();
-        L.Add(QStringLiteral("col,  ") + Field(C) + u',' + P + QStringLiteral(",\"on ") + Inner(S) +
+        L.Add(QStringLiteral("col,  ") + SQLWordField(C) + u',' + P + QStringLiteral(",\"on ") + Inner(S) +
               QStringLiteral(" . ") + Inner(B) + QStringLiteral("  - ") + Inner(Y) + u'"');
     }
 }
@@ -79,6 +66,14 @@ TSQLWordColors SQLWordColorsOf(const TSynSQLSyn& Syn)
     c.TableName = Syn.TableNameAttri()->Foreground();
     c.DelimitedIdentifier = Syn.DelimitedIdentifierAttri()->Foreground();
     return c;
+}
+
+QString SQLWordField(const QString& S, bool Always)
+{
+    if (!Always && !S.contains(u',') && !S.startsWith(u'"') && !S.startsWith(u' ')) return S;
+    QString q = S;
+    q.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + q + u'"';
 }
 
 int SQLWordKind(const QString& Code)
@@ -169,7 +164,7 @@ void GatherSQLSchemaWords(TSQLite3Database* sqlDB, TStringList& L)
                 if (st->ColumnCount() >= 2) schemas.append(st->ColumnText(1));
         }
         for (const QString& S : schemas) {
-            L.Add(QStringLiteral("db,   ") + Field(OneLine(S)) + QStringLiteral(",,\"\""));
+            L.Add(QStringLiteral("db,   ") + SQLWordField(OneLine(S)) + QStringLiteral(",,\"\""));
             const QList<TSQLite3MasterRow>* rows = sqlDB->MasterSnapshot().Rows(sqlDB->Handle(), S);
             if (!rows) continue;
             // the rows are copied: the column reads below may read the master table again
@@ -179,11 +174,11 @@ void GatherSQLSchemaWords(TSQLite3Database* sqlDB, TStringList& L)
                 const QString on = QStringLiteral(",,\"on ") + Inner(S);
                 if (T == u"TABLE" || T == u"VIEW") {
                     L.Add((T == u"TABLE" ? QStringLiteral("tab  ,") : QStringLiteral("tvw  ,")) +
-                          Field(OneLine(r.tbl_name)) + on + u'"');
+                          SQLWordField(OneLine(r.tbl_name)) + on + u'"');
                     AppendColumns(*sqlDB, S, r.tbl_name, L);
                 } else if (T == u"INDEX" || T == u"TRIGGER") {
                     L.Add((T == u"INDEX" ? QStringLiteral("ind,  ") : QStringLiteral("tri,  ")) +
-                          Field(OneLine(r.name)) + on + QStringLiteral(" . ") + Inner(r.tbl_name) + u'"');
+                          SQLWordField(OneLine(r.name)) + on + QStringLiteral(" . ") + Inner(r.tbl_name) + u'"');
                 }
             }
         }

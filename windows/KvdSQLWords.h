@@ -39,6 +39,10 @@ QString SQLWordInsertText(int Kind, const QString& Word, const QString& Params);
 QString SQLWordItemText(int Kind, const QString& Word, const QString& Params, const QString& Descr,
                         const TSQLWordColors& Colors, bool UseImgs);
 
+// A field of a word line: in double quotes (inner ones doubled) when Always, or when the line
+// reader would otherwise split or trim it (a comma, a leading quote or blank).
+QString SQLWordField(const QString& S, bool Always = false);
+
 // Appends the schema lines of sqlDB (every schema's objects and the columns of its tables and
 // views), then the two master-table lines, which come also without a database.
 void GatherSQLSchemaWords(TSQLite3Database* sqlDB, TStringList& L);

@@ -343,15 +343,6 @@ const BuiltInWord kTypes[] = {
     {"type", "VARCHAR", "", "Text type (Text affinity)"},
 };
 
-// A field of a word line: in quotes when the line reader would otherwise split or trim it.
-QString Field(const QString& S, bool Always)
-{
-    if (!Always && !S.contains(u',') && !S.startsWith(u'"') && !S.startsWith(u' ')) return S;
-    QString q = S;
-    q.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + q + u'"';
-}
-
 QString ComputedDescr(const QString& Word)
 {
     if (Word == u"pi")
@@ -373,7 +364,7 @@ void AppendWords(TStringList& L, const BuiltInWord (&Words)[N])
         QString descr = QString::fromUtf8(w.Descr);
         if (descr.isEmpty()) descr = ComputedDescr(QString::fromUtf8(w.Word));
         L.Add(QString::fromLatin1(w.Code) + QStringLiteral(", ") + QString::fromUtf8(w.Word) + u',' +
-              Field(QString::fromUtf8(w.Params), false) + u',' + Field(descr, true));
+              SQLWordField(QString::fromUtf8(w.Params), false) + u',' + SQLWordField(descr, true));
     }
 }
 
