@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QEnterEvent>
 #include <QFrame>
+#include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
 #include <QLineEdit>
@@ -209,6 +210,11 @@ TEST(QueryDesigner, DropsAndTheColumnEditor)
         QTest::keyClick(d->edtColHeading, Qt::Key_Escape);
         EXPECT_FALSE(d->pnlColEdit->isVisible());
         EXPECT_EQ(d->sgQBSelect.Cells(2, 1), "Cost");
+        // moving a column heading reorders the result columns
+        d->sgQBSelectView->horizontalHeader()->moveSection(1, 0);
+        EXPECT_EQ(d->sgQBSelect.Cells(1, 0), "price");
+        EXPECT_TRUE(d->memQBQry->Text().startsWith("SELECT round(\"price\") AS 'Cost',\"id\"\r\n")) << d->memQBQry->Text();
+        EXPECT_EQ(d->sgQBSelectView->horizontalHeader()->visualIndex(0), 0);
         ran = true;
     });
     dlg.designQuery(db.get(), "t");
