@@ -166,5 +166,8 @@ TEST(CodeExportDialog, PlacementStaysOnTheDesktop)
     });
     EditCodifySettings(desk.width() + 500, desk.height() + 500);
     EXPECT_EQ(at, QPoint(desk.width() - 700, desk.height() - 500));
+    // the placement is remembered for the next call
+    EXPECT_EQ(CodeExDialogState().Left, desk.width() - 700);
+    EXPECT_EQ(CodeExDialogState().Top, desk.height() - 500);
     EXPECT_EQ(CodeExDialogState().Width, 700);
 }
