@@ -342,7 +342,9 @@ void TfrmKvdQryDesign::designQuery(TSQLite3Database* DB, const QString& TableNam
     fActive = true;
     requestSample(500);
     ShowModal();
+    // a sample still pending must not reach a connection the caller may free now
     fActive = false;
+    sql = nullptr;
 }
 
 void TfrmKvdQryDesign::SetPanelDimensions()
