@@ -194,6 +194,23 @@ TEST(QueryDesigner, DropsAndTheColumnEditor)
         EXPECT_EQ(d->memQBQry->Text(),
                   "SELECT \"id\",\"price\"\r\nFROM \"t\"\r\nWHERE (\"id\" = '')\r\n  AND (\"price\" = '')\r\nLIMIT 100;");
 
+        // right clicks on the column list: invert; Shift: the names not in the query; Alt: nothing
+        auto selected = [d] {
+            QStringList r;
+            for (QListWidgetItem* i : d->clbQBFields->selectedItems()) r << i->text();
+            r.sort();
+            return r;
+        };
+        const QPoint at = d->clbQBFields->visualItemRect(d->clbQBFields->item(0)).center();
+        selectNames(d, {"id"});
+        QTest::mouseClick(d->clbQBFields->viewport(), Qt::RightButton, {}, at);
+        EXPECT_EQ(selected(), QStringList({"name", "price"}));
+        QTest::mouseClick(d->clbQBFields->viewport(), Qt::RightButton, Qt::AltModifier, at);
+        EXPECT_EQ(selected(), QStringList({"name", "price"}));
+        QTest::mouseClick(d->clbQBFields->viewport(), Qt::RightButton, Qt::ShiftModifier, at);
+        EXPECT_EQ(selected(), QStringList({"name"}));
+        selectNames(d, {});
+
         // the column editor writes heading and function
         const QRect cell = d->sgQBSelectView->visualRect(d->sgQBSelectView->model()->index(0, 1));
         emit d->sgQBSelectView->customContextMenuRequested(cell.center());

@@ -159,8 +159,10 @@ TEST(CodeExportDialog, PlacementStaysOnTheDesktop)
     const QRect desk = QGuiApplication::primaryScreen()->virtualGeometry();
     CodeExDialogState().Width = 700;
     CodeExDialogState().Height = 500;
+    CodeExDialogState().Caption = "Lodestaff Codify Settings";
     QPoint at;
     onDialog([&](TfrmCodeEx* d) {
+        EXPECT_EQ(d->Caption(), "Lodestaff Codify Settings");
         at = d->pos();
         d->btnCancel->click();
     });
