@@ -20,7 +20,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
-#include <QSplitter>
 #include <QVBoxLayout>
 
 void TQryFieldList::startDrag(Qt::DropActions supported)
@@ -343,7 +342,9 @@ void TfrmKvdQryDesign::designQuery(TSQLite3Database* DB, const QString& TableNam
     fActive = true;
     requestSample(500);
     ShowModal();
+    // a sample still pending must not reach a connection the caller may free now
     fActive = false;
+    sql = nullptr;
 }
 
 void TfrmKvdQryDesign::SetPanelDimensions()
@@ -638,8 +639,13 @@ bool TfrmKvdQryDesign::eventFilter(QObject* watched, QEvent* e)
     case QEvent::DragMove:
         if (selectGrid || filterGrid) {
             auto* d = static_cast<QDropEvent*>(e);
-            if (fDragItemSect == 1 && fDragItemType == 2) d->acceptProposedAction();
-            else d->ignore();
+            // a copy: the column list keeps its names
+            if (fDragItemSect == 1 && fDragItemType == 2) {
+                d->setDropAction(Qt::CopyAction);
+                d->accept();
+            } else {
+                d->ignore();
+            }
             return true;
         }
         break;
@@ -648,7 +654,8 @@ bool TfrmKvdQryDesign::eventFilter(QObject* watched, QEvent* e)
             auto* d = static_cast<QDropEvent*>(e);
             if (selectGrid) QryAddSelectColumns(sgQBSelect, fDragItemList.ToQStringList());
             else QryAddFilterRows(sgQBFilter, fDragItemList.ToQStringList());
-            d->acceptProposedAction();
+            d->setDropAction(Qt::CopyAction);
+            d->accept();
             gridsChanged(selectGrid ? sgQBSelectView : sgQBFilterView);
             return true;
         }

@@ -237,7 +237,9 @@ bool TfrmCodeEx::editSettings()
     reloadList();
     selectItem(0);
     const int result = ShowModal();
-    if (isVisible()) close();
+    // the buttons end the modal loop without a close: remember the placement here too
+    bool canClose = true;
+    FormCloseQuery(canClose);
     if (result != mrOk) return false;
     LoadCodifySettings(fSettings.ToQStringList().join(QStringLiteral("\r\n")));
     st.Sample = WithCRLF(memInput->toPlainText());

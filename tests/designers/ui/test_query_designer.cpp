@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QEnterEvent>
 #include <QFrame>
+#include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
 #include <QLineEdit>
@@ -193,6 +194,23 @@ TEST(QueryDesigner, DropsAndTheColumnEditor)
         EXPECT_EQ(d->memQBQry->Text(),
                   "SELECT \"id\",\"price\"\r\nFROM \"t\"\r\nWHERE (\"id\" = '')\r\n  AND (\"price\" = '')\r\nLIMIT 100;");
 
+        // right clicks on the column list: invert; Shift: the names not in the query; Alt: nothing
+        auto selected = [d] {
+            QStringList r;
+            for (QListWidgetItem* i : d->clbQBFields->selectedItems()) r << i->text();
+            r.sort();
+            return r;
+        };
+        const QPoint at = d->clbQBFields->visualItemRect(d->clbQBFields->item(0)).center();
+        selectNames(d, {"id"});
+        QTest::mouseClick(d->clbQBFields->viewport(), Qt::RightButton, {}, at);
+        EXPECT_EQ(selected(), QStringList({"name", "price"}));
+        QTest::mouseClick(d->clbQBFields->viewport(), Qt::RightButton, Qt::AltModifier, at);
+        EXPECT_EQ(selected(), QStringList({"name", "price"}));
+        QTest::mouseClick(d->clbQBFields->viewport(), Qt::RightButton, Qt::ShiftModifier, at);
+        EXPECT_EQ(selected(), QStringList({"name"}));
+        selectNames(d, {});
+
         // the column editor writes heading and function
         const QRect cell = d->sgQBSelectView->visualRect(d->sgQBSelectView->model()->index(0, 1));
         emit d->sgQBSelectView->customContextMenuRequested(cell.center());
@@ -209,6 +227,11 @@ TEST(QueryDesigner, DropsAndTheColumnEditor)
         QTest::keyClick(d->edtColHeading, Qt::Key_Escape);
         EXPECT_FALSE(d->pnlColEdit->isVisible());
         EXPECT_EQ(d->sgQBSelect.Cells(2, 1), "Cost");
+        // moving a column heading reorders the result columns
+        d->sgQBSelectView->horizontalHeader()->moveSection(1, 0);
+        EXPECT_EQ(d->sgQBSelect.Cells(1, 0), "price");
+        EXPECT_TRUE(d->memQBQry->Text().startsWith("SELECT round(\"price\") AS 'Cost',\"id\"\r\n")) << d->memQBQry->Text();
+        EXPECT_EQ(d->sgQBSelectView->horizontalHeader()->visualIndex(0), 0);
         ran = true;
     });
     dlg.designQuery(db.get(), "t");

@@ -159,12 +159,17 @@ TEST(CodeExportDialog, PlacementStaysOnTheDesktop)
     const QRect desk = QGuiApplication::primaryScreen()->virtualGeometry();
     CodeExDialogState().Width = 700;
     CodeExDialogState().Height = 500;
+    CodeExDialogState().Caption = "Lodestaff Codify Settings";
     QPoint at;
     onDialog([&](TfrmCodeEx* d) {
+        EXPECT_EQ(d->Caption(), "Lodestaff Codify Settings");
         at = d->pos();
         d->btnCancel->click();
     });
     EditCodifySettings(desk.width() + 500, desk.height() + 500);
     EXPECT_EQ(at, QPoint(desk.width() - 700, desk.height() - 500));
+    // the placement is remembered for the next call
+    EXPECT_EQ(CodeExDialogState().Left, desk.width() - 700);
+    EXPECT_EQ(CodeExDialogState().Top, desk.height() - 500);
     EXPECT_EQ(CodeExDialogState().Width, 700);
 }
