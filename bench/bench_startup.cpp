@@ -7,6 +7,7 @@
 //   (c) the floor: a probe that shows one empty QWidget.
 // Offscreen always; on xcb too when DISPLAY is set (run it under xvfb-run).
 #include "BenchCommon.h"
+#include "BenchProbe.h"
 #include "KvdApp.h"
 #include "KvdOView.h"
 #include "KvdProgram.h"
@@ -18,24 +19,11 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTimer>
-#include <QWidget>
 
 #include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
-#include <csignal>
 #include <cstdio>
-#include <ctime>
-#include <poll.h>
-#include <spawn.h>
 #include <sqlite3.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -45,37 +33,7 @@ constexpr int kProjectFiles = 200;
 constexpr double kTargetXcb = 3.0;
 constexpr double kTargetOffscreen = 10.0;
 
-double monotonicNow()
-{
-    timespec ts {};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
-
 // ---- the probe ---------------------------------------------------------------
-
-// Prints the time and the number of checked files at the watched window's first paint, then quits.
-class TFirstPaintProbe : public QObject {
-public:
-    explicit TFirstPaintProbe(std::function<bool()> Ready, std::function<int()> Checked)
-        : fReady(std::move(Ready)), fChecked(std::move(Checked)) {}
-    bool eventFilter(QObject* o, QEvent* e) override
-    {
-        if (!fDone && e->type() == QEvent::Paint && fReady()) {
-            fDone = true;
-            const double t = monotonicNow();
-            std::printf("painted %.9f checked %d\n", t, fChecked());
-            std::fflush(stdout);
-            QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
-        }
-        return QObject::eventFilter(o, e);
-    }
-
-private:
-    std::function<bool()> fReady;
-    std::function<int()> fChecked;
-    bool fDone = false;
-};
 
 // The probes take no command line of the program: the project window would list its words as files.
 int probeProgram(char** argv)
@@ -96,18 +54,6 @@ int probeProgram(char** argv)
     return rc;
 }
 
-int probeFloor(char** argv)
-{
-    int argc = 1;
-    QApplication app(argc, argv);
-    QWidget w;
-    TFirstPaintProbe probe([] { return true; }, [] { return 0; });
-    w.installEventFilter(&probe);
-    w.resize(400, 300);
-    w.show();
-    return app.exec();
-}
-
 // Writes the project list of case (b) into the settings of this HOME.
 int setupProject(char** argv, const QString& Folder)
 {
@@ -121,97 +67,6 @@ int setupProject(char** argv, const QString& Folder)
 }
 
 // ---- the driver --------------------------------------------------------------
-
-struct ProbeRun {
-    bool ok = false;
-    double seconds = 0;
-    long peakRssKiB = 0;
-    int checked = -1;
-    int exitCode = -1;
-};
-
-// Starts this program with Args and the environment Env (added over ours), returns the time from
-// just before posix_spawn to the probe's printed time.
-// The probe's messages go to ErrFile.
-ProbeRun spawnProbe(const QStringList& Args, const QList<QPair<QByteArray, QByteArray>>& Env, const QString& ErrFile)
-{
-    ProbeRun r;
-    std::vector<QByteArray> argStore{SelfPath().toLocal8Bit()};
-    for (const QString& a : Args) argStore.push_back(a.toLocal8Bit());
-    std::vector<char*> argv;
-    for (QByteArray& b : argStore) argv.push_back(b.data());
-    argv.push_back(nullptr);
-
-    std::vector<QByteArray> envStore;
-    for (char** e = environ; *e; ++e) {
-        const QByteArray kv(*e);
-        const QByteArray key = kv.left(kv.indexOf('='));
-        bool replaced = false;
-        for (const auto& p : Env) replaced = replaced || p.first == key;
-        // the XDG folders follow the fresh HOME
-        if (!replaced && !key.startsWith("XDG_CONFIG_HOME") && !key.startsWith("XDG_DATA_HOME") &&
-            !key.startsWith("XDG_CACHE_HOME") && !key.startsWith("XDG_STATE_HOME"))
-            envStore.push_back(kv);
-    }
-    for (const auto& p : Env) envStore.push_back(p.first + '=' + p.second);
-    std::vector<char*> envp;
-    for (QByteArray& b : envStore) envp.push_back(b.data());
-    envp.push_back(nullptr);
-
-    int fds[2];
-    if (pipe(fds) != 0) return r;
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
-    const QByteArray err8 = ErrFile.toLocal8Bit();
-    posix_spawn_file_actions_addopen(&fa, 2, err8.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addclose(&fa, fds[0]);
-    posix_spawn_file_actions_addclose(&fa, fds[1]);
-
-    pid_t pid = 0;
-    const double t0 = monotonicNow();
-    const int err = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&fa);
-    close(fds[1]);
-    if (err != 0) {
-        close(fds[0]);
-        return r;
-    }
-
-    QByteArray out;
-    const double deadline = t0 + 30;
-    for (;;) {
-        const int left = int((deadline - monotonicNow()) * 1000);
-        if (left <= 0) {
-            kill(pid, SIGKILL);
-            break;
-        }
-        pollfd p{fds[0], POLLIN, 0};
-        const int n = poll(&p, 1, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) continue;
-        char buf[512];
-        const ssize_t got = read(fds[0], buf, sizeof buf);
-        if (got <= 0) break;
-        out.append(buf, int(got));
-    }
-    close(fds[0]);
-    int status = 0;
-    rusage ru {};
-    wait4(pid, &status, 0, &ru);
-    r.peakRssKiB = ru.ru_maxrss;
-    if (WIFEXITED(status)) r.exitCode = WEXITSTATUS(status);
-
-    double painted = 0;
-    int checked = -1;
-    const int at = out.indexOf("painted ");
-    if (at >= 0 && std::sscanf(out.constData() + at, "painted %lf checked %d", &painted, &checked) == 2) {
-        r.seconds = painted - t0;
-        r.checked = checked;
-        r.ok = r.exitCode == 0;
-    }
-    return r;
-}
 
 bool copyTree(const QString& From, const QString& To)
 {
@@ -253,12 +108,6 @@ struct Case {
     int failed = 0;
 };
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
 void runPlatform(const QByteArray& Platform, std::vector<Case>& Cases, const QString& Work)
 {
     const QString home = Work + QStringLiteral("/home");
@@ -272,7 +121,7 @@ void runPlatform(const QByteArray& Platform, std::vector<Case>& Cases, const QSt
             }
             const bool floor = c.expectChecked < 0;
             const QString errFile = Work + QStringLiteral("/probe.err");
-            const ProbeRun r = spawnProbe({floor ? QStringLiteral("floor") : QStringLiteral("probe")},
+            const ProbeRun r = SpawnProbe({floor ? QStringLiteral("floor") : QStringLiteral("probe")},
                                           {{"HOME", home.toLocal8Bit()}, {"QT_QPA_PLATFORM", Platform}}, errFile);
             const bool valid = r.ok && (floor || r.checked == c.expectChecked);
             if (!valid) {
@@ -289,9 +138,9 @@ void runPlatform(const QByteArray& Platform, std::vector<Case>& Cases, const QSt
         }
     }
     const Case& floor = Cases.back();
-    const double floorMedian = median(floor.times);
+    const double floorMedian = MedianOf(floor.times);
     for (const Case& c : Cases) {
-        const double med = median(c.times);
+        const double med = MedianOf(c.times);
         const double mx = c.times.empty() ? 0 : *std::max_element(c.times.begin(), c.times.end());
         std::printf("  %s (%s) %s: median=%.3f s max=%.3f s peak RSS=%ld KiB", Platform.constData(), c.key, c.title,
                     med, mx, c.peakRss);
@@ -301,7 +150,7 @@ void runPlatform(const QByteArray& Platform, std::vector<Case>& Cases, const QSt
     for (const Case& c : Cases) {
         if (&c == &floor) continue;
         BenchResult r;
-        r.oursMedian = median(c.times);
+        r.oursMedian = MedianOf(c.times);
         r.baseMedian = floorMedian;
         r.oursRss = c.peakRss;
         r.baseRss = floor.peakRss;
@@ -317,7 +166,7 @@ int main(int argc, char** argv)
 {
     const QByteArray mode = argc >= 2 ? QByteArray(argv[1]) : QByteArray();
     if (mode == "probe") return probeProgram(argv);
-    if (mode == "floor") return probeFloor(argv);
+    if (mode == "floor") return ProbeFloor(argv);
     if (mode == "setup" && argc == 3) return setupProject(argv, QString::fromLocal8Bit(argv[2]));
 
     QTemporaryDir work(QDir::tempPath() + QStringLiteral("/lodestaff-bench-startup-XXXXXX"));
@@ -336,7 +185,7 @@ int main(int argc, char** argv)
     const QString dbs = w + QStringLiteral("/databases");
     QDir().mkpath(homeB);
     if (!makeSmallDatabases(dbs)) return 1;
-    if (spawnProbe({QStringLiteral("setup"), dbs}, {{"HOME", homeB.toLocal8Bit()}}, w + QStringLiteral("/setup.err"))
+    if (SpawnProbe({QStringLiteral("setup"), dbs}, {{"HOME", homeB.toLocal8Bit()}}, w + QStringLiteral("/setup.err"))
             .exitCode != 0) {
         std::fprintf(stderr, "could not write the project list\n");
         return 1;

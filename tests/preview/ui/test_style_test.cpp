@@ -189,6 +189,21 @@ TEST_F(StyleTestWindow, FailingReplyWriteKeepsTheWindowOpen)
 
 // ---- the real program -----------------------------------------------------------
 
+namespace {
+
+// Starts the real program offscreen with its own config folder.
+void startSkinpeek(QProcess& p, const QString& Config, const QStringList& Args)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_CONFIG_HOME", Config);
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(LODESTAFF_SKINPEEK_EXE, Args);
+}
+
+} // namespace
+
 TEST(Skinpeek, RealProgramWritesItsReplyOnSigterm)
 {
     InitSkinpeekReply();
@@ -202,12 +217,7 @@ TEST(Skinpeek, RealProgramWritesItsReplyOnSigterm)
         stale.write("Stale\r\n");
     }
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("XDG_CONFIG_HOME", config);
-    p.setProcessEnvironment(env);
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(LODESTAFF_SKINPEEK_EXE, args);
+    startSkinpeek(p, config, args);
     ASSERT_TRUE(p.waitForStarted(10000));
     QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(reply), 30000);
     p.terminate();
@@ -219,6 +229,23 @@ TEST(Skinpeek, RealProgramWritesItsReplyOnSigterm)
     EXPECT_FALSE(QFile::exists(reply));
     EXPECT_TRUE(QFile::exists(config + "/skinpeek/DataSet_SYSTEMCONFIG.dblst"));
     EXPECT_TRUE(QFile::exists(config + "/skinpeek/DataSet_SYSTEMGLOBALS.dblst"));
+}
+
+TEST(Skinpeek, SigtermClosesTheOpenWarningFirst)
+{
+    // no style to offer: the warning waits for a key until the signal closes it
+    const QString config = NewTestFolder("warncfg");
+    const QString reply = NewTestFolder("warnreply") + "/r.cfg";
+    QProcess p;
+    startSkinpeek(p, config, {"a=Cyan Dusk", "f=" + reply, "Nope,Nada"});
+    ASSERT_TRUE(p.waitForStarted(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(QDir(config + "/skinpeek").exists(), 30000);
+    QTest::qWait(300);
+    EXPECT_EQ(p.state(), QProcess::Running);
+    p.terminate();
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_EQ(readBytes(reply), QByteArray("Cyan Dusk\r\n"));
 }
 
 TEST(Skinpeek, RoundTripThroughTheStarter)
