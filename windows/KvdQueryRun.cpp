@@ -1,8 +1,7 @@
 #include "KvdQueryRun.h"
 
-#include "StdToolsEscape.h"
-
 #include <QBuffer>
+#include <QStringDecoder>
 
 namespace {
 
@@ -47,9 +46,19 @@ bool QueryRowsToLines(TSQLite3Database& db, const QString& SQL, int LineNos, TQu
         if (!db.QueryToCSVStream(buf, SQL, true, false, int(QueryScreenCap), LineNos, false)) return false;
     }
     Rows.Cut = bytes.size() >= QueryScreenCap;
-    QString text = TextOfUTF8(bytes);
-    bytes = QByteArray();
-    Rows.Lines.SetText(text);
+    // line by line, so the whole text is never held twice
+    QStringDecoder utf8(QStringConverter::Utf8,
+                        QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    const char* p = bytes.constData();
+    const qsizetype n = bytes.size();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (p[i] != '\r' && p[i] != '\n') continue;
+        Rows.Lines.Add(utf8.decode(QByteArrayView(p + start, i - start)));
+        if (p[i] == '\r' && i + 1 < n && p[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    if (start < n) Rows.Lines.Add(utf8.decode(QByteArrayView(p + start, n - start)));
     return true;
 }
 

@@ -317,6 +317,11 @@ void TStringGridView::ApplyLayout()
     if (!FModel) return;
     TStringGrid* g = FModel->Grid();
     for (int c = FModel->ColOffset(); c < g->ColCount(); ++c) ApplyColWidth(c);
+    // Rows of the common height take it in one step; resizing each row of a large grid
+    // is quadratic in the header.
+    const int common = g->RowHeights(g->RowCount() - 1);
+    if (common > HiddenRowHeight && common >= verticalHeader()->minimumSectionSize())
+        verticalHeader()->setDefaultSectionSize(common);
     for (int r = 0; r < g->RowCount(); ++r) ApplyRowHeight(r);
     const bool headers = FModel->FixedAsHeaders();
     horizontalHeader()->setVisible(!headers || g->FixedRows() > 0);
