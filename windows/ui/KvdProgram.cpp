@@ -2,7 +2,10 @@
 
 #include "KMessg.h"
 #include "KvdApp.h"
+#include "KvdFKey.h"
+#include "KvdIdx.h"
 #include "KvdOView.h"
+#include "KvdPKey.h"
 #include "KvdWindowServices.h"
 #include "StdTools.h"
 #include "StyleRegistry.h"
@@ -34,5 +37,9 @@ void CreateProgramWindows()
     Application->SetMainForm(frmKvdApp);
     frmKvdOview = new TfrmKvdOview();
     Application->SetPopupFallback(frmKvdOview);
+    // the small designers
+    frmKvdIdx = new TfrmKvdIdx();
+    frmKvdFKey = new TfrmKvdFKey();
+    frmKvdPKey = new TfrmKvdPKey();
     // The other single windows are created here as their units arrive.
 }
