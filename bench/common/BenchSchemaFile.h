@@ -1,0 +1,7 @@
+#pragma once
+// The 2,000-table file of the schema benchmarks: a parent table and t0 .. t1999, each with
+// defaults, a CHECK, a UNIQUE column, a REFERENCES parent(id) column and an index; every
+// fourth with a trigger.
+#include <QString>
+
+bool BuildSchemaFile(const QString& path);
