@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
@@ -54,16 +53,8 @@ int main(int argc, char** argv)
 
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("schema2000.db"));
-    if (!BuildSchemaFile(file)) {
-        std::fprintf(stderr, "could not build the test file\n");
-        return 1;
-    }
-    const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
-    if (shell.isEmpty()) {
-        std::fprintf(stderr, "the sqlite3 shell is not installed\n");
-        return 1;
-    }
+    QString file, shell;
+    if (!PrepareSchemaBench(dir, file, shell)) return 1;
     const QString out = dir.filePath(QStringLiteral("out.txt"));
     BenchSide ours{QStringLiteral("editFKey"), nullptr,
                    [&] { return RunProcess(SelfPath(), {QStringLiteral("--ours"), file}); }};

@@ -71,16 +71,8 @@ int main(int argc, char** argv)
         return runOurs(args[2], args[1] == QLatin1String("--detail"));
 
     QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("schema2000.db"));
-    if (!BuildSchemaFile(file)) {
-        std::fprintf(stderr, "could not build the test file\n");
-        return 1;
-    }
-    const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
-    if (shell.isEmpty()) {
-        std::fprintf(stderr, "the sqlite3 shell is not installed\n");
-        return 1;
-    }
+    QString file, shell;
+    if (!PrepareSchemaBench(dir, file, shell)) return 1;
     const QString nul = dir.filePath(QStringLiteral("out.txt"));
     BenchSide ours{QStringLiteral("convDBTableToLayout"), nullptr,
                    [&] { return RunProcess(SelfPath(), {QStringLiteral("--ours"), file}); }};

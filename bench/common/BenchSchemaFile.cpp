@@ -1,5 +1,8 @@
 #include "BenchSchemaFile.h"
 #include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <cstdio>
 #include <sqlite3.h>
 
 bool BuildSchemaFile(const QString& path)
@@ -28,4 +31,19 @@ bool BuildSchemaFile(const QString& path)
     const bool ok = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_close(db);
     return ok;
+}
+
+bool PrepareSchemaBench(const QTemporaryDir& Dir, QString& File, QString& Shell)
+{
+    File = Dir.filePath(QStringLiteral("schema2000.db"));
+    if (!BuildSchemaFile(File)) {
+        std::fprintf(stderr, "could not build the test file\n");
+        return false;
+    }
+    Shell = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    if (Shell.isEmpty()) {
+        std::fprintf(stderr, "the sqlite3 shell is not installed\n");
+        return false;
+    }
+    return true;
 }

@@ -4,4 +4,9 @@
 // fourth with a trigger.
 #include <QString>
 
+class QTemporaryDir;
+
 bool BuildSchemaFile(const QString& path);
+// The file built in Dir and the sqlite3 shell found; False, with the reason on stderr, when
+// either fails.
+bool PrepareSchemaBench(const QTemporaryDir& Dir, QString& File, QString& Shell);

@@ -237,8 +237,10 @@ void TKvdColPicker::RowMoved(int From, int To)
 
 #include "StdForm.h"
 #include "StdTools.h"
+#include "KvdWindowServices.h"
 #include "SynEdit.h"
 #include <QGuiApplication>
+#include <exception>
 #include <QPushButton>
 #include <QScreen>
 
@@ -261,12 +263,22 @@ QPushButton* KvdDlg::NewHelpButton(const QString& Name, const QString& Caption, 
     return b;
 }
 
-QPushButton* KvdDlg::NewModalButton(const QString& Name, const QString& Caption, int Result, TKForm* Form)
+QHBoxLayout* KvdDlg::ButtonRow(TKForm* Form, QPushButton* Help, QPushButton*& Accept, QPushButton*& Cancel)
 {
-    auto* b = new QPushButton(Caption, Form);
-    b->setObjectName(Name);
-    QObject::connect(b, &QPushButton::clicked, Form, [Form, Result] { Form->SetModalResult(Result); });
-    return b;
+    auto modal = [Form](const QString& Name, const QString& Caption, int Result) {
+        auto* b = new QPushButton(Caption, Form);
+        b->setObjectName(Name);
+        QObject::connect(b, &QPushButton::clicked, Form, [Form, Result] { Form->SetModalResult(Result); });
+        return b;
+    };
+    Accept = modal(QStringLiteral("btnAccept"), QStringLiteral("Accept"), mrOk);
+    Cancel = modal(QStringLiteral("btnCancel"), QStringLiteral("Cancel"), mrCancel);
+    auto* row = new QHBoxLayout;
+    row->addWidget(Help);
+    row->addStretch();
+    row->addWidget(Accept);
+    row->addWidget(Cancel);
+    return row;
 }
 
 void KvdDlg::SetupForm(TKForm* Form, int MinW, int MinH)
@@ -276,4 +288,28 @@ void KvdDlg::SetupForm(TKForm* Form, int MinW, int MinH)
     Form->SetKeyPreview(true);
     if (QScreen* s = QGuiApplication::primaryScreen())
         Form->move(s->availableGeometry().center() - QPoint(MinW / 2, MinH / 2));
+}
+
+void KvdDlg::ShowPreview(bool& Active, TSynEdit* memQry, TKvdColPicker* Picker, const std::function<QString()>& Text)
+{
+    if (!Active) return;
+    Active = false;
+    try {
+        const QString s = Text();
+        memQry->SetText(s.isEmpty() ? KvdColPick::sNoColumns : s);
+        Picker->FitCols();
+    } catch (const std::exception&) {
+    }
+    Active = true;
+}
+
+bool KvdDlg::RunEdit(TKForm* Form, bool& Active, TKvdColPicker* Picker, TSynEdit* memQry,
+                     const std::function<void()>& Preview)
+{
+    Active = true;
+    const int status = Picker->Kind() == TKvdColPicker::ckSorted ? int(scStatus) : int(rcStatus);
+    Picker->SelectRow(firstUsedRow(Picker->Grid, status));
+    Preview();
+    UseSQLHighlighter(memQry);
+    return Form->ShowModal() == mrOk;
 }

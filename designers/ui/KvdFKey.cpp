@@ -107,13 +107,7 @@ TfrmKvdFKey::TfrmKvdFKey(QWidget* parent) : TKForm(parent)
     memQry = KvdDlg::NewPreview(this);
     btnHelp = KvdDlg::NewHelpButton(QStringLiteral("btnHelp"), QStringLiteral("\"Foreign Key\"\nDocumentation"),
                                     QStringLiteral("foreignkeys.html"), this);
-    btnAccept = KvdDlg::NewModalButton(QStringLiteral("btnAccept"), QStringLiteral("Accept"), 1, this);
-    btnCancel = KvdDlg::NewModalButton(QStringLiteral("btnCancel"), QStringLiteral("Cancel"), 2, this);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(btnHelp);
-    buttons->addStretch();
-    buttons->addWidget(btnAccept);
-    buttons->addWidget(btnCancel);
+    QHBoxLayout* buttons = KvdDlg::ButtonRow(this, btnHelp, btnAccept, btnCancel);
 
     auto* lay = new QVBoxLayout(this);
     lay->addLayout(top);
@@ -173,11 +167,7 @@ bool TfrmKvdFKey::editFKey(TFKeyLayout& vKey, TSQLite3Database* DB, const QStrin
         curFKey.OwnFields = FCols[i < 0 ? 0 : i];
     }
     layoutToControls();
-    fActive = true;
-    ColPicker->SelectRow(KvdColPick::firstUsedRow(ColPicker->Grid, KvdColPick::rcStatus));
-    updateSQLPreview();
-    UseSQLHighlighter(memQry);
-    if (ShowModal() != 1) return false;
+    if (!KvdDlg::RunEdit(this, fActive, ColPicker, memQry, [this] { updateSQLPreview(); })) return false;
     controlsToLayout();
     vKey = curFKey;
     return true;
@@ -218,16 +208,10 @@ void TfrmKvdFKey::controlsToLayout()
 
 void TfrmKvdFKey::updateSQLPreview()
 {
-    if (!fActive) return;
-    fActive = false;
-    try {
+    KvdDlg::ShowPreview(fActive, memQry, ColPicker, [this] {
         controlsToLayout();
-        const QString s = sqlFrom(curFKey, false);
-        memQry->SetText(s.isEmpty() ? KvdColPick::sNoColumns : s);
-        ColPicker->FitCols();
-    } catch (const std::exception&) {
-    }
-    fActive = true;
+        return sqlFrom(curFKey, false);
+    });
 }
 
 void TfrmKvdFKey::edtParentChange(const QString& Text)

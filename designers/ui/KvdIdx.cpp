@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <exception>
 
 QPointer<TfrmKvdIdx> frmKvdIdx;
 
@@ -40,14 +39,7 @@ TfrmKvdIdx::TfrmKvdIdx(QWidget* parent) : TKForm(parent)
     edtComment->setObjectName(QStringLiteral("edtComment"));
     top->addWidget(edtComment, 1, 1, 1, 2);
 
-    ColPicker = new TKvdColPicker(TKvdColPicker::ckSorted, fActive, this);
-    sgIdxCols = ColPicker->sgIdxCols;
-    shCol = ColPicker->shCol;
-    lblColName = ColPicker->lblColName;
-    rgIdxIncl = ColPicker->rgIdxIncl;
-    btnIdxAsc = ColPicker->btnIdxAsc;
-    btnIdxDesc = ColPicker->btnIdxDesc;
-    cbCollate = ColPicker->cbCollate;
+    KvdDlg::BindSorted(this, new TKvdColPicker(TKvdColPicker::ckSorted, fActive, this));
     ColPicker->OnPreview = [this] { updateSQLPreview(); };
 
     auto* partial = new QGridLayout;
@@ -63,13 +55,7 @@ TfrmKvdIdx::TfrmKvdIdx(QWidget* parent) : TKForm(parent)
     memQry = KvdDlg::NewPreview(this);
     btnHelp = KvdDlg::NewHelpButton(QStringLiteral("btnHelp"), QStringLiteral("\"Create Index\"\nDocumentation"),
                                     QStringLiteral("lang_createindex.html"), this);
-    btnAccept = KvdDlg::NewModalButton(QStringLiteral("btnAccept"), QStringLiteral("Accept"), 1, this);
-    btnCancel = KvdDlg::NewModalButton(QStringLiteral("btnCancel"), QStringLiteral("Cancel"), 2, this);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(btnHelp);
-    buttons->addStretch();
-    buttons->addWidget(btnAccept);
-    buttons->addWidget(btnCancel);
+    QHBoxLayout* buttons = KvdDlg::ButtonRow(this, btnHelp, btnAccept, btnCancel);
 
     auto* lay = new QVBoxLayout(this);
     lay->addLayout(top);
@@ -91,11 +77,7 @@ bool TfrmKvdIdx::editIndex(TIndexLayout& vIdx, const TStringList& slCols)
     SetCaption(QStringLiteral("Index on ") + vIdx.IdxTable);
     FCols = slCols;
     layoutToControls();
-    fActive = true;
-    ColPicker->SelectRow(KvdColPick::firstUsedRow(ColPicker->Grid, KvdColPick::scStatus));
-    updateSQLPreview();
-    UseSQLHighlighter(memQry);
-    if (ShowModal() != 1) return false;
+    if (!KvdDlg::RunEdit(this, fActive, ColPicker, memQry, [this] { updateSQLPreview(); })) return false;
     controlsToLayout();
     vIdx = curIdx;
     return true;
@@ -122,14 +104,8 @@ void TfrmKvdIdx::controlsToLayout()
 
 void TfrmKvdIdx::updateSQLPreview()
 {
-    if (!fActive) return;
-    fActive = false;
-    try {
+    KvdDlg::ShowPreview(fActive, memQry, ColPicker, [this] {
         controlsToLayout();
-        const QString s = sqlFrom(curIdx);
-        memQry->SetText(s.isEmpty() ? KvdColPick::sNoColumns : s);
-        ColPicker->FitCols();
-    } catch (const std::exception&) {
-    }
-    fActive = true;
+        return sqlFrom(curIdx);
+    });
 }

@@ -11,7 +11,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <exception>
 
 QPointer<TfrmKvdPKey> frmKvdPKey;
 
@@ -33,14 +32,7 @@ TfrmKvdPKey::TfrmKvdPKey(QWidget* parent) : TKForm(parent)
     edtComment->setObjectName(QStringLiteral("edtComment"));
     top->addWidget(edtComment, 1, 1, 1, 2);
 
-    ColPicker = new TKvdColPicker(TKvdColPicker::ckSorted, fActive, this);
-    sgIdxCols = ColPicker->sgIdxCols;
-    shCol = ColPicker->shCol;
-    lblColName = ColPicker->lblColName;
-    rgIdxIncl = ColPicker->rgIdxIncl;
-    btnIdxAsc = ColPicker->btnIdxAsc;
-    btnIdxDesc = ColPicker->btnIdxDesc;
-    cbCollate = ColPicker->cbCollate;
+    KvdDlg::BindSorted(this, new TKvdColPicker(TKvdColPicker::ckSorted, fActive, this));
     ColPicker->OnPreview = [this] { updateSQLPreview(); };
 
     auto* conflict = new QHBoxLayout;
@@ -57,13 +49,7 @@ TfrmKvdPKey::TfrmKvdPKey(QWidget* parent) : TKForm(parent)
     memQry = KvdDlg::NewPreview(this);
     btnHelp = KvdDlg::NewHelpButton(QStringLiteral("btnHelp"), QStringLiteral("\"Table Constraint\"\nDocumentation"),
                                     QStringLiteral("syntax/table-constraint.html"), this);
-    btnAccept = KvdDlg::NewModalButton(QStringLiteral("btnAccept"), QStringLiteral("Accept"), 1, this);
-    btnCancel = KvdDlg::NewModalButton(QStringLiteral("btnCancel"), QStringLiteral("Cancel"), 2, this);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(btnHelp);
-    buttons->addStretch();
-    buttons->addWidget(btnAccept);
-    buttons->addWidget(btnCancel);
+    QHBoxLayout* buttons = KvdDlg::ButtonRow(this, btnHelp, btnAccept, btnCancel);
 
     auto* lay = new QVBoxLayout(this);
     lay->addLayout(top);
@@ -88,11 +74,7 @@ bool TfrmKvdPKey::editKey(TFKeyLayout& vKey, const TStringList& slCols)
     SetCaption(QStringLiteral("Unique Key on ") + vKey.TableSelf);
     FCols = slCols;
     layoutToControls();
-    fActive = true;
-    ColPicker->SelectRow(KvdColPick::firstUsedRow(ColPicker->Grid, KvdColPick::scStatus));
-    updateSQLPreview();
-    UseSQLHighlighter(memQry);
-    if (ShowModal() != 1) return false;
+    if (!KvdDlg::RunEdit(this, fActive, ColPicker, memQry, [this] { updateSQLPreview(); })) return false;
     controlsToLayout();
     vKey = curIdx;
     return true;
@@ -119,14 +101,8 @@ void TfrmKvdPKey::controlsToLayout()
 
 void TfrmKvdPKey::updateSQLPreview()
 {
-    if (!fActive) return;
-    fActive = false;
-    try {
+    KvdDlg::ShowPreview(fActive, memQry, ColPicker, [this] {
         controlsToLayout();
-        const QString s = sqlFrom(curIdx);
-        memQry->SetText(s.isEmpty() ? KvdColPick::sNoColumns : s);
-        ColPicker->FitCols();
-    } catch (const std::exception&) {
-    }
-    fActive = true;
+        return sqlFrom(curIdx);
+    });
 }
