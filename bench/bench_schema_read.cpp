@@ -1,5 +1,6 @@
 // Reading every table of a 2,000-table file into its layout, against the sqlite3 shell's .schema.
 #include "BenchCommon.h"
+#include "BenchSchemaFile.h"
 #include "KvdTableLayout.h"
 #include "StdSQLite3.h"
 #include <sqlite3.h>
@@ -12,32 +13,6 @@
 #include <cstdio>
 
 namespace {
-
-bool buildFile(const QString& path)
-{
-    QFile::remove(path);
-    sqlite3* db = nullptr;
-    if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK)
-        return false;
-    QString sql = QStringLiteral("BEGIN; CREATE TABLE parent(id INTEGER PRIMARY KEY);");
-    for (int i = 0; i < 2000; ++i) {
-        const QString t = QStringLiteral("t%1").arg(i);
-        sql += QStringLiteral("CREATE TABLE %1(id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL DEFAULT 'x', "
-                              "qty INT DEFAULT 0 CHECK (qty >= 0), code TEXT COLLATE NOCASE UNIQUE, "
-                              "created DEFAULT CURRENT_TIMESTAMP, price REAL DEFAULT -1.5, note TEXT, "
-                              "parent_id INT REFERENCES parent(id) ON DELETE CASCADE);")
-                   .arg(t);
-        sql += QStringLiteral("CREATE INDEX ix_%1 ON %1(name, qty DESC);").arg(t);
-        if (i % 4 == 0)
-            sql += QStringLiteral("CREATE TRIGGER tr_%1 AFTER UPDATE OF qty ON %1 WHEN new.qty > 10 BEGIN "
-                                  "UPDATE %1 SET note = 'big' WHERE id = new.id; END;")
-                       .arg(t);
-    }
-    sql += QStringLiteral("COMMIT;");
-    const bool ok = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_close(db);
-    return ok;
-}
 
 QStringList tableNames(TSQLite3Database& db)
 {
@@ -96,16 +71,8 @@ int main(int argc, char** argv)
         return runOurs(args[2], args[1] == QLatin1String("--detail"));
 
     QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("schema2000.db"));
-    if (!buildFile(file)) {
-        std::fprintf(stderr, "could not build the test file\n");
-        return 1;
-    }
-    const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
-    if (shell.isEmpty()) {
-        std::fprintf(stderr, "the sqlite3 shell is not installed\n");
-        return 1;
-    }
+    QString file, shell;
+    if (!PrepareSchemaBench(dir, file, shell)) return 1;
     const QString nul = dir.filePath(QStringLiteral("out.txt"));
     BenchSide ours{QStringLiteral("convDBTableToLayout"), nullptr,
                    [&] { return RunProcess(SelfPath(), {QStringLiteral("--ours"), file}); }};

@@ -121,6 +121,15 @@ void TStringGrid::MoveColumn(int FromIndex, int ToIndex)
     Notify(TChange::Layout, -1);
 }
 
+void TStringGrid::MoveRow(int FromIndex, int ToIndex)
+{
+    if (FromIndex == ToIndex || FromIndex < 0 || ToIndex < 0 || FromIndex >= RowCount() || ToIndex >= RowCount())
+        return;
+    FCells.move(FromIndex, ToIndex);
+    FRowHeights.move(FromIndex, ToIndex);
+    Notify(TChange::Layout, -1);
+}
+
 int TStringGrid::ColWidths(int col) const
 {
     return col >= 0 && col < FColWidths.size() ? FColWidths[col] : 0;

@@ -49,6 +49,8 @@ public:
     // Moves a column with its width to another index; the columns between shift
     // by one. Out-of-range or equal indexes change nothing.
     void MoveColumn(int FromIndex, int ToIndex);
+    // Moves a row with its height to another index, the same way.
+    void MoveRow(int FromIndex, int ToIndex);
 
     int ColWidths(int col) const;
     void SetColWidths(int col, int w);

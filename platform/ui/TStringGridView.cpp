@@ -52,9 +52,17 @@ bool TStringGridModel::setData(const QModelIndex& index, const QVariant& value, 
     return true;
 }
 
+void TStringGridModel::SetRowHandles(bool on)
+{
+    if (on == FRowHandles) return;
+    FRowHandles = on;
+    emit headerDataChanged(Qt::Vertical, 0, std::max(0, rowCount() - 1));
+}
+
 QVariant TStringGridModel::headerData(int section, Qt::Orientation o, int role) const
 {
     if (role != Qt::DisplayRole) return QVariant();
+    if (FRowHandles && o == Qt::Vertical) return QString();
     if (FFixedAsHeaders) {
         if (o == Qt::Horizontal && FGrid->FixedRows() > 0)
             return FGrid->Cells(GridCol(section), 0);
@@ -137,6 +145,7 @@ TStringGridView::TStringGridView(TStringGrid* grid, QWidget* parent) : QTableVie
     setItemDelegate(new TStringGridDelegate(this));
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, &TStringGridView::OnSectionResized);
     connect(horizontalHeader(), &QHeaderView::sectionMoved, this, &TStringGridView::OnSectionMoved);
+    connect(verticalHeader(), &QHeaderView::sectionMoved, this, &TStringGridView::OnRowSectionMoved);
     viewport()->installEventFilter(this);
     horizontalHeader()->viewport()->installEventFilter(this);
     SetGrid(grid);
@@ -158,6 +167,7 @@ void TStringGridView::SetGrid(TStringGrid* grid)
     connect(FModel, &TStringGridModel::GridLayoutChanged, this, &TStringGridView::ApplyLayout);
     connect(FModel, &TStringGridModel::GridColWidthChanged, this, &TStringGridView::ApplyColWidth);
     connect(FModel, &TStringGridModel::GridRowHeightChanged, this, &TStringGridView::ApplyRowHeight);
+    FModel->SetRowHandles(FRowMoving);
     ApplyLayout();
     UpdateMetrics();
 }
@@ -187,6 +197,26 @@ void TStringGridView::OnSectionMoved(int, int oldVisualIndex, int newVisualIndex
     const int from = FModel->GridCol(oldVisualIndex), to = FModel->GridCol(newVisualIndex);
     FModel->Grid()->MoveColumn(from, to);
     if (OnColumnMoved) OnColumnMoved(from, to);
+}
+
+void TStringGridView::SetRowMoving(bool on)
+{
+    FRowMoving = on;
+    verticalHeader()->setSectionsMovable(on);
+    if (FModel) FModel->SetRowHandles(on);
+    ApplyLayout();
+}
+
+void TStringGridView::OnRowSectionMoved(int, int oldVisualIndex, int newVisualIndex)
+{
+    if (FApplying || !FModel) return;
+    // As with columns: the view keeps its order, the grid's cells move.
+    FApplying = true;
+    verticalHeader()->moveSection(newVisualIndex, oldVisualIndex);
+    FApplying = false;
+    const int from = FModel->GridRow(oldVisualIndex), to = FModel->GridRow(newVisualIndex);
+    FModel->Grid()->MoveRow(from, to);
+    if (OnRowMoved) OnRowMoved(from, to);
 }
 
 void TStringGridView::MouseToCell(const QPoint& p, int& ACol, int& ARow) const
@@ -329,8 +359,11 @@ void TStringGridView::ApplyLayout()
         horizontalHeader()->setMinimumHeight(0);
         horizontalHeader()->setMaximumHeight(QWIDGETSIZE_MAX);
     }
-    verticalHeader()->setVisible(headers && g->FixedCols() > 0);
-    if (headers && g->FixedCols() > 0) verticalHeader()->setFixedWidth(std::max(0, g->ColWidths(0)));
+    verticalHeader()->setVisible((headers && g->FixedCols() > 0) || FRowMoving);
+    if (headers && g->FixedCols() > 0)
+        verticalHeader()->setFixedWidth(std::max(0, g->ColWidths(0)));
+    else if (FRowMoving)
+        verticalHeader()->setFixedWidth(RowHandleWidth);
 }
 
 void TStringGridView::ApplyColWidth(int gridCol)

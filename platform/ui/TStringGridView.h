@@ -27,6 +27,8 @@ public:
     void SetFixedAsHeaders(bool on);
     bool Editable() const { return FEditable; }
     void SetEditable(bool on) { FEditable = on; }
+    // The vertical header as a blank drag handle.
+    void SetRowHandles(bool on);
     // Grid cell of a model index, and back.
     int GridCol(int modelCol) const { return modelCol + ColOffset(); }
     int GridRow(int modelRow) const { return modelRow + RowOffset(); }
@@ -50,6 +52,7 @@ private:
     TStringGrid* FGrid;
     bool FFixedAsHeaders = true;
     bool FEditable = false;
+    bool FRowHandles = false;
 };
 
 class TStringGridView;
@@ -98,6 +101,12 @@ public:
     bool ColumnMoving() const;
     void SetColumnMoving(bool on);
     std::function<void(int FromIndex, int ToIndex)> OnColumnMoved;
+    // With row moving on, a narrow vertical header is the drag handle: dragging a row
+    // moves its cells in the grid (the view keeps its own order) and reports the move.
+    bool RowMoving() const { return FRowMoving; }
+    void SetRowMoving(bool on);
+    std::function<void(int FromIndex, int ToIndex)> OnRowMoved;
+    static constexpr int RowHandleWidth = 14;
     // The grid cell under a point of the view (the header band is row 0), or -1, -1.
     void MouseToCell(const QPoint& p, int& ACol, int& ARow) const;
     // The first scrolled row in view, in grid rows, and the rows fully in view.
@@ -130,6 +139,8 @@ private:
     void UpdateMetrics();
     void OnSectionResized(int section, int oldSize, int newSize);
     void OnSectionMoved(int logicalIndex, int oldVisualIndex, int newVisualIndex);
+    void OnRowSectionMoved(int logicalIndex, int oldVisualIndex, int newVisualIndex);
+    bool FRowMoving = false;
     TStringGridModel* FModel = nullptr;
     bool FApplying = false;
 };

@@ -3,9 +3,12 @@
 #include "CodeExport.h"
 #include "KMessg.h"
 #include "KvdApp.h"
+#include "KvdChk.h"
+#include "KvdFKey.h"
+#include "KvdIdx.h"
 #include "KvdMain.h"
 #include "KvdOView.h"
-#include "KvdChk.h"
+#include "KvdPKey.h"
 #include "KvdSQLHiliter.h"
 #include "KvdTrig.h"
 #include "KvdWindowServices.h"
@@ -69,8 +72,11 @@ void CreateProgramWindows()
     // the language support window goes with the host window
     delete frmKvdSQLHilite.data();
     frmKvdSQLHilite = new TfrmKvdSQLHilite(frmKvdApp);
-    // the designers each exist once; a second call keeps them
+    // the small designers each exist once; a second call keeps them
+    if (!frmKvdIdx) frmKvdIdx = new TfrmKvdIdx();
     if (!frmKvdTrig) frmKvdTrig = new TfrmKvdTrig();
+    if (!frmKvdFKey) frmKvdFKey = new TfrmKvdFKey();
+    if (!frmKvdPKey) frmKvdPKey = new TfrmKvdPKey();
     if (!frmKvdChk) frmKvdChk = new TfrmKvdChk();
     // The other single windows are created here as their units arrive.
 }

@@ -147,3 +147,38 @@ TEST(TStringGridView, OwnerDrawingReachesCellsAndHeaderAndMouseMapsToCells)
     v.MouseToCell(v.viewport()->mapTo(&v, QPoint(5, v.viewport()->height() - 2)), c, r);
     EXPECT_EQ(QPoint(c, r), QPoint(-1, -1));
 }
+
+TEST(TStringGridView, DraggingARowHandleMovesTheGridRow)
+{
+    TStringGrid g(2, 5, 0, 1);
+    for (int c = 0; c < 2; ++c)
+        for (int r = 0; r < 5; ++r) g.SetCells(c, r, QString("c%1r%2").arg(c).arg(r));
+    g.SetRowHeights(4, 40);
+    TStringGridView v(&g);
+    v.resize(300, 300);
+    v.show();
+    QHeaderView* h = v.verticalHeader();
+    EXPECT_FALSE(h->isVisible());
+
+    int from = -1, to = -1;
+    v.OnRowMoved = [&](int f, int t) { from = f; to = t; };
+    v.SetRowMoving(true);
+    EXPECT_TRUE(h->isVisible());
+    EXPECT_EQ(h->width(), TStringGridView::RowHandleWidth);
+    EXPECT_EQ(v.model()->headerData(0, Qt::Vertical).toString(), QString());
+
+    // the last data row above the first
+    const int x = h->width() / 2;
+    dragHeader(h, QPoint(x, h->sectionViewportPosition(3) + 10), QPoint(x, 2));
+    EXPECT_EQ(from, 4);
+    EXPECT_EQ(to, 1);
+    const QStringList order = {"c0r0", "c0r4", "c0r1", "c0r2", "c0r3"};
+    for (int r = 0; r < 5; ++r) {
+        EXPECT_EQ(g.Cells(0, r), order[r]);
+        EXPECT_EQ(g.Cells(1, r), QString(order[r]).replace("c0", "c1"));
+    }
+    EXPECT_EQ(g.RowHeights(1), 40);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(h->logicalIndex(i), i);
+    EXPECT_EQ(v.model()->index(0, 0).data().toString(), QString("c0r4"));
+    EXPECT_EQ(v.rowHeight(0), 40);
+}

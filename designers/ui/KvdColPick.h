@@ -1,0 +1,103 @@
+#pragma once
+// The column picker of the index, key and foreign-key designers: the column grid and the side
+// panel for its current row. Sorted pickers edit use, collation and order of each column;
+// reference pickers edit use and the referenced parent column.
+#include <QWidget>
+#include <functional>
+#include "TStringGrid.h"
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QToolButton;
+class TPanel;
+class TStringGridView;
+class TStringList;
+
+class TKvdColPicker : public QWidget {
+    Q_OBJECT
+public:
+    enum TKind { ckSorted, ckReferences };
+    // Active is the dialog's flag: the picker's events act only while it is set.
+    TKvdColPicker(TKind Kind, bool& Active, QWidget* parent = nullptr);
+    ~TKvdColPicker() override;
+
+    TKind Kind() const { return FKind; }
+    TStringGrid Grid;
+    TStringGridView* sgIdxCols;
+    TPanel* shCol;
+    QLabel* lblColName;
+    QCheckBox* rgIdxIncl;
+    // sorted pickers
+    QToolButton* btnIdxAsc = nullptr;
+    QToolButton* btnIdxDesc = nullptr;
+    QButtonGroup* grpOrder = nullptr;
+    QComboBox* cbCollate = nullptr;
+    // reference pickers
+    QComboBox* cbParentKey = nullptr;
+
+    // Rebuilds the dialog's preview.
+    std::function<void()> OnPreview;
+
+    // The current grid row, 0 when there is none.
+    int CurRow() const;
+    // Makes Row current (when it is a data row) and shows it in the side panel.
+    void SelectRow(int Row);
+    // Fits the column widths to the cells.
+    void FitCols();
+
+    // Shows Text in an editable box.
+    static void ShowText(QComboBox* Box, const QString& Text);
+
+    static int UsedColor(TKind Kind);
+    static int UnusedColor(TKind Kind);
+
+private:
+    void ShowRow();
+    void OrderClick();
+    void CollateChange(const QString& Text);
+    void InclClick(bool Checked);
+    void ParentKeyChange(const QString& Text);
+    void RowMoved(int From, int To);
+    bool IsDataRow(int Row) const;
+    int StatusCol() const;
+    TKind FKind;
+    bool& fActive;
+};
+
+class QHBoxLayout;
+class QPushButton;
+class TKForm;
+class TSynEdit;
+
+// Pieces every small designer dialog shares.
+namespace KvdDlg {
+// The read-only SQL preview.
+TSynEdit* NewPreview(QWidget* parent);
+// A documentation button: Caption, and the public SQLite page Path kept in its hint and opened
+// on a click.
+QPushButton* NewHelpButton(const QString& Name, const QString& Caption, const QString& Path, QWidget* parent);
+// Help at the left, Accept (modal result 1) and Cancel (2) at the right.
+QHBoxLayout* ButtonRow(TKForm* Form, QPushButton* Help, QPushButton*& Accept, QPushButton*& Cancel);
+// Centred on the screen, resizable down to MinW by MinH, the base form's keys on.
+void SetupForm(TKForm* Form, int MinW, int MinH);
+// The preview: Active off while Text (which collects the controls) runs, its result or
+// "-- No Selected Columns..." when empty, the columns fitted; a failure keeps the old text.
+void ShowPreview(bool& Active, TSynEdit* memQry, TKvdColPicker* Picker, const std::function<QString()>& Text);
+// The modal part of an edit call once the controls are filled: the first used row current,
+// the preview, the highlighter, the modal loop. True after Accept.
+bool RunEdit(TKForm* Form, bool& Active, TKvdColPicker* Picker, TSynEdit* memQry, const std::function<void()>& Preview);
+// The dialog fields of a sorted picker's controls.
+template <class D> void BindSorted(D* Dlg, TKvdColPicker* Picker)
+{
+    Dlg->ColPicker = Picker;
+    Dlg->sgIdxCols = Picker->sgIdxCols;
+    Dlg->shCol = Picker->shCol;
+    Dlg->lblColName = Picker->lblColName;
+    Dlg->rgIdxIncl = Picker->rgIdxIncl;
+    Dlg->btnIdxAsc = Picker->btnIdxAsc;
+    Dlg->btnIdxDesc = Picker->btnIdxDesc;
+    Dlg->cbCollate = Picker->cbCollate;
+}
+} // namespace KvdDlg

@@ -1,0 +1,109 @@
+#pragma once
+// Drives the designers' modal calls: a zero-time timer finds the modal dialog, runs the test's
+// steps on it and (unless the steps closed it) cancels it.
+#include <gtest/gtest.h>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include "KvdWindowServices.h"
+#include "SQLiteTestUtil.h"
+#include "StdTools.h"
+#include "SynEdit.h"
+#include "TStringGrid.h"
+#include "TStringGridView.h"
+#include "TPanel.h"
+#include "Graphics.h"
+
+template <class T> T* Find(QWidget* w, const char* name)
+{
+    T* c = w->findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(c, nullptr) << name;
+    return c;
+}
+
+// Calls open(), which shows a modal dialog, and runs drive on that dialog.
+inline bool RunModal(const std::function<bool()>& open, const std::function<void(QWidget*)>& drive)
+{
+    bool driven = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w) {
+            ADD_FAILURE() << "no modal dialog";
+            return;
+        }
+        driven = true;
+        drive(w);
+        if (w->isVisible()) w->close();
+    });
+    const bool r = open();
+    EXPECT_TRUE(driven);
+    return r;
+}
+
+inline void Click(QWidget* w, const char* name) { QTest::mouseClick(Find<QWidget>(w, name), Qt::LeftButton); }
+inline void Accept(QWidget* w) { Click(w, "btnAccept"); }
+
+inline QString Preview(QWidget* w) { return Find<TSynEdit>(w, "memQry")->Text(); }
+
+inline TStringGrid& GridOf(QWidget* w) { return *Find<TStringGridView>(w, "sgIdxCols")->Grid(); }
+
+// The data rows' cells, one "a|  Use|NOCASE|" line per row.
+inline QStringList GridRows(QWidget* w)
+{
+    const TStringGrid& g = GridOf(w);
+    QStringList out;
+    for (int r = 1; r < g.RowCount(); ++r) out.append(g.RowCells(r).join(u'|'));
+    return out;
+}
+
+inline QRect CellRect(QWidget* w, int gridRow)
+{
+    auto* v = Find<TStringGridView>(w, "sgIdxCols");
+    return v->visualRect(v->GridModel()->index(gridRow - 1, 0));
+}
+
+// A click on a grid row makes it current; a double click toggles its use.
+inline void ClickRow(QWidget* w, int gridRow)
+{
+    QTest::mouseClick(Find<TStringGridView>(w, "sgIdxCols")->viewport(), Qt::LeftButton, {},
+                      CellRect(w, gridRow).center());
+}
+inline void DoubleClickRow(QWidget* w, int gridRow)
+{
+    auto* vp = Find<TStringGridView>(w, "sgIdxCols")->viewport();
+    const QPoint p = CellRect(w, gridRow).center();
+    QTest::mouseClick(vp, Qt::LeftButton, {}, p);
+    QTest::mouseDClick(vp, Qt::LeftButton, {}, p);
+}
+
+// Moves a grid row the way a drag of its handle does.
+inline void MoveRow(QWidget* w, int fromRow, int toRow)
+{
+    Find<TStringGridView>(w, "sgIdxCols")->verticalHeader()->moveSection(fromRow - 1, toRow - 1);
+}
+
+inline int PanelColor(QWidget* w) { return Find<TPanel>(w, "shCol")->Color(); }
+
+// SQLite's answer to sql on db: SQLITE_OK or the error code.
+inline int ExecRc(TSQLite3Database& db, const QString& sql, QString* err = nullptr)
+{
+    char* e = nullptr;
+    const int rc = sqlite3_exec(db.Handle(), sql.toUtf8().constData(), nullptr, nullptr, &e);
+    if (err) *err = QString::fromUtf8(e ? e : "");
+    sqlite3_free(e);
+    return rc;
+}
+
+inline TStringList Lines(const QStringList& l) { return TStringList::FromQStringList(l); }
+
+// Services reset for the test and afterwards.
+struct ServicesReset {
+    ServicesReset() { KvdWindowServices() = TKvdWindowServices(); }
+    ~ServicesReset() { KvdWindowServices() = TKvdWindowServices(); }
+};
