@@ -54,7 +54,7 @@ TSynSQLLexer::TSynSQLLexer(TSynEdit* Editor, TSynSQLSyn* Syn) : QsciLexerCustom(
 QString TSynSQLLexer::description(int style) const
 {
     if (style == 0) return QStringLiteral("Default");
-    if (style <= 0 || style > TtkTokenKindCount) return QString();
+    if (style < 0 || style > TtkTokenKindCount) return QString();
     const TSynHighlighterAttributes* a = fSyn ? fSyn->AttributeOf(TtkTokenKind(style - 1)) : nullptr;
     return a ? a->FriendlyName() : QStringLiteral("Plain");
 }
