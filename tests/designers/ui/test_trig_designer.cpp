@@ -36,7 +36,7 @@ QStringList fields(const TTriggerLayout& t)
             t.trigTable, t.trigFields, t.trigWhen, t.trigExecCode, t.Comment};
 }
 
-Qt::CheckState tick(QWidget* w, int row) { return Ctl<QListWidget>(w, "clbFields")->item(row)->checkState(); }
+Qt::CheckState tick(QWidget* w, int row) { return Find<QListWidget>(w, "clbFields")->item(row)->checkState(); }
 } // namespace
 
 TEST(TrigDesigner, UpdateOfColumnsAcceptedAndRun)
@@ -47,13 +47,13 @@ TEST(TrigDesigner, UpdateOfColumnsAcceptedAndRun)
     WhenModal([&](QWidget* w) {
         EXPECT_EQ(w, &dlg);
         EXPECT_EQ(dlg.Caption(), "Trigger on t");
-        EXPECT_EQ(Ctl<QLabel>(w, "lblTableName")->text(), "t.");
+        EXPECT_EQ(Find<QLabel>(w, "lblTableName")->text(), "t.");
         EXPECT_EQ(tick(w, 0), Qt::Checked);
         EXPECT_EQ(tick(w, 1), Qt::Checked);
         EXPECT_EQ(tick(w, 2), Qt::Unchecked);
-        EXPECT_TRUE(Ctl<QListWidget>(w, "clbFields")->isVisible());
-        EXPECT_EQ(Ctl<QLabel>(w, "lblEachRowKind")->text(), "updated row");
-        preview = Ctl<TSynEdit>(w, "memQry")->Text();
+        EXPECT_TRUE(Find<QListWidget>(w, "clbFields")->isVisible());
+        EXPECT_EQ(Find<QLabel>(w, "lblEachRowKind")->text(), "updated row");
+        preview = Find<TSynEdit>(w, "memQry")->Text();
         Click(w, "btnAccept");
     });
     ASSERT_TRUE(dlg.editTrigger(t, cols({"a", "b", "c"})));
@@ -75,19 +75,19 @@ TEST(TrigDesigner, EventShowsItsRowKindAndCancelKeepsTheRecord)
     TTriggerLayout t = updateOfAB();
     const QStringList before = fields(t);
     WhenModal([&](QWidget* w) {
-        auto* sensor = Ctl<QComboBox>(w, "cbTrigSensor");
-        auto* clb = Ctl<QListWidget>(w, "clbFields");
-        auto* memQry = Ctl<TSynEdit>(w, "memQry");
+        auto* sensor = Find<QComboBox>(w, "cbTrigSensor");
+        auto* clb = Find<QListWidget>(w, "clbFields");
+        auto* memQry = Find<TSynEdit>(w, "memQry");
         sensor->setCurrentIndex(1);
         EXPECT_EQ(sensor->currentText(), "Delete");
         EXPECT_FALSE(clb->isVisible());
-        EXPECT_EQ(Ctl<QLabel>(w, "lblEachRowKind")->text(), "deleted row");
+        EXPECT_EQ(Find<QLabel>(w, "lblEachRowKind")->text(), "deleted row");
         EXPECT_TRUE(memQry->Text().contains("  AFTER DELETE\r\n"));
         sensor->setCurrentIndex(2);
         EXPECT_EQ(sensor->currentText(), "Insert");
         EXPECT_FALSE(clb->isVisible());
-        EXPECT_EQ(Ctl<QLabel>(w, "lblEachRowKind")->text(), "inserted row");
-        QTest::keyClicks(Ctl<QLineEdit>(w, "edtName"), "2");
+        EXPECT_EQ(Find<QLabel>(w, "lblEachRowKind")->text(), "inserted row");
+        QTest::keyClicks(Find<QLineEdit>(w, "edtName"), "2");
         EXPECT_TRUE(memQry->Text().startsWith("CREATE TRIGGER IF NOT EXISTS tr2\r\n"));
         Click(w, "btnCancel");
     });
@@ -96,7 +96,7 @@ TEST(TrigDesigner, EventShowsItsRowKindAndCancelKeepsTheRecord)
 
     // closing the window is a Cancel too
     WhenModal([&](QWidget* w) {
-        QTest::keyClicks(Ctl<QLineEdit>(w, "edtName"), "3");
+        QTest::keyClicks(Find<QLineEdit>(w, "edtName"), "3");
         w->close();
     });
     EXPECT_FALSE(dlg.editTrigger(t, cols({"a", "b", "c"})));
@@ -119,8 +119,8 @@ TEST(TrigDesigner, BodyEndAndUntickedColumns)
         SCOPED_TRACE(c.body);
         TTriggerLayout t = updateOfAB();
         WhenModal([&](QWidget* w) {
-            Ctl<TSynEdit>(w, "memTrigStmt")->SetText(c.body);
-            auto* clb = Ctl<QListWidget>(w, "clbFields");
+            Find<TSynEdit>(w, "memTrigStmt")->SetText(c.body);
+            auto* clb = Find<QListWidget>(w, "clbFields");
             for (int i = 0; i < clb->count(); ++i) clb->item(i)->setCheckState(Qt::Unchecked);
             Click(w, "btnAccept");
         });
