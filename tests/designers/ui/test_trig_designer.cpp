@@ -23,13 +23,6 @@ TTriggerLayout updateOfAB()
     return t;
 }
 
-TStringList cols(const QStringList& names)
-{
-    TStringList l;
-    for (const QString& n : names) l.Add(n);
-    return l;
-}
-
 QStringList fields(const TTriggerLayout& t)
 {
     return {QString::number(t.isTemp), QString::number(t.trigExecTiming), QString::number(t.trigEvent), t.trigName,
@@ -56,7 +49,7 @@ TEST(TrigDesigner, UpdateOfColumnsAcceptedAndRun)
         preview = Find<TSynEdit>(w, "memQry")->Text();
         Click(w, "btnAccept");
     });
-    ASSERT_TRUE(dlg.editTrigger(t, cols({"a", "b", "c"})));
+    ASSERT_TRUE(dlg.editTrigger(t, Lines({"a", "b", "c"})));
     EXPECT_EQ(t.trigExecCode, "UPDATE log SET n = n + 1;");
     EXPECT_EQ(preview, TfrmKvdTrig::sqlFrom(t));
 
@@ -91,7 +84,7 @@ TEST(TrigDesigner, EventShowsItsRowKindAndCancelKeepsTheRecord)
         EXPECT_TRUE(memQry->Text().startsWith("CREATE TRIGGER IF NOT EXISTS tr2\r\n"));
         Click(w, "btnCancel");
     });
-    EXPECT_FALSE(dlg.editTrigger(t, cols({"a", "b", "c"})));
+    EXPECT_FALSE(dlg.editTrigger(t, Lines({"a", "b", "c"})));
     EXPECT_EQ(fields(t), before);
 
     // closing the window is a Cancel too
@@ -99,7 +92,7 @@ TEST(TrigDesigner, EventShowsItsRowKindAndCancelKeepsTheRecord)
         QTest::keyClicks(Find<QLineEdit>(w, "edtName"), "3");
         w->close();
     });
-    EXPECT_FALSE(dlg.editTrigger(t, cols({"a", "b", "c"})));
+    EXPECT_FALSE(dlg.editTrigger(t, Lines({"a", "b", "c"})));
     EXPECT_EQ(fields(t), before);
 }
 
@@ -124,7 +117,7 @@ TEST(TrigDesigner, BodyEndAndUntickedColumns)
             for (int i = 0; i < clb->count(); ++i) clb->item(i)->setCheckState(Qt::Unchecked);
             Click(w, "btnAccept");
         });
-        ASSERT_TRUE(dlg.editTrigger(t, cols({"a", "b", "c"})));
+        ASSERT_TRUE(dlg.editTrigger(t, Lines({"a", "b", "c"})));
         EXPECT_EQ(t.trigExecCode, c.accepted);
         EXPECT_EQ(t.trigFields, "");
     }
@@ -141,7 +134,7 @@ TEST(TrigDesigner, ColumnsFoundWhateverTheirCaseAndQuoting)
         EXPECT_EQ(tick(w, 2), Qt::Checked);
         Click(w, "btnAccept");
     });
-    ASSERT_TRUE(dlg.editTrigger(t, cols({"a", "b", "my, col"})));
+    ASSERT_TRUE(dlg.editTrigger(t, Lines({"a", "b", "my, col"})));
     EXPECT_EQ(t.trigFields, "a, \"my, col\"");
     auto db = OpenNewDB("trigq");
     RawExec(*db, "CREATE TABLE t(a, b, \"my, col\"); CREATE TABLE log(n);");
