@@ -8,6 +8,7 @@
 #include "KvdPKey.h"
 #include "KvdTrig.h"
 
+#include <QDesktopServices>
 #include <QEvent>
 #include <QPainter>
 #include <memory>
@@ -88,6 +89,17 @@ QList<TDesignerRow> designerRows()
     };
 }
 
+// Catches the web pages handed to the desktop.
+class PageCatcher : public QObject {
+    Q_OBJECT
+public:
+    PageCatcher() { QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open"); }
+    ~PageCatcher() override { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
+    QList<QUrl> Opened;
+public slots:
+    void open(const QUrl& u) { Opened << u; }
+};
+
 // Opens the dialog and ends it with button; check runs on the shown dialog first.
 bool openAndClose(const TDesignerRow& row, TKForm* f, const char* button = "btnAccept",
                   std::function<void(QWidget*)> check = {})
@@ -114,8 +126,9 @@ TEST(SmallDesignerServices, DialogsWorkWithResetServices)
     }
 }
 
-TEST(SmallDesignerServices, HelpButtonsKeepTheirPageInTheHint)
+TEST(SmallDesignerServices, HelpButtonsKeepTheirPageInTheHintAndOpenIt)
 {
+    PageCatcher pages;
     for (const TDesignerRow& row : designerRows()) {
         SCOPED_TRACE(row.name);
         std::unique_ptr<TKForm> f(row.make());
@@ -124,6 +137,9 @@ TEST(SmallDesignerServices, HelpButtonsKeepTheirPageInTheHint)
             ASSERT_TRUE(button);
             EXPECT_EQ(button->text(), b.text) << b.name;
             EXPECT_EQ(button->toolTip(), b.page) << b.name;
+            pages.Opened.clear();
+            QTest::mouseClick(button, Qt::LeftButton);
+            EXPECT_EQ(pages.Opened, QList<QUrl>({QUrl(QString::fromLatin1(b.page))})) << b.name;
         }
     }
 }
@@ -190,3 +206,5 @@ TEST(SmallDesignerServices, TriggerBodyGetsCompletionAndBookmarks)
             << i << " " << symbol;
     }
 }
+
+#include "test_small_designer_services.moc"
