@@ -1,8 +1,10 @@
 #include "KvdTblDesignLayout.h"
 #include "KvdFKeyLayout.h"
+#include "StdSQLite3.h"
 #include "StdSQLite3Schema.h"
 #include "StdToolsCSV.h"
 #include "StdToolsText.h"
+#include "TStringGrid.h"
 #include "TStringList.h"
 #include <QRegularExpression>
 
@@ -181,6 +183,20 @@ QString cellText(const TTableLayout& tbl, int c, int ARow)
     case TTblGridItem::None: break;
     }
     return pos > 0 ? QString::number(pos) : QString();
+}
+
+void fillGrid(const TTableLayout& tbl, TStringGrid& g)
+{
+    const int cols = int(tbl.Cols.size()) + 1, rows = gridRowCount(tbl);
+    g.SetColCount(cols);
+    g.SetRowCount(rows);
+    g.SetFixedCols(1);
+    g.SetFixedRows(1);
+    for (int r = 0; r < rows; ++r) {
+        QStringList line{rowCaption(tbl, r)};
+        for (int c = 0; c + 1 < cols; ++c) line.append(cellText(tbl, c, r));
+        g.SetRowCells(r, line);
+    }
 }
 
 TTypeSpec splitTypeSpec(const QString& text)
@@ -381,6 +397,38 @@ TQuestionText templateQuestion(const QString& templateName)
 {
     return {QStringLiteral("Load from Template..."),
             QStringLiteral("Discard all changes and re-load using ") + templateName + QStringLiteral(" as a template?")};
+}
+
+TTableNameCheck checkTableName(TSQLite3Database* db, const QString& text, const QString& editedTable)
+{
+    const QString T = text.trimmed();
+    TTableNameCheck r{T, T, 0x00FFFFFF, QString()};
+    if (T != editedTable && db) {
+        r.Name = db->makeValidTableName(T, QString(), true);
+        r.FreeName = db->makeValidTableName(T, QString(), false);
+    }
+    if (r.FreeName != r.Name) {
+        r.Color = 0x00EEFFFF;
+        r.Hint = QStringLiteral("This table already exists (Double-Click to fix)");
+    } else if (r.Name != T) {
+        r.Color = 0x00EEEEFF;
+        r.Hint = QStringLiteral("This table name is not accepted (Double-Click to fix)");
+    } else {
+        r.Hint = QStringLiteral("Name of new Table to Create");
+    }
+    return r;
+}
+
+QString nameExistsQuestion(const QString& T, const QString& freeName)
+{
+    return QStringLiteral("This table (") + T + QStringLiteral(") already exists in the database. Adjust the name to \"") +
+           freeName + QStringLiteral("\"?");
+}
+
+QString nameNotAllowedQuestion(const QString& T, const QString& validName)
+{
+    return QStringLiteral("The requested table name (") + T + QStringLiteral(") is not allowed. Accept changing it to \"") +
+           validName + QStringLiteral("\"?");
 }
 
 QStringList testScript(const QStringList& previewLines, const TTableLayout& tbl)

@@ -68,6 +68,17 @@ struct TTblCellStyle {
     bool RowLines = false;    // top and bottom line of the current row
 };
 
+// The table name box: the name taken (V), the next free one (X), and how the box shows it.
+struct TTableNameCheck {
+    QString Name;
+    QString FreeName;
+    int Color = 0x00FFFFFF;
+    QString Hint;
+};
+
+class TSQLite3Database;
+class TStringGrid;
+
 namespace KvdTblDesignLayout {
 constexpr int FixedColor = 0x00F5EBE9;
 constexpr int FrameColor = 0x00E0E0E0;
@@ -81,6 +92,8 @@ TTblGridItem itemAtRow(const TTableLayout& tbl, int ARow);
 // Fixed-column caption of a row, and the text of table column c (from 0) in it.
 QString rowCaption(const TTableLayout& tbl, int ARow);
 QString cellText(const TTableLayout& tbl, int c, int ARow);
+// Sizes the grid (one fixed row and column) and writes every caption and cell.
+void fillGrid(const TTableLayout& tbl, TStringGrid& g);
 // ".p", ".k", ".i", ".t" as they apply to column c.
 QString markers(const TTableLayout& tbl, int c);
 // Row 4 as the grid is filled, and as the column editor writes it.
@@ -126,6 +139,11 @@ TQuestionText removeIndexQuestion(const TIndexLayout& idx);
 TQuestionText removeConstraintQuestion(const TFKeyLayout& k);
 TQuestionText removeTriggerQuestion(const TTriggerLayout& t);
 TQuestionText templateQuestion(const QString& templateName);
+
+// T is the trimmed text; the edited table's own name (or NewTableMarker) and no connection pass unchecked.
+TTableNameCheck checkTableName(TSQLite3Database* db, const QString& text, const QString& editedTable);
+QString nameExistsQuestion(const QString& T, const QString& freeName);
+QString nameNotAllowedQuestion(const QString& T, const QString& validName);
 
 // The creation test's script: the preview's lines behind a DROP of the table.
 QStringList testScript(const QStringList& previewLines, const TTableLayout& tbl);

@@ -4,6 +4,8 @@
 #include <sqlite3.h>
 #include <QRegularExpression>
 #include "KvdTblDesignLayout.h"
+#include "StdSQLite3.h"
+#include "TStringGrid.h"
 
 using namespace KvdTblDesignLayout;
 
@@ -108,6 +110,26 @@ TEST(TblDesignGrid, CaptionsAndCellsOfEveryRow)
     EXPECT_EQ(cellText(t, 4, 5), "qty >= 0");
     EXPECT_FALSE(hasEarlierDuplicate(t, 1));
     EXPECT_TRUE(hasEarlierDuplicate(t, 2));
+}
+
+TEST(TblDesignGrid, FillGridWritesEveryCellAndDropsOldOnes)
+{
+    TStringGrid g(9, 30, 0, 0);
+    for (int c = 0; c < 9; ++c)
+        for (int r = 0; r < 30; ++r) g.SetCells(c, r, "stale");
+    TTableLayout t = gridTable();
+    fillGrid(t, g);
+    t.Cols.removeLast();
+    t.Trigs.clear();
+    fillGrid(t, g);
+    ASSERT_EQ(g.ColCount(), 5);
+    ASSERT_EQ(g.RowCount(), 13);
+    EXPECT_EQ(g.FixedCols(), 1);
+    EXPECT_EQ(g.FixedRows(), 1);
+    for (int r = 0; r < g.RowCount(); ++r) {
+        EXPECT_EQ(g.Cells(0, r), rowCaption(t, r));
+        for (int c = 1; c < g.ColCount(); ++c) EXPECT_EQ(g.Cells(c, r), cellText(t, c - 1, r)) << c << "," << r;
+    }
 }
 
 TEST(TblDesignGrid, ItemRowsAndEditableRows)
@@ -432,6 +454,40 @@ TEST(TblDesignTestScript, DropGoesFirstOnceAndNamesTheSchema)
         << sqlite3_errmsg(db);
     EXPECT_EQ(scalar(db, "SELECT name FROM pragma_table_info('w', 'temp')"), "x");
     sqlite3_close(db);
+}
+
+TEST(TblDesignTableName, ColoursHintsAndQuestions)
+{
+    TSQLite3Database db;
+    ASSERT_TRUE(db.Open(":memory:", 0, false, false, false));
+    ASSERT_TRUE(db.Execute("CREATE TABLE orders(id INTEGER PRIMARY KEY)"));
+    const QString marker = QString::fromLatin1(NewTableMarker);
+
+    TTableNameCheck c = checkTableName(&db, " orders ", marker);
+    EXPECT_EQ(c.Name, "orders");
+    EXPECT_EQ(c.FreeName, "orders2");
+    EXPECT_EQ(c.Color, 0x00EEFFFF);
+    EXPECT_EQ(c.Hint, "This table already exists (Double-Click to fix)");
+    EXPECT_EQ(nameExistsQuestion("orders", c.FreeName),
+              "This table (orders) already exists in the database. Adjust the name to \"orders2\"?");
+
+    c = checkTableName(&db, "my table", marker);
+    EXPECT_NE(c.Name, "my table");
+    EXPECT_EQ(c.Color, 0x00EEEEFF);
+    EXPECT_EQ(c.Hint, "This table name is not accepted (Double-Click to fix)");
+    EXPECT_EQ(nameNotAllowedQuestion("my table", c.Name),
+              "The requested table name (my table) is not allowed. Accept changing it to \"" + c.Name + "\"?");
+
+    c = checkTableName(&db, "fresh", marker);
+    EXPECT_EQ(c.Name, "fresh");
+    EXPECT_EQ(c.Color, 0x00FFFFFF);
+    EXPECT_EQ(c.Hint, "Name of new Table to Create");
+
+    // The altered table's own name, and no connection, pass as typed.
+    for (const TTableNameCheck& k : {checkTableName(&db, "orders", "orders"), checkTableName(nullptr, "my table", marker)}) {
+        EXPECT_EQ(k.Name, k.FreeName);
+        EXPECT_EQ(k.Color, 0x00FFFFFF);
+    }
 }
 
 // Colours are $00BBGGRR.
