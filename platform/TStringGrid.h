@@ -42,8 +42,8 @@ public:
     void SetRows(int row, const TStringList& items);
     const QStringList& RowCells(int row) const { return FCells[row]; }
     void SetRowCells(int row, const QStringList& cells);
-    // Replaces every row at once (used to reorder rows in one step); the lists
-    // must hold RowCount rows.
+    // Replaces every row at once (a reorder or a fill in one step); RowCount
+    // follows the number of lists.
     void ReplaceAllRows(QList<QStringList> rows);
     QList<QStringList> AllRows() const { return FCells; }
     // Moves a column with its width to another index; the columns between shift

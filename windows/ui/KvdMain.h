@@ -201,7 +201,6 @@ private:
     void CloseQueryPrep();
     void memQryChange();
     void memQrySelectionChange();
-    void showResultRows(const TStringList& Lines);
     bool runRowsToGrid(const QString& SQL, qint64& RowsRead, bool& Cut);
     void connectQueryRoad();
     // Seams of the pages and commands that arrive later; each does its part when it is built.

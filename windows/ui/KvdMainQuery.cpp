@@ -183,13 +183,6 @@ void showResultCells(TfrmKvdMain& W, QList<QStringList> Cells)
 }
 }  // namespace
 
-void TfrmKvdMain::showResultRows(const TStringList& Lines)
-{
-    sgResultsView->hide();
-    CSVToGrid(*sgResults, Lines, u',');
-    showFilledResults(*this);
-}
-
 bool TfrmKvdMain::runRowsToGrid(const QString& SQL, qint64& RowsRead, bool& Cut)
 {
     TQueryPorts ports;
