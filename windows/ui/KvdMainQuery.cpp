@@ -26,12 +26,6 @@ namespace {
 // The results grid's row height; the header band is 1.6 times as high.
 constexpr int ResultsRowHeight = 22;
 
-int senderTag(QObject* Sender)
-{
-    if (auto* m = qobject_cast<TMenuItem*>(Sender)) return int(m->Tag());
-    return Sender ? Sender->property("Tag").toInt() : 0;
-}
-
 double nowDateTime()
 {
     const QDateTime t = QDateTime::currentDateTime();
@@ -40,6 +34,12 @@ double nowDateTime()
     return EncodeDate(d.year(), d.month(), d.day()) + EncodeTime(h.hour(), h.minute(), h.second(), h.msec());
 }
 }  // namespace
+
+int TfrmKvdMain::senderTag(QObject* Sender)
+{
+    if (auto* m = qobject_cast<TMenuItem*>(Sender)) return int(m->Tag());
+    return Sender ? Sender->property("Tag").toInt() : 0;
+}
 
 void TfrmKvdMain::connectQueryRoad()
 {
@@ -330,10 +330,8 @@ int TfrmKvdMain::FillSchemaTree(int)
     return n.toInt();
 }
 
-// The seams below do their part once the history, statistics, filter, schema tree, pragma
-// page, attached-database menu and table page are built.
-void TfrmKvdMain::AddQueryToHistory(const QString&) {}
-void TfrmKvdMain::PushQueryText(const QString&, bool) {}
+// The seams below do their part once the statistics, filter, schema tree, pragma page,
+// attached-database menu and table page are built.
 void TfrmKvdMain::DrawStats() {}
 void TfrmKvdMain::closeResultsFilter() {}
 void TfrmKvdMain::ReadPragmaValues() {}
