@@ -98,32 +98,40 @@ QString HistoryKey(const QString& Text)
     return Trim(t.left(l - 1));
 }
 
+int HistoryCutLine(int LineCount, int MaxLines, const std::function<QString(int)>& Line)
+{
+    if (LineCount <= MaxLines) return -1;
+    int cut = MaxLines - 1;
+    while (cut > 9 && !Trim(Line(cut)).isEmpty()) --cut;
+    return cut;
+}
+
 bool CutHistoryPage(TStringList& Page, int MaxLines)
 {
-    if (Page.Count() <= MaxLines) return false;
-    int cut = MaxLines - 1;
-    while (cut > 9 && !Trim(Page[cut]).isEmpty()) --cut;
-    cut = std::max(cut, 9);
-    if (cut >= Page.Count()) return false;
+    const int cut = HistoryCutLine(Page.Count(), MaxLines, [&](int i) { return Page[i]; });
+    if (cut < 0) return false;
     while (Page.Count() > cut) Page.Delete(Page.Count() - 1);
     return true;
 }
 
-bool AddToHistoryPage(TStringList& Page, const QString& Text, int MaxLines)
+QString HistoryTopText(const QString& PageText, const QString& Text)
 {
     const QString t = TQueryUndoList::Normalized(Text);
-    if (t.isEmpty()) return false;
-    bool changed = false;
-    if (!Page.Text().contains(HistoryKey(t))) {
-        TStringList top;
-        top.SetText(t);
-        top.Add(QString());
-        top.Add(QString::fromUtf16(HistorySeparator));
-        top.Add(QString());
-        for (int i = top.Count() - 1; i >= 0; --i) Page.Insert(0, top[i]);
-        changed = true;
+    if (t.isEmpty() || PageText.contains(HistoryKey(t))) return QString();
+    const QString eol = QStringLiteral("\r\n");
+    return t + eol + eol + QString::fromUtf16(HistorySeparator) + eol + (PageText.isEmpty() ? QString() : eol);
+}
+
+bool AddToHistoryPage(TStringList& Page, const QString& Text, int MaxLines)
+{
+    const QString top = HistoryTopText(Page.Text(), Text);
+    if (!top.isEmpty()) {
+        TStringList lines;
+        lines.SetText(TQueryUndoList::Normalized(Text));
+        for (const QString& l : {QString(), QString::fromUtf16(HistorySeparator), QString()}) lines.Add(l);
+        for (int i = lines.Count() - 1; i >= 0; --i) Page.Insert(0, lines[i]);
     }
-    return CutHistoryPage(Page, MaxLines) || changed;
+    return CutHistoryPage(Page, MaxLines) || !top.isEmpty();
 }
 
 QString HistoryEntryAt(const TStringList& Page, int Pos)

@@ -3,6 +3,7 @@
 #include "TStringList.h"
 
 #include <QString>
+#include <functional>
 #include <optional>
 
 // The undo list: one entry per editor text, trimmed, line breaks as CR LF; looked up as whole
@@ -41,6 +42,15 @@ QString HistoryKey(const QString& Text);
 
 // The History page's separator line between entries.
 inline constexpr char16_t HistorySeparator[] = u"-------------";
+
+// What a successful run puts on top of a page with the text PageText: Text, "", separator, ""
+// as CR LF lines (a line end more when the page is not empty), or empty when the key of Text
+// occurs in the page already.
+QString HistoryTopText(const QString& PageText, const QString& Text);
+
+// The line from which a page of LineCount lines is cut to at most MaxLines (Line gives a line's
+// text): the first empty line upwards from line MaxLines - 1, not above line 9; -1: no cut.
+int HistoryCutLine(int LineCount, int MaxLines, const std::function<QString(int)>& Line);
 
 // Adds a successful run to the top of the page (Text, "", separator, "") unless its key occurs
 // in the page's text already, then cuts the page to at most MaxLines lines at an empty line.

@@ -85,8 +85,16 @@ void TfrmKvdMain::AddQueryToHistory(const QString& Text)
     pgs.Push(Text, false);
     const int M = ConfigGetInt(QStringLiteral("Max_Hist"), 300, 10, 10000);
     if (!fSkipHist) {
-        TStringList page = pageLines(memHist);
-        if (AddToHistoryPage(page, Text, M)) memHist->SetLines(page);
+        // edited in place: a whole new text would restyle the page
+        const QString top = HistoryTopText(memHist->Text(), Text);
+        if (!top.isEmpty()) memHist->insertAt(top, 0, 0);
+        const int cut = HistoryCutLine(memHist->lines(), M, [this](int i) { return memHist->text(i); });
+        if (cut > 0) {
+            // the line before the cut keeps no line end
+            const long from = memHist->SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, cut - 1);
+            const long to = memHist->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+            memHist->SendScintilla(QsciScintillaBase::SCI_DELETERANGE, from, to - from);
+        }
     }
     pgs.AfterRun();
     showHistButtons();

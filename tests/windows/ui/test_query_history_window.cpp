@@ -1,6 +1,7 @@
 // The database window's undo list and History page, driven through its controls on Chinook.
 #include "KMessg.h"
 #include "KvdMain.h"
+#include "StdToolsSettings.h"
 #include "SynEdit.h"
 #include "TMenuItem.h"
 
@@ -163,4 +164,16 @@ TEST(QueryHistoryWindow, SwitchingFilesKeepsTheTextAndEachDatabaseItsPage)
     k.w->SetSqlFile(bFile);
     ASSERT_TRUE(k.w->OpenDB());
     EXPECT_EQ(k.historyTop(1), QStringList({"SELECT 'from b'"}));
+}
+
+TEST(QueryHistoryWindow, ARunCutsTheFullPageToMaxHist)
+{
+    Window k(chinookCopy("histcut"));
+    QStringList old;
+    for (int i = 0; i < 14; ++i) old << QStringLiteral("l%1").arg(i);
+    k.w->memHist->SetText(old.join("\r\n"));
+    ConfigSetStr("Max_Hist", "10");
+    k.run("SELECT 'new'");
+    ConfigSetStr("Max_Hist", "300");
+    EXPECT_EQ(k.history(), QStringList({"SELECT 'new'", "", "-------------", ""}) + old.mid(0, 5));
 }
