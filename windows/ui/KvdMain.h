@@ -189,7 +189,6 @@ public:
     void AddQueryToHistory(const QString& Text);
     // Keeps an editor text in the undo list; every command that replaces the text calls it first.
     void PushQueryText(const QString& Text, bool KeepPosition);
-    const TQueryUndoList& UndoList() const { return pgs; }
 
 protected:
     void KeyUp(int& Key, Qt::KeyboardModifiers Shift) override;
