@@ -75,7 +75,7 @@ void TfrmKvdMain::FormCreate()
     fShowProgress = false;
     fWasFiltered = false;
     fFind.clear();
-    curHist = 0;
+    pgs = TQueryUndoList();
     fOldGridRow = 1;
     fLastSuccQry.clear();
     fLastCompare.clear();
@@ -88,6 +88,7 @@ void TfrmKvdMain::FormCreate()
     mnuQryHelpSel1->SetCaption(QStringLiteral("Context Help"));
     mnuQryHelpSel1->setEnabled(false);
     connectQueryRoad();
+    connectHistory();
     // 9
     memHist->Clear();
     memQry->Clear();
@@ -177,6 +178,7 @@ bool TfrmKvdMain::OpenDB()
     }
     // 1
     SetStatus(QStringLiteral("Opening Database..."));
+    PushQueryText(memQry->Text(), false);
     memQry->Clear();
     // 2
     if (sqlFile.isEmpty()) {

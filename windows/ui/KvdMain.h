@@ -1,6 +1,7 @@
 #pragma once
 // The database window: one database file, its own connection and its per-database settings.
 #include "KvdMainLayout.h"
+#include "KvdQueryHistory.h"
 #include "KvdResultsCells.h"
 #include "StdForm.h"
 #include "StdSQLite3.h"
@@ -184,8 +185,13 @@ public:
     bool FreePending() const { return fFreePending; }
     void SetFreePending(bool Value) { fFreePending = Value; }
     void setVisible(bool visible) override;
+    // Adds a successful run to the undo list and the History page.
+    void AddQueryToHistory(const QString& Text);
+    // Keeps an editor text in the undo list; every command that replaces the text calls it first.
+    void PushQueryText(const QString& Text, bool KeepPosition);
 
 protected:
+    void KeyUp(int& Key, Qt::KeyboardModifiers Shift) override;
     void resizeEvent(QResizeEvent* e) override;
 
 private:
@@ -203,9 +209,14 @@ private:
     void memQrySelectionChange();
     bool runRowsToGrid(const QString& SQL, qint64& RowsRead, bool& Cut);
     void connectQueryRoad();
+    // The Tag of a button or menu item that sent a command.
+    static int senderTag(QObject* Sender);
+    // The undo list and the History page.
+    void connectHistory();
+    void showHistButtons();
+    void btnQryHistNextClick(QObject* Sender);
+    void memHistDblClick(int Pos);
     // Seams of the pages and commands that arrive later; each does its part when it is built.
-    void AddQueryToHistory(const QString& Text);
-    void PushQueryText(const QString& Text, bool KeepPosition);
     void DrawStats();
     void closeResultsFilter();
     int FillSchemaTree(int Mode);
@@ -250,7 +261,8 @@ private:
     QString sqlFile;
     QString fFileID;
     QString LastDB;
-    TStringList cfg, fExts, fFiles, dba, pgs, hlp, gdcTmp;
+    TStringList cfg, fExts, fFiles, dba, hlp, gdcTmp;
+    TQueryUndoList pgs;
     QString fLastTable;
     QString LastAttach, fLastCompare;
     QString fHiLite1, fHiLite2, fHiLite3;
@@ -263,7 +275,6 @@ private:
     int fPageSize = 1024, fCacheSize = 1;
     bool fWasFiltered = false;
     QString fFind;
-    int curHist = 0;
     int fOldGridRow = 1;
     TMenuRes fMenuRes;
     mutable QByteArray fNullBytes;

@@ -334,9 +334,12 @@ void TfrmKvdMain::buildMenus()
     mmnuExplainQuery = item(q, QStringLiteral("Explain Query"), false, {}, 1);
     mmnuQueryPlan = item(q, QStringLiteral("Query Plan"), false, {}, 2);
     line(q);
-    for (const char* c : {"Clear Query", "Clear && Paste", "Copy", "Copy as Code", "Add Calculator value...",
-                          "Previous Query", "Next Query", "Load Query from File...", "Save Query to File..."})
+    for (const char* c : {"Clear Query", "Clear && Paste", "Copy", "Copy as Code", "Add Calculator value..."})
         item(q, QString::fromLatin1(c));
+    const TNotifyEvent histStep = [this](QObject* s) { btnQryHistNextClick(s); };
+    item(q, QStringLiteral("Previous Query"), false, histStep, -1);
+    item(q, QStringLiteral("Next Query"), false, histStep, 1);
+    for (const char* c : {"Load Query from File...", "Save Query to File..."}) item(q, QString::fromLatin1(c));
     line(q);
     TMenuItem* exp = mmnuQryExport = sub(q, QStringLiteral("Export full Query data"));
     for (const char* c : {"to CSV File", "to XML File", "to JSON File"}) item(exp, QString::fromLatin1(c));
@@ -397,6 +400,8 @@ void TfrmKvdMain::buildMenus()
     // the editor pop-up: only what this window needs now
     puQry = new TMenuItem(this);
     mnuQryHelpSel1 = item(puQry, QStringLiteral("Context Help"));
+    item(puQry, QStringLiteral("Previous Query              [Ctrl + Left]"), false, histStep, -1);
+    item(puQry, QStringLiteral("Next Query                     [Ctrl + Right]"), false, histStep, 1);
     TMenuItem* opts = sub(puQry, QStringLiteral("Editor Options"));
     mnuQryShowGutter1 = check(opts, QStringLiteral("Show line-numbers (Gutter)"), true,
                               [this](QObject*) { mnuQryShowGutter1Click(); });

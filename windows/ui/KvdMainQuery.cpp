@@ -40,12 +40,6 @@ void runEventsIfDue()
     since.start();
 }
 
-int senderTag(QObject* Sender)
-{
-    if (auto* m = qobject_cast<TMenuItem*>(Sender)) return int(m->Tag());
-    return Sender ? Sender->property("Tag").toInt() : 0;
-}
-
 double nowDateTime()
 {
     const QDateTime t = QDateTime::currentDateTime();
@@ -54,6 +48,12 @@ double nowDateTime()
     return EncodeDate(d.year(), d.month(), d.day()) + EncodeTime(h.hour(), h.minute(), h.second(), h.msec());
 }
 }  // namespace
+
+int TfrmKvdMain::senderTag(QObject* Sender)
+{
+    if (auto* m = qobject_cast<TMenuItem*>(Sender)) return int(m->Tag());
+    return Sender ? Sender->property("Tag").toInt() : 0;
+}
 
 void TfrmKvdMain::connectQueryRoad()
 {
@@ -355,10 +355,8 @@ int TfrmKvdMain::FillSchemaTree(int)
     return n.toInt();
 }
 
-// The seams below do their part once the history, statistics, filter, schema tree, pragma
-// page, attached-database menu and table page are built.
-void TfrmKvdMain::AddQueryToHistory(const QString&) {}
-void TfrmKvdMain::PushQueryText(const QString&, bool) {}
+// The seams below do their part once the statistics, filter, schema tree, pragma page,
+// attached-database menu and table page are built.
 void TfrmKvdMain::DrawStats() {}
 void TfrmKvdMain::closeResultsFilter() {}
 void TfrmKvdMain::ReadPragmaValues() {}

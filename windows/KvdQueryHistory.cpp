@@ -1,0 +1,160 @@
+#include "KvdQueryHistory.h"
+
+#include "StdToolsLists.h"
+#include "SysUtils.h"
+
+#include <algorithm>
+
+QString TQueryUndoList::Normalized(const QString& Text)
+{
+    QString s = Text;
+    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    s.replace(u'\r', u'\n');
+    s.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    return Trim(s);
+}
+
+int TQueryUndoList::indexOf(const QString& Entry) const
+{
+    for (int i = 0; i < FItems.size(); ++i)
+        if (SameTextASCII(FItems[i], Entry)) return i;
+    return -1;
+}
+
+void TQueryUndoList::Push(const QString& Text, bool KeepPosition)
+{
+    const QString t = Normalized(Text);
+    if (t.isEmpty()) return;
+    int c = FCur;
+    const int i = indexOf(t);
+    if (i < 0) {
+        FItems.append(t);
+        ++c;
+    } else if (i > 1 && !KeepPosition) {
+        FItems.removeAt(i);
+        FItems.append(t);
+        if (i < c) --c;
+    }
+    while (FItems.size() > MaxEntries) {
+        FItems.removeFirst();
+        --c;
+    }
+    if (KeepPosition) {
+        FCur = c;
+        FPrev = c > 0;
+        FNext = FCur < Count();
+    } else {
+        FCur = Count();
+        FPrev = true;
+        FNext = false;
+    }
+}
+
+std::optional<QString> TQueryUndoList::Step(const QString& EditorText, int Tag)
+{
+    if (FItems.isEmpty() || Tag == 0) {
+        FPrev = FNext = false;
+        return std::nullopt;
+    }
+    Push(EditorText, true);
+    const int dir = Tag < 0 ? -1 : 1;
+    FCur = std::clamp(FCur + dir, 0, Count() - 1);
+    // A step that lands on the editor's own text (it was just kept) goes on one more.
+    const QString own = Normalized(EditorText);
+    if (SameTextASCII(FItems[FCur], own)) {
+        const int next = FCur + dir;
+        if (next >= 0 && next < Count()) FCur = next;
+    }
+    FNext = FCur < Count() - 1;
+    FPrev = FCur > 0;
+    return FItems[FCur];
+}
+
+void TQueryUndoList::AfterRun()
+{
+    FCur = Count() - 1;
+    FPrev = Count() > 1;
+    FNext = false;
+}
+
+namespace {
+// 1-based position of the last whole word Word in T, searching from From (1-based) on,
+// each further search 6 after the previous hit; 0 when none.
+int lastWholeWord(const QString& Word, const QString& T, int From)
+{
+    int last = 0;
+    for (int p = PosWholeWord(Word, T, From - 1, 0, true); p > 0; p = PosWholeWord(Word, T, p + 5, 0, true))
+        last = p;
+    return last;
+}
+}  // namespace
+
+QString HistoryKey(const QString& Text)
+{
+    const QString t = Trim(Text);
+    const int w = lastWholeWord(QStringLiteral("WHERE"), t, 6);
+    const int l = lastWholeWord(QStringLiteral("LIMIT"), t, w > 0 ? w + 6 : 6);
+    if (l <= 0) return t;
+    return Trim(t.left(l - 1));
+}
+
+int HistoryCutLine(int LineCount, int MaxLines, const std::function<QString(int)>& Line)
+{
+    if (LineCount <= MaxLines) return -1;
+    int cut = MaxLines - 1;
+    while (cut > 9 && !Trim(Line(cut)).isEmpty()) --cut;
+    return cut;
+}
+
+bool CutHistoryPage(TStringList& Page, int MaxLines)
+{
+    const int cut = HistoryCutLine(Page.Count(), MaxLines, [&](int i) { return Page[i]; });
+    if (cut < 0) return false;
+    while (Page.Count() > cut) Page.Delete(Page.Count() - 1);
+    return true;
+}
+
+QString HistoryTopText(const QString& PageText, const QString& Text)
+{
+    const QString t = TQueryUndoList::Normalized(Text);
+    if (t.isEmpty() || PageText.contains(HistoryKey(t))) return QString();
+    const QString eol = QStringLiteral("\r\n");
+    return t + eol + eol + QString::fromUtf16(HistorySeparator) + eol + (PageText.isEmpty() ? QString() : eol);
+}
+
+bool AddToHistoryPage(TStringList& Page, const QString& Text, int MaxLines)
+{
+    const QString top = HistoryTopText(Page.Text(), Text);
+    if (!top.isEmpty()) {
+        TStringList lines;
+        lines.SetText(TQueryUndoList::Normalized(Text));
+        for (const QString& l : {QString(), QString::fromUtf16(HistorySeparator), QString()}) lines.Add(l);
+        for (int i = lines.Count() - 1; i >= 0; --i) Page.Insert(0, lines[i]);
+    }
+    return CutHistoryPage(Page, MaxLines) || !top.isEmpty();
+}
+
+QString HistoryEntryAt(const TStringList& Page, int Pos)
+{
+    const int n = Page.Count();
+    if (n == 0) return QString();
+    int first = 0, sepAfter = -1;
+    qsizetype offset = 0;
+    for (int i = 0; i < n; ++i) {
+        if (Trim(Page[i]).startsWith(QStringLiteral("--"))) {
+            if (offset < Pos) first = i + 1;
+            else if (sepAfter < 0) sepAfter = i;
+        }
+        offset += Page[i].size() + 2;
+    }
+    int last = n - 1;
+    if (sepAfter >= 0 && sepAfter - 1 > first) last = sepAfter - 1;
+    QStringList lines;
+    for (int i = first; i <= last; ++i) lines << Page[i];
+    return Trim(lines.join(QStringLiteral("\r\n")));
+}
+
+QString GutterText(int Line)
+{
+    return Line == 1 || Line % 5 == 0 ? QString::number(Line) : QStringLiteral(".");
+}
