@@ -173,6 +173,7 @@ void TfrmKvdMain::buildLayout()
     pgcQRight->setObjectName(QStringLiteral("pgcQRight"));
     pgcQRight->setFixedWidth(408);
     tsDBQuickSQL = page(pgcQRight, "tsDBQuickSQL", QStringLiteral("Query "));
+    buildQuickSQL();
     tsDBPreview = page(pgcQRight, "tsDBPreview", QStringLiteral(" Preview"));
     (new QLabel(QStringLiteral("Selected Data item Preview... TBA"), tsDBPreview))->move(8, 8);
     tsDBStats = page(pgcQRight, "tsDBStats", QStringLiteral(" Stats"));
