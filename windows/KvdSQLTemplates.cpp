@@ -177,7 +177,7 @@ TSQLShown ExpandTemplate(const QString& Template, const TSQLTemplateEnv& Env)
         if (!now) now = Env.Now ? Env.Now() : QDateTime::currentDateTime();
         return *now;
     };
-    auto value = [&](QStringView m) -> QString {
+    auto value = [&](QStringView m) -> std::optional<QString> {
         if (m == u"#DBS#") return QuoteIdent(Env.Schema.trimmed());
         if (m == u"#TBL#") return QualifiedName(Env.Schema, Env.Table);
         if (m == u"#CDA#") return QuoteSQLText(clock().toString(QStringLiteral("yyyy-MM-dd")));
@@ -197,7 +197,7 @@ TSQLShown ExpandTemplate(const QString& Template, const TSQLTemplateEnv& Env)
             const bool has = Env.Clipboard && Env.Clipboard(c);
             return ClipboardValue(has, c);
         }
-        return QString(u'\x01');  // not a marker
+        return std::nullopt;
     };
     TSQLShown r;
     int marks[2] = {-1, -1};
@@ -210,9 +210,8 @@ TSQLShown ExpandTemplate(const QString& Template, const TSQLTemplateEnv& Env)
             continue;
         }
         if (ch == u'#' && i + 4 < S.size() && S[i + 4] == u'#') {
-            const QString v = value(QStringView(S).mid(i, 5));
-            if (v != QString(u'\x01')) {
-                r.Text += v;
+            if (const std::optional<QString> v = value(QStringView(S).mid(i, 5))) {
+                r.Text += *v;
                 i += 5;
                 continue;
             }

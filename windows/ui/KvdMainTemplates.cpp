@@ -1,6 +1,7 @@
 // The database window's SQL templates: ShowSQL and the quick SQL page.
 #include "KvdMain.h"
 
+#include "KvdMainParts.h"
 #include "KvdSQLTemplates.h"
 #include "StdTools.h"
 #include "SynEdit.h"
@@ -30,19 +31,9 @@ private:
     std::function<void()> fOnResize;
 };
 
-TPanel* quickPanel(QWidget* parent, const char* name)
-{
-    auto* p = new TPanel(parent);
-    p->setObjectName(QString::fromLatin1(name));
-    p->SetShowCaption(false);
-    p->SetBevelOuter(bvNone);
-    return p;
-}
-
 QPushButton* quickButton(QWidget* parent, const char* name, const QString& caption, const QString& hint)
 {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
+    QPushButton* b = kvdmain::button(parent, name, caption, QRect());
     b->setToolTip(hint);
     return b;
 }
@@ -52,7 +43,7 @@ QPushButton* quickButton(QWidget* parent, const char* name, const QString& capti
 void TfrmKvdMain::buildQuickSQL()
 {
     QWidget* pg = tsDBQuickSQL;
-    pnlQSQLCol = quickPanel(pg, "pnlQSQLCol");
+    pnlQSQLCol = kvdmain::panel(pg, "pnlQSQLCol");
     pnlQSQLCol->setGeometry(0, 0, 400, 64);
     auto* rows = new QVBoxLayout(pnlQSQLCol);
     rows->setContentsMargins(2, 2, 2, 2);
@@ -86,7 +77,7 @@ void TfrmKvdMain::buildQuickSQL()
     rows->addLayout(row2);
 
     auto lowPanel = [pg](const char* name, std::initializer_list<QPushButton*> buttons) {
-        TPanel* p = quickPanel(pg, name);
+        TPanel* p = kvdmain::panel(pg, name);
         auto* l = new QHBoxLayout(p);
         l->setContentsMargins(2, 2, 2, 2);
         for (QPushButton* b : buttons) {
