@@ -1,6 +1,7 @@
 #include "KvdSQLTemplates.h"
 
 #include "KvdFold.h"
+#include "StdHelpers.h"
 #include "StdSQLite3.h"
 #include "StdSQLite3Schema.h"
 #include "StdToolsLists.h"
@@ -9,7 +10,6 @@
 
 #include <sqlite3.h>
 
-#include <cstdlib>
 #include <optional>
 
 namespace KvdSQLTemplates {
@@ -21,17 +21,6 @@ const QString kCRLF = QStringLiteral("\r\n");
 bool isMainSchema(const QString& s)
 {
     return s.isEmpty() || s.compare(QLatin1String("main"), Qt::CaseInsensitive) == 0;
-}
-
-// 'yyyy-mm-ddThh:nn:ss.zzz' with the clock's own offset (Z when zero).
-QString isoText(const QDateTime& t)
-{
-    QString r = t.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz"));
-    const int off = t.offsetFromUtc();
-    if (off == 0) return r + u'Z';
-    const int m = std::abs(off) / 60;
-    r += off < 0 ? u'-' : u'+';
-    return r + QStringLiteral("%1:%2").arg(m / 60, 2, 10, QChar(u'0')).arg(m % 60, 2, 10, QChar(u'0'));
 }
 
 QString defaultValue(const TFieldLayout& c)
@@ -182,7 +171,7 @@ TSQLShown ExpandTemplate(const QString& Template, const TSQLTemplateEnv& Env)
         if (m == u"#TBL#") return QualifiedName(Env.Schema, Env.Table);
         if (m == u"#CDA#") return QuoteSQLText(clock().toString(QStringLiteral("yyyy-MM-dd")));
         if (m == u"#CTM#") return QuoteSQLText(clock().toString(QStringLiteral("HH:mm:ss")));
-        if (m == u"#CDT#") return QuoteSQLText(isoText(clock()));
+        if (m == u"#CDT#") return QuoteSQLText(ToISO8601(clock()));
         if (m == u"#FDS#") {
             if (columns().isEmpty()) return QStringLiteral("*");
             QStringList q;
