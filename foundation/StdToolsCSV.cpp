@@ -1,6 +1,9 @@
 #include "StdToolsCSV.h"
+#include "StdToolsGridFill.h"
 #include "StdToolsEscape.h"
 #include "StdToolsText.h"
+#include <QStringDecoder>
+#include <cstring>
 #include <exception>
 
 // ---- Delimited text --------------------------------------------------------
@@ -17,6 +20,74 @@ QString Undouble(QString s)
 }
 
 }  // namespace
+
+namespace {
+// One field's bytes, doubled quotes made single, as text; a BOM is kept as a character.
+QString DecodeField(const char* p, qsizetype n)
+{
+    if (n <= 0) return QString();
+    QStringDecoder utf8(QStringConverter::Utf8,
+                        QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    if (!std::memchr(p, '"', size_t(n))) return utf8.decode(QByteArrayView(p, n));
+    QByteArray b(p, n);
+    b.replace("\"\"", "\"");
+    return utf8.decode(b);
+}
+}  // namespace
+
+int SplitDelimitedUtf8(QByteArrayView Line, QStringList& Items, char Delim)
+{
+    // the delimiter, the quote and the blank are ASCII, so byte offsets split as characters do
+    const char* s = Line.data();
+    const qsizetype n = Line.size();
+    Items.resize(0);
+    auto find = [&](qsizetype from) -> qsizetype {
+        if (from >= n) return -1;
+        const void* d = std::memchr(s + from, Delim, size_t(n - from));
+        return d ? static_cast<const char*>(d) - s : -1;
+    };
+    bool endedOnDelim = false;
+    qsizetype p = 0;
+    while (p < n) {
+        while (p < n && s[p] == ' ') ++p;
+        if (p >= n) { Items.append(QString()); break; }
+        const char c = s[p];
+        if (c == '"') {
+            qsizetype close = -1;
+            qsizetype j = p + 1;
+            while (j < n - 1) {
+                if (s[j] == '"') {
+                    if (s[j + 1] == '"') { j += 2; continue; }
+                    close = j;
+                    break;
+                }
+                ++j;
+            }
+            if (close < 0 && n - 1 > p && s[n - 1] == '"') close = n - 1;
+            if (close < 0) {
+                Items.append(DecodeField(s + p + 1, n - p - 1));
+                break;
+            }
+            Items.append(DecodeField(s + p + 1, close - p - 1));
+            const qsizetype d = find(close + 1);
+            if (d < 0) break;
+            endedOnDelim = d == n - 1;
+            p = d + 1;
+        } else if (c == Delim) {
+            Items.append(QString());
+            endedOnDelim = p == n - 1;
+            ++p;
+        } else {
+            qsizetype d = find(p);
+            if (d < 0) d = n;
+            Items.append(DecodeField(s + p, d - p));
+            endedOnDelim = d == n - 1;
+            p = d + 1;
+        }
+    }
+    if (endedOnDelim) Items.append(QString());
+    return int(Items.size());
+}
 
 int SplitDelimitedLine(const QString& Line, TStringList& Items, QChar Delim)
 {

@@ -1,5 +1,6 @@
 // Fill, size, sort, copy and clear string grids.
 #include "StdToolsGrid.h"
+#include "StdToolsGridFill.h"
 #include "StdToolsCSV.h"
 #include "StdToolsText.h"
 #include <algorithm>
@@ -18,23 +19,24 @@ int RoundEven(double v)
 
 void CSVToGrid(TStringGrid& Grid, const TStringList& Lines, QChar Delim)
 {
-    if (Lines.Count() == 0) return;
-    Grid.BeginUpdate();
-    Grid.SetRowCount(std::max(Lines.Count(), Grid.FixedRows() + 1));
-    Grid.SetRowCells(Grid.FixedRows(), QStringList());
-    int cols = 2;
+    QList<QStringList> rows;
+    rows.reserve(Lines.Count());
+    TStringList items;
     for (int i = 0; i < Lines.Count(); ++i) {
-        TStringList items;
         ParseCSVLine(Lines[i], items, Delim);
-        QStringList f = items.ToQStringList();
-        if (f.size() > cols) {
-            cols = int(f.size());
-            Grid.SetColCount(cols);
-        }
-        while (f.size() < cols) f.append(QString());
-        Grid.SetRowCells(i, f);
+        rows.append(items.ToQStringList());
     }
-    Grid.SetColCount(cols);
+    CellsToGrid(Grid, std::move(rows));
+}
+
+void CellsToGrid(TStringGrid& Grid, QList<QStringList> Rows)
+{
+    if (Rows.isEmpty()) return;
+    qsizetype cols = 2;
+    for (const QStringList& r : Rows) cols = std::max(cols, r.size());
+    Grid.BeginUpdate();
+    Grid.SetColCount(int(cols));
+    Grid.ReplaceAllRows(std::move(Rows));
     Grid.EndUpdate();
 }
 

@@ -23,8 +23,7 @@ TStringGrid::TStringGrid(int colCount, int rowCount, int fixedCols, int fixedRow
 
 void TStringGrid::ResizeRow(QStringList& r) const
 {
-    if (r.size() > FColCount) r.resize(FColCount);
-    while (r.size() < FColCount) r.append(QString());
+    if (r.size() != FColCount) r.resize(FColCount);
 }
 
 void TStringGrid::SetColCount(int n)
@@ -106,9 +105,12 @@ void TStringGrid::SetRowCells(int row, const QStringList& cells)
 
 void TStringGrid::ReplaceAllRows(QList<QStringList> rows)
 {
-    if (rows.size() != FCells.size()) return;
+    // another count becomes the row count (at least the fixed rows and one more)
+    const int n = std::max(int(rows.size()), FFixedRows + 1);
+    rows.resize(n);
     for (QStringList& r : rows) ResizeRow(r);
     FCells.swap(rows);
+    FRowHeights.resize(n, FRowHeightDefault);
     Notify(TChange::Layout, -1);
 }
 

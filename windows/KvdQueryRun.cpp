@@ -1,6 +1,8 @@
 #include "KvdQueryRun.h"
 
-#include <QBuffer>
+#include "StdToolsGridFill.h"
+
+#include <QIODevice>
 #include <QStringDecoder>
 
 namespace {
@@ -32,34 +34,103 @@ private:
     TBackupProgressCallback fPrevious;
     bool fInstalled = false;
 };
+
+
+// Hands each line of the text written to it to Line as soon as it is complete; CR, LF and
+// CR LF end a line. Nothing of the text is kept beyond the line being written.
+class TLineSink : public QIODevice {
+public:
+    explicit TLineSink(std::function<void(QByteArrayView)> Line) : fLine(std::move(Line))
+    {
+        open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return true; }
+    qint64 Total() const { return fTotal; }
+    // The last line, when the text does not end with a line break.
+    void Finish()
+    {
+        if (!fPart.isEmpty()) fLine(fPart);
+        fPart.clear();
+    }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* d, qint64 n) override
+    {
+        fTotal += n;
+        qint64 i = 0;
+        if (fSkipLF && n > 0 && d[0] == '\n') i = 1;
+        fSkipLF = false;
+        qint64 start = i;
+        for (; i < n; ++i) {
+            const char c = d[i];
+            if (c != '\r' && c != '\n') continue;
+            if (fPart.isEmpty()) {
+                fLine(QByteArrayView(d + start, i - start));
+            } else {
+                fPart.append(d + start, i - start);
+                fLine(fPart);
+                fPart.resize(0);
+            }
+            if (c == '\r') {
+                if (i + 1 < n) {
+                    if (d[i + 1] == '\n') ++i;
+                } else {
+                    fSkipLF = true;
+                }
+            }
+            start = i + 1;
+        }
+        if (start < n) fPart.append(d + start, n - start);
+        return n;
+    }
+
+private:
+    std::function<void(QByteArrayView)> fLine;
+    QByteArray fPart;
+    qint64 fTotal = 0;
+    bool fSkipLF = false;
+};
+
+bool RowsThroughSink(TSQLite3Database& db, const QString& SQL, int LineNos, TQueryRows& Rows,
+                     const TQueryPorts& Ports, std::function<void(QByteArrayView)> Line)
+{
+    Rows = TQueryRows();
+    TProgressScope scope(db, Ports);
+    TLineSink sink(std::move(Line));
+    if (!db.QueryToCSVStream(sink, SQL, true, false, int(QueryScreenCap), LineNos, false)) return false;
+    sink.Finish();
+    Rows.Cut = sink.Total() >= QueryScreenCap;
+    return true;
+}
 }  // namespace
 
 bool QueryRowsToLines(TSQLite3Database& db, const QString& SQL, int LineNos, TQueryRows& Rows,
                       const TQueryPorts& Ports)
 {
-    Rows = TQueryRows();
-    TProgressScope scope(db, Ports);
-    QByteArray bytes;
-    {
-        QBuffer buf(&bytes);
-        buf.open(QIODevice::WriteOnly);
-        if (!db.QueryToCSVStream(buf, SQL, true, false, int(QueryScreenCap), LineNos, false)) return false;
-    }
-    Rows.Cut = bytes.size() >= QueryScreenCap;
-    // line by line, so the whole text is never held twice
     QStringDecoder utf8(QStringConverter::Utf8,
                         QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-    const char* p = bytes.constData();
-    const qsizetype n = bytes.size();
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        if (p[i] != '\r' && p[i] != '\n') continue;
-        Rows.Lines.Add(utf8.decode(QByteArrayView(p + start, i - start)));
-        if (p[i] == '\r' && i + 1 < n && p[i + 1] == '\n') ++i;
-        start = i + 1;
-    }
-    if (start < n) Rows.Lines.Add(utf8.decode(QByteArrayView(p + start, n - start)));
-    return true;
+    TStringList lines;
+    const bool ok = RowsThroughSink(db, SQL, LineNos, Rows, Ports,
+                                    [&](QByteArrayView l) { lines.Add(utf8.decode(l)); });
+    if (ok) Rows.Lines = std::move(lines);
+    return ok;
+}
+
+bool QueryRowsToCells(TSQLite3Database& db, const QString& SQL, int LineNos, TQueryRows& Rows,
+                      const TQueryPorts& Ports)
+{
+    QList<QStringList> cells;
+    QStringList fields;
+    const bool ok = RowsThroughSink(db, SQL, LineNos, Rows, Ports, [&](QByteArrayView l) {
+        SplitDelimitedUtf8(l, fields, ',');
+        const qsizetype n = fields.size();
+        cells.append(std::move(fields));
+        fields = QStringList();
+        fields.reserve(n);
+    });
+    if (ok) Rows.Cells = std::move(cells);
+    return ok;
 }
 
 bool ExecuteQueryScript(TSQLite3Database& db, const QString& SQL, const TQueryPorts& Ports)
@@ -86,7 +157,7 @@ TQueryOutcome RunQueryCommand(TSQLite3Database& db, const QString& Prefix, const
         o.Ok = ExecuteQueryScript(db, q, Ports);
     } else {
         o.Road = TQueryRoad::Rows;
-        o.Ok = QueryRowsToLines(db, o.Ran, LineNos, o.Rows, Ports);
+        o.Ok = QueryRowsToCells(db, o.Ran, LineNos, o.Rows, Ports);
     }
     if (!o.Ok) o.Error = db.LastError();
     return o;

@@ -7,6 +7,8 @@
 #include "TStringList.h"
 
 #include <QString>
+#include <QStringList>
+#include <algorithm>
 #include <functional>
 
 // The result text the screen shows at most; the row that reaches it is the last one.
@@ -20,10 +22,15 @@ struct TQueryPorts {
 };
 
 struct TQueryRows {
-    TStringList Lines;   // the header line, then one line per row
-    bool Cut = false;    // the text reached the cap
+    TStringList Lines;          // the header line, then one line per row (QueryRowsToLines)
+    QList<QStringList> Cells;   // the same lines split into fields (QueryRowsToCells)
+    bool Cut = false;           // the text reached the cap
     // Data rows read.
-    qint64 RowCount() const { return Lines.Count() > 0 ? Lines.Count() - 1 : 0; }
+    qint64 RowCount() const
+    {
+        const qint64 n = std::max<qint64>(Lines.Count(), Cells.size());
+        return n > 0 ? n - 1 : 0;
+    }
 };
 
 enum class TQueryRoad { None, Execute, Rows };
@@ -43,12 +50,15 @@ struct TQueryOutcome {
 // LineNos >= 0 adds the "No" column from that number.
 bool QueryRowsToLines(TSQLite3Database& db, const QString& SQL, int LineNos, TQueryRows& Rows,
                       const TQueryPorts& Ports);
+// The same lines as the fields CSVToGrid takes from them, split while the rows are read.
+bool QueryRowsToCells(TSQLite3Database& db, const QString& SQL, int LineNos, TQueryRows& Rows,
+                      const TQueryPorts& Ports);
 
 // Every statement of SQL in order, stopping at the first failure.
 bool ExecuteQueryScript(TSQLite3Database& db, const QString& SQL, const TQueryPorts& Ports);
 
 // The run command for the text Q with the prefix Prefix ("", "EXPLAIN ", "EXPLAIN QUERY PLAN "):
 // classification and question (none with SkipHist), the notice, then the execute road or the
-// row road.
+// row road (its rows as cells).
 TQueryOutcome RunQueryCommand(TSQLite3Database& db, const QString& Prefix, const QString& Q, bool SkipHist,
                               int LineNos, const TQueryPorts& Ports);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 #include "StdToolsGrid.h"
+#include "StdToolsGridFill.h"
+
+#include <QStringDecoder>
 
 namespace {
 TStringList Lines(const QStringList& l) { return TStringList::FromQStringList(l); }
@@ -43,6 +46,47 @@ TEST(CSVToGrid, FillsRowsAndPads)
     TStringList back;
     GridToCSV(g, back, u',');
     EXPECT_EQ(back.ToQStringList(), QStringList({"a,,", "b,c,\"d,e\"", "f,g,"}));
+}
+
+TEST(CellsToGrid, PadsKeepsTheFixedRowAndLeavesTheGridOnNoRows)
+{
+    TStringGrid g(5, 5, 0, 1);
+    g.SetCells(0, 1, "stale");
+    g.SetRowHeights(0, 35);
+    CellsToGrid(g, {{"id"}});
+    EXPECT_EQ(g.ColCount(), 2);
+    EXPECT_EQ(g.RowCount(), 2);
+    EXPECT_EQ(g.Rows(0).ToQStringList(), QStringList({"id", ""}));
+    EXPECT_EQ(g.Rows(1).ToQStringList(), QStringList({"", ""}));
+    EXPECT_EQ(g.RowHeights(0), 35);
+    CellsToGrid(g, {{"a"}, {"b", "c", "d"}, {}});
+    EXPECT_EQ(g.ColCount(), 3);
+    EXPECT_EQ(g.Rows(0).ToQStringList(), QStringList({"a", "", ""}));
+    EXPECT_EQ(g.Rows(2).ToQStringList(), QStringList({"", "", ""}));
+    CellsToGrid(g, {});
+    EXPECT_EQ(g.RowCount(), 3);
+    EXPECT_EQ(g.Cells(2, 1), QString("d"));
+}
+
+// The byte splitter gives what the text splitter gives for the decoded line.
+TEST(SplitDelimitedUtf8, AgreesWithTheTextSplitter)
+{
+    const QByteArray lines[] = {
+        "", "a", "a,", ",", ",,", "   ", "a,  ", " a , b ", "\"x,y\",z", "\"q\"\"d\"", "\"open,x", "\"a\"b,c",
+        "\"a\" ,b", "a\"\"b,\"\"", "\"\"", "\"", "x,\"", ",\"\",", "\"a,\"\"\"", "\xc3\xa9,\xc3\xbc\"\"x",
+        "\xef\xbb\xbf" "bom,\xef\xbb\xbf", "\xe2\x82\xac\"\"\xe2\x82\xac", "tab\there,1.5e3",
+        // invalid bytes before a delimiter, a quote or the end
+        "\xc3,\xff\xfe,\"\xe2\x82\",\xe2\x82",
+    };
+    for (const QByteArray& l : lines) {
+        QStringDecoder utf8(QStringConverter::Utf8,
+                            QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+        TStringList want;
+        SplitDelimitedLine(utf8.decode(l), want, u',');
+        QStringList got{"stale"};
+        EXPECT_EQ(SplitDelimitedUtf8(l, got, ','), want.Count()) << l.toStdString();
+        EXPECT_EQ(got, want.ToQStringList()) << l.toStdString();
+    }
 }
 
 TEST(CSVTableToGrid, PlacesHeaderAndRows)

@@ -1,5 +1,7 @@
 // The query runs on a real connection, their ports answered by lambdas.
 #include "KvdQueryRun.h"
+#include "StdToolsGrid.h"
+#include "StdToolsGridFill.h"
 
 #include <gtest/gtest.h>
 
@@ -39,13 +41,13 @@ TEST(QueryRun, RowsAsResultLines)
     ASSERT_TRUE(o.Ok) << o.Error;
     EXPECT_EQ(o.Road, TQueryRoad::Rows);
     EXPECT_EQ(o.Ran, "SELECT 1 AS a, NULL AS b, 'x,y' AS c, 2.5 AS d, 'l1\nl2' AS e");
-    EXPECT_EQ(o.Rows.Lines.ToQStringList(), QStringList({"a,b,c,d,e", "1,NULL,\"x,y\",2.5,l1 l2"}));
+    EXPECT_EQ(o.Rows.Cells, QList<QStringList>({{"a", "b", "c", "d", "e"}, {"1", "NULL", "x,y", "2.5", "l1 l2"}}));
     EXPECT_EQ(o.Rows.RowCount(), 1);
     EXPECT_FALSE(o.Rows.Cut);
     EXPECT_EQ(f.notices, 1);
     // line numbers from the given start
     o = f.run("SELECT v FROM t ORDER BY id", {}, 1);
-    EXPECT_EQ(o.Rows.Lines.ToQStringList(), QStringList({"No,v", "1,a", "2,b", "3,c"}));
+    EXPECT_EQ(o.Rows.Cells, QList<QStringList>({{"No", "v"}, {"1", "a"}, {"2", "b"}, {"3", "c"}}));
     // only the first statement runs on the row road
     o = f.run("SELECT 1; DELETE FROM t");
     EXPECT_TRUE(o.Ok);
@@ -156,8 +158,45 @@ TEST(QueryRun, TheScreenCapCutsAfterTheRowThatReachesIt)
     EXPECT_LT(bytes - last, QueryScreenCap);
     EXPECT_LT(rows.RowCount(), 20000);
     EXPECT_TRUE(rows.Lines[rows.Lines.Count() - 1].startsWith(QString::number(rows.RowCount()) + ",\"aa"));
+    // the cells stop at the same row
+    TQueryRows cells;
+    ASSERT_TRUE(QueryRowsToCells(*f.db, "SELECT * FROM big", -1, cells, f.ports));
+    EXPECT_TRUE(cells.Cut);
+    EXPECT_EQ(cells.RowCount(), rows.RowCount());
+    EXPECT_EQ(cells.Cells.last().first(), QString::number(rows.RowCount()));
     // a result below the cap is whole
     ASSERT_TRUE(QueryRowsToLines(*f.db, "SELECT * FROM big LIMIT 10", -1, rows, f.ports));
     EXPECT_FALSE(rows.Cut);
     EXPECT_EQ(rows.RowCount(), 10);
+}
+
+// The cells split while reading are the cells the grid took from the result lines, over
+// many writes of the text and awkward values.
+TEST(QueryRun, CellsMatchTheParsedLines)
+{
+    Fixture f;
+    RawExec(*f.db, "CREATE TABLE odd(id INTEGER PRIMARY KEY, s TEXT, b BLOB, r REAL);"
+                   "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c WHERE x < 3000) "
+                   "INSERT INTO odd SELECT x, CASE x % 9 WHEN 0 THEN '  lead' WHEN 1 THEN 'a,b' WHEN 2 THEN 'q\"d'"
+                   " WHEN 3 THEN printf('%.90c', 'L') || x WHEN 4 THEN 'l1' || char(13, 10) || 'l2'"
+                   " WHEN 5 THEN NULL WHEN 6 THEN '' WHEN 7 THEN CAST(X'C32CFF' AS TEXT)"
+                   " ELSE CAST(X'EFBBBF41' AS TEXT) || '\xc3\xa9' END, x'00ff', x / 7.0 FROM c;");
+    for (int lineNos : {-1, 1}) {
+        TQueryRows lines, cells;
+        ASSERT_TRUE(QueryRowsToLines(*f.db, "SELECT s, b, r, s AS \"x,y\" FROM odd", lineNos, lines, f.ports));
+        ASSERT_TRUE(QueryRowsToCells(*f.db, "SELECT s, b, r, s AS \"x,y\" FROM odd", lineNos, cells, f.ports));
+        TStringGrid a(2, 2, 0, 1), b(2, 2, 0, 1);
+        CSVToGrid(a, lines.Lines, u',');
+        CellsToGrid(b, cells.Cells);
+        EXPECT_EQ(cells.RowCount(), 3000);
+        ASSERT_EQ(b.RowCount(), a.RowCount());
+        ASSERT_EQ(b.ColCount(), a.ColCount());
+        for (int r = 0; r < a.RowCount(); ++r) ASSERT_EQ(b.RowCells(r), a.RowCells(r)) << "row " << r;
+        EXPECT_EQ(b.Cells(lineNos < 0 ? 0 : 1, 1), QString("a,b"));
+    }
+    // a failing query leaves nothing behind
+    TQueryRows cells;
+    cells.Cells = {{"old"}};
+    EXPECT_FALSE(QueryRowsToCells(*f.db, "SELECT * FROM nosuch", -1, cells, f.ports));
+    EXPECT_TRUE(cells.Cells.isEmpty());
 }

@@ -11,12 +11,15 @@
 #include "KvdSQLHiliter.h"
 #include "SynCompletion.h"
 #include "StdTools.h"
+#include "StdToolsGridFill.h"
 #include "SynEdit.h"
 #include "SysUtils.h"
 #include "TMenuItem.h"
 #include "TPanel.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
@@ -25,6 +28,17 @@
 namespace {
 // The results grid's row height; the header band is 1.6 times as high.
 constexpr int ResultsRowHeight = 22;
+// Events run at least this often while a query reports progress, between the progress
+// window's own repaints.
+constexpr qint64 QueryEventsMs = 100;
+
+void runEventsIfDue()
+{
+    static QElapsedTimer since;
+    if (since.isValid() && since.elapsed() < QueryEventsMs) return;
+    QCoreApplication::processEvents();
+    since.start();
+}
 
 int senderTag(QObject* Sender)
 {
@@ -141,21 +155,39 @@ void TfrmKvdMain::QueryProgress(TSQLite3Database*, qint64 iDone, qint64 iTotal, 
         const double v = double(iDone) / double(iTotal);
         cancelled = !prg->advanceIfNotCancelled(v, v, line);
     } else {
-        // 6
+        // 6; events run once more while the connection is still busy, so filling and
+        // showing the grid starts a fresh interval
         EndQueryProgress();
+        QCoreApplication::processEvents();
         return;
     }
+    runEventsIfDue();
     // the window may have gone while events ran; a Cancel pressed meanwhile still counts
     if (prg && prg->isCancelled()) cancelled = true;
 }
+
+namespace {
+// The grid, filled while hidden, sized, its header band raised, then shown.
+void showFilledResults(TfrmKvdMain& W)
+{
+    W.AutoSizeResultColumns(*W.sgResults);
+    W.sgResults->SetRowHeights(0, int(std::trunc(ResultsRowHeight * 1.6)));
+    W.sgResultsView->show();
+}
+
+void showResultCells(TfrmKvdMain& W, QList<QStringList> Cells)
+{
+    W.sgResultsView->hide();
+    CellsToGrid(*W.sgResults, std::move(Cells));
+    showFilledResults(W);
+}
+}  // namespace
 
 void TfrmKvdMain::showResultRows(const TStringList& Lines)
 {
     sgResultsView->hide();
     CSVToGrid(*sgResults, Lines, u',');
-    AutoSizeResultColumns(*sgResults);
-    sgResults->SetRowHeights(0, int(std::trunc(ResultsRowHeight * 1.6)));
-    sgResultsView->show();
+    showFilledResults(*this);
 }
 
 bool TfrmKvdMain::runRowsToGrid(const QString& SQL, qint64& RowsRead, bool& Cut)
@@ -166,14 +198,14 @@ bool TfrmKvdMain::runRowsToGrid(const QString& SQL, qint64& RowsRead, bool& Cut)
     const int lineNos = mnuSettingsResultLineNos1->isChecked() ? 1 : -1;
     RowsRead = 0;
     Cut = false;
-    if (!QueryRowsToLines(*sql, SQL, lineNos, rows, ports)) {
+    if (!QueryRowsToCells(*sql, SQL, lineNos, rows, ports)) {
         SetStatus(QStringLiteral("Error: ") + sql->LastError());
         return false;
     }
     RowsRead = rows.RowCount();
     Cut = rows.Cut;
     fLastSuccQry = SQL;
-    showResultRows(rows.Lines);
+    showResultCells(*this, std::move(rows.Cells));
     mnuResultsMakeView1->setEnabled(true);
     closeResultsFilter();
     return true;
@@ -215,7 +247,7 @@ void TfrmKvdMain::btnQryClick(QObject* Sender)
     };
     ports.Progress = [this](TSQLite3Database* s, qint64 d, qint64 t, bool& c) { QueryProgress(s, d, t, c); };
     // 6-11
-    const TQueryOutcome o = RunQueryCommand(*sql, P, Q, fSkipHist, L, ports);
+    TQueryOutcome o = RunQueryCommand(*sql, P, Q, fSkipHist, L, ports);
     // 12
     if (o.Road == TQueryRoad::None) {
         SetStatus(QStringLiteral("No Query."));
@@ -223,7 +255,7 @@ void TfrmKvdMain::btnQryClick(QObject* Sender)
         DrawStats();
         if (o.Road == TQueryRoad::Rows) {
             fLastSuccQry = o.Ran;
-            showResultRows(o.Rows.Lines);
+            showResultCells(*this, std::move(o.Rows.Cells));
             if (R > 0 && R < sgResults->RowCount()) {
                 const int modelRow = R - sgResultsView->GridModel()->RowOffset();
                 sgResultsView->setCurrentIndex(sgResultsView->GridModel()->index(modelRow, col));
