@@ -19,6 +19,17 @@ QString TrimRightChars(const QString& S, const QString& Chars)
     return S.left(n);
 }
 
+QString ToISO8601(const QDateTime& T)
+{
+    QString r = T.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz"));
+    const int off = T.isValid() ? T.offsetFromUtc() : 0;
+    if (off == 0) return r + u'Z';
+    const int a = std::abs(off) / 60;
+    r += off < 0 ? u'-' : u'+';
+    r += QStringLiteral("%1:%2").arg(a / 60, 2, 10, QChar(u'0')).arg(a % 60, 2, 10, QChar(u'0'));
+    return r;
+}
+
 QString ToISO8601(double D)
 {
     if (!std::isfinite(D)) return QString();
@@ -27,11 +38,5 @@ QString ToISO8601(double D)
     const QDateTime epoch(QDate(1899, 12, 30), QTime(0, 0), Qt::UTC);
     const QDateTime wall = epoch.addMSecs(ms); // the wall clock text, as a UTC carrier
     const QDateTime local(wall.date(), wall.time(), Qt::LocalTime);
-    QString r = wall.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz"));
-    const int off = local.isValid() ? local.offsetFromUtc() : 0;
-    if (off == 0) return r + u'Z';
-    const int a = std::abs(off) / 60;
-    r += off < 0 ? u'-' : u'+';
-    r += QStringLiteral("%1:%2").arg(a / 60, 2, 10, QChar(u'0')).arg(a % 60, 2, 10, QChar(u'0'));
-    return r;
+    return ToISO8601(local.isValid() ? local : wall);
 }

@@ -3,6 +3,7 @@
 #include "KvdMainLayout.h"
 #include "KvdQueryHistory.h"
 #include "KvdResultsCells.h"
+#include "KvdSQLTemplates.h"
 #include "StdForm.h"
 #include "StdSQLite3.h"
 #include "TStringGrid.h"
@@ -13,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+class QComboBox;
 class QLabel;
 class QPainter;
 class QMenuBar;
@@ -54,6 +56,21 @@ public:
     void QuickQueryTable(const QString& TableName, const QString& SchemaName, bool SwitchToResults,
                          bool ForceShowInEditor);
     QString LimitClause(int Kind) const;
+    // Expands a template for the selected table into memQry, selecting the part between its
+    // first two "|".
+    void ShowSQL(const QString& SQL, bool Focus);
+    // The quick SQL page's commands (the sender's Tag picks INSERT 0, UPSERT 1, UPDATE 2; the
+    // comparison buttons type their hint).
+    void btnSQLSelectClick();
+    void btnSQLSelStarClick();
+    void btnSQLDeleteClick();
+    void btnDropTableClick();
+    void btnCreateTableClick();
+    void btnSQLInsertClick(QObject* Sender);
+    void btnSQLNewTableClick();
+    void btnSQLFieldClick();
+    void btnSQLCompLIKEClick(QObject* Sender);
+    void tsDBQuickSQLResize();
     void RefreshSchema();
     // Sizes the columns of a results grid after a fill.
     void AutoSizeResultColumns(TStringGrid& Grid);
@@ -89,6 +106,28 @@ public:
     TSynEdit* memQry;
     QTabWidget* pgcQRight;
     QWidget* tsDBQuickSQL;
+    TPanel* pnlQSQLCol;
+    TPanel* pnlQSQLMid;
+    TPanel* pnlQSQLTable;
+    // The selected table's columns (filled by the schema tree's selection).
+    QComboBox* cbSQLField;
+    QPushButton* btnSQLField;
+    QPushButton* btnSQLCompE;
+    QPushButton* btnSQLCompEGT;
+    QPushButton* btnSQLCompELT;
+    QPushButton* btnSQLCompGT;
+    QPushButton* btnSQLCompLT;
+    QPushButton* btnSQLCompNOT;
+    QPushButton* btnSQLCompLIKE;
+    QPushButton* btnSQLDelete;
+    QPushButton* btnSQLInsert;
+    QPushButton* btnSQLUpdate;
+    QPushButton* btnSQLUpsert;
+    QPushButton* btnCreateTable;
+    QPushButton* btnDropTable;
+    QPushButton* btnSQLNewTable;
+    QPushButton* btnSQLSelect;
+    QPushButton* btnSQLSelStar;
     QWidget* tsDBPreview;
     QWidget* tsDBStats;
     TSplitter* Splitter1;
@@ -216,7 +255,11 @@ private:
     void showHistButtons();
     void btnQryHistNextClick(QObject* Sender);
     void memHistDblClick(int Pos);
+    void buildQuickSQL();
+    TSQLTemplateEnv TemplateEnv() const;
+    void showSQLText(const TSQLShown& S, bool Focus);
     // Seams of the pages and commands that arrive later; each does its part when it is built.
+    void ShowDesignerSQL() {}
     void DrawStats();
     void closeResultsFilter();
     int FillSchemaTree(int Mode);

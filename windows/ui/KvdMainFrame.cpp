@@ -1,5 +1,6 @@
 // The database window's controls and menus.
 #include "KvdMain.h"
+#include "KvdMainParts.h"
 #include "TStringGridView.h"
 
 #include "StdTools.h"
@@ -39,6 +40,9 @@ public:
     TFixedTabWidget(int W, int H, QWidget* parent) : QTabWidget(parent) { setTabBar(new TFixedTabBar(W, H, this)); }
 };
 
+}  // namespace
+
+namespace kvdmain {
 TPanel* panel(QWidget* parent, const char* name)
 {
     auto* p = new TPanel(parent);
@@ -64,6 +68,13 @@ QPushButton* button(QWidget* parent, const char* name, const QString& caption, c
     return b;
 }
 
+}  // namespace kvdmain
+
+using kvdmain::button;
+using kvdmain::page;
+using kvdmain::panel;
+
+namespace {
 QLabel* helpImage(QWidget* parent, const char* name, const QRect& r)
 {
     auto* l = new QLabel(QStringLiteral("?"), parent);
@@ -173,6 +184,7 @@ void TfrmKvdMain::buildLayout()
     pgcQRight->setObjectName(QStringLiteral("pgcQRight"));
     pgcQRight->setFixedWidth(408);
     tsDBQuickSQL = page(pgcQRight, "tsDBQuickSQL", QStringLiteral("Query "));
+    buildQuickSQL();
     tsDBPreview = page(pgcQRight, "tsDBPreview", QStringLiteral(" Preview"));
     (new QLabel(QStringLiteral("Selected Data item Preview... TBA"), tsDBPreview))->move(8, 8);
     tsDBStats = page(pgcQRight, "tsDBStats", QStringLiteral(" Stats"));
