@@ -9,13 +9,16 @@
 #include "KvdProgram.h"
 #include "StdSQLite3.h"
 #include "StdTools.h"
+#include "SynEdit.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
 #include <QPixmap>
 #include <QProcess>
 #include <QRegularExpression>
@@ -135,6 +138,13 @@ TEST(Xvfb, StartupAndDatabaseWindowScreenshots)
     EXPECT_TRUE(w->Connection()->IsOpen());
     EXPECT_EQ(w->Caption(), ("Database: ExampleData.Lodcdb  in  [ " + GetDocumentsFolder() + " ]"));
     shoot(w, "database-window.png");
+
+    // a typed query, coloured in the editor, its rows in the results grid
+    QTest::keyClicks(w->memQry, "SELECT * FROM Customers");
+    QTest::mouseClick(w->btnQry, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(w->lblStatus->text(), QString("Query Success."), 10000);
+    EXPECT_GT(w->sgResults->RowCount(), 1);
+    shoot(w, "query-results.png");
     expectOwnTitle(o);
     expectOwnTitle(w);
 
