@@ -47,13 +47,22 @@ int runOurs(const QString& file)
 {
     TSQLite3Database db;
     if (!db.Open(file, 0, false, true, false)) return 2;
-    const QString before = state(db);
     QString E;
     if (!KvdDryRun::testTableScript(db, TStringList::FromQStringList(kScript), QString(), QStringLiteral("p"), E)) {
         std::fprintf(stderr, "%s\n", qPrintable(E));
         return 3;
     }
-    return state(db) == before ? 0 : 4;
+    return 0;
+}
+
+// The file's rows and schema as they were before the first run.
+bool unchanged(const QString& file, const QString& before)
+{
+    TSQLite3Database db;
+    if (!db.Open(file, 0, true, true, false)) return false;
+    if (state(db) == before) return true;
+    std::fprintf(stderr, "rows or schema changed\n");
+    return false;
 }
 
 } // namespace
@@ -79,20 +88,21 @@ int main(int argc, char** argv)
     const QString script = QStringLiteral("BEGIN; DROP TABLE IF EXISTS \"p\"; ") + kScript.join(u' ') +
                            QStringLiteral(" ROLLBACK;");
     const QString out = dir.filePath(QStringLiteral("out.txt"));
-    BenchSide ours{QStringLiteral("KvdDryRun"), nullptr,
+    QString before;
+    {
+        TSQLite3Database db;
+        if (!db.Open(file, 0, true, true, false)) return 1;
+        before = state(db);
+    }
+    // every run, of either side, must leave the file's rows and schema as they were
+    bool same = true;
+    const auto check = [&] { same = unchanged(file, before) && same; };
+    BenchSide ours{QStringLiteral("KvdDryRun"), check,
                    [&] { return RunProcess(SelfPath(), {QStringLiteral("--ours"), file}); }};
-    BenchSide base{QStringLiteral("sqlite3 BEGIN ... ROLLBACK"), nullptr,
+    BenchSide base{QStringLiteral("sqlite3 BEGIN ... ROLLBACK"), check,
                    [&] { return RunProcess(shell, {file, script}, QString(), out); }};
     const BenchResult r = RunInterleaved(ours, base, 5);
+    check();
     PrintBenchLine(QStringLiteral("designer_dryrun"), r, 1.30);
-    // the shell side must leave the file as it was, too
-    TSQLite3Database db;
-    if (!db.Open(file, 0, true, true, false)) return 1;
-    QString count;
-    db.QueryToCSV(count, QStringLiteral("SELECT count(*) FROM p"), true, true, 0, -1, false);
-    if (count.trimmed() != QStringLiteral("1000000")) {
-        std::fprintf(stderr, "rows changed: %s\n", qPrintable(count));
-        return 1;
-    }
-    return r.ok ? 0 : 1;
+    return r.ok && same ? 0 : 1;
 }

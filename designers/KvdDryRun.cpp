@@ -67,6 +67,7 @@ KvdDryRun::TDryRunOutcome KvdDryRun::Run(TSQLite3Database& DB, const std::functi
     try {
         ok = Work();
         if (!ok) err = DB.LastError();
+        if (!ok && err.isEmpty()) err = QStringLiteral("The test script failed.");
     } catch (const std::exception& e) {
         err = QStringLiteral("Exception while processing SQL (") + QString::fromLatin1(typeid(e).name()) +
               QStringLiteral("): ") + QString::fromUtf8(e.what());
