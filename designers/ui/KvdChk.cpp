@@ -23,38 +23,34 @@ QString TfrmKvdChk::sqlFrom(TFKeyLayout& k) { return KvdChkLayout::sqlFrom(k); }
 TfrmKvdChk::TfrmKvdChk(QWidget* parent) : TKForm(parent)
 {
     setObjectName(QStringLiteral("frmKvdChk"));
-    setMinimumSize(440, 540);
-    SetKeyPreview(true);
+    KvdDlg::setupForm(this, 440, 540);
     auto* lay = new QVBoxLayout(this);
-    edtName = kvddlg::named<QLineEdit>(this, "edtName");
-    edtComment = kvddlg::named<QLineEdit>(this, "edtComment");
-    memCheck = kvddlg::sqlEditor(this, "memCheck", false);
-    lblConflictClausePrompt = kvddlg::named<QLabel>(this, "lblConflictClausePrompt");
+    edtName = KvdDlg::named<QLineEdit>(this, "edtName");
+    edtComment = KvdDlg::named<QLineEdit>(this, "edtComment");
+    memCheck = KvdDlg::sqlEditor(this, "memCheck");
+    lblConflictClausePrompt = KvdDlg::named<QLabel>(this, "lblConflictClausePrompt");
     lblConflictClausePrompt->setText(QStringLiteral("When data-entry conflicts occur: "));
-    cbConflictClause = kvddlg::named<QComboBox>(this, "cbConflictClause");
+    cbConflictClause = KvdDlg::named<QComboBox>(this, "cbConflictClause");
     for (const char* item : KvdPKeyLayout::ConflictItems) cbConflictClause->addItem(QString::fromLatin1(item));
-    memQry = kvddlg::sqlEditor(this, "memQry", true);
-    lay->addWidget(kvddlg::caption(this, "Constraint Name: ", edtName));
+    memQry = KvdDlg::preview(this);
+    lay->addWidget(KvdDlg::caption(this, "Constraint Name: ", edtName));
     lay->addWidget(edtName);
-    lay->addWidget(kvddlg::caption(this, "Check-Constraint Comment:", edtComment));
+    lay->addWidget(KvdDlg::caption(this, "Check-Constraint Comment:", edtComment));
     lay->addWidget(edtComment);
-    lay->addWidget(kvddlg::caption(this, "Expression to Check:", memCheck));
+    lay->addWidget(KvdDlg::caption(this, "Expression to Check:", memCheck));
     lay->addWidget(memCheck, 2);
     lay->addWidget(lblConflictClausePrompt);
     lay->addWidget(cbConflictClause);
-    lay->addWidget(kvddlg::caption(this, "Resulting SQL:", memQry));
+    lay->addWidget(KvdDlg::caption(this, "Resulting SQL:", memQry));
     lay->addWidget(memQry, 1);
-    btnHelp = kvddlg::helpButton(this, "SQL Expression", "https://www.sqlite.org/syntax/expr.html");
-    lay->addLayout(kvddlg::buttonRow(this, btnHelp, btnAccept, btnCancel));
+    btnHelp = KvdDlg::helpButton(this, "btnHelp", KvdDlg::helpText("SQL Expression"), "syntax/expr.html");
+    lay->addLayout(KvdDlg::buttonRow(this, btnHelp, btnAccept, btnCancel));
     lblConflictClausePrompt->hide();
     cbConflictClause->hide();
 
-    connect(btnHelp, &QPushButton::clicked, this, [this] { btnHelpClick(); });
     connect(edtName, &QLineEdit::textChanged, this, [this] { updateSQLPreview(); });
     connect(edtComment, &QLineEdit::textChanged, this, [this] { updateSQLPreview(); });
 }
-
-void TfrmKvdChk::btnHelpClick() { ShellOpen(btnHelp->toolTip(), QString(), 1, QString()); }
 
 void TfrmKvdChk::layoutToControls()
 {
@@ -76,15 +72,13 @@ void TfrmKvdChk::controlsToLayout()
 
 void TfrmKvdChk::updateSQLPreview()
 {
-    if (!fActive) return;
-    fActive = false;
-    try {
-        controlsToLayout();
-        const QString sql = sqlFrom(curIdx);
-        memQry->SetText(sql.isEmpty() ? QStringLiteral("-- No Expression to check...") : sql);
-    } catch (const std::exception&) {
-    }
-    fActive = true;
+    KvdDlg::showPreview(
+        fActive, memQry,
+        [this] {
+            controlsToLayout();
+            return sqlFrom(curIdx);
+        },
+        QStringLiteral("-- No Expression to check..."));
 }
 
 bool TfrmKvdChk::editKey(TFKeyLayout& vKey, const TStringList& slCols)
@@ -93,10 +87,8 @@ bool TfrmKvdChk::editKey(TFKeyLayout& vKey, const TStringList& slCols)
     curIdx = vKey;
     fActive = false;
     SetCaption(QStringLiteral("CHECK Constraint on ") + vKey.TableSelf);
-    UseSQLHighlighter(memCheck);
-    UseSQLHighlighter(memQry);
     layoutToControls();
-    if (!kvddlg::runModal(this, fActive, [this] { updateSQLPreview(); })) return false;
+    if (!KvdDlg::runModal(this, fActive, {memCheck, memQry}, [this] { updateSQLPreview(); })) return false;
     controlsToLayout();
     vKey = curIdx;
     return true;

@@ -38,7 +38,6 @@ private:
     void layoutToControls();
     void controlsToLayout();
     void updateSQLPreview();
-    void btnHelpClick();
 
     TFKeyLayout curIdx;
     bool fActive = false;

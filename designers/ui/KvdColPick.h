@@ -65,39 +65,3 @@ private:
     TKind FKind;
     bool& fActive;
 };
-
-class QHBoxLayout;
-class QPushButton;
-class TKForm;
-class TSynEdit;
-
-// Pieces every small designer dialog shares.
-namespace KvdDlg {
-// The read-only SQL preview.
-TSynEdit* NewPreview(QWidget* parent);
-// A documentation button: Caption, and the public SQLite page Path kept in its hint and opened
-// on a click.
-QPushButton* NewHelpButton(const QString& Name, const QString& Caption, const QString& Path, QWidget* parent);
-// Help at the left, Accept (modal result 1) and Cancel (2) at the right.
-QHBoxLayout* ButtonRow(TKForm* Form, QPushButton* Help, QPushButton*& Accept, QPushButton*& Cancel);
-// Centred on the screen, resizable down to MinW by MinH, the base form's keys on.
-void SetupForm(TKForm* Form, int MinW, int MinH);
-// The preview: Active off while Text (which collects the controls) runs, its result or
-// "-- No Selected Columns..." when empty, the columns fitted; a failure keeps the old text.
-void ShowPreview(bool& Active, TSynEdit* memQry, TKvdColPicker* Picker, const std::function<QString()>& Text);
-// The modal part of an edit call once the controls are filled: the first used row current,
-// the preview, the highlighter, the modal loop. True after Accept.
-bool RunEdit(TKForm* Form, bool& Active, TKvdColPicker* Picker, TSynEdit* memQry, const std::function<void()>& Preview);
-// The dialog fields of a sorted picker's controls.
-template <class D> void BindSorted(D* Dlg, TKvdColPicker* Picker)
-{
-    Dlg->ColPicker = Picker;
-    Dlg->sgIdxCols = Picker->sgIdxCols;
-    Dlg->shCol = Picker->shCol;
-    Dlg->lblColName = Picker->lblColName;
-    Dlg->rgIdxIncl = Picker->rgIdxIncl;
-    Dlg->btnIdxAsc = Picker->btnIdxAsc;
-    Dlg->btnIdxDesc = Picker->btnIdxDesc;
-    Dlg->cbCollate = Picker->cbCollate;
-}
-} // namespace KvdDlg

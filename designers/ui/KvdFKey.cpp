@@ -1,5 +1,6 @@
 #include "KvdFKey.h"
 #include "KvdColPick.h"
+#include "KvdDialogParts.h"
 #include "KvdColPickLayout.h"
 #include "KvdWindowServices.h"
 #include "StdSQLite3.h"
@@ -45,13 +46,11 @@ TfrmKvdFKey::TfrmKvdFKey(QWidget* parent) : TKForm(parent)
     setObjectName(QStringLiteral("frmKvdFKey"));
     auto* top = new QGridLayout;
     top->addWidget(new QLabel(QStringLiteral("Name: "), this), 0, 0);
-    edtName = new QLineEdit(this);
-    edtName->setObjectName(QStringLiteral("edtName"));
+    edtName = KvdDlg::named<QLineEdit>(this, "edtName");
     edtName->setFrame(false);
     top->addWidget(edtName, 0, 1);
     top->addWidget(new QLabel(QStringLiteral("Parent Table: "), this), 1, 0);
-    edtParent = new QComboBox(this);
-    edtParent->setObjectName(QStringLiteral("edtParent"));
+    edtParent = KvdDlg::named<QComboBox>(this, "edtParent");
     edtParent->setEditable(true);
     edtParent->setInsertPolicy(QComboBox::NoInsert);
     top->addWidget(edtParent, 1, 1);
@@ -83,8 +82,7 @@ TfrmKvdFKey::TfrmKvdFKey(QWidget* parent) : TKForm(parent)
         "include multiple references"));
     defer->addWidget(cbIsTableConstraint, 1, 2);
     defer->addWidget(new QLabel(QStringLiteral("Foreign Key Comment: "), this), 2, 0);
-    edtComment = new QLineEdit(this);
-    edtComment->setObjectName(QStringLiteral("edtComment"));
+    edtComment = KvdDlg::named<QLineEdit>(this, "edtComment");
     defer->addWidget(edtComment, 2, 1, 1, 2);
     defer->addWidget(new QLabel(QStringLiteral("When Parent key is "), this), 3, 0, 1, 3);
     const QStringList common = {QStringLiteral("Set child key values to NULL"),
@@ -104,10 +102,9 @@ TfrmKvdFKey::TfrmKvdFKey(QWidget* parent) : TKForm(parent)
     defer->addWidget(new QLabel(QStringLiteral("DELETED : "), this), 5, 0);
     defer->addWidget(cbActionDelete, 5, 1, 1, 2);
 
-    memQry = KvdDlg::NewPreview(this);
-    btnHelp = KvdDlg::NewHelpButton(QStringLiteral("btnHelp"), QStringLiteral("\"Foreign Key\"\nDocumentation"),
-                                    QStringLiteral("foreignkeys.html"), this);
-    QHBoxLayout* buttons = KvdDlg::ButtonRow(this, btnHelp, btnAccept, btnCancel);
+    memQry = KvdDlg::preview(this);
+    btnHelp = KvdDlg::helpButton(this, "btnHelp", KvdDlg::helpText("Foreign Key"), "foreignkeys.html");
+    QHBoxLayout* buttons = KvdDlg::buttonRow(this, btnHelp, btnAccept, btnCancel);
 
     auto* lay = new QVBoxLayout(this);
     lay->addLayout(top);
@@ -125,7 +122,7 @@ TfrmKvdFKey::TfrmKvdFKey(QWidget* parent) : TKForm(parent)
     for (QLineEdit* e : {edtName, edtComment})
         connect(e, &QLineEdit::textChanged, this, [this] { updateSQLPreview(); });
     connect(edtParent, &QComboBox::editTextChanged, this, &TfrmKvdFKey::edtParentChange);
-    KvdDlg::SetupForm(this, 495, 615);
+    KvdDlg::setupForm(this, 495, 615);
 }
 
 bool TfrmKvdFKey::loadParentCols(const QString& T)
@@ -167,7 +164,7 @@ bool TfrmKvdFKey::editFKey(TFKeyLayout& vKey, TSQLite3Database* DB, const QStrin
         curFKey.OwnFields = FCols[i < 0 ? 0 : i];
     }
     layoutToControls();
-    if (!KvdDlg::RunEdit(this, fActive, ColPicker, memQry, [this] { updateSQLPreview(); })) return false;
+    if (!KvdDlg::runModal(this, fActive, ColPicker, memQry, [this] { updateSQLPreview(); })) return false;
     controlsToLayout();
     vKey = curFKey;
     return true;
@@ -208,7 +205,7 @@ void TfrmKvdFKey::controlsToLayout()
 
 void TfrmKvdFKey::updateSQLPreview()
 {
-    KvdDlg::ShowPreview(fActive, memQry, ColPicker, [this] {
+    KvdDlg::showPreview(fActive, memQry, ColPicker, [this] {
         controlsToLayout();
         return sqlFrom(curFKey, false);
     });

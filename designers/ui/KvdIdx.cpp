@@ -1,5 +1,6 @@
 #include "KvdIdx.h"
 #include "KvdColPick.h"
+#include "KvdDialogParts.h"
 #include "KvdColPickLayout.h"
 #include "KvdWindowServices.h"
 #include "SynEdit.h"
@@ -28,34 +29,29 @@ TfrmKvdIdx::TfrmKvdIdx(QWidget* parent) : TKForm(parent)
     setObjectName(QStringLiteral("frmKvdIdx"));
     auto* top = new QGridLayout;
     top->addWidget(new QLabel(QStringLiteral("Index Name:"), this), 0, 0);
-    edtName = new QLineEdit(this);
-    edtName->setObjectName(QStringLiteral("edtName"));
+    edtName = KvdDlg::named<QLineEdit>(this, "edtName");
     top->addWidget(edtName, 0, 1);
     cbUnique = new QCheckBox(QStringLiteral("Unique Index"), this);
     cbUnique->setObjectName(QStringLiteral("cbUnique"));
     top->addWidget(cbUnique, 0, 2);
     top->addWidget(new QLabel(QStringLiteral("Comment:"), this), 1, 0);
-    edtComment = new QLineEdit(this);
-    edtComment->setObjectName(QStringLiteral("edtComment"));
+    edtComment = KvdDlg::named<QLineEdit>(this, "edtComment");
     top->addWidget(edtComment, 1, 1, 1, 2);
 
-    KvdDlg::BindSorted(this, new TKvdColPicker(TKvdColPicker::ckSorted, fActive, this));
+    KvdDlg::bindSorted(this, new TKvdColPicker(TKvdColPicker::ckSorted, fActive, this));
     ColPicker->OnPreview = [this] { updateSQLPreview(); };
 
     auto* partial = new QGridLayout;
     partial->addWidget(new QLabel(QStringLiteral("Partial Index   -   Only include records where:"), this), 0, 0, 1, 3);
     partial->addWidget(new QLabel(QStringLiteral("WHERE"), this), 1, 0);
-    edtWhere = new QLineEdit(this);
-    edtWhere->setObjectName(QStringLiteral("edtWhere"));
+    edtWhere = KvdDlg::named<QLineEdit>(this, "edtWhere");
     partial->addWidget(edtWhere, 1, 1);
-    BitBtn1 = KvdDlg::NewHelpButton(QStringLiteral("BitBtn1"), QStringLiteral("Partial Index  Documentation"),
-                                    QStringLiteral("partialindex.html"), this);
+    BitBtn1 = KvdDlg::helpButton(this, "BitBtn1", QStringLiteral("Partial Index  Documentation"), "partialindex.html");
     partial->addWidget(BitBtn1, 1, 2);
 
-    memQry = KvdDlg::NewPreview(this);
-    btnHelp = KvdDlg::NewHelpButton(QStringLiteral("btnHelp"), QStringLiteral("\"Create Index\"\nDocumentation"),
-                                    QStringLiteral("lang_createindex.html"), this);
-    QHBoxLayout* buttons = KvdDlg::ButtonRow(this, btnHelp, btnAccept, btnCancel);
+    memQry = KvdDlg::preview(this);
+    btnHelp = KvdDlg::helpButton(this, "btnHelp", KvdDlg::helpText("Create Index"), "lang_createindex.html");
+    QHBoxLayout* buttons = KvdDlg::buttonRow(this, btnHelp, btnAccept, btnCancel);
 
     auto* lay = new QVBoxLayout(this);
     lay->addLayout(top);
@@ -67,7 +63,7 @@ TfrmKvdIdx::TfrmKvdIdx(QWidget* parent) : TKForm(parent)
     connect(cbUnique, &QCheckBox::clicked, this, [this] { updateSQLPreview(); });
     for (QLineEdit* e : {edtName, edtComment, edtWhere})
         connect(e, &QLineEdit::textChanged, this, [this] { updateSQLPreview(); });
-    KvdDlg::SetupForm(this, 440, 495);
+    KvdDlg::setupForm(this, 440, 495);
 }
 
 bool TfrmKvdIdx::editIndex(TIndexLayout& vIdx, const TStringList& slCols)
@@ -77,7 +73,7 @@ bool TfrmKvdIdx::editIndex(TIndexLayout& vIdx, const TStringList& slCols)
     SetCaption(QStringLiteral("Index on ") + vIdx.IdxTable);
     FCols = slCols;
     layoutToControls();
-    if (!KvdDlg::RunEdit(this, fActive, ColPicker, memQry, [this] { updateSQLPreview(); })) return false;
+    if (!KvdDlg::runModal(this, fActive, ColPicker, memQry, [this] { updateSQLPreview(); })) return false;
     controlsToLayout();
     vIdx = curIdx;
     return true;
@@ -104,7 +100,7 @@ void TfrmKvdIdx::controlsToLayout()
 
 void TfrmKvdIdx::updateSQLPreview()
 {
-    KvdDlg::ShowPreview(fActive, memQry, ColPicker, [this] {
+    KvdDlg::showPreview(fActive, memQry, ColPicker, [this] {
         controlsToLayout();
         return sqlFrom(curIdx);
     });

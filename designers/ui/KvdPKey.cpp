@@ -1,5 +1,6 @@
 #include "KvdPKey.h"
 #include "KvdColPick.h"
+#include "KvdDialogParts.h"
 #include "KvdColPickLayout.h"
 #include "KvdWindowServices.h"
 #include "StdToolsText.h"
@@ -26,24 +27,21 @@ TfrmKvdPKey::TfrmKvdPKey(QWidget* parent) : TKForm(parent)
     setObjectName(QStringLiteral("frmKvdPKey"));
     auto* top = new QGridLayout;
     top->addWidget(new QLabel(QStringLiteral("Constraint Name: "), this), 0, 0);
-    edtName = new QLineEdit(this);
-    edtName->setObjectName(QStringLiteral("edtName"));
+    edtName = KvdDlg::named<QLineEdit>(this, "edtName");
     top->addWidget(edtName, 0, 1);
     cbIsPrimary = new QCheckBox(QStringLiteral("Primary Key"), this);
     cbIsPrimary->setObjectName(QStringLiteral("cbIsPrimary"));
     top->addWidget(cbIsPrimary, 0, 2);
     top->addWidget(new QLabel(QStringLiteral("Key Comment:"), this), 1, 0);
-    edtComment = new QLineEdit(this);
-    edtComment->setObjectName(QStringLiteral("edtComment"));
+    edtComment = KvdDlg::named<QLineEdit>(this, "edtComment");
     top->addWidget(edtComment, 1, 1, 1, 2);
 
-    KvdDlg::BindSorted(this, new TKvdColPicker(TKvdColPicker::ckSorted, fActive, this));
+    KvdDlg::bindSorted(this, new TKvdColPicker(TKvdColPicker::ckSorted, fActive, this));
     ColPicker->OnPreview = [this] { updateSQLPreview(); };
 
     auto* conflict = new QHBoxLayout;
     conflict->addWidget(new QLabel(QStringLiteral("When data-entry conflicts occur: "), this));
-    cbConflictClause = new QComboBox(this);
-    cbConflictClause->setObjectName(QStringLiteral("cbConflictClause"));
+    cbConflictClause = KvdDlg::named<QComboBox>(this, "cbConflictClause");
     cbConflictClause->addItems({QStringLiteral("Abort  ( Implicitly )"), QStringLiteral("Abort and Roll back all statements"),
                                 QStringLiteral("Abort, but keep previous statements"),
                                 QStringLiteral("Fail here, but keep other updates"),
@@ -51,10 +49,9 @@ TfrmKvdPKey::TfrmKvdPKey(QWidget* parent) : TKForm(parent)
                                 QStringLiteral("Replace data if possible, else abort")});
     conflict->addWidget(cbConflictClause, 1);
 
-    memQry = KvdDlg::NewPreview(this);
-    btnHelp = KvdDlg::NewHelpButton(QStringLiteral("btnHelp"), QStringLiteral("\"Table Constraint\"\nDocumentation"),
-                                    QStringLiteral("syntax/table-constraint.html"), this);
-    QHBoxLayout* buttons = KvdDlg::ButtonRow(this, btnHelp, btnAccept, btnCancel);
+    memQry = KvdDlg::preview(this);
+    btnHelp = KvdDlg::helpButton(this, "btnHelp", KvdDlg::helpText("Table Constraint"), "syntax/table-constraint.html");
+    QHBoxLayout* buttons = KvdDlg::buttonRow(this, btnHelp, btnAccept, btnCancel);
 
     auto* lay = new QVBoxLayout(this);
     lay->addLayout(top);
@@ -69,7 +66,7 @@ TfrmKvdPKey::TfrmKvdPKey(QWidget* parent) : TKForm(parent)
     connect(cbIsPrimary, &QCheckBox::clicked, this, [this] { updateSQLPreview(); });
     for (QLineEdit* e : {edtName, edtComment})
         connect(e, &QLineEdit::textChanged, this, [this] { updateSQLPreview(); });
-    KvdDlg::SetupForm(this, 440, 540);
+    KvdDlg::setupForm(this, 440, 540);
 }
 
 bool TfrmKvdPKey::editKey(TFKeyLayout& vKey, const TStringList& slCols)
@@ -79,7 +76,7 @@ bool TfrmKvdPKey::editKey(TFKeyLayout& vKey, const TStringList& slCols)
     SetCaption(QStringLiteral("Unique Key on ") + vKey.TableSelf);
     FCols = slCols;
     layoutToControls();
-    if (!KvdDlg::RunEdit(this, fActive, ColPicker, memQry, [this] { updateSQLPreview(); })) return false;
+    if (!KvdDlg::runModal(this, fActive, ColPicker, memQry, [this] { updateSQLPreview(); })) return false;
     controlsToLayout();
     vKey = curIdx;
     return true;
@@ -106,7 +103,7 @@ void TfrmKvdPKey::controlsToLayout()
 
 void TfrmKvdPKey::updateSQLPreview()
 {
-    KvdDlg::ShowPreview(fActive, memQry, ColPicker, [this] {
+    KvdDlg::showPreview(fActive, memQry, ColPicker, [this] {
         controlsToLayout();
         return sqlFrom(curIdx);
     });

@@ -32,30 +32,29 @@ QString TfrmKvdTrig::sqlFrom(TTriggerLayout& t) { return KvdTrigLayout::sqlFrom(
 TfrmKvdTrig::TfrmKvdTrig(QWidget* parent) : TKForm(parent)
 {
     setObjectName(QStringLiteral("frmKvdTrig"));
-    setMinimumSize(500, 640);
-    SetKeyPreview(true);
-    edtName = kvddlg::named<QLineEdit>(this, "edtName");
-    cbTemp = kvddlg::named<QCheckBox>(this, "cbTemp");
+    KvdDlg::setupForm(this, 500, 640);
+    edtName = KvdDlg::named<QLineEdit>(this, "edtName");
+    cbTemp = KvdDlg::named<QCheckBox>(this, "cbTemp");
     cbTemp->setText(QStringLiteral("Temporary"));
-    cbTrigTiming = kvddlg::named<QComboBox>(this, "cbTrigTiming");
+    cbTrigTiming = KvdDlg::named<QComboBox>(this, "cbTrigTiming");
     for (const char* item : TriggerTimingItems) cbTrigTiming->addItem(QString::fromLatin1(item));
-    cbTrigSensor = kvddlg::named<QComboBox>(this, "cbTrigSensor");
+    cbTrigSensor = KvdDlg::named<QComboBox>(this, "cbTrigSensor");
     for (const char* item : TriggerEventItems) cbTrigSensor->addItem(QString::fromLatin1(item));
-    lblTableName = kvddlg::named<QLabel>(this, "lblTableName");
-    clbFields = kvddlg::named<QListWidget>(this, "clbFields");
-    edtComment = kvddlg::named<QLineEdit>(this, "edtComment");
-    lblEachRowKind = kvddlg::named<QLabel>(this, "lblEachRowKind");
-    edtTrigActionWhen = kvddlg::named<QLineEdit>(this, "edtTrigActionWhen");
-    memTrigStmt = kvddlg::sqlEditor(this, "memTrigStmt", false);
+    lblTableName = KvdDlg::named<QLabel>(this, "lblTableName");
+    clbFields = KvdDlg::named<QListWidget>(this, "clbFields");
+    edtComment = KvdDlg::named<QLineEdit>(this, "edtComment");
+    lblEachRowKind = KvdDlg::named<QLabel>(this, "lblEachRowKind");
+    edtTrigActionWhen = KvdDlg::named<QLineEdit>(this, "edtTrigActionWhen");
+    memTrigStmt = KvdDlg::sqlEditor(this, "memTrigStmt");
     memTrigStmt->SetWordWrap(true);
     memTrigStmt->setTabIndents(true);
     memTrigStmt->setIndentationsUseTabs(false);
-    memQry = kvddlg::sqlEditor(this, "memQry", true);
-    btnHelp = kvddlg::helpButton(this, "Create Trigger", "https://www.sqlite.org/lang_createtrigger.html");
+    memQry = KvdDlg::preview(this);
+    btnHelp = KvdDlg::helpButton(this, "btnHelp", KvdDlg::helpText("Create Trigger"), "lang_createtrigger.html");
 
     auto* lay = new QVBoxLayout(this);
     auto* nameRow = new QHBoxLayout();
-    nameRow->addWidget(kvddlg::caption(this, "Trigger Name:", edtName));
+    nameRow->addWidget(KvdDlg::caption(this, "Trigger Name:", edtName));
     nameRow->addWidget(edtName, 1);
     nameRow->addWidget(cbTemp);
     lay->addLayout(nameRow);
@@ -69,7 +68,7 @@ TfrmKvdTrig::TfrmKvdTrig(QWidget* parent) : TKForm(parent)
     ev->addWidget(new QLabel(QStringLiteral("on table"), event), 2, 0);
     ev->addWidget(lblTableName, 2, 1);
     ev->addWidget(clbFields, 3, 0, 1, 2);
-    ev->addWidget(kvddlg::caption(this, "Comment:", edtComment), 4, 0);
+    ev->addWidget(KvdDlg::caption(this, "Comment:", edtComment), 4, 0);
     ev->addWidget(edtComment, 4, 1);
     lay->addWidget(event);
 
@@ -79,17 +78,16 @@ TfrmKvdTrig::TfrmKvdTrig(QWidget* parent) : TKForm(parent)
     rowKind->addWidget(new QLabel(QStringLiteral("Execute the following SQL statements for each"), action));
     rowKind->addWidget(lblEachRowKind, 1);
     ac->addLayout(rowKind);
-    ac->addWidget(kvddlg::caption(this, "or only when the following is true:", edtTrigActionWhen));
+    ac->addWidget(KvdDlg::caption(this, "or only when the following is true:", edtTrigActionWhen));
     ac->addWidget(edtTrigActionWhen);
-    ac->addWidget(kvddlg::caption(this, "SQL statements to action when this Trigger fires:", memTrigStmt));
+    ac->addWidget(KvdDlg::caption(this, "SQL statements to action when this Trigger fires:", memTrigStmt));
     ac->addWidget(memTrigStmt, 1);
     lay->addWidget(action, 2);
-    lay->addLayout(kvddlg::buttonRow(this, btnHelp, btnAccept, btnCancel));
-    lay->addWidget(kvddlg::caption(this, "Resulting SQL:", memQry));
+    lay->addLayout(KvdDlg::buttonRow(this, btnHelp, btnAccept, btnCancel));
+    lay->addWidget(KvdDlg::caption(this, "Resulting SQL:", memQry));
     lay->addWidget(memQry, 1);
 
     auto preview = [this] { updateSQLPreview(); };
-    connect(btnHelp, &QPushButton::clicked, this, [this] { btnHelpClick(); });
     connect(cbTemp, &QCheckBox::toggled, this, preview);
     connect(cbTrigTiming, &QComboBox::currentIndexChanged, this, preview);
     connect(cbTrigSensor, &QComboBox::currentIndexChanged, this, preview);
@@ -105,8 +103,6 @@ bool TfrmKvdTrig::event(QEvent* e)
     if (e->type() == QEvent::WindowActivate) UseSQLCompletion(memTrigStmt);
     return TKForm::event(e);
 }
-
-void TfrmKvdTrig::btnHelpClick() { ShellOpen(btnHelp->toolTip(), QString(), 1, QString()); }
 
 void TfrmKvdTrig::layoutToControls()
 {
@@ -147,20 +143,15 @@ void TfrmKvdTrig::controlsToLayout()
 
 void TfrmKvdTrig::updateSQLPreview()
 {
-    if (!fActive) return;
-    fActive = false;
-    const int ev = cbTrigSensor->currentIndex();
-    lblEachRowKind->setText(ev == 1   ? QStringLiteral("deleted row")
-                            : ev == 2 ? QStringLiteral("inserted row")
-                                      : QStringLiteral("updated row"));
-    clbFields->setVisible(ev == 4);
-    try {
+    KvdDlg::showPreview(fActive, memQry, [this] {
+        const int ev = cbTrigSensor->currentIndex();
+        lblEachRowKind->setText(ev == 1   ? QStringLiteral("deleted row")
+                                : ev == 2 ? QStringLiteral("inserted row")
+                                          : QStringLiteral("updated row"));
+        clbFields->setVisible(ev == 4);
         controlsToLayout();
-        memQry->SetText(sqlFrom(curTrig));
-    } catch (const std::exception&) {
-        // the preview keeps its text
-    }
-    fActive = true;
+        return sqlFrom(curTrig);
+    });
 }
 
 bool TfrmKvdTrig::editTrigger(TTriggerLayout& vTrig, const TStringList& slCols)
@@ -174,8 +165,6 @@ bool TfrmKvdTrig::editTrigger(TTriggerLayout& vTrig, const TStringList& slCols)
     const QList<QPixmap> marks = BookMarkImages();
     for (int i = 0; i < marks.size() && i < 10; ++i) memTrigStmt->markerDefine(marks[i], i);
     memTrigStmt->setMarginWidth(1, marks.isEmpty() ? 0 : 16);
-    UseSQLHighlighter(memTrigStmt);
-    UseSQLHighlighter(memQry);
     SetCaption(QStringLiteral("Trigger on ") + vTrig.trigTable);
     lblTableName->setText(vTrig.trigTable + u'.');
     clbFields->clear();
@@ -185,7 +174,7 @@ bool TfrmKvdTrig::editTrigger(TTriggerLayout& vTrig, const TStringList& slCols)
         item->setCheckState(Qt::Unchecked);
     }
     layoutToControls();
-    if (!kvddlg::runModal(this, fActive, [this] { updateSQLPreview(); })) return false;
+    if (!KvdDlg::runModal(this, fActive, {memTrigStmt, memQry}, [this] { updateSQLPreview(); })) return false;
     controlsToLayout();
     vTrig = curTrig;
     return true;

@@ -49,7 +49,6 @@ private:
     void layoutToControls();
     void controlsToLayout();
     void updateSQLPreview();
-    void btnHelpClick();
 
     TTriggerLayout curTrig;
     bool fActive = false;

@@ -57,15 +57,15 @@ TEST(ChkDesigner, ExpressionTakenOnOneLineWithLiteralsKept)
     TFKeyLayout k = checkCk();
     WhenModal([&](QWidget* w) {
         EXPECT_EQ(dlg.Caption(), "CHECK Constraint on t");
-        EXPECT_TRUE(Ctl<QComboBox>(w, "cbConflictClause")->isHidden());
-        EXPECT_TRUE(Ctl<QLabel>(w, "lblConflictClausePrompt")->isHidden());
-        auto* memQry = Ctl<TSynEdit>(w, "memQry");
+        EXPECT_TRUE(Find<QComboBox>(w, "cbConflictClause")->isHidden());
+        EXPECT_TRUE(Find<QLabel>(w, "lblConflictClausePrompt")->isHidden());
+        auto* memQry = Find<TSynEdit>(w, "memQry");
         const QString first = "CONSTRAINT ck CHECK (a > 0) ON CONFLICT FAIL /* c */";
         EXPECT_EQ(memQry->Text(), first);
-        typeInto(Ctl<TSynEdit>(w, "memCheck"), "a > 0\n   AND b <> 'x  y'");
-        EXPECT_EQ(Ctl<TSynEdit>(w, "memCheck")->Text(), "a > 0\r\n   AND b <> 'x  y'");
+        typeInto(Find<TSynEdit>(w, "memCheck"), "a > 0\n   AND b <> 'x  y'");
+        EXPECT_EQ(Find<TSynEdit>(w, "memCheck")->Text(), "a > 0\r\n   AND b <> 'x  y'");
         EXPECT_EQ(memQry->Text(), first);
-        QTest::keyClicks(Ctl<QLineEdit>(w, "edtComment"), " more");
+        QTest::keyClicks(Find<QLineEdit>(w, "edtComment"), " more");
         EXPECT_EQ(memQry->Text(), "CONSTRAINT ck CHECK (a > 0 AND b <> 'x  y') ON CONFLICT FAIL /* c more */");
         Click(w, "btnAccept");
     });
@@ -86,7 +86,7 @@ TEST(ChkDesigner, LineCommentBecomesABlockComment)
     TfrmKvdChk dlg;
     TFKeyLayout k = checkCk();
     WhenModal([&](QWidget* w) {
-        typeInto(Ctl<TSynEdit>(w, "memCheck"), "a > 0 -- positive\nAND b > 0");
+        typeInto(Find<TSynEdit>(w, "memCheck"), "a > 0 -- positive\nAND b > 0");
         Click(w, "btnAccept");
     });
     ASSERT_TRUE(dlg.editKey(k, TStringList()));
@@ -99,7 +99,7 @@ TEST(ChkDesigner, LineCommentBecomesABlockComment)
     // a stored expression is shown in the same one-line form
     k.FKFields = "a > 0 -- positive\r\nAND b > 0";
     WhenModal([&](QWidget* w) {
-        EXPECT_EQ(Ctl<TSynEdit>(w, "memCheck")->Text(), "a > 0 /* positive */ AND b > 0");
+        EXPECT_EQ(Find<TSynEdit>(w, "memCheck")->Text(), "a > 0 /* positive */ AND b > 0");
         Click(w, "btnCancel");
     });
     EXPECT_FALSE(dlg.editKey(k, TStringList()));
@@ -114,10 +114,10 @@ TEST(ChkDesigner, EmptyExpressionAcceptedAndClosingKeepsTheRecord)
     k.Comment.clear();
     k.iConflictClause = 0;
     WhenModal([&](QWidget* w) {
-        Ctl<TSynEdit>(w, "memCheck")->SetText(QString());
-        QTest::keyClicks(Ctl<QLineEdit>(w, "edtName"), "x");
-        QTest::keyClick(Ctl<QLineEdit>(w, "edtName"), Qt::Key_Backspace);
-        EXPECT_EQ(Ctl<TSynEdit>(w, "memQry")->Text(), "CHECK ()");
+        Find<TSynEdit>(w, "memCheck")->SetText(QString());
+        QTest::keyClicks(Find<QLineEdit>(w, "edtName"), "x");
+        QTest::keyClick(Find<QLineEdit>(w, "edtName"), Qt::Key_Backspace);
+        EXPECT_EQ(Find<TSynEdit>(w, "memQry")->Text(), "CHECK ()");
         Click(w, "btnAccept");
     });
     ASSERT_TRUE(dlg.editKey(k, TStringList()));
@@ -126,7 +126,7 @@ TEST(ChkDesigner, EmptyExpressionAcceptedAndClosingKeepsTheRecord)
     const TFKeyLayout before = checkCk();
     k = before;
     WhenModal([&](QWidget* w) {
-        QTest::keyClicks(Ctl<QLineEdit>(w, "edtName"), "2");
+        QTest::keyClicks(Find<QLineEdit>(w, "edtName"), "2");
         w->close();
     });
     EXPECT_FALSE(dlg.editKey(k, TStringList()));

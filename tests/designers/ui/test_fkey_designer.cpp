@@ -1,5 +1,5 @@
 // The foreign key designer dialog, driven through its modal call on a real database.
-#include "ModalDrive.h"
+#include "DesignerDialogTest.h"
 #include "KvdFKey.h"
 #include <QLineEdit>
 

@@ -1,5 +1,5 @@
 // The index designer dialog, driven through its modal call.
-#include "ModalDrive.h"
+#include "DesignerDialogTest.h"
 #include "KvdIdx.h"
 #include <QLineEdit>
 #include <QToolButton>

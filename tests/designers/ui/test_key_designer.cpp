@@ -1,5 +1,5 @@
 // The primary and unique key designer dialog, driven through its modal call.
-#include "ModalDrive.h"
+#include "DesignerDialogTest.h"
 #include "KvdPKey.h"
 
 namespace {
@@ -72,25 +72,4 @@ TEST(KeyDesigner, RowsMoveWithTheirSettingsAndUnusedKeysAreAccepted)
     }));
     EXPECT_EQ(rec.OwnFields, "");
     EXPECT_EQ(rec.iKeyKind, 1);
-}
-
-#include "KvdFKey.h"
-#include "KvdIdx.h"
-
-TEST(KeyDesigners, HelpButtonsKeepTheirPageInTheHint)
-{
-    TfrmKvdIdx idx;
-    TfrmKvdPKey key;
-    TfrmKvdFKey fkey;
-    const struct {
-        QWidget* dlg;
-        const char* button;
-        const char* url;
-    } rows[] = {
-        {&idx, "btnHelp", "https://www.sqlite.org/lang_createindex.html"},
-        {&idx, "BitBtn1", "https://www.sqlite.org/partialindex.html"},
-        {&key, "btnHelp", "https://www.sqlite.org/syntax/table-constraint.html"},
-        {&fkey, "btnHelp", "https://www.sqlite.org/foreignkeys.html"},
-    };
-    for (const auto& r : rows) EXPECT_EQ(Find<QPushButton>(r.dlg, r.button)->toolTip(), r.url) << r.button;
 }

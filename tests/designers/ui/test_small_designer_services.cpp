@@ -1,25 +1,35 @@
-// What the small designers use of the application windows: the highlighter on every show,
-// the shared completion and bookmark images of the trigger body, plain editors while the
-// services are reset; and each help button's page.
+// What the five small designers use of the application windows: plain editors while the
+// services are reset, the highlighter on every show, the shared completion and bookmark images
+// of the trigger body; and each help button's page.
 #include "DesignerDialogTest.h"
 #include "KvdChk.h"
+#include "KvdFKey.h"
+#include "KvdIdx.h"
+#include "KvdPKey.h"
 #include "KvdTrig.h"
-#include "KvdWindowServices.h"
-#include "SynEdit.h"
 
+#include <QDesktopServices>
 #include <QEvent>
 #include <QPainter>
 #include <memory>
 
 namespace {
-// One row per dialog: how to make and open it on a sample record, its SQL editors, its help page.
+struct THelpButton {
+    const char* name;
+    const char* text;
+    const char* page;
+};
+
+// One row per dialog: how to make it and open it on a sample record, its SQL editors, its help buttons.
 struct TDesignerRow {
     const char* name;
     std::function<TKForm*()> make;
     std::function<bool(TKForm*)> open;
     QStringList editors;
-    const char* help;
+    QList<THelpButton> help;
 };
+
+const TStringList kCols = Lines({"a", "b"});
 
 QList<TDesignerRow> designerRows()
 {
@@ -31,11 +41,10 @@ QList<TDesignerRow> designerRows()
              t.trigTable = "t";
              t.trigEvent = 2;
              t.trigExecCode = "SELECT 1";
-             TStringList cols;
-             cols.Add("a");
-             return static_cast<TfrmKvdTrig*>(f)->editTrigger(t, cols);
+             return static_cast<TfrmKvdTrig*>(f)->editTrigger(t, Lines({"a"}));
          },
-         {"memTrigStmt", "memQry"}, "https://www.sqlite.org/lang_createtrigger.html"},
+         {"memTrigStmt", "memQry"},
+         {{"btnHelp", "\"Create Trigger\"\nDocumentation", "https://www.sqlite.org/lang_createtrigger.html"}}},
         {"check", [] { return new TfrmKvdChk(); },
          [](TKForm* f) {
              TFKeyLayout k;
@@ -44,24 +53,61 @@ QList<TDesignerRow> designerRows()
              k.FKFields = "a > 0";
              return static_cast<TfrmKvdChk*>(f)->editKey(k, TStringList());
          },
-         {"memCheck", "memQry"}, "https://www.sqlite.org/syntax/expr.html"},
+         {"memCheck", "memQry"},
+         {{"btnHelp", "\"SQL Expression\"\nDocumentation", "https://www.sqlite.org/syntax/expr.html"}}},
+        {"index", [] { return new TfrmKvdIdx(); },
+         [](TKForm* f) {
+             TIndexLayout i;
+             i.IdxName = "ix";
+             i.IdxTable = "t";
+             i.IdxFields = "a";
+             return static_cast<TfrmKvdIdx*>(f)->editIndex(i, kCols);
+         },
+         {"memQry"},
+         {{"btnHelp", "\"Create Index\"\nDocumentation", "https://www.sqlite.org/lang_createindex.html"},
+          {"BitBtn1", "Partial Index  Documentation", "https://www.sqlite.org/partialindex.html"}}},
+        {"key", [] { return new TfrmKvdPKey(); },
+         [](TKForm* f) {
+             TFKeyLayout k;
+             k.TableSelf = "t";
+             k.OwnFields = "a";
+             return static_cast<TfrmKvdPKey*>(f)->editKey(k, kCols);
+         },
+         {"memQry"},
+         {{"btnHelp", "\"Table Constraint\"\nDocumentation", "https://www.sqlite.org/syntax/table-constraint.html"}}},
+        {"foreign key", [] { return new TfrmKvdFKey(); },
+         [](TKForm* f) {
+             TFKeyLayout k;
+             k.iKeyKind = 3;
+             k.TableSelf = "t";
+             k.TableParent = "p";
+             k.OwnFields = "a";
+             return static_cast<TfrmKvdFKey*>(f)->editFKey(k, nullptr, "t", &kCols);
+         },
+         {"memQry"},
+         {{"btnHelp", "\"Foreign Key\"\nDocumentation", "https://www.sqlite.org/foreignkeys.html"}}},
     };
 }
 
-// Puts the services back to their reset state when the test ends.
-struct ServicesReset {
-    ServicesReset() { KvdWindowServices() = TKvdWindowServices(); }
-    ~ServicesReset() { KvdWindowServices() = TKvdWindowServices(); }
+// Catches the web pages handed to the desktop.
+class PageCatcher : public QObject {
+    Q_OBJECT
+public:
+    PageCatcher() { QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open"); }
+    ~PageCatcher() override { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
+    QList<QUrl> Opened;
+public slots:
+    void open(const QUrl& u) { Opened << u; }
 };
 
-// Opens the dialog and accepts it; check runs on the shown dialog first.
-bool openAndAccept(const TDesignerRow& row, TKForm* f, std::function<void(QWidget*)> check = {})
+// Opens the dialog and ends it with button; check runs on the shown dialog first.
+bool openAndClose(const TDesignerRow& row, TKForm* f, const char* button = "btnAccept",
+                  std::function<void(QWidget*)> check = {})
 {
-    WhenModal([check](QWidget* w) {
+    return RunModal([&] { return row.open(f); }, [&](QWidget* w) {
         if (check) check(w);
-        Click(w, "btnAccept");
+        Click(w, button);
     });
-    return row.open(f);
 }
 } // namespace
 
@@ -71,11 +117,30 @@ TEST(SmallDesignerServices, DialogsWorkWithResetServices)
     for (const TDesignerRow& row : designerRows()) {
         SCOPED_TRACE(row.name);
         std::unique_ptr<TKForm> f(row.make());
-        EXPECT_EQ(Ctl<QPushButton>(f.get(), "btnHelp")->toolTip(), row.help);
-        EXPECT_TRUE(openAndAccept(row, f.get(), [&row](QWidget* w) {
-            EXPECT_FALSE(Ctl<TSynEdit>(w, "memQry")->Text().isEmpty());
-            for (const QString& e : row.editors) EXPECT_EQ(Ctl<TSynEdit>(w, e.toLatin1().constData())->lexer(), nullptr);
+        EXPECT_TRUE(openAndClose(row, f.get(), "btnAccept", [&row](QWidget* w) {
+            EXPECT_FALSE(Preview(w).isEmpty());
+            EXPECT_TRUE(Find<TSynEdit>(w, "memQry")->isReadOnly());
+            for (const QString& e : row.editors)
+                EXPECT_EQ(Find<TSynEdit>(w, e.toLatin1().constData())->lexer(), nullptr) << e.toStdString();
         }));
+    }
+}
+
+TEST(SmallDesignerServices, HelpButtonsKeepTheirPageInTheHintAndOpenIt)
+{
+    PageCatcher pages;
+    for (const TDesignerRow& row : designerRows()) {
+        SCOPED_TRACE(row.name);
+        std::unique_ptr<TKForm> f(row.make());
+        for (const THelpButton& b : row.help) {
+            auto* button = Find<QPushButton>(f.get(), b.name);
+            ASSERT_TRUE(button);
+            EXPECT_EQ(button->text(), b.text) << b.name;
+            EXPECT_EQ(button->toolTip(), b.page) << b.name;
+            pages.Opened.clear();
+            QTest::mouseClick(button, Qt::LeftButton);
+            EXPECT_EQ(pages.Opened, QList<QUrl>({QUrl(QString::fromLatin1(b.page))})) << b.name;
+        }
     }
 }
 
@@ -88,8 +153,8 @@ TEST(SmallDesignerServices, HighlighterReachedOnEveryShow)
         SCOPED_TRACE(row.name);
         highlighted.clear();
         std::unique_ptr<TKForm> f(row.make());
-        ASSERT_TRUE(openAndAccept(row, f.get()));
-        ASSERT_TRUE(openAndAccept(row, f.get()));
+        EXPECT_TRUE(openAndClose(row, f.get(), "btnAccept"));
+        EXPECT_FALSE(openAndClose(row, f.get(), "btnCancel"));
         for (const QString& e : row.editors)
             EXPECT_EQ(highlighted.count(f->findChild<TSynEdit*>(e)), 2) << e.toStdString();
         EXPECT_EQ(highlighted.size(), 2 * row.editors.size());
@@ -125,8 +190,8 @@ TEST(SmallDesignerServices, TriggerBodyGetsCompletionAndBookmarks)
     TfrmKvdTrig dlg;
     ActivationCounter activations;
     dlg.installEventFilter(&activations);
-    ASSERT_TRUE(openAndAccept(row, &dlg));
-    ASSERT_TRUE(openAndAccept(row, &dlg));
+    ASSERT_TRUE(openAndClose(row, &dlg));
+    ASSERT_TRUE(openAndClose(row, &dlg));
     EXPECT_EQ(completed.size(), 1 + activations.n);
     EXPECT_EQ(completed.count(dlg.memTrigStmt), completed.size());
     // one more for each activation
@@ -141,3 +206,5 @@ TEST(SmallDesignerServices, TriggerBodyGetsCompletionAndBookmarks)
             << i << " " << symbol;
     }
 }
+
+#include "test_small_designer_services.moc"

@@ -23,20 +23,13 @@ TTriggerLayout updateOfAB()
     return t;
 }
 
-TStringList cols(const QStringList& names)
-{
-    TStringList l;
-    for (const QString& n : names) l.Add(n);
-    return l;
-}
-
 QStringList fields(const TTriggerLayout& t)
 {
     return {QString::number(t.isTemp), QString::number(t.trigExecTiming), QString::number(t.trigEvent), t.trigName,
             t.trigTable, t.trigFields, t.trigWhen, t.trigExecCode, t.Comment};
 }
 
-Qt::CheckState tick(QWidget* w, int row) { return Ctl<QListWidget>(w, "clbFields")->item(row)->checkState(); }
+Qt::CheckState tick(QWidget* w, int row) { return Find<QListWidget>(w, "clbFields")->item(row)->checkState(); }
 } // namespace
 
 TEST(TrigDesigner, UpdateOfColumnsAcceptedAndRun)
@@ -47,16 +40,16 @@ TEST(TrigDesigner, UpdateOfColumnsAcceptedAndRun)
     WhenModal([&](QWidget* w) {
         EXPECT_EQ(w, &dlg);
         EXPECT_EQ(dlg.Caption(), "Trigger on t");
-        EXPECT_EQ(Ctl<QLabel>(w, "lblTableName")->text(), "t.");
+        EXPECT_EQ(Find<QLabel>(w, "lblTableName")->text(), "t.");
         EXPECT_EQ(tick(w, 0), Qt::Checked);
         EXPECT_EQ(tick(w, 1), Qt::Checked);
         EXPECT_EQ(tick(w, 2), Qt::Unchecked);
-        EXPECT_TRUE(Ctl<QListWidget>(w, "clbFields")->isVisible());
-        EXPECT_EQ(Ctl<QLabel>(w, "lblEachRowKind")->text(), "updated row");
-        preview = Ctl<TSynEdit>(w, "memQry")->Text();
+        EXPECT_TRUE(Find<QListWidget>(w, "clbFields")->isVisible());
+        EXPECT_EQ(Find<QLabel>(w, "lblEachRowKind")->text(), "updated row");
+        preview = Find<TSynEdit>(w, "memQry")->Text();
         Click(w, "btnAccept");
     });
-    ASSERT_TRUE(dlg.editTrigger(t, cols({"a", "b", "c"})));
+    ASSERT_TRUE(dlg.editTrigger(t, Lines({"a", "b", "c"})));
     EXPECT_EQ(t.trigExecCode, "UPDATE log SET n = n + 1;");
     EXPECT_EQ(preview, TfrmKvdTrig::sqlFrom(t));
 
@@ -75,31 +68,31 @@ TEST(TrigDesigner, EventShowsItsRowKindAndCancelKeepsTheRecord)
     TTriggerLayout t = updateOfAB();
     const QStringList before = fields(t);
     WhenModal([&](QWidget* w) {
-        auto* sensor = Ctl<QComboBox>(w, "cbTrigSensor");
-        auto* clb = Ctl<QListWidget>(w, "clbFields");
-        auto* memQry = Ctl<TSynEdit>(w, "memQry");
+        auto* sensor = Find<QComboBox>(w, "cbTrigSensor");
+        auto* clb = Find<QListWidget>(w, "clbFields");
+        auto* memQry = Find<TSynEdit>(w, "memQry");
         sensor->setCurrentIndex(1);
         EXPECT_EQ(sensor->currentText(), "Delete");
         EXPECT_FALSE(clb->isVisible());
-        EXPECT_EQ(Ctl<QLabel>(w, "lblEachRowKind")->text(), "deleted row");
+        EXPECT_EQ(Find<QLabel>(w, "lblEachRowKind")->text(), "deleted row");
         EXPECT_TRUE(memQry->Text().contains("  AFTER DELETE\r\n"));
         sensor->setCurrentIndex(2);
         EXPECT_EQ(sensor->currentText(), "Insert");
         EXPECT_FALSE(clb->isVisible());
-        EXPECT_EQ(Ctl<QLabel>(w, "lblEachRowKind")->text(), "inserted row");
-        QTest::keyClicks(Ctl<QLineEdit>(w, "edtName"), "2");
+        EXPECT_EQ(Find<QLabel>(w, "lblEachRowKind")->text(), "inserted row");
+        QTest::keyClicks(Find<QLineEdit>(w, "edtName"), "2");
         EXPECT_TRUE(memQry->Text().startsWith("CREATE TRIGGER IF NOT EXISTS tr2\r\n"));
         Click(w, "btnCancel");
     });
-    EXPECT_FALSE(dlg.editTrigger(t, cols({"a", "b", "c"})));
+    EXPECT_FALSE(dlg.editTrigger(t, Lines({"a", "b", "c"})));
     EXPECT_EQ(fields(t), before);
 
     // closing the window is a Cancel too
     WhenModal([&](QWidget* w) {
-        QTest::keyClicks(Ctl<QLineEdit>(w, "edtName"), "3");
+        QTest::keyClicks(Find<QLineEdit>(w, "edtName"), "3");
         w->close();
     });
-    EXPECT_FALSE(dlg.editTrigger(t, cols({"a", "b", "c"})));
+    EXPECT_FALSE(dlg.editTrigger(t, Lines({"a", "b", "c"})));
     EXPECT_EQ(fields(t), before);
 }
 
@@ -119,12 +112,12 @@ TEST(TrigDesigner, BodyEndAndUntickedColumns)
         SCOPED_TRACE(c.body);
         TTriggerLayout t = updateOfAB();
         WhenModal([&](QWidget* w) {
-            Ctl<TSynEdit>(w, "memTrigStmt")->SetText(c.body);
-            auto* clb = Ctl<QListWidget>(w, "clbFields");
+            Find<TSynEdit>(w, "memTrigStmt")->SetText(c.body);
+            auto* clb = Find<QListWidget>(w, "clbFields");
             for (int i = 0; i < clb->count(); ++i) clb->item(i)->setCheckState(Qt::Unchecked);
             Click(w, "btnAccept");
         });
-        ASSERT_TRUE(dlg.editTrigger(t, cols({"a", "b", "c"})));
+        ASSERT_TRUE(dlg.editTrigger(t, Lines({"a", "b", "c"})));
         EXPECT_EQ(t.trigExecCode, c.accepted);
         EXPECT_EQ(t.trigFields, "");
     }
@@ -141,7 +134,7 @@ TEST(TrigDesigner, ColumnsFoundWhateverTheirCaseAndQuoting)
         EXPECT_EQ(tick(w, 2), Qt::Checked);
         Click(w, "btnAccept");
     });
-    ASSERT_TRUE(dlg.editTrigger(t, cols({"a", "b", "my, col"})));
+    ASSERT_TRUE(dlg.editTrigger(t, Lines({"a", "b", "my, col"})));
     EXPECT_EQ(t.trigFields, "a, \"my, col\"");
     auto db = OpenNewDB("trigq");
     RawExec(*db, "CREATE TABLE t(a, b, \"my, col\"); CREATE TABLE log(n);");
