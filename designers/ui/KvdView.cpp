@@ -34,7 +34,7 @@ bool TfrmKvdView::testViewSQL(TSQLite3Database* DB, TViewLayout& k, QString& err
 namespace {
 QLabel* italicLabel(QWidget* parent, const char* name, const char* text, QWidget* buddy)
 {
-    auto* l = kvddlg::caption(parent, text, buddy);
+    auto* l = KvdDlg::caption(parent, text, buddy);
     l->setObjectName(QString::fromLatin1(name));
     QFont f = l->font();
     f.setItalic(true);
@@ -55,31 +55,30 @@ void setupEditor(TSynEdit* e)
 TfrmKvdView::TfrmKvdView(QWidget* parent) : TKForm(parent)
 {
     setObjectName(QStringLiteral("frmKvdView"));
+    KvdDlg::setupForm(this, 440, 540);
     resize(943, 641);
-    setMinimumSize(440, 540);
-    SetKeyPreview(true);
     setStyleSheet(QStringLiteral("TfrmKvdView { background-color: rgb(234, 234, 238); }"));
     QFont f(QStringLiteral("Arial"));
     f.setPixelSize(12);
     setFont(f);
 
-    edtName = kvddlg::named<QLineEdit>(this, "edtName");
-    edtComment = kvddlg::named<QLineEdit>(this, "edtComment");
+    edtName = KvdDlg::named<QLineEdit>(this, "edtName");
+    edtComment = KvdDlg::named<QLineEdit>(this, "edtComment");
     edtComment->setStyleSheet(QStringLiteral("background-color: rgb(245, 244, 235);"));
-    cbIsTemp = kvddlg::named<QCheckBox>(this, "cbIsTemp");
+    cbIsTemp = KvdDlg::named<QCheckBox>(this, "cbIsTemp");
     cbIsTemp->setText(QStringLiteral("Temporary View:"));
     cbIsTemp->setLayoutDirection(Qt::RightToLeft);
-    memSelect = kvddlg::sqlEditor(this, "memSelect", false);
-    memQry = kvddlg::sqlEditor(this, "memQry", true);
+    memSelect = KvdDlg::sqlEditor(this, "memSelect");
+    memQry = KvdDlg::preview(this);
     setupEditor(memSelect);
     setupEditor(memQry);
     Label2 = italicLabel(this, "Label2", "View Name: ", edtName);
     Label4 = italicLabel(this, "Label4", "View Comment:", edtComment);
     Label1 = italicLabel(this, "Label1", "View SQL SELECT statement:", memSelect);
     Label5 = italicLabel(this, "Label5", "Resulting SQL:", memQry);
-    btnHelp = kvddlg::helpButton(this, "SQL View", "https://www.sqlite.org/lang_createview.html");
+    btnHelp = KvdDlg::helpButton(this, "btnHelp", KvdDlg::helpText("SQL View"), "lang_createview.html");
     btnHelp->setCursor(Qt::PointingHandCursor);
-    btnTestViewQuery = kvddlg::named<QPushButton>(this, "btnTestViewQuery");
+    btnTestViewQuery = KvdDlg::named<QPushButton>(this, "btnTestViewQuery");
     btnTestViewQuery->setText(QStringLiteral("  Test View"));
 
     auto* lay = new QVBoxLayout(this);
@@ -94,7 +93,7 @@ TfrmKvdView::TfrmKvdView(QWidget* parent) : TKForm(parent)
     lay->addWidget(memSelect, 2);
     lay->addWidget(Label5);
     lay->addWidget(memQry, 1);
-    QHBoxLayout* row = kvddlg::buttonRow(this, btnHelp, btnAccept, btnCancel);
+    QHBoxLayout* row = KvdDlg::buttonRow(this, btnHelp, btnAccept, btnCancel);
     row->insertWidget(2, btnTestViewQuery);
     lay->addLayout(row);
     btnAccept->setText(QStringLiteral("  Accept"));
@@ -106,13 +105,10 @@ TfrmKvdView::TfrmKvdView(QWidget* parent) : TKForm(parent)
     connect(edtComment, &QLineEdit::textChanged, this, [this] { edtNameChange(); });
     connect(memSelect, &TSynEdit::textChanged, this, [this] { edtNameChange(); });
     connect(cbIsTemp, &QCheckBox::clicked, this, [this] { edtNameChange(); });
-    connect(btnHelp, &QPushButton::clicked, this, [this] { btnHelpClick(); });
     connect(btnTestViewQuery, &QPushButton::clicked, this, [this] { btnTestViewQueryClick(); });
 }
 
 void TfrmKvdView::edtNameChange() { updateSQLPreview(); }
-
-void TfrmKvdView::btnHelpClick() { ShellOpen(btnHelp->toolTip(), QString(), 1, QString()); }
 
 void TfrmKvdView::layoutToControls()
 {
@@ -132,15 +128,13 @@ void TfrmKvdView::controlsToLayout()
 
 void TfrmKvdView::updateSQLPreview()
 {
-    if (!fActive) return;
-    fActive = false;
-    try {
-        controlsToLayout();
-        const QString sql = sqlFrom(curView);
-        memQry->SetText(sql.isEmpty() ? QStringLiteral("-- No valid statement...") : sql);
-    } catch (const std::exception&) {
-    }
-    fActive = true;
+    KvdDlg::showPreview(
+        fActive, memQry,
+        [this] {
+            controlsToLayout();
+            return sqlFrom(curView);
+        },
+        QStringLiteral("-- No valid statement..."));
 }
 
 bool TfrmKvdView::editView(TSQLite3Database* DB, TViewLayout& vView)
@@ -149,10 +143,8 @@ bool TfrmKvdView::editView(TSQLite3Database* DB, TViewLayout& vView)
     curView = vView;
     fActive = false;
     SetCaption(QStringLiteral("SQL View: ") + vView.vName);
-    UseSQLHighlighter(memSelect);
-    UseSQLHighlighter(memQry);
     layoutToControls();
-    if (!kvddlg::runModal(this, fActive, [this] { updateSQLPreview(); })) return false;
+    if (!KvdDlg::runModal(this, fActive, {memSelect, memQry}, [this] { updateSQLPreview(); })) return false;
     controlsToLayout();
     vView = curView;
     return true;

@@ -43,7 +43,6 @@ public:
 
 private:
     void edtNameChange();
-    void btnHelpClick();
     void btnTestViewQueryClick();
     void layoutToControls();
     void controlsToLayout();

@@ -53,8 +53,8 @@ struct ViewDesigner : ::testing::Test {
     QString storedV() { return CSV(*db, "SELECT sql FROM sqlite_master WHERE name = 'v'"); }
 };
 
-void setSelect(QWidget* w, const QString& text) { Ctl<TSynEdit>(w, "memSelect")->SetText(text); }
-QString preview(QWidget* w) { return Ctl<TSynEdit>(w, "memQry")->Text(); }
+void setSelect(QWidget* w, const QString& text) { Find<TSynEdit>(w, "memSelect")->SetText(text); }
+QString preview(QWidget* w) { return Find<TSynEdit>(w, "memQry")->Text(); }
 } // namespace
 
 TEST_F(ViewDesigner, TestViewCreatesSelectsAndOpensTheRowsWithoutChangingTheDatabase)
@@ -96,7 +96,7 @@ TEST_F(ViewDesigner, FailedTestsAreShownAsWarnings)
     TViewLayout k = readV();
     WhenModal([&](QWidget* w) {
         // a table of that name: the DROP fails, SQLite's text on a line of its own
-        Ctl<QLineEdit>(w, "edtName")->setText("tv");
+        Find<QLineEdit>(w, "edtName")->setText("tv");
         Click(w, "btnTestViewQuery");
         ASSERT_EQ(prompts.size(), 1);
         EXPECT_EQ(prompts[0].header, "WARNING: View-CREATE Test Failed");
@@ -105,7 +105,7 @@ TEST_F(ViewDesigner, FailedTestsAreShownAsWarnings)
         EXPECT_TRUE(sqlite3_get_autocommit(db->Handle()));
 
         // a SELECT without rows passes the creation test and fails the SELECT test
-        Ctl<QLineEdit>(w, "edtName")->setText("v");
+        Find<QLineEdit>(w, "edtName")->setText("v");
         setSelect(w, "SELECT a FROM t WHERE a > 9");
         Click(w, "btnTestViewQuery");
         ASSERT_EQ(prompts.size(), 3);
@@ -132,13 +132,13 @@ TEST_F(ViewDesigner, PreviewFollowsTheControlsAndAcceptReturnsTrimmedFields)
     TViewLayout k = readV();
     const TViewLayout original = k;
     WhenModal([&](QWidget* w) {
-        Ctl<QLineEdit>(w, "edtName")->setText("");
+        Find<QLineEdit>(w, "edtName")->setText("");
         EXPECT_EQ(preview(w), "-- No valid statement...");
-        Ctl<QLineEdit>(w, "edtName")->setText("v");
+        Find<QLineEdit>(w, "edtName")->setText("v");
         setSelect(w, "   ");
         EXPECT_EQ(preview(w), "-- No valid statement...");
         setSelect(w, "SELECT a FROM t");
-        QTest::mouseClick(Ctl<QCheckBox>(w, "cbIsTemp"), Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::mouseClick(Find<QCheckBox>(w, "cbIsTemp"), Qt::LeftButton, {}, QPoint(5, 5));
         EXPECT_TRUE(preview(w).startsWith("CREATE TEMPORARY VIEW")) << preview(w);
         Click(w, "btnCancel");
     });
@@ -148,8 +148,8 @@ TEST_F(ViewDesigner, PreviewFollowsTheControlsAndAcceptReturnsTrimmedFields)
     EXPECT_EQ(k.isTemp, original.isTemp);
 
     WhenModal([&](QWidget* w) {
-        Ctl<QLineEdit>(w, "edtName")->setText("  v2 ");
-        Ctl<QLineEdit>(w, "edtComment")->setText(" note ");
+        Find<QLineEdit>(w, "edtName")->setText("  v2 ");
+        Find<QLineEdit>(w, "edtComment")->setText(" note ");
         setSelect(w, "\r\n  SELECT a + 1 FROM t  \r\n");
         EXPECT_TRUE(preview(w).startsWith("CREATE VIEW v2 /* note */ AS")) << preview(w);
         Click(w, "btnAccept");
@@ -168,7 +168,7 @@ TEST_F(ViewDesigner, TempSchemaViewPreviewsAsTemporaryWithTheBoxUnticked)
     ASSERT_TRUE(TfrmKvdView::readView(db.get(), "tw", "temp", k));
     k.isTemp = false;
     WhenModal([&](QWidget* w) {
-        EXPECT_FALSE(Ctl<QCheckBox>(w, "cbIsTemp")->isChecked());
+        EXPECT_FALSE(Find<QCheckBox>(w, "cbIsTemp")->isChecked());
         EXPECT_TRUE(preview(w).startsWith("CREATE TEMPORARY VIEW")) << preview(w);
         Click(w, "btnCancel");
     });
