@@ -8,6 +8,8 @@
 #include <QMouseEvent>
 #include <QKeyEvent>
 #include <QWheelEvent>
+#include <QLineEdit>
+#include <QPointer>
 
 TStringGridModel::TStringGridModel(TStringGrid* grid, QObject* parent)
     : QAbstractTableModel(parent), FGrid(grid)
@@ -47,7 +49,7 @@ QVariant TStringGridModel::data(const QModelIndex& index, int role) const
 
 bool TStringGridModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
-    if (!FEditable || !index.isValid() || role != Qt::EditRole) return false;
+    if (!(flags(index) & Qt::ItemIsEditable) || role != Qt::EditRole) return false;
     FGrid->SetCells(GridCol(index.column()), GridRow(index.row()), value.toString());
     return true;
 }
@@ -75,7 +77,9 @@ QVariant TStringGridModel::headerData(int section, Qt::Orientation o, int role) 
 Qt::ItemFlags TStringGridModel::flags(const QModelIndex& index) const
 {
     Qt::ItemFlags f = QAbstractTableModel::flags(index);
-    if (FEditable && index.isValid()) f |= Qt::ItemIsEditable;
+    if (FEditable && index.isValid() &&
+        (!CanEditCell || CanEditCell(GridCol(index.column()), GridRow(index.row()))))
+        f |= Qt::ItemIsEditable;
     return f;
 }
 
@@ -125,6 +129,31 @@ void TStringGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     painter->restore();
 }
 
+QWidget* TStringGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                          const QModelIndex& index) const
+{
+    QWidget* w = QStyledItemDelegate::createEditor(parent, option, index);
+    TStringGridModel* m = FView->GridModel();
+    auto* edit = qobject_cast<QLineEdit*>(w);
+    if (!edit || !m) return w;
+    const int col = m->GridCol(index.column()), row = m->GridRow(index.row());
+    QPointer<TStringGridView> view(FView);
+    connect(edit, &QLineEdit::textEdited, edit, [view, col, row](const QString& text) {
+        if (!view || !view->Grid() || col >= view->Grid()->ColCount() || row >= view->Grid()->RowCount()) return;
+        view->Grid()->SetCells(col, row, text);
+        if (view->OnSetEditText) view->OnSetEditText(col, row, text);
+    });
+    return w;
+}
+
+void TStringGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
+{
+    // The cell follows the editor while typing; rewriting the editor would move its cursor.
+    auto* edit = qobject_cast<QLineEdit*>(editor);
+    if (edit && edit->text() == index.data(Qt::EditRole).toString()) return;
+    QStyledItemDelegate::setEditorData(editor, index);
+}
+
 TStringGridHeader::TStringGridHeader(TStringGridView* view) : QHeaderView(Qt::Horizontal, view), FView(view) {}
 
 void TStringGridHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
@@ -168,8 +197,16 @@ void TStringGridView::SetGrid(TStringGrid* grid)
     connect(FModel, &TStringGridModel::GridColWidthChanged, this, &TStringGridView::ApplyColWidth);
     connect(FModel, &TStringGridModel::GridRowHeightChanged, this, &TStringGridView::ApplyRowHeight);
     FModel->SetRowHandles(FRowMoving);
+    FModel->SetEditable(FEditing);
+    FModel->CanEditCell = [this](int c, int r) { return !OnCanEditCell || OnCanEditCell(c, r); };
     ApplyLayout();
     UpdateMetrics();
+}
+
+void TStringGridView::SetEditing(bool on)
+{
+    FEditing = on;
+    if (FModel) FModel->SetEditable(on);
 }
 
 void TStringGridView::SetFixedAsHeaders(bool on)

@@ -27,6 +27,8 @@ public:
     void SetFixedAsHeaders(bool on);
     bool Editable() const { return FEditable; }
     void SetEditable(bool on) { FEditable = on; }
+    // With editing on, whether a grid cell may be edited; unset allows every cell.
+    std::function<bool(int ACol, int ARow)> CanEditCell;
     // The vertical header as a blank drag handle.
     void SetRowHandles(bool on);
     // Grid cell of a model index, and back.
@@ -62,6 +64,9 @@ class TStringGridDelegate : public QStyledItemDelegate {
 public:
     explicit TStringGridDelegate(TStringGridView* view);
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
 
 private:
     TStringGridView* FView;
@@ -121,6 +126,12 @@ public:
     std::function<bool(bool Down, Qt::KeyboardModifiers Shift, const QPoint& p)> OnMouseWheel;
     std::function<void()> OnDblClick;
     std::function<void(int Key, Qt::KeyboardModifiers Shift)> OnKeyUp;
+    // Cell editing: off by default. OnCanEditCell allows a cell (unset: every cell);
+    // each change the user makes in the cell editor goes to the grid cell and to OnSetEditText.
+    bool Editing() const { return FModel && FModel->Editable(); }
+    void SetEditing(bool on);
+    std::function<bool(int ACol, int ARow)> OnCanEditCell;
+    std::function<void(int ACol, int ARow, const QString& Value)> OnSetEditText;
     // The current cell moved, in grid coordinates.
     std::function<void(int ACol, int ARow)> OnSelectCell;
 
@@ -141,6 +152,7 @@ private:
     void OnSectionMoved(int logicalIndex, int oldVisualIndex, int newVisualIndex);
     void OnRowSectionMoved(int logicalIndex, int oldVisualIndex, int newVisualIndex);
     bool FRowMoving = false;
+    bool FEditing = false;
     TStringGridModel* FModel = nullptr;
     bool FApplying = false;
 };

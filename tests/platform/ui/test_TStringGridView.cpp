@@ -3,6 +3,8 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QMouseEvent>
+#include <QLineEdit>
+#include <QTest>
 #include "TStringGrid.h"
 #include "TStringGridView.h"
 
@@ -181,4 +183,62 @@ TEST(TStringGridView, DraggingARowHandleMovesTheGridRow)
     for (int i = 0; i < 4; ++i) EXPECT_EQ(h->logicalIndex(i), i);
     EXPECT_EQ(v.model()->index(0, 0).data().toString(), QString("c0r4"));
     EXPECT_EQ(v.rowHeight(0), 40);
+}
+
+namespace {
+QLineEdit* openEditor(TStringGridView& v)
+{
+    for (QLineEdit* e : v.viewport()->findChildren<QLineEdit*>())
+        if (e->isVisible()) return e;
+    return nullptr;
+}
+} // namespace
+
+TEST(TStringGridView, CellEditingFollowsThePermissionAndReportsEachChange)
+{
+    TStringGrid g(3, 4, 1, 1);
+    g.SetCells(1, 1, "old");
+    g.SetCells(1, 2, "fixed");
+    TStringGridView v(&g);
+    v.resize(400, 300);
+    v.show();
+    QList<QStringList> calls;
+    v.OnCanEditCell = [](int, int ARow) { return ARow == 1 || ARow == 3; };
+    v.OnSetEditText = [&](int c, int r, const QString& s) { calls.append({QString::number(c), QString::number(r), s}); };
+    QAbstractItemModel* m = v.model();
+    const QModelIndex refused = m->index(1, 0), allowed = m->index(0, 0);
+
+    // Editing is off until asked for.
+    v.setCurrentIndex(allowed);
+    QTest::keyClick(&v, Qt::Key_Z);
+    EXPECT_EQ(openEditor(v), nullptr);
+    EXPECT_EQ(g.Cells(1, 1), QString("old"));
+
+    v.SetEditing(true);
+    EXPECT_FALSE(m->flags(refused) & Qt::ItemIsEditable);
+    EXPECT_TRUE(m->flags(allowed) & Qt::ItemIsEditable);
+    v.setCurrentIndex(refused);
+    QTest::keyClick(&v, Qt::Key_Z);
+    EXPECT_EQ(openEditor(v), nullptr);
+    EXPECT_FALSE(m->setData(refused, "z"));
+    EXPECT_EQ(g.Cells(1, 2), QString("fixed"));
+    EXPECT_TRUE(calls.isEmpty());
+
+    // A key on an allowed cell opens the editor with it; each keystroke reaches the grid and the event.
+    v.setCurrentIndex(allowed);
+    QTest::keyClick(&v, Qt::Key_N);
+    QLineEdit* edit = openEditor(v);
+    ASSERT_NE(edit, nullptr);
+    QTest::keyClicks(edit, "ew");
+    QTest::keyClick(edit, Qt::Key_Left);
+    QTest::keyClick(edit, Qt::Key_X);
+    const QList<QStringList> want = {{"1", "1", "n"}, {"1", "1", "ne"}, {"1", "1", "new"}, {"1", "1", "nexw"}};
+    EXPECT_EQ(calls, want);
+    EXPECT_EQ(edit->text(), QString("nexw"));
+    EXPECT_EQ(g.Cells(1, 1), QString("nexw"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCoreApplication::processEvents(); // the view closes its editor queued
+    EXPECT_EQ(openEditor(v), nullptr);
+    EXPECT_EQ(g.Cells(1, 1), QString("nexw"));
+    EXPECT_EQ(calls.size(), 4);
 }

@@ -1,0 +1,152 @@
+#pragma once
+// The table designer's rules that need no window: grid rows and cell texts,
+// type and reference captions, proposals, questions, the test script and the
+// grid's cell colours.
+#include <QString>
+#include <QStringList>
+#include "KvdTableLayout.h"
+
+// Rows of the transposed grid; items (constraints, indexes, triggers) follow from FirstItem.
+namespace TblGridRow {
+constexpr int Number = 0;
+constexpr int Name = 1;
+constexpr int OldName = 2;
+constexpr int Type = 3;
+constexpr int Key = 4;
+constexpr int Check = 5;
+constexpr int Other = 6;
+constexpr int Collation = 7;
+constexpr int Default = 8;
+constexpr int ForeignKey = 9;
+constexpr int Comment = 10;
+constexpr int FirstItem = 11;
+constexpr int LastDrawnItem = 50;
+} // namespace TblGridRow
+
+// What a grid row beyond the column properties stands for.
+struct TTblGridItem {
+    enum Kind { None, Constraint, Index, Trigger } kind = None;
+    int index = -1;
+};
+
+struct TTypeSpec {
+    QString TypeName; // upper-cased, no blanks
+    QString Spec;     // the length box's text: "80", "10,2" or empty
+    QString VarSpec() const { return Spec.isEmpty() ? QString() : u'(' + Spec + u')'; }
+};
+
+struct TQuestionText {
+    QString Header;
+    QString Text;
+};
+
+// The state one grid cell is drawn in.
+struct TTblCellInput {
+    int ACol = 0;
+    int ARow = 0;
+    QString Text;
+    QString Markers;          // the row-0 text of the cell's column
+    bool CurrentCol = false;  // the grid's current column
+    bool CurrentRow = false;  // the grid's current row
+    bool Selected = false;
+    bool NoFlags = false;     // drawn without selected, focused or fixed state
+    bool DuplicateName = false;
+    int GridColor = 0x00FFFFFF;
+};
+
+struct TTblCellStyle {
+    int Background = 0x00FFFFFF;
+    int TextColor = 0;
+    bool Bold = false;
+    bool Italic = false;
+    int FontDelta = 0;        // points added to the grid's font size
+    bool AlignRight = false;  // fixed column: right-aligned with a margin of one "x"
+    QString Text;
+    bool Gradient = false;    // fixed column: a gradient behind the caption
+    int GradientLeft = 0;
+    int GradientRight = 0;
+    bool RowLines = false;    // top and bottom line of the current row
+};
+
+// The table name box: the name taken (V), the next free one (X), and how the box shows it.
+struct TTableNameCheck {
+    QString Name;
+    QString FreeName;
+    int Color = 0x00FFFFFF;
+    QString Hint;
+};
+
+class TSQLite3Database;
+class TStringGrid;
+
+namespace KvdTblDesignLayout {
+constexpr int FixedColor = 0x00F5EBE9;
+constexpr int FrameColor = 0x00E0E0E0;
+constexpr int RowLineColor = 0x00B0B0B0;
+// The marker that no table name equals: the name check of a new table.
+extern const char* const NewTableMarker;
+
+bool isEditableRow(int ARow);
+int gridRowCount(const TTableLayout& tbl);
+TTblGridItem itemAtRow(const TTableLayout& tbl, int ARow);
+// Fixed-column caption of a row, and the text of table column c (from 0) in it.
+QString rowCaption(const TTableLayout& tbl, int ARow);
+QString cellText(const TTableLayout& tbl, int c, int ARow);
+// Sizes the grid (one fixed row and column) and writes every caption and cell.
+void fillGrid(const TTableLayout& tbl, TStringGrid& g);
+// ".p", ".k", ".i", ".t" as they apply to column c.
+QString markers(const TTableLayout& tbl, int c);
+// Row 4 as the grid is filled, and as the column editor writes it.
+QString keySummary(const TFieldLayout& col);
+QString keySummaryEdited(const TFieldLayout& col);
+QString otherConstraintText(const TFieldLayout& col);
+// True when a column before c has c's name.
+bool hasEarlierDuplicate(const TTableLayout& tbl, int c);
+
+TTypeSpec splitTypeSpec(const QString& text);
+QString foreignKeyCaption(const QString& text);
+
+// A click on preview line L (from 0): the grid column or row it selects, -1 for none.
+struct TPreviewTarget {
+    int GridCol = -1;
+    int GridRow = -1;
+};
+int previewLineAt(const QString& text, int caretPos);
+TPreviewTarget previewLineTarget(const TTableLayout& tbl, const QStringList& lines, int L);
+
+// A column the designer adds, of the given type.
+TFieldLayout newColumn(const QString& type);
+// Appends a copy of column c named c's name + "_" + the first free number; its index.
+int duplicateColumn(TTableLayout& tbl, int c);
+// Applies the column editor's boxes to column c; conflictChanged when the conflict choice moved.
+struct TColumnFlags {
+    bool allowNull = false;
+    bool isUnique = false;
+    bool isPK = false;
+    bool isAscend = true;
+    bool isAutoInc = false;
+    int conflict = 0;
+};
+enum class TFlagBox { AllowNull, Unique, PrimaryKey, AutoInc, Ascend, Conflict };
+TColumnFlags applyColumnFlags(TTableLayout& tbl, int c, TColumnFlags flags, TFlagBox changed);
+
+QString checkProposal(const QString& colName, const QString& colType);
+TFKeyLayout newTableConstraint(int kind, const TTableLayout& tbl, const TFieldLayout& col);
+TIndexLayout newColumnIndex(const TTableLayout& tbl, const TFieldLayout& col);
+TTriggerLayout newColumnTrigger(const TTableLayout& tbl, const TFieldLayout& col, bool updateOf);
+
+TQuestionText removeIndexQuestion(const TIndexLayout& idx);
+TQuestionText removeConstraintQuestion(const TFKeyLayout& k);
+TQuestionText removeTriggerQuestion(const TTriggerLayout& t);
+TQuestionText templateQuestion(const QString& templateName);
+
+// T is the trimmed text; the edited table's own name (or NewTableMarker) and no connection pass unchecked.
+TTableNameCheck checkTableName(TSQLite3Database* db, const QString& text, const QString& editedTable);
+QString nameExistsQuestion(const QString& T, const QString& freeName);
+QString nameNotAllowedQuestion(const QString& T, const QString& validName);
+
+// The creation test's script: the preview's lines behind a DROP of the table.
+QStringList testScript(const QStringList& previewLines, const TTableLayout& tbl);
+
+TTblCellStyle cellStyle(const TTblCellInput& in);
+} // namespace KvdTblDesignLayout
