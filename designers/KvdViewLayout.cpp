@@ -1,11 +1,14 @@
 #include "KvdViewLayout.h"
 #include "KSqlLex.h"
 #include "KTokens.h"
+#include "KvdDryRun.h"
 #include "KvdFold.h"
 #include "StdSQLite3.h"
 #include "StdSQLite3Schema.h"
 #include "StdToolsText.h"
 #include "StdToolsCSV.h"
+#include "StdToolsLists.h"
+#include "TStringList.h"
 #include <sqlite3.h>
 #include <exception>
 
@@ -395,4 +398,93 @@ QString KvdViewLayout::sqlFrom(TViewLayout& k)
     } catch (const std::exception&) {
         return QString();
     }
+}
+
+bool KvdViewLayout::testViewSQL(TSQLite3Database* DB, TViewLayout& k, QString& err)
+{
+    err = QStringLiteral("Database inaccessible or busy");
+    if (!DB || !DB->IsOpen() || DB->IsBusy()) return false;
+    if (k.vName.trimmed().isEmpty()) {
+        err = QStringLiteral("Invalid View Name");
+        return false;
+    }
+    if (k.vSelect.trimmed().isEmpty()) {
+        err = QStringLiteral("Missing SELECT statement for this View");
+        return false;
+    }
+    const QString create = sqlFrom(k); // a view of temp comes back isTemp
+    const QString schema = k.isTemp ? QStringLiteral("temp")
+                           : k.vSchema.trimmed().isEmpty() ? QStringLiteral("main")
+                                                           : k.vSchema.trimmed();
+    const QString drop = QStringLiteral("DROP VIEW IF EXISTS ") + QuoteIdent(schema, false, true) + u'.' +
+                         QuoteIdent(k.vName, false, true) + u';';
+    QString stepErr;
+    const auto work = [&] {
+        if (!DB->Execute(drop)) {
+            stepErr = QStringLiteral("Failed to DROP previous instance: ") + DB->LastError();
+            return false;
+        }
+        if (!DB->Execute(create)) {
+            stepErr = QStringLiteral("Failed to create VIEW: ") + DB->LastError();
+            return false;
+        }
+        return true;
+    };
+    QString runErr;
+    switch (KvdDryRun::Run(*DB, work, runErr)) {
+    case KvdDryRun::drBeginFailed:
+        err = QStringLiteral("Failed to start transaction: ") + runErr;
+        return false;
+    case KvdDryRun::drWorkFailed:
+        err = stepErr.isEmpty() ? runErr : stepErr;
+        return false;
+    case KvdDryRun::drRollbackFailed:
+        err = runErr;
+        return false;
+    case KvdDryRun::drPassed:
+        break;
+    }
+    err = QStringLiteral("View creation test success - SQL is valid.");
+    return true;
+}
+
+QString KvdViewLayout::selectWithLimit(const QString& sSelect, bool bShowPopOut)
+{
+    QString s = sSelect.trimmed();
+    if (PosWholeWord(QStringLiteral("LIMIT"), s, 5, 0, true) > 0) return s;
+    const QString clause = QStringLiteral(" LIMIT ") + (bShowPopOut ? QStringLiteral("50") : QStringLiteral("1"));
+    const qsizetype semi = s.lastIndexOf(u';');
+    bool append = semi <= 0;
+    if (!append) {
+        const QString tail = s.mid(semi + 1);
+        for (const char* w : {"FROM", "WHERE", "GROUP", "ORDER"})
+            if (PosWholeWord(QString::fromLatin1(w), tail, 0, 0, true) > 0) append = true;
+    }
+    if (append) return s + clause + u';';
+    return s.insert(semi, clause);
+}
+
+bool KvdViewLayout::testViewSelect(TSQLite3Database* DB, TViewLayout& k, QString& err, bool bShowPopOut,
+                                   const std::function<void(const QString& SQL, const TStringList& Rows)>& onRows)
+{
+    err = QStringLiteral("Database is inaccessible or busy.");
+    if (!DB || !DB->IsOpen() || DB->IsBusy()) return false;
+    if (k.vSelect.trimmed().isEmpty()) {
+        err = QStringLiteral("Missing SELECT statement");
+        return false;
+    }
+    const QString sql = selectWithLimit(k.vSelect, bShowPopOut);
+    TStringList rows;
+    if (!DB->QueryToCSV(rows, sql, true, false, 131072, -1, false)) {
+        err = QStringLiteral("SELECT query failed: ") + DB->LastError();
+        return false;
+    }
+    err = QStringLiteral("SELECT query is valid SQL");
+    if (rows.Count() < 2) {
+        err += QStringLiteral(", but produces no results.");
+        return false;
+    }
+    err = QStringLiteral("Success - ") + err + u'.';
+    if (bShowPopOut && onRows) onRows(sql, rows);
+    return true;
 }

@@ -3,7 +3,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class TSQLite3Database;
+class TStringList;
 struct sqlite3;
 
 struct TViewLayout {
@@ -24,6 +27,16 @@ bool readView(const QString& sStmnt, TViewLayout& k);
 bool readView(TSQLite3Database* DB, const QString& sViewName, const QString& sDBSchema, TViewLayout& k);
 bool readViewFields(TSQLite3Database* DB, TViewLayout& k);
 QString sqlFrom(TViewLayout& k);
+
+// The creation test: DROP of the view in the schema the CREATE goes to, then the CREATE, inside a
+// guarded transaction that is always rolled back. err receives the outcome text.
+bool testViewSQL(TSQLite3Database* DB, TViewLayout& k, QString& err);
+// The SELECT text as the SELECT test runs it: with a LIMIT of 50 (bShowPopOut) or 1 unless it
+// has one of its own.
+QString selectWithLimit(const QString& sSelect, bool bShowPopOut);
+// The SELECT test; on success with bShowPopOut, onRows gets the text as run and the CSV lines.
+bool testViewSelect(TSQLite3Database* DB, TViewLayout& k, QString& err, bool bShowPopOut,
+                    const std::function<void(const QString& SQL, const TStringList& Rows)>& onRows);
 
 // The database operations on a plain connection handle.
 bool readViewOn(sqlite3* db, const QString& sViewName, const QString& sDBSchema, TViewLayout& k);

@@ -11,6 +11,7 @@
 #include "KvdPKey.h"
 #include "KvdSQLHiliter.h"
 #include "KvdTrig.h"
+#include "KvdView.h"
 #include "KvdWindowServices.h"
 #include "StdTools.h"
 #include "StyleRegistry.h"
@@ -78,5 +79,6 @@ void CreateProgramWindows()
     if (!frmKvdFKey) frmKvdFKey = new TfrmKvdFKey();
     if (!frmKvdPKey) frmKvdPKey = new TfrmKvdPKey();
     if (!frmKvdChk) frmKvdChk = new TfrmKvdChk();
+    if (!frmKvdView) frmKvdView = new TfrmKvdView();
     // The other single windows are created here as their units arrive.
 }

@@ -2,6 +2,7 @@
 #include "KvdApp.h"
 #include "KvdChk.h"
 #include "KvdTrig.h"
+#include "KvdView.h"
 #include "KvdMain.h"
 #include "KvdOView.h"
 #include "KvdProgram.h"
@@ -67,8 +68,8 @@ TEST(Startup, FirstStartWithTheExample)
     CreateProgramWindows();
     ASSERT_TRUE(frmKvdApp && frmKvdOview);
     // the designers exist from the start, hidden until a caller opens them
-    ASSERT_TRUE(frmKvdTrig && frmKvdChk);
-    EXPECT_FALSE(frmKvdTrig->isVisible() || frmKvdChk->isVisible());
+    ASSERT_TRUE(frmKvdTrig && frmKvdChk && frmKvdView);
+    EXPECT_FALSE(frmKvdTrig->isVisible() || frmKvdChk->isVisible() || frmKvdView->isVisible());
     EXPECT_EQ(frmKvdApp->Caption(), "Lodestaff (Loading...)");
     EXPECT_FALSE(frmKvdOview->isVisible());
     EXPECT_EQ(Application->Title(), "Lodestaff");
