@@ -1,4 +1,5 @@
 // The SQL writers, byte for byte, and their texts run in SQLite.
+#include "FieldFixture.h"
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include "KvdTableLayout.h"
@@ -6,15 +7,6 @@
 #include "KvdPKeyLayout.h"
 
 namespace {
-TFieldLayout col(const QString& name, const QString& type = QStringLiteral("TEXT"))
-{
-    TFieldLayout c;
-    KvdTableLayout::clrFieldLayout(c);
-    c.fName = name;
-    c.fType = type;
-    return c;
-}
-
 // Runs the text in a fresh in-memory database after the setup; empty when it runs.
 QString runs(const QString& setup, const QString& sql)
 {

@@ -1,5 +1,6 @@
 // The table designer's window-free rules: grid texts, type and key rules,
 // proposals, questions, the test script and the cell colours.
+#include "FieldFixture.h"
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <QRegularExpression>
@@ -10,15 +11,6 @@
 using namespace KvdTblDesignLayout;
 
 namespace {
-TFieldLayout col(const QString& name, const QString& type = QStringLiteral("TEXT"))
-{
-    TFieldLayout c;
-    KvdTableLayout::clrFieldLayout(c);
-    c.fName = name;
-    c.fType = type;
-    return c;
-}
-
 // id (PK), name, name again, price NOT NULL, qty with a CHECK; UNIQUE (name),
 // an index on price and a trigger AFTER UPDATE OF qty whose body names name.
 TTableLayout gridTable()
