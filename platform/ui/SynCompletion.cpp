@@ -173,22 +173,29 @@ TSynCompletionProposal::TSynCompletionProposal(QObject* parent) : QObject(parent
     connect(FTimer, &QTimer::timeout, this, [this] { TriggerTimeout(); });
 }
 
+TSynCompletionProposal::TEditorRef::TEditorRef(TSynEdit* Editor) : FObj(Editor) {}
+
+TSynEdit* TSynCompletionProposal::TEditorRef::get() const
+{
+    return qobject_cast<TSynEdit*>(FObj.data());
+}
+
 TSynCompletionProposal::~TSynCompletionProposal()
 {
-    for (const QPointer<TSynEdit>& e : FEditors)
+    for (const TEditorRef& e : FEditors)
         if (e) e->removeEventFilter(this);
 }
 
 void TSynCompletionProposal::AddEditor(TSynEdit* Editor)
 {
     if (!Editor) return;
-    for (const QPointer<TSynEdit>& e : FEditors)
+    for (const TEditorRef& e : FEditors)
         if (e == Editor) return;
-    FEditors.removeAll(QPointer<TSynEdit>());
+    FEditors.removeAll(TEditorRef());
     FEditors.append(Editor);
     Editor->installEventFilter(this);
     connect(Editor, &QObject::destroyed, this, [this] {
-        FEditors.removeAll(QPointer<TSynEdit>());
+        FEditors.removeAll(TEditorRef());
         if (!FEditor) Cancel();
     });
 }
@@ -212,7 +219,7 @@ bool TSynCompletionProposal::RemoveEditor(TSynEdit* Editor)
 int TSynCompletionProposal::EditorsCount() const
 {
     int n = 0;
-    for (const QPointer<TSynEdit>& e : FEditors) n += e ? 1 : 0;
+    for (const TEditorRef& e : FEditors) n += e ? 1 : 0;
     return n;
 }
 

@@ -83,8 +83,23 @@ private:
     void TriggerTimeout();
 
     TStringList FItemList, FInsertList;
-    QList<QPointer<TSynEdit>> FEditors;
-    QPointer<TSynEdit> FEditor;
+    // A guarded editor that reads as nil once the editor is being destroyed, so no access
+    // casts a half-destroyed widget.
+    class TEditorRef {
+    public:
+        TEditorRef() = default;
+        TEditorRef(TSynEdit* Editor);
+        TSynEdit* get() const;
+        operator TSynEdit*() const { return get(); }
+        TSynEdit* operator->() const { return get(); }
+        bool operator==(TSynEdit* Editor) const { return get() == Editor; }
+        bool operator==(const TEditorRef& Other) const { return FObj.data() == Other.FObj.data(); }
+
+    private:
+        QPointer<QObject> FObj;
+    };
+    QList<TEditorRef> FEditors;
+    TEditorRef FEditor;
     std::unique_ptr<QFrame> FForm;
     QLabel* FTitle = nullptr;
     QListView* FList = nullptr;
