@@ -13,14 +13,6 @@
 #include <QPainter>
 #include <QPushButton>
 
-namespace {
-int tagOf(QObject* Sender)
-{
-    auto* m = qobject_cast<TMenuItem*>(Sender);
-    return m ? int(m->Tag()) : 0;
-}
-}  // namespace
-
 void TfrmKvdMain::SetupResultsGrid()
 {
     sgResults->SetFixedCols(0);
@@ -232,13 +224,13 @@ void TfrmKvdMain::ApplyResultsAlignment()
 
 void TfrmKvdMain::mmnuResultsAlignTextLeftClick(QObject* Sender)
 {
-    ApplyResultsAlignTag(tagOf(Sender), fResTAlign, fResVAlign);
+    ApplyResultsAlignTag(senderTag(Sender), fResTAlign, fResVAlign);
     ApplyResultsAlignment();
 }
 
 void TfrmKvdMain::mnuResultsAutoSizeFull1Click(QObject* Sender)
 {
-    const TResultsAutoSize a = ResultsAutoSizeArgs(tagOf(Sender), mnuSettingsResultsStretch1->isChecked());
+    const TResultsAutoSize a = ResultsAutoSizeArgs(senderTag(Sender), mnuSettingsResultsStretch1->isChecked());
     AutoSizeGridCols(*sgResults, a.ExtraChars, a.MaxWidth, a.FitToClient, a.UseDeviation, a.IgnoreHeader, a.Margin);
 }
 
@@ -268,13 +260,13 @@ void TfrmKvdMain::mnuSortByThisCol1Click(QObject* Sender)
     if (fMenuRes.ACol < 0) return;
     bool ascending = true;
     int mode = 0;
-    ResultsSortArgs(tagOf(Sender), ascending, mode);
+    ResultsSortArgs(senderTag(Sender), ascending, mode);
     SortGridByCol(*sgResults, ascending, 1, fMenuRes.ACol, mode);
 }
 
 void TfrmKvdMain::mnuResultsHiLiteClear1Click(QObject* Sender)
 {
-    const int tag = tagOf(Sender);
+    const int tag = senderTag(Sender);
     QString* texts[] = {&fHiLite1, &fHiLite2, &fHiLite3};
     if (tag >= 1 && tag <= 3) {
         const QString cancel = QStringLiteral("#CANCEL!#");
