@@ -229,6 +229,18 @@ public:
     // Keeps an editor text in the undo list; every command that replaces the text calls it first.
     void PushQueryText(const QString& Text, bool KeepPosition);
 
+    // ---- schema tree (KvdMainTree.cpp) ----
+
+    // ---- Table Structure page (KvdMainTable.cpp) ----
+
+    // ---- generated menus and their dispatcher (KvdMainMenus.cpp) ----
+
+    // ---- keys, help balloons and window commands (KvdMainKeys.cpp) ----
+
+    // ---- query editor commands (KvdMainHistory.cpp, KvdMainDocs.cpp) ----
+
+    // ---- results filter, find and column pop-up (KvdMainFilter.cpp, KvdMainColPopUp.cpp) ----
+
 protected:
     void KeyUp(int& Key, Qt::KeyboardModifiers Shift) override;
     void resizeEvent(QResizeEvent* e) override;
@@ -299,6 +311,18 @@ private:
     void HoverColumnPopUp(int) {}
     void ResultsEditValue() {}
     void ResultsRemoveRow() {}
+
+    // ---- state: schema tree ----
+
+    // ---- state: Table Structure page ----
+
+    // ---- state: generated menus ----
+
+    // ---- state: keys and help balloons ----
+
+    // ---- state: query editor commands ----
+
+    // ---- state: results filter and column pop-up ----
 
     std::unique_ptr<TSQLite3Database> sql;
     QString sqlFile;

@@ -460,6 +460,19 @@ void TfrmKvdMain::buildMenus()
                                   [this](QObject* s) { mnuResultsHiLiteClear1Click(s); }, -1);
     mnuResultsMakeView1 = item(puQResults, QStringLiteral("Create from these Results"));
     SetupResultsGrid();
+
+    // schema tree
+
+    // Table Structure page
+
+    // generated menus
+
+    // keys, help balloons and window commands
+
+    // query editor commands
+
+    // results filter, find and column pop-up
+
 }
 
 void TfrmKvdMain::addAutoSizeItems(TMenuItem* parent)

@@ -1,0 +1,7 @@
+#include "KvdToolHooks.h"
+
+TKvdToolHooks& KvdToolHooks()
+{
+    static TKvdToolHooks hooks;
+    return hooks;
+}

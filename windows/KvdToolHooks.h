@@ -1,0 +1,22 @@
+#pragma once
+// Entry points of the tool windows that the database window opens. Each tool fills its slot when its
+// window is made at start; while a slot is empty, the commands that need it stay disabled.
+#include <QString>
+#include <functional>
+
+class TSQLite3Database;
+
+struct TKvdToolHooks {
+    // A script editor on DBFile; ScriptFile "*FORCESELECT" asks for a file, Script is its text.
+    std::function<void(const QString& DBFile, const QString& ScriptFile, const QString& Script)> OpenScriptEditor;
+    // The documentation window on DBFile: its documentation, or its schema check.
+    std::function<void(const QString& DBFile)> ShowDoc;
+    std::function<void(const QString& DBFile)> ShowChk;
+    // The calculator: true with Value set when the user submits a value.
+    std::function<bool(double& Value)> getCalcValue;
+    // The sheet import of delimited text into a new table of DB.
+    std::function<bool(TSQLite3Database& DB, QString& csvData, QString& vTableName, QString& e)> EditCSVList;
+};
+
+// The one set of hooks of this program.
+TKvdToolHooks& KvdToolHooks();
