@@ -159,6 +159,34 @@ TEST_F(ParentChild, FailedRollbackIsReportedAndNeverPassed)
     EXPECT_EQ(CSV(*db, "SELECT count(*) FROM c").trimmed(), "3");
 }
 
+TEST_F(ParentChild, CancelFromTheProgressMethodRollsBackAndRestoresTheMethod)
+{
+    open("DELETE");
+    // a larger schema gives the DROP enough steps to report progress
+    QString pad = "BEGIN;";
+    for (int i = 0; i < 200; ++i) pad += QString("CREATE TABLE pad%1(a, b, c);").arg(i);
+    RawExec(*db, (pad + "COMMIT;").toUtf8().constData());
+    const QByteArray before = fileBytes(path);
+    int previousCalls = 0, calls = 0;
+    db->SetProgressHandler([&](TSQLite3Database*, qint64, qint64, bool&) { ++previousCalls; });
+    QString E;
+    EXPECT_FALSE(KvdDryRun::testTableScript(*db, alteredP(), "", "p", E,
+                                            [&](TSQLite3Database*, qint64 done, qint64 total, bool& cancelled) {
+                                                ++calls;
+                                                cancelled = done < total;
+                                            }));
+    EXPECT_GT(calls, 0);
+    EXPECT_TRUE(E.contains("interrupted")) << E;
+    EXPECT_EQ(fileBytes(path), before);
+    EXPECT_TRUE(autocommit(*db));
+    EXPECT_EQ(fkState(*db), "1");
+    EXPECT_EQ(CSV(*db, "SELECT count(*) FROM c").trimmed(), "3");
+    // the connection's own method is back
+    previousCalls = 0;
+    EXPECT_TRUE(db->Execute("SELECT count(*) FROM pad1"));
+    EXPECT_GT(previousCalls, 0);
+}
+
 // ---- the view designer's tests
 
 namespace {
