@@ -597,13 +597,6 @@ TTblHelpText helpText(TTblHelp which)
     return {};
 }
 
-QString checkNoteText()
-{
-    return S("Please note -  While standard SQL options are provided, this designer allows you the freedom to "
-             "alter most of them witout constraint.   This naturally means that there is no guarantee it will pass "
-             "SQL Engine validation. Click this message to check the SQL validity.");
-}
-
 QString columnMenuCaption(const TFieldLayout& col)
 {
     return col.fName + QStringLiteral("  (") + col.fType + QStringLiteral(") ") +

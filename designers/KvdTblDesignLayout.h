@@ -160,8 +160,6 @@ struct TTblHelpText {
     int Align = 0;
 };
 TTblHelpText helpText(TTblHelp which);
-// The note beside the preview.
-QString checkNoteText();
 
 // Pop-up menu captions and images.
 QString columnMenuCaption(const TFieldLayout& col);

@@ -123,7 +123,7 @@ public:
 
     // ---- controls: grid, preview, buttons ----
     TStringGridView* sgTable;
-    TSynEdit* memSQL;
+    TSynEdit* memSQL = nullptr;
     QLabel* Label11;
     QPushButton* btnDocs2;
     QPushButton* btnAccept;

@@ -568,7 +568,7 @@ TEST(TblDesignCellStyle, CaptionGradientRunsByCurrentRow)
     EXPECT_EQ(cellStyle(in).FontDelta, -1);
 }
 
-TEST(TblDesignActions, HelpTextsAndNoteAreByteExact)
+TEST(TblDesignActions, HelpTextsAreByteExact)
 {
     const QString cr = "\r";
     struct Case { TTblHelp which; QString header, text; int align; };
@@ -612,10 +612,6 @@ TEST(TblDesignActions, HelpTextsAndNoteAreByteExact)
         EXPECT_EQ(h.Text, k.text) << k.header;
         EXPECT_EQ(h.Align, k.align) << k.header;
     }
-    EXPECT_EQ(checkNoteText(),
-              "Please note -  While standard SQL options are provided, this designer allows you the freedom to alter "
-              "most of them witout constraint.   This naturally means that there is no guarantee it will pass SQL "
-              "Engine validation. Click this message to check the SQL validity.");
 }
 
 TEST(TblDesignActions, MenuCaptionsAndActionLetters)
