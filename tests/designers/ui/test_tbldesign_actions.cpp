@@ -15,6 +15,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QToolButton>
 
 using namespace KvdTblDesignLayout;
@@ -116,7 +117,9 @@ TEST_F(TblActions, CreationTestPassesAndLeavesTheDatabaseAsItWas)
         alter("p", [&](QWidget* w) {
             Click(w, "btnTBColAdd");
             EXPECT_EQ(dlg.curTbl.Cols.size(), 3);
-            dlg.mnuTableSetTestCreate1->Click();
+            // the menu item, or a click on the note beside the preview
+            if (QByteArray(mode) == "DELETE") dlg.mnuTableSetTestCreate1->Click();
+            else Click(w, "Label11");
         });
         EXPECT_EQ(lastPrompt().header, "Table-Creation test PASSED");
         EXPECT_EQ(lastPrompt().message, "Test passed SQLite Engine verification without errors.");
@@ -254,6 +257,25 @@ TEST_F(TblActions, DuplicatesCountUpAndTheLastColumnStays)
                  dlg.btnColRemoveClick();
                  EXPECT_EQ(dlg.curTbl.Cols.size(), 1);
              });
+}
+
+TEST_F(TblActions, AddedIntegerKeyColumnIsTheRowid)
+{
+    openWith("CREATE TABLE other(x);");
+    QString name = "k", sql, links;
+    EXPECT_TRUE(RunModal([&] { return dlg.GetDesignerSQL(db.get(), name, sql, links, QString(), true, QString()); },
+                         [&](QWidget* w) {
+                             Click(w, "btnTBColAdd");
+                             ASSERT_EQ(dlg.fSelCol, 1);
+                             Find<QComboBox>(w, "cbType")->setEditText("INTEGER");
+                             Find<QCheckBox>(w, "cbPrimaryKey")->click();
+                             EXPECT_TRUE(sqlText(w).contains(QRegularExpression("\"Field_2\" INTEGER PRIMARY KEY\\s*\\)")))
+                                 << sqlText(w);
+                             Accept(w);
+                         }));
+    ASSERT_EQ(ExecRc(*db, sql), SQLITE_OK) << sql;
+    ASSERT_EQ(ExecRc(*db, "INSERT INTO k(ID) VALUES (7)"), SQLITE_OK);
+    EXPECT_EQ(CSV(*db, "SELECT Field_2 FROM k").trimmed(), "1");
 }
 
 TEST_F(TblActions, CheckProposalsByColumnType)
@@ -423,7 +445,8 @@ TEST_F(TblActions, RemovalQuestionsKeepOnNoOrCountdownAndActOnYes)
 
 TEST_F(TblActions, TemplateLoadsOnlyOnYes)
 {
-    openWith("CREATE TABLE orders(id INTEGER PRIMARY KEY, name TEXT NOT NULL, price REAL);");
+    openWith("CREATE TABLE orders(id INTEGER PRIMARY KEY, name TEXT NOT NULL, price REAL);"
+             "CREATE TABLE st(a INT) STRICT;");
     QString name = "fresh", sql, links;
     RunModal([&] { return dlg.GetDesignerSQL(db.get(), name, sql, links, QString(), true, QString()); },
              [&](QWidget* w) {
@@ -436,6 +459,14 @@ TEST_F(TblActions, TemplateLoadsOnlyOnYes)
                  }
                  EXPECT_EQ(lastPrompt().header, "Load from Template...");
                  EXPECT_EQ(lastPrompt().message, "Discard all changes and re-load using main.orders as a template?");
+                 // a template the reader refuses leaves the design as it was
+                 yesNo = MessgAnswer::Yes();
+                 tmpl->setCurrentIndex(tmpl->findText("main.st"));
+                 Click(w, "btnTemplate");
+                 EXPECT_EQ(lastPrompt().header, "WARNING: Table Designer");
+                 EXPECT_EQ(dlg.curTbl.Cols.size(), 1);
+                 EXPECT_EQ(dlg.curTbl.tblName, "fresh");
+                 tmpl->setCurrentIndex(tmpl->findText("main.orders"));
                  yesNo = MessgAnswer::Yes();
                  // the pop-up's template item picks the template and imports it
                  ASSERT_GE(dlg.mnuTableSetTemplate1->Count(), 1);
@@ -456,6 +487,14 @@ TEST_F(TblActions, DependantsFixRenamesTheIndexColumn)
         Find<QLineEdit>(w, "edtColName")->setText("title");
         auto* warn = Find<QLabel>(w, "lblDependantsWarn");
         ASSERT_TRUE(warn->isVisible());
+        QEvent enter(QEvent::Enter);
+        QCoreApplication::sendEvent(warn, &enter);
+        EXPECT_EQ(Find<QLabel>(w, "lblHelpHeader")->text(), "- Dependants Warning -");
+        EXPECT_EQ(Find<QLabel>(w, "lblHelpText")->text(), helpText(TTblHelp::Dependants).Text);
+        yesNo = MessgAnswer::No();
+        QTest::mouseClick(warn, Qt::LeftButton);
+        EXPECT_EQ(lastPrompt().header, "Fix Table Dependencies");
+        EXPECT_EQ(dlg.curTbl.Idxs[0].IdxFields, "name");
         yesNo = MessgAnswer::Yes();
         QTest::mouseClick(warn, Qt::LeftButton);
         ASSERT_GE(prompts.size(), 2);
