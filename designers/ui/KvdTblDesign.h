@@ -65,75 +65,75 @@ public:
     TTableLayout FCurLayout;
 
     // ---- controls: table options ----
-    QWidget* pnlTop;
-    QLabel* lblTableName;
-    QLineEdit* edtTableName;
-    QCheckBox* cbTableCreateDropped;
-    QCheckBox* cbTableCreateIfNotExist;
-    QCheckBox* cbTableCreateAsTemp;
-    QCheckBox* cbIsVirtual;
-    QComboBox* cbVirtualType;
-    QCheckBox* cbTableWithoutRowID;
-    QLabel* lblTemplate;
-    QComboBox* cbTemplate;
-    QPushButton* btnTemplate;
-    QLabel* imgTableHelp;
-    QLabel* imgVirtualHelp;
+    QWidget* pnlTop = nullptr;
+    QLabel* lblTableName = nullptr;
+    QLineEdit* edtTableName = nullptr;
+    QCheckBox* cbTableCreateDropped = nullptr;
+    QCheckBox* cbTableCreateIfNotExist = nullptr;
+    QCheckBox* cbTableCreateAsTemp = nullptr;
+    QCheckBox* cbIsVirtual = nullptr;
+    QComboBox* cbVirtualType = nullptr;
+    QCheckBox* cbTableWithoutRowID = nullptr;
+    QLabel* lblTemplate = nullptr;
+    QComboBox* cbTemplate = nullptr;
+    QPushButton* btnTemplate = nullptr;
+    QLabel* imgTableHelp = nullptr;
+    QLabel* imgVirtualHelp = nullptr;
 
     // ---- controls: column editor ----
-    QLineEdit* edtColName;
-    QLabel* lblColDuplicate;
-    QLabel* lblColumn;
-    QComboBox* cbType;
-    QComboBox* cbFieldSpec;
-    QComboBox* cbCollation;
-    QComboBox* cbDefault;
-    QComboBox* cbCheck;
-    QLineEdit* edtColComment;
-    QCheckBox* cbAllowNull;
-    QCheckBox* cbUnique;
-    QCheckBox* cbPrimaryKey;
-    QCheckBox* cbPKAutoIncrement;
-    QCheckBox* cbPKAscending;
-    QComboBox* cbConflictClause;
-    QLabel* Label8;
-    QLabel* lblColForeignKey;
-    QToolButton* btnFKeyCol;
-    QLabel* imgColumnHelp;
-    QLabel* lblDependantsWarn;
+    QLineEdit* edtColName = nullptr;
+    QLabel* lblColDuplicate = nullptr;
+    QLabel* lblColumn = nullptr;
+    QComboBox* cbType = nullptr;
+    QComboBox* cbFieldSpec = nullptr;
+    QComboBox* cbCollation = nullptr;
+    QComboBox* cbDefault = nullptr;
+    QComboBox* cbCheck = nullptr;
+    QLineEdit* edtColComment = nullptr;
+    QCheckBox* cbAllowNull = nullptr;
+    QCheckBox* cbUnique = nullptr;
+    QCheckBox* cbPrimaryKey = nullptr;
+    QCheckBox* cbPKAutoIncrement = nullptr;
+    QCheckBox* cbPKAscending = nullptr;
+    QComboBox* cbConflictClause = nullptr;
+    QLabel* Label8 = nullptr;
+    QLabel* lblColForeignKey = nullptr;
+    QToolButton* btnFKeyCol = nullptr;
+    QLabel* imgColumnHelp = nullptr;
+    QLabel* lblDependantsWarn = nullptr;
 
     // ---- controls: toolbar ----
-    QToolBar* tbDesign;
-    QToolButton* btnTBColAdd;
-    QToolButton* btnTBColDup;
-    QToolButton* btnTBColDel;
-    QToolButton* btnTBPKAdd;
-    QToolButton* btnTBUKAdd;
-    QToolButton* btnTBFKAdd;
-    QToolButton* btnTBCCAdd;
-    QToolButton* btnTBConstraintEdit;
-    QToolButton* btnTBConstraintDel;
-    QToolButton* btnTBIndexAdd;
-    QToolButton* btnTBIndexEdit;
-    QToolButton* btnTBIndexRemove;
-    QToolButton* btnTBTrigAdd;
-    QToolButton* btnTBTrigEdit;
-    QToolButton* btnTBTrigRemove;
-    QToolButton* btnTBHelp;
+    QToolBar* tbDesign = nullptr;
+    QToolButton* btnTBColAdd = nullptr;
+    QToolButton* btnTBColDup = nullptr;
+    QToolButton* btnTBColDel = nullptr;
+    QToolButton* btnTBPKAdd = nullptr;
+    QToolButton* btnTBUKAdd = nullptr;
+    QToolButton* btnTBFKAdd = nullptr;
+    QToolButton* btnTBCCAdd = nullptr;
+    QToolButton* btnTBConstraintEdit = nullptr;
+    QToolButton* btnTBConstraintDel = nullptr;
+    QToolButton* btnTBIndexAdd = nullptr;
+    QToolButton* btnTBIndexEdit = nullptr;
+    QToolButton* btnTBIndexRemove = nullptr;
+    QToolButton* btnTBTrigAdd = nullptr;
+    QToolButton* btnTBTrigEdit = nullptr;
+    QToolButton* btnTBTrigRemove = nullptr;
+    QToolButton* btnTBHelp = nullptr;
 
     // ---- controls: grid, preview, buttons ----
-    TStringGridView* sgTable;
-    TSynEdit* memSQL;
-    QLabel* Label11;
-    QPushButton* btnDocs2;
-    QPushButton* btnAccept;
-    QPushButton* btnCancel;
+    TStringGridView* sgTable = nullptr;
+    TSynEdit* memSQL = nullptr;
+    QLabel* Label11 = nullptr;
+    QPushButton* btnDocs2 = nullptr;
+    QPushButton* btnAccept = nullptr;
+    QPushButton* btnCancel = nullptr;
 
     // ---- controls: help panel ----
-    TPanel* pnlHelp;
-    QLabel* lblHelpHeader;
-    QLabel* lblHelpText;
-    QLabel* imgLegend;
+    TPanel* pnlHelp = nullptr;
+    QLabel* lblHelpHeader = nullptr;
+    QLabel* lblHelpText = nullptr;
+    QLabel* imgLegend = nullptr;
 
     // ---- pop-up menu (items made by the actions) ----
     TMenuItem* puDesign = nullptr;

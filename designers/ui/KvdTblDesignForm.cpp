@@ -355,9 +355,8 @@ void TfrmKvdTblDesign::buildPreview()
     memSQL->SetReadOnly(true);
     memSQL->SetGutterVisible(false);
     memSQL->SetWordWrap(false);
-    QFont f(QStringLiteral("Courier New"));
-    f.setPixelSize(13);
-    memSQL->SetFont(f);
+    // A point size: the editor sizes its lines by points.
+    memSQL->SetFont(QFont(QStringLiteral("Courier New"), 10));
     memSQL->viewport()->installEventFilter(this);
     Label11 = KvdDlg::named<QLabel>(this, "Label11");
     Label11->setWordWrap(true);
@@ -630,7 +629,17 @@ void TfrmKvdTblDesign::updateWarnings()
     cbTableWithoutRowID->setEnabled(checkPKeyKind(curTbl) == 1);
 }
 
-void TfrmKvdTblDesign::refreshSQL() { memSQL->SetText(KvdTableLayout::convTableLayoutToSQL(curTbl, fSQL != nullptr)); }
+void TfrmKvdTblDesign::refreshSQL()
+{
+    const QString s = KvdTableLayout::convTableLayoutToSQL(curTbl, fSQL != nullptr);
+    if (s == memSQL->Text()) return;
+    // The view and the caret stay where the reader left them.
+    const long top = memSQL->SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE);
+    const int caret = memSQL->SelStart();
+    memSQL->SetText(s);
+    memSQL->SetSelStart(std::min(caret, int(s.size())));
+    memSQL->SendScintilla(QsciScintillaBase::SCI_SETFIRSTVISIBLELINE, top);
+}
 
 void TfrmKvdTblDesign::sizeGrid() { AutoSizeGrid(FGrid, 24); }
 
