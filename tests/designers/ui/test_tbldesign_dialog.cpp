@@ -124,6 +124,8 @@ TEST_F(TblDesigner, AlteringKeepsCaptionsConflictClausesAndPrecision)
                                   "Key Constraint:",   "Check Constraint:", "Other Constraint:", "Collation:",
                                   "Default Value:",    "Foreign Key:", "Comment:"};
         for (int r = 0; r < 11; ++r) EXPECT_EQ(dlg.Grid().Cells(0, r), captions[r]) << r;
+        EXPECT_EQ(dlg.cbTemplate->currentText(), "main.orders");
+        EXPECT_FALSE(dlg.cbTemplate->isEnabled());
 
         clickCell(2, 1);
         EXPECT_EQ(dlg.edtColName->text(), "name");
