@@ -17,7 +17,6 @@ class QLabel;
 class QLineEdit;
 class QPainter;
 class QPushButton;
-class QToolBar;
 class QToolButton;
 class QWidget;
 class TMenuItem;
@@ -103,7 +102,7 @@ public:
     QLabel* lblDependantsWarn = nullptr;
 
     // ---- controls: toolbar ----
-    QToolBar* tbDesign = nullptr;
+    QWidget* tbDesign = nullptr;
     QToolButton* btnTBColAdd = nullptr;
     QToolButton* btnTBColDup = nullptr;
     QToolButton* btnTBColDel = nullptr;
