@@ -4,6 +4,8 @@
 #include "TStringGridView.h"
 
 #include <QFontMetrics>
+#include <QAbstractButton>
+#include <QEvent>
 #include <QHeaderView>
 #include <QPainter>
 #include <algorithm>
@@ -50,6 +52,28 @@ private:
     TfrmKvdTblDesign* FForm;
 };
 
+// The corner where both bands meet holds cell (0, 0), the first caption.
+class TTblDesignCorner : public QObject {
+public:
+    TTblDesignCorner(QWidget* corner, TfrmKvdTblDesign* form) : QObject(corner), FCorner(corner), FForm(form)
+    {
+        corner->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (o != FCorner || e->type() != QEvent::Paint) return false;
+        QPainter p(FCorner);
+        FForm->sgTableDrawCell(p, 0, 0, FCorner->rect(), gdFixed);
+        return true;
+    }
+
+private:
+    QWidget* FCorner;
+    TfrmKvdTblDesign* FForm;
+};
+
 void setFontDelta(QFont& f, int delta)
 {
     if (delta == 0) return;
@@ -63,6 +87,8 @@ void TfrmKvdTblDesign::installDrawing()
 {
     sgTable->setShowGrid(false);
     sgTable->setCornerButtonEnabled(false);
+    if (auto* corner = sgTable->findChild<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly))
+        new TTblDesignCorner(corner, this);
     sgTable->setVerticalHeader(new TTblDesignCaptions(this));
     sgTable->setItemDelegate(new TTblDesignCells(sgTable, this));
     // The header band (row 0) comes here through the view's own header painter.

@@ -23,7 +23,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <exception>
@@ -57,13 +56,15 @@ QCheckBox* box(QWidget* parent, const char* name, const QString& text)
     return b;
 }
 
-QToolButton* toolButton(QToolBar* bar, const char* name, const char* caption, const char* hint, int tag = 0)
+QToolButton* toolButton(QWidget* bar, QHBoxLayout* row, const char* name, const char* caption, const char* hint,
+                        int tag = 0)
 {
     auto* b = tagged<QToolButton>(bar, name, tag);
     b->setText(S(caption));
     b->setToolTip(S(hint));
     b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    bar->addWidget(b);
+    b->setAutoRaise(true);
+    row->addWidget(b);
     return b;
 }
 
@@ -303,27 +304,38 @@ void TfrmKvdTblDesign::buildColumnEditor()
 
 void TfrmKvdTblDesign::buildToolbar()
 {
-    tbDesign = KvdDlg::named<QToolBar>(this, "tbDesign");
-    btnTBColAdd = toolButton(tbDesign, "btnTBColAdd", "Add Column", "Add a new Column");
-    btnTBColDup = toolButton(tbDesign, "btnTBColDup", "Duplicate", "Add a Duplicate of the selected column");
-    btnTBColDel = toolButton(tbDesign, "btnTBColDel", "Remove Column", "Remove the selected Column");
-    tbDesign->addSeparator();
-    btnTBPKAdd = toolButton(tbDesign, "btnTBPKAdd", "Add Primary Key", "Add Primary Key", 0);
-    btnTBUKAdd = toolButton(tbDesign, "btnTBUKAdd", "Add Unique Key", "Add Unique Key", 1);
-    btnTBFKAdd = toolButton(tbDesign, "btnTBFKAdd", "Add Foreign Key", "Add Foreign Key", 3);
-    btnTBCCAdd = toolButton(tbDesign, "btnTBCCAdd", "Add Check Constraint", "Add Check Constraint", 2);
-    btnTBConstraintEdit = toolButton(tbDesign, "btnTBConstraintEdit", "Edit Constraint", "Alter the selected Constraint", -1);
-    btnTBConstraintDel = toolButton(tbDesign, "btnTBConstraintDel", "Remove Constraint", "Remove Constraint", -1);
-    tbDesign->addSeparator();
-    btnTBIndexAdd = toolButton(tbDesign, "btnTBIndexAdd", "Add Index", "Add Index");
-    btnTBIndexEdit = toolButton(tbDesign, "btnTBIndexEdit", "Edit Index", "Alter the selected Index", -1);
-    btnTBIndexRemove = toolButton(tbDesign, "btnTBIndexRemove", "Remove Index", "Remove Index", -1);
-    tbDesign->addSeparator();
-    btnTBTrigAdd = toolButton(tbDesign, "btnTBTrigAdd", "Add Trigger", "Add Trigger");
-    btnTBTrigEdit = toolButton(tbDesign, "btnTBTrigEdit", "Edit Trigger", "Alter the selected Trigger", -1);
-    btnTBTrigRemove = toolButton(tbDesign, "btnTBTrigRemove", "Remove Trigger", "Remove Trigger", -1);
-    tbDesign->addSeparator();
-    btnTBHelp = toolButton(tbDesign, "btnTBHelp", "Legend", "Help: Display Legend");
+    // Two rows, so every button stays in view at any window width the form allows.
+    tbDesign = KvdDlg::named<QWidget>(this, "tbDesign");
+    auto* rows = new QVBoxLayout(tbDesign);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    auto* r1 = new QHBoxLayout();
+    auto* r2 = new QHBoxLayout();
+    rows->addLayout(r1);
+    rows->addLayout(r2);
+    const auto gap = [](QHBoxLayout* r) { r->addSpacing(12); };
+    btnTBColAdd = toolButton(tbDesign, r1, "btnTBColAdd", "Add Column", "Add a new Column");
+    btnTBColDup = toolButton(tbDesign, r1, "btnTBColDup", "Duplicate", "Add a Duplicate of the selected column");
+    btnTBColDel = toolButton(tbDesign, r1, "btnTBColDel", "Remove Column", "Remove the selected Column");
+    gap(r1);
+    btnTBPKAdd = toolButton(tbDesign, r1, "btnTBPKAdd", "Add Primary Key", "Add Primary Key", 0);
+    btnTBUKAdd = toolButton(tbDesign, r1, "btnTBUKAdd", "Add Unique Key", "Add Unique Key", 1);
+    btnTBFKAdd = toolButton(tbDesign, r1, "btnTBFKAdd", "Add Foreign Key", "Add Foreign Key", 3);
+    btnTBCCAdd = toolButton(tbDesign, r1, "btnTBCCAdd", "Add Check Constraint", "Add Check Constraint", 2);
+    r1->addStretch(1);
+    btnTBHelp = toolButton(tbDesign, r1, "btnTBHelp", "Legend", "Help: Display Legend");
+    btnTBConstraintEdit =
+        toolButton(tbDesign, r2, "btnTBConstraintEdit", "Edit Constraint", "Alter the selected Constraint", -1);
+    btnTBConstraintDel = toolButton(tbDesign, r2, "btnTBConstraintDel", "Remove Constraint", "Remove Constraint", -1);
+    gap(r2);
+    btnTBIndexAdd = toolButton(tbDesign, r2, "btnTBIndexAdd", "Add Index", "Add Index");
+    btnTBIndexEdit = toolButton(tbDesign, r2, "btnTBIndexEdit", "Edit Index", "Alter the selected Index", -1);
+    btnTBIndexRemove = toolButton(tbDesign, r2, "btnTBIndexRemove", "Remove Index", "Remove Index", -1);
+    gap(r2);
+    btnTBTrigAdd = toolButton(tbDesign, r2, "btnTBTrigAdd", "Add Trigger", "Add Trigger");
+    btnTBTrigEdit = toolButton(tbDesign, r2, "btnTBTrigEdit", "Edit Trigger", "Alter the selected Trigger", -1);
+    btnTBTrigRemove = toolButton(tbDesign, r2, "btnTBTrigRemove", "Remove Trigger", "Remove Trigger", -1);
+    r2->addStretch(1);
 }
 
 void TfrmKvdTblDesign::buildGrid()
@@ -355,9 +367,8 @@ void TfrmKvdTblDesign::buildPreview()
     memSQL->SetReadOnly(true);
     memSQL->SetGutterVisible(false);
     memSQL->SetWordWrap(false);
-    QFont f(QStringLiteral("Courier New"));
-    f.setPixelSize(13);
-    memSQL->SetFont(f);
+    // A point size: the editor sizes its lines by points.
+    memSQL->SetFont(QFont(QStringLiteral("Courier New"), 10));
     memSQL->viewport()->installEventFilter(this);
     Label11 = KvdDlg::named<QLabel>(this, "Label11");
     Label11->setWordWrap(true);
@@ -630,7 +641,17 @@ void TfrmKvdTblDesign::updateWarnings()
     cbTableWithoutRowID->setEnabled(checkPKeyKind(curTbl) == 1);
 }
 
-void TfrmKvdTblDesign::refreshSQL() { memSQL->SetText(KvdTableLayout::convTableLayoutToSQL(curTbl, fSQL != nullptr)); }
+void TfrmKvdTblDesign::refreshSQL()
+{
+    const QString s = KvdTableLayout::convTableLayoutToSQL(curTbl, fSQL != nullptr);
+    if (s == memSQL->Text()) return;
+    // The view and the caret stay where the reader left them.
+    const long top = memSQL->SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE);
+    const int caret = memSQL->SelStart();
+    memSQL->SetText(s);
+    memSQL->SetSelStart(std::min(caret, int(s.size())));
+    memSQL->SendScintilla(QsciScintillaBase::SCI_SETFIRSTVISIBLELINE, top);
+}
 
 void TfrmKvdTblDesign::sizeGrid() { AutoSizeGrid(FGrid, 24); }
 
