@@ -370,6 +370,23 @@ void TfrmKvdTblDesign::mnuColFuncItem1Click(QObject* Sender)
     }
 }
 
+namespace {
+// A constraint, index or trigger item of the pop-up menu: its grid row is selected and the item
+// becomes the target of the toolbar's Edit and Remove buttons; "Edit..." and "Remove" then act.
+void itemMenuClick(TfrmKvdTblDesign& f, QObject* Sender, int count, int firstRow, QToolButton* edit,
+                   QToolButton* remove, void (TfrmKvdTblDesign::*onEdit)(), void (TfrmKvdTblDesign::*onRemove)())
+{
+    const int i = senderTag(Sender);
+    if (i < 0 || i >= count) return;
+    f.selectGridCell(int(std::max<qintptr>(f.fSelCol, 0)) + 1, firstRow + i);
+    edit->setProperty("Tag", i);
+    remove->setProperty("Tag", i);
+    const QChar a = menuAction(senderCaption(Sender));
+    if (a == u'E') (f.*onEdit)();
+    else if (a == u'R') (f.*onRemove)();
+}
+} // namespace
+
 // ---- table constraints ----
 
 namespace {
@@ -430,37 +447,38 @@ void TfrmKvdTblDesign::btnTBConstraintDelClick()
 
 void TfrmKvdTblDesign::mnuConstItem1Click(QObject* Sender)
 {
-    const int i = senderTag(Sender);
-    if (i < 0 || i >= curTbl.FKeys.size()) return;
-    selectGridCell(int(std::max<qintptr>(fSelCol, 0)) + 1, TblGridRow::FirstItem + i);
-    btnTBConstraintEdit->setProperty("Tag", i);
-    btnTBConstraintDel->setProperty("Tag", i);
-    const QChar a = menuAction(senderCaption(Sender));
-    if (a == u'E') btnTBConstraintEditClick();
-    else if (a == u'R') btnTBConstraintDelClick();
+    itemMenuClick(*this, Sender, int(curTbl.FKeys.size()), TblGridRow::FirstItem, btnTBConstraintEdit,
+                  btnTBConstraintDel, &TfrmKvdTblDesign::btnTBConstraintEditClick,
+                  &TfrmKvdTblDesign::btnTBConstraintDelClick);
 }
 
 // ---- indexes ----
 
+namespace {
+// Item i of list (a new one appended when i is -1) through its small designer; the grid follows.
+template <class T, class Edit> void editListItem(TfrmKvdTblDesign& f, QList<T>& list, T item, int i, Edit edit)
+{
+    const int sel = int(f.fSelCol);
+    if (!edit(item)) return;
+    if (i < 0) list.append(item);
+    else list[i] = item;
+    relayout(f, sel + 1);
+}
+} // namespace
+
 void TfrmKvdTblDesign::btnIndexAddClick()
 {
     if (!hasColumn(*this)) return;
-    const int sel = int(fSelCol);
-    TIndexLayout x = newColumnIndex(curTbl, curTbl.Cols[sel]);
-    if (!single(frmKvdIdx)->editIndex(x, columnNames(curTbl))) return;
-    curTbl.Idxs.append(x);
-    relayout(*this, sel + 1);
+    editListItem(*this, curTbl.Idxs, newColumnIndex(curTbl, curTbl.Cols[fSelCol]), -1,
+                 [this](TIndexLayout& x) { return single(frmKvdIdx)->editIndex(x, columnNames(curTbl)); });
 }
 
 void TfrmKvdTblDesign::btnTBIndexEditClick()
 {
     const int i = btnTBIndexEdit->property("Tag").toInt();
     if (!hasColumn(*this) || i < 0 || i >= curTbl.Idxs.size()) return;
-    const int sel = int(fSelCol);
-    TIndexLayout x = curTbl.Idxs[i];
-    if (!single(frmKvdIdx)->editIndex(x, columnNames(curTbl))) return;
-    curTbl.Idxs[i] = x;
-    relayout(*this, sel + 1);
+    editListItem(*this, curTbl.Idxs, curTbl.Idxs[i], i,
+                 [this](TIndexLayout& x) { return single(frmKvdIdx)->editIndex(x, columnNames(curTbl)); });
 }
 
 void TfrmKvdTblDesign::btnIndexRemove2Click()
@@ -471,14 +489,9 @@ void TfrmKvdTblDesign::btnIndexRemove2Click()
 
 void TfrmKvdTblDesign::mnuIndicesItem1Click(QObject* Sender)
 {
-    const int i = senderTag(Sender);
-    if (i < 0 || i >= curTbl.Idxs.size()) return;
-    selectGridCell(int(std::max<qintptr>(fSelCol, 0)) + 1, TblGridRow::FirstItem + int(curTbl.FKeys.size()) + i);
-    btnTBIndexEdit->setProperty("Tag", i);
-    btnTBIndexRemove->setProperty("Tag", i);
-    const QChar a = menuAction(senderCaption(Sender));
-    if (a == u'E') btnTBIndexEditClick();
-    else if (a == u'R') btnIndexRemove2Click();
+    itemMenuClick(*this, Sender, int(curTbl.Idxs.size()), TblGridRow::FirstItem + int(curTbl.FKeys.size()),
+                  btnTBIndexEdit, btnTBIndexRemove, &TfrmKvdTblDesign::btnTBIndexEditClick,
+                  &TfrmKvdTblDesign::btnIndexRemove2Click);
 }
 
 // ---- triggers ----
@@ -486,23 +499,18 @@ void TfrmKvdTblDesign::mnuIndicesItem1Click(QObject* Sender)
 void TfrmKvdTblDesign::btnIndTriggerAddClick(QObject* Sender)
 {
     if (!hasColumn(*this)) return;
-    const int sel = int(fSelCol);
     // a menu item starts an UPDATE OF the column, the toolbar a plain UPDATE
-    TTriggerLayout t = newColumnTrigger(curTbl, curTbl.Cols[sel], qobject_cast<TMenuItem*>(Sender) != nullptr);
-    if (!single(frmKvdTrig)->editTrigger(t, columnNames(curTbl))) return;
-    curTbl.Trigs.append(t);
-    relayout(*this, sel + 1);
+    const bool updateOf = qobject_cast<TMenuItem*>(Sender) != nullptr;
+    editListItem(*this, curTbl.Trigs, newColumnTrigger(curTbl, curTbl.Cols[fSelCol], updateOf), -1,
+                 [this](TTriggerLayout& t) { return single(frmKvdTrig)->editTrigger(t, columnNames(curTbl)); });
 }
 
 void TfrmKvdTblDesign::btnTBTrigEditClick()
 {
     const int i = btnTBTrigEdit->property("Tag").toInt();
     if (!hasColumn(*this) || i < 0 || i >= curTbl.Trigs.size()) return;
-    const int sel = int(fSelCol);
-    TTriggerLayout t = curTbl.Trigs[i];
-    if (!single(frmKvdTrig)->editTrigger(t, columnNames(curTbl))) return;
-    curTbl.Trigs[i] = t;
-    relayout(*this, sel + 1);
+    editListItem(*this, curTbl.Trigs, curTbl.Trigs[i], i,
+                 [this](TTriggerLayout& t) { return single(frmKvdTrig)->editTrigger(t, columnNames(curTbl)); });
 }
 
 void TfrmKvdTblDesign::btnTBTrigRemoveClick()
@@ -513,15 +521,9 @@ void TfrmKvdTblDesign::btnTBTrigRemoveClick()
 
 void TfrmKvdTblDesign::mnuTriggersItemClick(QObject* Sender)
 {
-    const int i = senderTag(Sender);
-    if (i < 0 || i >= curTbl.Trigs.size()) return;
-    selectGridCell(int(std::max<qintptr>(fSelCol, 0)) + 1,
-                   TblGridRow::FirstItem + int(curTbl.FKeys.size() + curTbl.Idxs.size()) + i);
-    btnTBTrigEdit->setProperty("Tag", i);
-    btnTBTrigRemove->setProperty("Tag", i);
-    const QChar a = menuAction(senderCaption(Sender));
-    if (a == u'E') btnTBTrigEditClick();
-    else if (a == u'R') btnTBTrigRemoveClick();
+    itemMenuClick(*this, Sender, int(curTbl.Trigs.size()),
+                  TblGridRow::FirstItem + int(curTbl.FKeys.size() + curTbl.Idxs.size()), btnTBTrigEdit,
+                  btnTBTrigRemove, &TfrmKvdTblDesign::btnTBTrigEditClick, &TfrmKvdTblDesign::btnTBTrigRemoveClick);
 }
 
 // ---- removing with a question ----
@@ -660,7 +662,6 @@ void TfrmKvdTblDesign::showHelp(int x, int y, const QString& text, const QString
     const int left = align == 1 ? x - w / 2 : align == 2 ? x - w : x;
     pnlHelp->move(mapToGlobal(QPoint(left, y)));
     pnlHelp->show();
-    pnlHelp->raise();
 }
 
 void TfrmKvdTblDesign::hideHelp()

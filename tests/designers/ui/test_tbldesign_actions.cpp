@@ -8,6 +8,7 @@
 #include "KvdFKey.h"
 #include "KvdTblDesign.h"
 #include "KvdTrig.h"
+#include "ParentChildFixture.h"
 #include "SQLiteTestUtil.h"
 #include "TMenuItem.h"
 
@@ -21,12 +22,6 @@
 using namespace KvdTblDesignLayout;
 
 namespace {
-QByteArray fileBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // A message as the message window holds it: its CRs are line breaks there.
 QString shown(QString text) { return text.replace(u'\r', u'\n'); }
 
@@ -63,21 +58,12 @@ struct TblActions : ::testing::Test {
         KvdDryRun::RollbackHook() = nullptr;
     }
 
-    // p with rows, c with rows whose keys name p, a view and a trigger on p; foreign keys on.
     void openParentChild(const char* journalMode)
     {
         path = NewDBPath("tblact");
         db = std::make_unique<TSQLite3Database>();
         ASSERT_TRUE(db->Open(path, 0, false, false, false));
-        RawExec(*db, (QByteArray("PRAGMA journal_mode=") + journalMode).constData());
-        RawExec(*db, "CREATE TABLE p(id INTEGER PRIMARY KEY, code);"
-                     "INSERT INTO p VALUES (1, 'a'), (2, 'b'), (3, 'c');"
-                     "CREATE TABLE c(pid REFERENCES p(id), x);"
-                     "INSERT INTO c VALUES (1, 'x1'), (2, 'x2'), (2, 'x3');"
-                     "CREATE VIEW vp AS SELECT code FROM p;"
-                     "CREATE TABLE log(n);"
-                     "CREATE TRIGGER tp AFTER UPDATE ON p BEGIN INSERT INTO log VALUES (1); END;"
-                     "PRAGMA foreign_keys=1;");
+        CreateParentChild(*db, journalMode);
     }
     void openWith(const char* sql)
     {
@@ -111,7 +97,7 @@ TEST_F(TblActions, CreationTestPassesAndLeavesTheDatabaseAsItWas)
     for (const char* mode : {"DELETE", "WAL"}) {
         SCOPED_TRACE(mode);
         openParentChild(mode);
-        const QByteArray before = fileBytes(path);
+        const QByteArray before = FileBytes(path);
         const QString was = state();
         prompts.clear();
         alter("p", [&](QWidget* w) {
@@ -124,7 +110,7 @@ TEST_F(TblActions, CreationTestPassesAndLeavesTheDatabaseAsItWas)
         EXPECT_EQ(lastPrompt().header, "Table-Creation test PASSED");
         EXPECT_EQ(lastPrompt().message, "Test passed SQLite Engine verification without errors.");
         if (QByteArray(mode) == "DELETE") {
-            EXPECT_EQ(fileBytes(path), before);
+            EXPECT_EQ(FileBytes(path), before);
         }
         EXPECT_EQ(state(), was);
         EXPECT_EQ(fkState(), "1");
@@ -136,7 +122,7 @@ TEST_F(TblActions, CreationTestPassesAndLeavesTheDatabaseAsItWas)
 TEST_F(TblActions, CommitInATriggerBodyFailsTheTestAndLeavesTheFile)
 {
     openParentChild("DELETE");
-    const QByteArray before = fileBytes(path);
+    const QByteArray before = FileBytes(path);
     alter("p", [&](QWidget* w) {
         WhenModal([](QWidget* t) {
             Find<TSynEdit>(t, "memTrigStmt")->SetText("SELECT 1; END; COMMIT; --");
@@ -150,7 +136,7 @@ TEST_F(TblActions, CommitInATriggerBodyFailsTheTestAndLeavesTheFile)
     });
     EXPECT_EQ(lastPrompt().header, "WARNING: Table-Creation Error");
     EXPECT_TRUE(lastPrompt().message.contains("not authorized")) << lastPrompt().message;
-    EXPECT_EQ(fileBytes(path), before);
+    EXPECT_EQ(FileBytes(path), before);
     EXPECT_TRUE(autocommit());
 }
 
@@ -196,11 +182,8 @@ TEST_F(TblActions, CreationTestFailureTexts)
 TEST_F(TblActions, CancelInTheProgressWindowRollsTheTestBack)
 {
     openParentChild("DELETE");
-    // a larger schema gives the test's DROP enough steps to show progress
-    QString pad = "BEGIN;";
-    for (int i = 0; i < 500; ++i) pad += QString("CREATE TABLE pad%1(a, b, c);").arg(i);
-    RawExec(*db, (pad + "COMMIT;").toUtf8().constData());
-    const QByteArray before = fileBytes(path);
+    PadSchema(*db);
+    const QByteArray before = FileBytes(path);
     bool clicked = false;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -219,7 +202,7 @@ TEST_F(TblActions, CancelInTheProgressWindowRollsTheTestBack)
     EXPECT_TRUE(clicked);
     EXPECT_EQ(lastPrompt().header, "WARNING: Table-Creation Error");
     EXPECT_TRUE(lastPrompt().message.contains("interrupted")) << lastPrompt().message;
-    EXPECT_EQ(fileBytes(path), before);
+    EXPECT_EQ(FileBytes(path), before);
     EXPECT_TRUE(autocommit());
     EXPECT_EQ(fkState(), "1");
 }
@@ -403,6 +386,46 @@ TEST_F(TblActions, PopupMenuCaptionsSeparatorsAndItems)
         EXPECT_EQ(dlg.curTbl.Cols[1].fName, "code");
         EXPECT_EQ(dlg.fSelCol, 2);
         (void)w;
+    });
+}
+
+TEST_F(TblActions, IndexAndTriggerThroughTheToolbarAndTheirGridRows)
+{
+    openWith("CREATE TABLE t(id INTEGER PRIMARY KEY, code);");
+    alter("t", [&](QWidget* w) {
+        dlg.selectGridCell(2, 1);
+        QString proposed;
+        WhenModal([&](QWidget* idx) {
+            proposed = Find<QLineEdit>(idx, "edtName")->text();
+            Accept(idx);
+        });
+        Click(w, "btnTBIndexAdd");
+        EXPECT_EQ(proposed, "Idx_t_code");
+        ASSERT_EQ(dlg.curTbl.Idxs.size(), 1);
+        EXPECT_EQ(dlg.curTbl.Idxs[0].IdxFields, "code");
+        EXPECT_EQ(dlg.Grid().Cells(2, TblGridRow::FirstItem), "1");
+
+        // the index row arms the toolbar's Edit, which opens that index
+        dlg.selectGridCell(2, TblGridRow::FirstItem);
+        ASSERT_TRUE(Find<QToolButton>(w, "btnTBIndexEdit")->isEnabled());
+        WhenModal([](QWidget* idx) {
+            Find<QLineEdit>(idx, "edtName")->setText("ix_code");
+            Accept(idx);
+        });
+        Click(w, "btnTBIndexEdit");
+        EXPECT_EQ(dlg.curTbl.Idxs[0].IdxName, "ix_code");
+
+        // the toolbar's trigger fires on UPDATE, the menu's on UPDATE OF the column
+        dlg.selectGridCell(2, 1);
+        WhenModal([](QWidget* t) { Accept(t); });
+        Click(w, "btnTBTrigAdd");
+        WhenModal([](QWidget* t) { Accept(t); });
+        dlg.mnuTriggers->Items(0)->Click();
+        ASSERT_EQ(dlg.curTbl.Trigs.size(), 2);
+        EXPECT_EQ(dlg.curTbl.Trigs[0].trigName, "Trig_t_code");
+        EXPECT_EQ(dlg.curTbl.Trigs[0].trigEvent, 3);
+        EXPECT_EQ(dlg.curTbl.Trigs[1].trigEvent, 4);
+        EXPECT_EQ(dlg.Grid().Cells(2, 0), "2.i.t");
     });
 }
 
