@@ -101,15 +101,11 @@ bool KvdDryRun::testTableScript(TSQLite3Database& DB, const TStringList& Script,
         sl.Insert(0, QStringLiteral("DROP TABLE IF EXISTS ") + prefix + QuoteIdent(TableName, false, false) + u';');
     }
     QString err;
-    TDryRunOutcome outcome;
-    if (Progress && DB.Handle()) {
-        const TBackupProgressCallback previous = DB.ProgressHandler();
-        DB.SetProgressHandler(Progress);
-        outcome = Run(DB, [&] { return DB.ExecuteList(sl); }, err);
-        DB.SetProgressHandler(previous);
-    } else {
-        outcome = Run(DB, [&] { return DB.ExecuteList(sl); }, err);
-    }
+    const TBackupProgressCallback previous = DB.ProgressHandler();
+    const bool ownProgress = Progress && DB.Handle();
+    if (ownProgress) DB.SetProgressHandler(Progress);
+    const TDryRunOutcome outcome = Run(DB, [&] { return DB.ExecuteList(sl); }, err);
+    if (ownProgress) DB.SetProgressHandler(previous);
     switch (outcome) {
     case drBeginFailed:
         E = QStringLiteral("Error starting Transaction: ") + err;

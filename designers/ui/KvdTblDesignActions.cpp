@@ -27,14 +27,14 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QToolButton>
-#include <exception>
-#include <typeinfo>
 
 using namespace KvdTblDesignLayout;
 
 namespace {
 
 QString S(const char* s) { return QString::fromLatin1(s); }
+
+const char* const CreateTableDocs = "https://www.sqlite.org/lang_createtable.html";
 
 int senderTag(QObject* Sender)
 {
@@ -148,7 +148,7 @@ void TfrmKvdTblDesign::buildActions()
     connect(btnFKeyCol, &QToolButton::clicked, this, [this] { lblColForeignKeyClick(); });
     connect(btnTemplate, &QPushButton::clicked, this, [this] { btnTemplateClick(); });
     connect(btnDocs2, &QPushButton::clicked, this, [this] { lblTableSQLHelpClick(); });
-    btnDocs2->setToolTip(QStringLiteral("https://www.sqlite.org/lang_createtable.html"));
+    btnDocs2->setToolTip(S(CreateTableDocs));
 
     const auto hide = [this] { hideHelp(); };
     const auto help = [this](TTblHelp which, QWidget* atX, int x, QWidget* atY, int y) {
@@ -616,7 +616,7 @@ void TfrmKvdTblDesign::mnuTableSetCopySQL1Click() { SetClipboardText(memSQL->Tex
 
 void TfrmKvdTblDesign::lblTableSQLHelpClick()
 {
-    ShellOpen(QStringLiteral("https://www.sqlite.org/lang_createtable.html"), QString(), 1, QString());
+    ShellOpen(S(CreateTableDocs), QString(), 1, QString());
 }
 
 void TfrmKvdTblDesign::mnuTableSetTestCreate1Click()
@@ -636,12 +636,7 @@ void TfrmKvdTblDesign::mnuTableSetTestCreate1Click()
     };
     QString E;
     setEnabled(false);
-    try {
-        KvdDryRun::testTableScript(*fSQL, script, curTbl.dbName, curTbl.tblName, E, progress);
-    } catch (const std::exception& e) {
-        E = QStringLiteral("Exception while processing SQL (") + QString::fromLatin1(typeid(e).name()) +
-            QStringLiteral("): ") + QString::fromUtf8(e.what());
-    }
+    KvdDryRun::testTableScript(*fSQL, script, curTbl.dbName, curTbl.tblName, E, progress);
     setEnabled(true);
     if (prg) prg->endProgress();
     if (!E.isEmpty())
