@@ -454,8 +454,7 @@ bool TfrmKvdTblDesign::GetDesignerTableLayout(TTableLayout& tbl, TSQLite3Databas
     fEditActive = false;
     for (QWidget* w : {static_cast<QWidget*>(cbTemplate), static_cast<QWidget*>(cbTableCreateAsTemp),
                        static_cast<QWidget*>(cbTableCreateIfNotExist), static_cast<QWidget*>(cbTableCreateDropped),
-                       static_cast<QWidget*>(cbVirtualType), static_cast<QWidget*>(cbIsVirtual),
-                       static_cast<QWidget*>(btnTemplate)})
+                       static_cast<QWidget*>(cbVirtualType), static_cast<QWidget*>(cbIsVirtual)})
         w->setEnabled(allowOtherTmpl);
     fEditedTable = allowOtherTmpl ? QString::fromLatin1(NewTableMarker) : t.tblName;
     layoutToGrid(curTbl);
