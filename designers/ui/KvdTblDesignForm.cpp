@@ -89,7 +89,7 @@ void setComboText(QComboBox* c, const QString& text)
     }
 }
 
-// Whether the comma list of markers in a row-0 text holds m.
+// A row-0 text without the marker m.
 QString withoutMarker(QString text, const QString& m)
 {
     text.remove(m);
