@@ -246,6 +246,9 @@ private:
     void selectWholeColumn(int gridCol);
     void selectWholeRow(int gridRow);
     void setTableNameBox(const TTableNameCheck& c);
+    // The selected column's name and type as both editors set them.
+    void setColumnName(const QString& name);
+    void setColumnType(const TTypeSpec& ts);
     int runDesigner();
 
     bool inSelection(int ACol, int ARow) const;

@@ -89,7 +89,7 @@ void setComboText(QComboBox* c, const QString& text)
     }
 }
 
-// Whether the comma list of markers in a row-0 text holds m.
+// A row-0 text without the marker m.
 QString withoutMarker(QString text, const QString& m)
 {
     text.remove(m);
@@ -454,8 +454,7 @@ bool TfrmKvdTblDesign::GetDesignerTableLayout(TTableLayout& tbl, TSQLite3Databas
     fEditActive = false;
     for (QWidget* w : {static_cast<QWidget*>(cbTemplate), static_cast<QWidget*>(cbTableCreateAsTemp),
                        static_cast<QWidget*>(cbTableCreateIfNotExist), static_cast<QWidget*>(cbTableCreateDropped),
-                       static_cast<QWidget*>(cbVirtualType), static_cast<QWidget*>(cbIsVirtual),
-                       static_cast<QWidget*>(btnTemplate)})
+                       static_cast<QWidget*>(cbVirtualType), static_cast<QWidget*>(cbIsVirtual)})
         w->setEnabled(allowOtherTmpl);
     fEditedTable = allowOtherTmpl ? QString::fromLatin1(NewTableMarker) : t.tblName;
     layoutToGrid(curTbl);
@@ -676,25 +675,15 @@ void TfrmKvdTblDesign::cbCheckChange(QObject* Sender)
         TFieldLayout& col = curTbl.Cols[fSelCol];
         const int gc = int(fSelCol) + 1;
         switch (tag) {
-        case TblGridRow::Name: {
-            const int other = findColumn(value);
-            lblColDuplicate->setVisible(other >= 0 && other != fSelCol);
-            col.fName = value;
+        case TblGridRow::Name:
+            setColumnName(value);
             FGrid.SetCells(gc, TblGridRow::Name, value);
-            updateWarnings();
             break;
-        }
-        case TblGridRow::Type: {
-            const QString full = Sender == cbFieldSpec ? cbType->currentText() + u'(' + value + u')'
-                                                       : value + u'(' + cbFieldSpec->currentText() + u')';
-            const TTypeSpec ts = splitTypeSpec(full);
-            col.fType = ts.TypeName;
-            col.fVarSpec = ts.VarSpec();
-            setComboText(cbType, ts.TypeName);
-            setComboText(cbFieldSpec, ts.Spec);
+        case TblGridRow::Type:
+            setColumnType(splitTypeSpec(Sender == cbFieldSpec ? cbType->currentText() + u'(' + value + u')'
+                                                              : value + u'(' + cbFieldSpec->currentText() + u')'));
             FGrid.SetCells(gc, TblGridRow::Type, col.fType + col.fVarSpec);
             break;
-        }
         case TblGridRow::Check: col.fCheckFunc = value; FGrid.SetCells(gc, tag, value); break;
         case TblGridRow::Collation: col.fCollation = value; FGrid.SetCells(gc, tag, value); break;
         case TblGridRow::Default: col.fDefVal = value; FGrid.SetCells(gc, tag, value); break;
@@ -706,6 +695,23 @@ void TfrmKvdTblDesign::cbCheckChange(QObject* Sender)
     }
     fEditActive = true;
     refreshSQL();
+}
+
+void TfrmKvdTblDesign::setColumnName(const QString& name)
+{
+    const int other = findColumn(name);
+    lblColDuplicate->setVisible(other >= 0 && other != fSelCol);
+    curTbl.Cols[fSelCol].fName = name;
+    updateWarnings();
+}
+
+void TfrmKvdTblDesign::setColumnType(const TTypeSpec& ts)
+{
+    TFieldLayout& col = curTbl.Cols[fSelCol];
+    col.fType = ts.TypeName;
+    col.fVarSpec = ts.VarSpec();
+    setComboText(cbType, ts.TypeName);
+    setComboText(cbFieldSpec, ts.Spec);
 }
 
 void TfrmKvdTblDesign::cbAllowNullClick(QObject* Sender)
@@ -932,22 +938,11 @@ void TfrmKvdTblDesign::sgTableSetEditText(int ACol, int ARow, const QString& Val
     try {
         TFieldLayout& col = curTbl.Cols[fSelCol];
         switch (ARow) {
-        case TblGridRow::Name: {
-            const int other = findColumn(Value);
-            lblColDuplicate->setVisible(other >= 0 && other != fSelCol);
-            col.fName = Value;
+        case TblGridRow::Name:
+            setColumnName(Value);
             edtColName->setText(Value);
-            updateWarnings();
             break;
-        }
-        case TblGridRow::Type: {
-            const TTypeSpec ts = splitTypeSpec(Value);
-            col.fType = ts.TypeName;
-            col.fVarSpec = ts.VarSpec();
-            setComboText(cbType, ts.TypeName);
-            setComboText(cbFieldSpec, ts.Spec);
-            break;
-        }
+        case TblGridRow::Type: setColumnType(splitTypeSpec(Value)); break;
         case TblGridRow::Check: col.fCheckFunc = Value; setComboText(cbCheck, Value); break;
         case TblGridRow::Collation: col.fCollation = Value; setComboText(cbCollation, Value); break;
         case TblGridRow::Default: col.fDefVal = Value; setComboText(cbDefault, Value); break;

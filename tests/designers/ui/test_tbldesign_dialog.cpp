@@ -238,6 +238,26 @@ TEST_F(TblDesigner, TableNameBoxFlagsTakenAndRefusedNames)
     EXPECT_TRUE(sql.contains("CREATE TABLE \"orders2\"")) << sql;
 }
 
+TEST_F(TblDesigner, StartingFromATableTakesItsColumnsAndAsksAboutTheName)
+{
+    QString name, sql, links;
+    answer = [](const MessgPrompt& p) {
+        return p.routine == "ConfirmYesNoCancel" ? MessgAnswer::No() : MessgAnswer::Ok();
+    };
+    EXPECT_TRUE(RunModal([&] { return dlg.GetDesignerSQL(db.get(), name, sql, links, "orders", true, "main"); },
+                         [&](QWidget* w) {
+                             EXPECT_EQ(dlg.edtTableName->text(), "orders");
+                             EXPECT_EQ(dlg.Grid().ColCount(), 4);
+                             EXPECT_EQ(dlg.Grid().Cells(3, 2), "price");
+                             Accept(w);
+                         }));
+    ASSERT_EQ(prompts.size(), 1);
+    EXPECT_EQ(prompts[0].routine, "ConfirmYesNoCancel");
+    EXPECT_EQ(name, "orders");
+    EXPECT_TRUE(sql.contains("\"price\" DECIMAL(10,2)")) << sql;
+    EXPECT_EQ(links, "id=id\r\nname=name\r\nprice=price\r\n");
+}
+
 TEST_F(TblDesigner, CancelOnTheNameQuestionKeepsTheDialogOpen)
 {
     QString name = "orders", sql, links;
