@@ -363,10 +363,12 @@ private:
 
     // ---- state: query editor commands ----
     QString fQuickHelpStr;
+    // The documentation elements cbDocsSQLItem shows (hlp's names).
+    TStringList fDocsItems;
     void buildEditorCommands();
     void buildDocsPage();
+    // Enables the calculator items while the calculator is there, Undo while the editor can undo.
     void updateEditorCommands();
-    void commentEditor(TSynEdit* Editor, int Tag);
 
     // ---- state: results filter and column pop-up ----
 
