@@ -45,6 +45,7 @@ struct Window {
     QString folder;
     std::unique_ptr<TfrmKvdMain> w;
     QString chosenFile;   // the file dialogs' answer
+    MessgPrompt lastDialog;
 
     explicit Window(const QString& name)
     {
@@ -53,7 +54,10 @@ struct Window {
         EXPECT_TRUE(QFile::copy(LODESTAFF_TEST_DATA "/chinook/Chinook_Sqlite.sqlite", file));
         QFile(file).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
         setMessgResponder([this](const MessgPrompt& p) {
-            if (p.routine == "BrowseForFile") return MessgAnswer::Accept(chosenFile);
+            if (p.routine == "BrowseForFile") {
+                lastDialog = p;
+                return chosenFile.isEmpty() ? MessgAnswer::Cancel() : MessgAnswer::Accept(chosenFile);
+            }
             return p.modal ? MessgAnswer::No() : MessgAnswer();
         });
         w = std::make_unique<TfrmKvdMain>();
@@ -96,21 +100,13 @@ struct Window {
         w->memQry->SetSelStart(selStart);
         w->memQry->SetSelLength(selLen);
     }
-    // The texts Ctrl+Up steps back through, newest first.
-    QStringList walkBack()
+    // The texts Ctrl+Up (Ctrl+Down) steps through while the button shows.
+    QStringList walk(Qt::Key key)
     {
+        QPushButton* b = key == Qt::Key_Up ? w->btnQryHistPrev : w->btnQryHistNext;
         QStringList l;
-        while (!w->btnQryHistPrev->isHidden()) {
-            QTest::keyClick(w->memQry, Qt::Key_Up, Qt::ControlModifier);
-            l << text();
-        }
-        return l;
-    }
-    QStringList walkForward()
-    {
-        QStringList l;
-        while (!w->btnQryHistNext->isHidden()) {
-            QTest::keyClick(w->memQry, Qt::Key_Down, Qt::ControlModifier);
+        while (!b->isHidden()) {
+            QTest::keyClick(w->memQry, key, Qt::ControlModifier);
             l << text();
         }
         return l;
@@ -183,7 +179,7 @@ TEST(EditorCommands, ClipboardItemsAndWhichOfThemPush)
     EXPECT_EQ(k.text(), "pasted\r\nline");
     QTest::mouseClick(k.w->btnClrQry, Qt::LeftButton);
     EXPECT_EQ(k.text(), "");
-    EXPECT_EQ(k.walkBack(), QStringList({"pasted\r\nline", "before right-click", "SELECT x FROM t", "first"}));
+    EXPECT_EQ(k.walk(Qt::Key_Up), QStringList({"pasted\r\nline", "before right-click", "SELECT x FROM t", "first"}));
 
     // the Query menu's items do the same
     cb->setText("from the menu");
@@ -364,6 +360,9 @@ TEST(EditorCommands, QueryFiles)
         EXPECT_EQ(k.text(), cafe) << c.name;
         EXPECT_EQ(k.w->lblStatus->text(), "Query Loaded successfuly.") << c.name;
     }
+    EXPECT_EQ(k.lastDialog.header, "Open SQL file...");
+    EXPECT_EQ(k.lastDialog.filter, "SQL files (*.sql*);;All files (*)");
+    EXPECT_FALSE(k.lastDialog.save);
     QTest::keyClick(k.w->memQry, Qt::Key_Up, Qt::ControlModifier);
     EXPECT_EQ(k.text(), "before");
 
@@ -378,6 +377,9 @@ TEST(EditorCommands, QueryFiles)
     k.chosenFile = k.folder + "/saved";   // the default extension is added
     k.click("Save Query to File...", k.w->mmnuQuery);
     EXPECT_EQ(k.w->lblStatus->text(), "Query Saved successfuly.");
+    EXPECT_EQ(k.lastDialog.header, "Save SQL file...");
+    EXPECT_EQ(k.lastDialog.filter, "SQL Files (*.sql*);;All files (*)");
+    EXPECT_TRUE(k.lastDialog.save);
     EXPECT_EQ(readAll(k.folder + "/saved.sql"), QByteArray("SELECT 'caf\xC3\xA9'\r\nFROM t\r\n"));
 
     k.chosenFile = k.folder + "/saved.sql/below.sql";   // a folder that cannot be written to
@@ -443,8 +445,8 @@ TEST(EditorCommands, CtrlUpWalksBackThroughTheQuickSQLTexts)
     // Ctrl+Up: every replaced text, newest first; Ctrl+Down: forward to the last one again
     QStringList back = shown.mid(0, shown.size() - 1);
     std::reverse(back.begin(), back.end());
-    EXPECT_EQ(k.walkBack(), back);
-    EXPECT_EQ(k.walkForward(), shown.mid(1));
+    EXPECT_EQ(k.walk(Qt::Key_Up), back);
+    EXPECT_EQ(k.walk(Qt::Key_Down), shown.mid(1));
 }
 
 #include "test_editor_commands_window.moc"
