@@ -355,6 +355,12 @@ void TfrmKvdTblDesign::buildGrid()
     };
     sgTable->OnColumnMoved = [this](int FromIndex, int ToIndex) { sgTableColumnMoved(FromIndex, ToIndex); };
     installDrawing();
+    // A closed cell editor leaves its typed text; the cell shows the value as taken.
+    connect(sgTable->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [this] {
+        if (fSelCol < 0 || fSelCol >= curTbl.Cols.size()) return;
+        const TFieldLayout& c = curTbl.Cols[fSelCol];
+        FGrid.SetCells(int(fSelCol) + 1, TblGridRow::Type, c.fType + c.fVarSpec);
+    });
     connect(sgTable->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int section) { sgTableFixedCellClick(section + 1, 0); });
     connect(sgTable->verticalHeader(), &QHeaderView::sectionClicked, this,

@@ -79,6 +79,8 @@ struct TblDesigner : ::testing::Test {
     void closeCellEditor()
     {
         if (QLineEdit* e = cellEditor()) QTest::keyClick(e, Qt::Key_Return);
+        QApplication::processEvents(); // the view closes its editor from the event loop
+        EXPECT_EQ(cellEditor(), nullptr);
     }
     void typeInto(QWidget* w, const QString& text)
     {
@@ -133,12 +135,13 @@ TEST_F(TblDesigner, AlteringKeepsCaptionsConflictClausesAndPrecision)
         EXPECT_EQ(previewLine("\"name\""), "\"name\" TEXT NOT NULL ON CONFLICT IGNORE UNIQUE,") << preview();
 
         // the type cell of price typed in again as it stands
-        typeInCell(3, 3, "DECIMAL(10,2)");
+        typeInCell(3, 3, "decimal(10,2)");
         EXPECT_EQ(dlg.curTbl.Cols[2].fType, "DECIMAL");
         EXPECT_EQ(dlg.curTbl.Cols[2].fVarSpec, "(10,2)");
         EXPECT_EQ(dlg.cbFieldSpec->currentText(), "10,2");
         EXPECT_TRUE(previewLine("\"price\"").startsWith("\"price\" DECIMAL(10,2)")) << preview();
         closeCellEditor();
+        EXPECT_EQ(dlg.Grid().Cells(3, 3), "DECIMAL(10,2)");
 
         // the length box on a varchar
         typeInto(dlg.cbType, "varchar");
