@@ -102,6 +102,8 @@ public:
     QLabel* lblDependantsWarn = nullptr;
 
     // ---- controls: toolbar ----
+    // Every button's "Tag" property: the key kind of the add buttons, and for the Edit and Remove
+    // buttons the index of the item the grid's row selection chose (-1 none).
     QWidget* tbDesign = nullptr;
     QToolButton* btnTBColAdd = nullptr;
     QToolButton* btnTBColDup = nullptr;
