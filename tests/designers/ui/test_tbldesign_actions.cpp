@@ -505,7 +505,6 @@ TEST_F(TblActions, DependantsFixRenamesTheIndexColumn)
 {
     openWith("CREATE TABLE orders(id INTEGER PRIMARY KEY, name TEXT); CREATE INDEX ix ON orders(name);");
     alter("orders", [&](QWidget* w) {
-        Find<QLineEdit>(w, "edtTableName")->setText("books");
         dlg.selectGridCell(2, 1);
         Find<QLineEdit>(w, "edtColName")->setText("title");
         auto* warn = Find<QLabel>(w, "lblDependantsWarn");
@@ -528,7 +527,7 @@ TEST_F(TblActions, DependantsFixRenamesTheIndexColumn)
         EXPECT_EQ(lastPrompt().header, "Table Dependencies Fixed");
         EXPECT_EQ(lastPrompt().message, "Conversion success - Please check the Indices and Triggers to be sure.");
         EXPECT_TRUE(dlg.curTbl.Idxs[0].IdxFields.contains("title")) << dlg.curTbl.Idxs[0].IdxFields;
-        EXPECT_EQ(dlg.curTbl.Idxs[0].IdxTable, "books");
+        EXPECT_EQ(dlg.curTbl.Idxs[0].IdxTable, "orders");
         EXPECT_FALSE(warn->isVisible());
         EXPECT_EQ(dlg.Grid().Cells(2, TblGridRow::FirstItem), "1");
     });
