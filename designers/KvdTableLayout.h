@@ -56,6 +56,9 @@ struct TTableLayout {
     TFKeyList FKeys;
     TIndexList Idxs;
     TTriggerList Trigs;
+    // Read from pragma_table_xinfo because the CREATE TABLE parser refused the table: the
+    // designers must not rebuild it.
+    bool layoutRefused = false;
 };
 
 // Conflict clauses, shared by every constraint reader and writer.
