@@ -80,6 +80,27 @@ bool markerFree(const QString& T)
     return KvdSQLTemplates::ExpandTemplate(QStringLiteral("||") + T + u'x', {}).Text == T + u'x';
 }
 
+// Edit, Drop and Show SQL over one index or trigger, as command lines.
+TMenuSpecs objectItems(bool Index, const QString& Name, const QString& SQL, int Tag, bool Edit, bool Show,
+                       const QString& ShowCaption)
+{
+    const QString kind = Index ? QStringLiteral("INDEX") : QStringLiteral("TRIGGER");
+    const QString word = Index ? QStringLiteral("Index... ") : QStringLiteral("Trigger... ");
+    const TMenuHandler x = TMenuHandler::IndexCommand;
+    TMenuSpecs r;
+    if (Edit) r << item(QStringLiteral("Edit ") + word, Tag, 40, ObjectCommandLine(QStringLiteral("ALTER"), kind, Name, SQL), x);
+    r << item(QStringLiteral("Drop ") + word, Tag, 41, ObjectCommandLine(QStringLiteral("REMOVE"), kind, Name, SQL), x);
+    if (Show) r << item(ShowCaption, Tag, 31, ObjectCommandLine(QStringLiteral("SHOWSQL"), kind, Name, SQL), x);
+    return r;
+}
+
+// The title, a line and the item that creates another one.
+TMenuSpecs objectMenuHead(const QString& Name, const QString& Create, int Tag)
+{
+    return {title(QStringLiteral("[ ") + Name + QStringLiteral(" ]")), separator(),
+            item(Create, Tag, 14, QString(), TMenuHandler::IndexAdd)};
+}
+
 }  // namespace
 
 bool ParseMenuHint(const QString& Hint, TMenuCommand& Cmd)
@@ -289,35 +310,16 @@ TTableSubMenus TableMenuSpecs(const TDBObjRec& N, const TMenuContext& C)
                           TMenuHandler::TableAlter, false, edit);
     r.Indexes << item(QStringLiteral("Create new Index..."), 0, 14, QString(), TMenuHandler::IndexAdd, true);
     r.Triggers << item(QStringLiteral("Create new Trigger..."), 10, 14, QString(), TMenuHandler::IndexAdd, true);
-    const TMenuHandler x = TMenuHandler::IndexCommand;
     for (int k = 0; k < C.Objects.size(); ++k) {
         const TMenuObjectRow& o = C.Objects[k];
         const int row = k + 1;
         const QString K = o.Type.trimmed().left(3).toUpper();
         const bool hasSQL = !o.SQL.trimmed().isEmpty();
-        TMenuSpec obj = item(u'"' + o.Name + u'"', row, K == QLatin1String("IND") ? 48 : 47, QString(), TMenuHandler::None);
-        if (K == QLatin1String("IND")) {
-            const QString kind = QStringLiteral("INDEX");
-            if (hasSQL)
-                obj.Items << item(QStringLiteral("Edit Index... "), row, 40,
-                                  ObjectCommandLine(QStringLiteral("ALTER"), kind, o.Name, o.SQL), x);
-            obj.Items << item(QStringLiteral("Drop Index... "), row, 41,
-                              ObjectCommandLine(QStringLiteral("REMOVE"), kind, o.Name, o.SQL), x);
-            if (hasSQL)
-                obj.Items << item(QStringLiteral("Show SQL "), row, 31,
-                                  ObjectCommandLine(QStringLiteral("SHOWSQL"), kind, o.Name, o.SQL), x);
-            r.Indexes << obj;
-        } else if (K == QLatin1String("TRI")) {
-            const QString kind = QStringLiteral("TRIGGER");
-            obj.Items << item(QStringLiteral("Edit Trigger... "), row, 40,
-                              ObjectCommandLine(QStringLiteral("ALTER"), kind, o.Name, o.SQL), x)
-                      << item(QStringLiteral("Drop Trigger... "), row, 41,
-                              ObjectCommandLine(QStringLiteral("REMOVE"), kind, o.Name, o.SQL), x);
-            if (hasSQL)
-                obj.Items << item(QStringLiteral("Show SQL "), row, 31,
-                                  ObjectCommandLine(QStringLiteral("SHOWSQL"), kind, o.Name, o.SQL), x);
-            r.Triggers << obj;
-        }
+        const bool index = K == QLatin1String("IND");
+        if (!index && K != QLatin1String("TRI")) continue;
+        TMenuSpec obj = item(u'"' + o.Name + u'"', row, index ? 48 : 47, QString(), TMenuHandler::None);
+        obj.Items = objectItems(index, o.Name, o.SQL, row, hasSQL || !index, hasSQL, QStringLiteral("Show SQL "));
+        (index ? r.Indexes : r.Triggers) << obj;
     }
     return r;
 }
@@ -326,18 +328,8 @@ TMenuSpecs IndexMenuSpecs(const TDBObjRec& N, bool Found, const QString& SQL)
 {
     TMenuSpecs r;
     if (N.sName.isEmpty()) return r;
-    const QString& n = N.sName;
-    const QString kind = QStringLiteral("INDEX");
-    const TMenuHandler x = TMenuHandler::IndexCommand;
-    r << title(QStringLiteral("[ ") + n + QStringLiteral(" ]")) << separator()
-      << item(QStringLiteral("Create New Index..."), 0, 14, QString(), TMenuHandler::IndexAdd);
-    if (Found) {
-        r << item(QStringLiteral("Edit Index... "), 0, 40, ObjectCommandLine(QStringLiteral("ALTER"), kind, n, SQL), x)
-          << item(QStringLiteral("Drop Index... "), 0, 41, ObjectCommandLine(QStringLiteral("REMOVE"), kind, n, SQL), x);
-        if (!SQL.isEmpty())
-            r << item(QStringLiteral("Show SQL to create ") + n, 0, 31,
-                      ObjectCommandLine(QStringLiteral("SHOWSQL"), kind, n, SQL), x);
-    }
+    r << objectMenuHead(N.sName, QStringLiteral("Create New Index..."), 0);
+    if (Found) r << objectItems(true, N.sName, SQL, 0, true, !SQL.isEmpty(), QStringLiteral("Show SQL to create ") + N.sName);
     return r;
 }
 
@@ -345,16 +337,9 @@ TMenuSpecs TriggerMenuSpecs(const TDBObjRec& N, bool Found, const QString& SQL)
 {
     TMenuSpecs r;
     if (N.sName.isEmpty()) return r;
-    const QString& n = N.sName;
-    const QString kind = QStringLiteral("TRIGGER");
-    const TMenuHandler x = TMenuHandler::IndexCommand;
-    r << title(QStringLiteral("[ ") + n + QStringLiteral(" ]")) << separator()
-      << item(QStringLiteral("Create Trigger..."), 10, 14, QString(), TMenuHandler::IndexAdd);
+    r << objectMenuHead(N.sName, QStringLiteral("Create Trigger..."), 10);
     if (Found && !SQL.isEmpty())
-        r << item(QStringLiteral("Edit Trigger... "), 0, 40, ObjectCommandLine(QStringLiteral("ALTER"), kind, n, SQL), x)
-          << item(QStringLiteral("Drop Trigger... "), 0, 41, ObjectCommandLine(QStringLiteral("REMOVE"), kind, n, SQL), x)
-          << item(QStringLiteral("Show SQL for \"") + n + u'"', 0, 31,
-                  ObjectCommandLine(QStringLiteral("SHOWSQL"), kind, n, SQL), x);
+        r << objectItems(false, N.sName, SQL, 0, true, true, QStringLiteral("Show SQL for \"") + N.sName + u'"');
     return r;
 }
 

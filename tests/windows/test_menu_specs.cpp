@@ -1,4 +1,5 @@
 // The schema tree's menu specs on real connections: captions, tags, hints and what stays disabled.
+#include "KvdMenuRuns.h"
 #include "KvdMenuSpecs.h"
 #include "KvdSQLTemplates.h"
 #include "KvdViewLayout.h"
@@ -82,6 +83,13 @@ TMenuContext selected(TSQLite3Database& db, const QString& Table, const QString&
     st->BindText(1, Table);
     while (st->Step() == SQLITE_ROW) c.Objects.append({st->ColumnText(0), st->ColumnText(1), st->ColumnText(2)});
     return c;
+}
+
+QString scalar(TSQLite3Database& db, const QString& sql)
+{
+    QString v;
+    EXPECT_TRUE(db.QuerySingleValue(v, sql)) << db.LastError().toStdString();
+    return v;
 }
 
 qint64 canaryRows(TSQLite3Database& db)
@@ -373,4 +381,26 @@ TEST(MenuSpecsHostile, NamesNeverChangeTheSQL)
         EXPECT_FALSE(i.Hint.startsWith("SQL=") && i.Enabled) << i.Caption.toStdString();
     }
     EXPECT_EQ(canaryRows(db), 5);
+}
+
+TEST(SchemaMenuRuns, RebuiltViewOnOneLineChangesNothing)
+{
+    auto db = OpenNewDB("viewrebuild");
+    RawExec(*db, "CREATE VIEW v AS SELECT 1 AS one;");
+    TViewLayout v;
+    ASSERT_TRUE(KvdViewLayout::readView(db.get(), "v", "main", v));
+    v.vSelect.clear();
+    v.Comment = "empty";
+    const TMenuRunResult r = KvdMenuRuns::ReplaceView(*db, v);
+    EXPECT_FALSE(r.Ok);
+    EXPECT_EQ(r.Status, "View build error: empty");
+    EXPECT_EQ(scalar(*db, "SELECT one FROM v"), "1");
+
+    // a CREATE that fails rolls the DROP back
+    ASSERT_TRUE(KvdViewLayout::readView(db.get(), "v", "main", v));
+    v.vSelect = "SELECT 1 +\r\n";
+    const TMenuRunResult bad = KvdMenuRuns::ReplaceView(*db, v);
+    EXPECT_FALSE(bad.Ok);
+    EXPECT_TRUE(bad.Status.startsWith("Error creating View: ")) << bad.Status.toStdString();
+    EXPECT_EQ(scalar(*db, "SELECT one FROM v"), "1");
 }
