@@ -4,6 +4,7 @@
 #include "KvdMenuSpecs.h"
 #include "KvdQueryHistory.h"
 #include "KvdResultsCells.h"
+#include "KvdSchemaNodes.h"
 #include "KvdSQLTemplates.h"
 #include "StdForm.h"
 #include "StdSQLite3.h"
@@ -24,6 +25,8 @@ class QScrollArea;
 class QSpinBox;
 class QTabWidget;
 class QTreeWidget;
+class QTreeWidgetItem;
+struct TSchemaTreeData;
 class QWidget;
 class TKMessg;
 class TKProgress;
@@ -231,6 +234,24 @@ public:
     void PushQueryText(const QString& Text, bool KeepPosition);
 
     // ---- schema tree (KvdMainTree.cpp) ----
+    // Rebuilds vtsDB (Mode 1 alphabetical, else creation order); answers the tables read plus the
+    // views listed.
+    int FillSchemaTree(int Mode);
+    void ClearSchemaTree();
+    // The records of the tree's nodes; each item holds its record's index (Qt::UserRole) and
+    // its image index (TreeImageRole).
+    const TDBObjRecs& SchemaNodes() const;
+    // The record of a tree item; nullptr for none.
+    const TDBObjRec* NodeRecord(QTreeWidgetItem* Item) const;
+    static constexpr int TreeImageRole = Qt::UserRole + 1;
+    // The record of the node that last took the focus.
+    TDBObjRec selObj;
+    void btnDBRefreshClick();
+    void btnDBListTablesClick();
+    // The sort items of "Sort Tables by": the sender's position picks the order.
+    void mnuTableSortByDesign1Click(QObject* Sender);
+    void vtsDBFocusChanging(QTreeWidgetItem* NewNode);
+    void vtsDBDblClick();
 
     // ---- Table Structure page (KvdMainTable.cpp) ----
 
@@ -305,7 +326,6 @@ private:
     void ShowDesignerSQL() {}
     void DrawStats();
     void closeResultsFilter();
-    int FillSchemaTree(int Mode);
     void ReadPragmaValues();
     void BuildAttachedMenu();
     void updateLanguageSupport();
@@ -344,6 +364,11 @@ private:
     void ResultsRemoveRow() {}
 
     // ---- state: schema tree ----
+    void buildSchemaTree();
+    // The nodes the tree shows, shared with its items.
+    std::shared_ptr<TSchemaTreeData> fTreeData;
+    // The order the tree was last filled in (creation order until the first fill).
+    int fTreeSortMode = 0;
 
     // ---- state: Table Structure page ----
 
