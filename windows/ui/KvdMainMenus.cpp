@@ -101,7 +101,7 @@ TNotifyEvent TfrmKvdMain::menuHandler(const TMenuSpec& Spec)
         if (parsed && c.Letter() == u'S') return [this](QObject* s) { mmnuDatabaseAttached1Click(s); };
         return {};
     case TMenuHandler::DBRefresh:
-        return [this](QObject*) { RefreshSchema(); };
+        return [this](QObject*) { btnDBRefreshClick(); };
     default:
         return {};
     }

@@ -55,6 +55,15 @@ TDBObjRec rec(int NodeKind, TDBObjKind Kind, const QString& Name, const QString&
     return r;
 }
 
+// The tree's own record of a node (the first of that name, under Table when given).
+TDBObjRec treeRec(const TfrmKvdMain& w, const QString& Name, const QString& Table = {})
+{
+    for (const TDBObjRec& r : w.SchemaNodes())
+        if (r.sName == Name && (Table.isEmpty() || r.sTableName == Table)) return r;
+    ADD_FAILURE() << "no node " << Name.toStdString();
+    return {};
+}
+
 QString scalar(TSQLite3Database& db, const QString& sql)
 {
     QString v;
@@ -203,12 +212,12 @@ TEST(SchemaMenus, ChinookMenusDispatched)
     Window x("chinookmenus", kChinookExtras, true);
     x.select("Track", "main", "okTable");
 
-    x.w->BuildDatabaseMenu(rec(0, okTable, "main"));
+    x.w->BuildNodeMenu(treeRec(*x.w, "main"));
     EXPECT_EQ(x.w->puDB->Items(0)->Caption(), "[ Main Schema in Chinook_Sqlite.sqlite ]");
     click(x.w->puDB, "Show Schema for main");
     EXPECT_EQ(x.resultRows(), 25);
 
-    x.w->BuildColumnMenu(rec(2, okColumn, "Name", "Track", "main", "NVARCHAR(200)"));
+    x.w->BuildNodeMenu(treeRec(*x.w, "Name", "Track"));
     click(x.w->puColumn, "Show SELECT filtered on Name");
     EXPECT_EQ(x.w->memQry->Text(), "SELECT * FROM Track WHERE Name = '';");
     EXPECT_EQ(x.w->memQry->SelStart(), 34);
@@ -217,7 +226,7 @@ TEST(SchemaMenus, ChinookMenusDispatched)
     EXPECT_FALSE(itemOf(x.w->puColumn, "Rename Column \"Name\"...   ")->isEnabled());
 
     // the table menu: generated submenus, and the title
-    x.w->BuildTableMenu(rec(1, okTable, "Track", "Track"));
+    x.w->BuildNodeMenu(treeRec(*x.w, "Track", "Track"));
     EXPECT_EQ(x.w->mnuTableSelect1->Caption(), "[Track]");
     EXPECT_EQ(x.w->mnuTableColumns1->Count(), 9);
     TMenuItem* price = itemOf(x.w->mnuTableColumns1, "UnitPrice");
@@ -232,7 +241,7 @@ TEST(SchemaMenus, ChinookMenusDispatched)
     EXPECT_EQ(shown->actions().size(), x.w->puTable->Count());
     shown->close();
 
-    x.w->BuildViewMenu(rec(1, okView, "CustomerNames", "CustomerNames"));
+    x.w->BuildNodeMenu(treeRec(*x.w, "CustomerNames", "CustomerNames"));
     click(x.w->puView, "Show View Result-set");
     EXPECT_EQ(x.resultRows(), 59);
     EXPECT_EQ(x.w->memQry->Text(), "SELECT * FROM CustomerNames;");
