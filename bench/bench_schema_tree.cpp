@@ -6,6 +6,8 @@
 #include "BenchSchemaFile.h"
 #include "KMessg.h"
 #include "KvdMain.h"
+#include "KvdProgram.h"
+#include "KvdSQLHiliter.h"
 #include "KvdTableLayout.h"
 #include "KvdViewLayout.h"
 #include "StdSQLite3.h"
@@ -83,11 +85,14 @@ int runBare(const QString& file)
 }
 
 // (a): RefreshSchema until the tree is filled, the last table selected and the tree painted once.
-int runWindow(int argc, char** argv, const QString& file, bool memory)
+int runWindow(int argc, char** argv, const QString& mode, const QString& file)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     setMessgResponder([](const MessgPrompt&) { return MessgAnswer(); });
+    // the language support form the program creates at start: its images and completion lists
+    TfrmKvdSQLHilite support;
+    frmKvdSQLHilite = &support;
     TfrmKvdMain w;
     w.Init(file, QStringLiteral("t1999"));
     w.Show();
@@ -97,7 +102,37 @@ int runWindow(int argc, char** argv, const QString& file, bool memory)
         w.vtsDB->repaint();
     };
     if (w.vtsDB->topLevelItemCount() == 0) return 3;
-    if (!memory) {
+    if (mode == QLatin1String("--detail")) {
+        // where a refresh goes, after a warm one: the readers alone, the node fill, the tree, the refresh
+        TSQLite3Database& db = *w.Connection();
+        const QStringList tables = names(db, "table"), views = names(db, "view");
+        refresh();
+        QElapsedTimer timer;
+        timer.start();
+        for (const QString& n : tables) {
+            TTableLayout L;
+            KvdTableLayout::convDBTableToLayout(&db, QString(), n, L);
+        }
+        for (const QString& n : views) {
+            TViewLayout V;
+            KvdViewLayout::readView(&db, n, QString(), V);
+            KvdViewLayout::readViewFields(&db, V);
+        }
+        const double bare = timer.nsecsElapsed() / 1e9;
+        timer.restart();
+        TDBObjRecs nodes;
+        KvdSchemaNodes::FillSchemaNodes(db, 0, nodes);
+        const double fill = timer.nsecsElapsed() / 1e9;
+        timer.restart();
+        w.FillSchemaTree(0);
+        const double tree = timer.nsecsElapsed() / 1e9;
+        timer.restart();
+        refresh();
+        std::printf("nodes=%d readers=%.4f node_fill=%.4f tree_fill=%.4f refresh=%.4f\n", int(nodes.size()), bare, fill,
+                    tree, timer.nsecsElapsed() / 1e9);
+        return 0;
+    }
+    if (mode == QLatin1String("--window")) {
         QElapsedTimer timer;
         timer.start();
         refresh();
@@ -139,8 +174,9 @@ int main(int argc, char** argv)
         QCoreApplication app(argc, argv);
         return runBare(QString::fromLocal8Bit(argv[2]));
     }
-    if (argc >= 3 && (qstrcmp(argv[1], "--window") == 0 || qstrcmp(argv[1], "--memory") == 0))
-        return runWindow(argc, argv, QString::fromLocal8Bit(argv[2]), qstrcmp(argv[1], "--memory") == 0);
+    for (const char* mode : {"--window", "--memory", "--detail"})
+        if (argc >= 3 && qstrcmp(argv[1], mode) == 0)
+            return runWindow(argc, argv, QString::fromLatin1(mode), QString::fromLocal8Bit(argv[2]));
 
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
@@ -183,6 +219,10 @@ int main(int argc, char** argv)
     PrintBenchLine(QStringLiteral("schema_tree"), result(1), 1.3);
     PrintBenchLine(QStringLiteral("schema_tree_shell"), result(2), 15.0);
 
+    const QString detail = dir.filePath(QStringLiteral("detail.txt"));
+    RunProcess(SelfPath(), {QStringLiteral("--detail"), file}, QString(), detail);
+    QFile d(detail);
+    if (d.open(QIODevice::ReadOnly)) std::printf("  %s", d.readAll().constData());
     const QString memOut = dir.filePath(QStringLiteral("memory.txt"));
     if (!RunProcess(SelfPath(), {QStringLiteral("--memory"), file}, QString(), memOut).ok) return 1;
     QFile m(memOut);

@@ -21,7 +21,7 @@ TDBObjRec& addNode(TDBObjRecs& Nodes, int Parent, const QString& Name, int NodeK
     r.sDataBase = Schema;
     r.sTableName = Table;
     r.VNode = int(Nodes.size());
-    Nodes.append(r);
+    Nodes.append(std::move(r));
     return Nodes.last();
 }
 

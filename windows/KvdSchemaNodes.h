@@ -50,6 +50,8 @@ struct TDBObjRec {
     // A table the layout parser refused, read from pragma_table_xinfo instead.
     bool layoutRefused = false;
 };
+// Nothing in a record points into itself, so a list may move records as bytes.
+Q_DECLARE_TYPEINFO(TDBObjRec, Q_RELOCATABLE_TYPE);
 using TDBObjRecs = QList<TDBObjRec>;
 
 // What the tree reads each table and view with; tests replace a reader to make it fail.
