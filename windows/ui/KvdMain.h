@@ -1,6 +1,7 @@
 #pragma once
 // The database window: one database file, its own connection and its per-database settings.
 #include "KvdMainLayout.h"
+#include "KvdMenuSpecs.h"
 #include "KvdQueryHistory.h"
 #include "KvdResultsCells.h"
 #include "KvdSchemaNodes.h"
@@ -255,6 +256,36 @@ public:
     // ---- Table Structure page (KvdMainTable.cpp) ----
 
     // ---- generated menus and their dispatcher (KvdMainMenus.cpp) ----
+    // The schema tree's pop-up menus (roots; SubMenu() is the menu), and the table menu's fixed
+    // items that its builder changes.
+    TMenuItem* puDB;
+    TMenuItem* puTable;
+    TMenuItem* puView;
+    TMenuItem* puColumn;
+    TMenuItem* puIndex;
+    TMenuItem* puTrigger;
+    TMenuItem* mnuTableSelect1;
+    TMenuItem* mnuTableEditLayout1;
+    TMenuItem* mnuTableDesignNew1;
+    TMenuItem* mnuTableColumns1;
+    TMenuItem* mnuTableIndices1;
+    TMenuItem* mnuTableTriggers1;
+    TMenuItem* mnuTableDesignEdit1;
+    // Each empties its menu (the table menu: its three generated submenus), fills it for the
+    // node and returns it.
+    TMenuItem* BuildColumnMenu(const TDBObjRec& Rec);
+    TMenuItem* BuildDatabaseMenu(const TDBObjRec& Rec);
+    TMenuItem* BuildTableMenu(const TDBObjRec& Rec);
+    TMenuItem* BuildViewMenu(const TDBObjRec& Rec);
+    TMenuItem* BuildIndexMenu(const TDBObjRec& Rec);
+    TMenuItem* BuildTriggerMenu(const TDBObjRec& Rec);
+    // The menu of a tree node by its kind; null for a node that has none.
+    TMenuItem* BuildNodeMenu(const TDBObjRec& Rec);
+    // The generic dispatcher of "code=payload" hints, and the view commands.
+    void mmnuDatabaseAttached1Click(QObject* Sender);
+    void mmnuDatabaseViewsItem1Click(QObject* Sender);
+    // Opens the table menu as last built, 40 pixels left of the mouse.
+    void mnuFuncTableShowFullTableMenu1Click();
 
     // ---- keys, help balloons and window commands (KvdMainKeys.cpp) ----
 
@@ -342,6 +373,15 @@ private:
     // ---- state: Table Structure page ----
 
     // ---- state: generated menus ----
+    void buildSchemaMenus();
+    // The specs as items of Root, replacing its former items.
+    void fillMenu(TMenuItem* Root, const TMenuSpecs& Specs);
+    TNotifyEvent menuHandler(const TMenuSpec& Spec);
+    TMenuContext MenuContext() const;
+    // A result pop-out of SQL beside the window, near the top of its screen.
+    void showMenuPopOut(const QString& SQL);
+    // The schema of the node the view menu was last built for.
+    QString fViewMenuSchema;
 
     // ---- state: keys and help balloons ----
 

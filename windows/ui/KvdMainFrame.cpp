@@ -292,9 +292,9 @@ void TfrmKvdMain::buildMenus()
     TMenuItem* recent = sub(d, QStringLiteral("Recent Databases"));
     item(recent, QStringLiteral("mmnuDatabaseReopenItem"));
     TMenuItem* attach = sub(d, QStringLiteral("Attach"));
-    for (const char* c : {"Attach from Database File...", "Attach In-Memory Database", "Attach Temporary Database",
-                          "Attached Databases"})
+    for (const char* c : {"Attach from Database File...", "Attach In-Memory Database", "Attach Temporary Database"})
         item(attach, QString::fromLatin1(c));
+    item(attach, QStringLiteral("Attached Databases"), false, [this](QObject* s) { mmnuDatabaseAttached1Click(s); });
     TMenuItem* ext = sub(d, QStringLiteral("Loadable Extensions"));
     for (const char* c : {"Load an external Extension...", "Show Load Extension SQL", "Recent Extensions"})
         item(ext, QString::fromLatin1(c));
@@ -469,6 +469,7 @@ void TfrmKvdMain::buildMenus()
     // Table Structure page
 
     // generated menus
+    buildSchemaMenus();
 
     // keys, help balloons and window commands
 
