@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QtTest/QTest>
@@ -173,6 +174,26 @@ TEST(SchemaTree, FocusMouseAndDoubleClick)
     t->setCurrentItem(t->topLevelItem(0));
     k.w->vtsDBDblClick();
     EXPECT_EQ(k.w->memQry->Text(), "AlbumId");
+
+    // a right-click opens the menu built for the node's kind
+    struct Menu {
+        QStringList path;
+        TMenuItem* root;
+        const char* first;
+    };
+    for (const Menu& m : {Menu{{"main"}, k.w->puDB, "[ Main Schema in Chinook_Sqlite.sqlite ]"},
+                          Menu{{"main", "CustomerNames"}, k.w->puView, "[ CustomerNames ]"},
+                          Menu{{"main", "Track", "IFK_TrackAlbumId"}, k.w->puIndex, "[ IFK_TrackAlbumId ]"},
+                          Menu{{"main", "Track", "trk_price"}, k.w->puTrigger, "[ trk_price ]"}}) {
+        QTreeWidgetItem* it = k.item(m.path);
+        if (it->parent()) it->parent()->setExpanded(true);
+        t->scrollToItem(it);
+        emit t->customContextMenuRequested(t->visualItemRect(it).center());
+        ASSERT_NE(m.root->SubMenu(), nullptr) << m.first;
+        EXPECT_TRUE(m.root->SubMenu()->isVisible()) << m.first;
+        EXPECT_EQ(m.root->Items(0)->Caption(), m.first);
+        m.root->SubMenu()->hide();
+    }
 }
 
 TEST(SchemaTree, SortItems)
