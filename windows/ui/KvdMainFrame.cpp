@@ -472,6 +472,8 @@ void TfrmKvdMain::buildMenus()
     // query editor commands
 
     // results filter, find and column pop-up
+    buildResultsFilter();
+    buildColPopUp();
 
 }
 
