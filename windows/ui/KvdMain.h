@@ -288,8 +288,6 @@ public:
     // A release of another button than the right one over cell ACol, ARow of the results.
     void ColPopUpMouseUp(int ACol, int ARow);
     int PUHoverIdx() const { return fPUHoverIdx; }
-    int PUHoverCount() const { return fPUHoverCount; }
-    int PUPoppedIdx() const { return fPUPoppedIdx; }
 
 protected:
     void KeyUp(int& Key, Qt::KeyboardModifiers Shift) override;

@@ -28,13 +28,6 @@ const char* const kFilterExplain[] = {
     " Must contain X but not Y", "", "   +[Y ,   +]Z", " Start with Y and end with Z", "", "    ~X ,   |]Y",
     " Must contain X or end with Y", ""};
 
-void setTextColor(QWidget* w, int Color)
-{
-    QPalette p = w->palette();
-    p.setColor(QPalette::WindowText, ColorToQColor(Color));
-    w->setPalette(p);
-}
-
 void setBackColor(QWidget* w, int Color)
 {
     w->setAutoFillBackground(true);
@@ -93,7 +86,8 @@ void TfrmKvdMain::buildResultsFilter()
     lblFilterExplain = new QLabel;
     lblFilterExplain->setObjectName(QStringLiteral("lblFilterExplain"));
     lblFilterExplain->setFont(QFont(QStringLiteral("Courier New"), 9));
-    setTextColor(lblFilterExplain, RGBColor(20, 70, 86));
+    lblFilterExplain->setTextFormat(Qt::PlainText);
+    lblFilterExplain->setStyleSheet(QStringLiteral("color: rgb(20, 70, 86);"));
     QStringList lines;
     for (const char* l : kFilterExplain) lines << QString::fromLatin1(l);
     lblFilterExplain->setText(lines.join(u'\n'));

@@ -146,6 +146,26 @@ TEST(ResultsFilterWindow, FilterHidesRowsAndAddsItsConditionToTheQuery)
     EXPECT_EQ(k.w->sgResults->RowCount(), 3);
 }
 
+TEST(ResultsFilterWindow, LargeResultsFilterOnceAfterThePause)
+{
+    Window k;
+    TStringGrid& g = *k.w->sgResults;
+    g.BeginUpdate();
+    g.SetColCount(2);
+    g.SetRowCount(601);
+    g.SetRowCells(0, {"n", "v"});
+    for (int r = 1; r <= 600; ++r) g.SetRowCells(r, {QString::number(r), r == 77 ? "abc" : "x"});
+    g.EndUpdate();
+    QTest::mouseClick(k.w->btnFilterShowHide, Qt::LeftButton);
+    QTest::keyClicks(k.w->edtFilterSpec, "abc");
+    EXPECT_EQ(k.w->FilterWaiting(), 1);
+    EXPECT_EQ(g.RowHeights(1), g.RowHeightDefault());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return k.w->FilterWaiting() == 0; }, 2000));
+    EXPECT_EQ(g.RowHeights(1), 0);
+    EXPECT_EQ(g.RowHeights(77), g.RowHeightDefault());
+    EXPECT_EQ(k.w->lblFilterHeaderSQL->toolTip(), " AND \"v\" LIKE '%abc%'");
+}
+
 TEST(ResultsFilterWindow, FindSelectsTheNextMatchingRow)
 {
     Window k;
