@@ -56,7 +56,13 @@ void TfrmKvdMain::buildResultsFilter()
     }
     btnFilterShowHide = new QPushButton(pnlResultsFilter);
     btnFilterShowHide->setObjectName(QStringLiteral("btnFilterShowHide"));
-    btnFilterShowHide->setGeometry(0, 0, 16, 600);
+    btnFilterShowHide->setFixedWidth(16);
+    btnFilterShowHide->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    // the button runs down the panel's left edge; the other controls stand at fixed places
+    auto* edge = new QHBoxLayout(pnlResultsFilter);
+    edge->setContentsMargins(0, 0, 0, 0);
+    edge->addWidget(btnFilterShowHide);
+    edge->addStretch(1);
     btnFilterShowHide->setStyleSheet(QStringLiteral("QPushButton { padding: 0px; }"));
     const int x = 22, w = fFilterOpenWidth - x - 6;
     lblFilterHeaderSQL = new QLabel(QStringLiteral("Filter the list by: "), pnlResultsFilter);
