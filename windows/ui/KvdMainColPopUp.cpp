@@ -96,7 +96,8 @@ void TfrmKvdMain::buildColPopUp()
     lblColPUisSingle = label(QStringLiteral("Singular"), QRect(330, 166, 70, 18), "lblColPUisSingle");
     for (QLabel* l : {lblColPUIsEmpty, lblColPUIsUnique, lblColPUisSingle}) l->setFont(bold);
     label(QStringLiteral("These figures are valid for the current Results only,  not all Table Data."),
-          QRect(10, 204, 394, 18));
+          QRect(10, 192, 394, 34))
+        ->setWordWrap(true);
     pnlColPopUp->hide();
 
     tmrColPU = new TTimer(this);
