@@ -333,6 +333,54 @@ public:
     QPushButton* btnDocsSearch;
 
     // ---- results filter, find and column pop-up (KvdMainFilter.cpp, KvdMainColPopUp.cpp) ----
+    TPanel* pnlResultsFilter = nullptr;
+    QPushButton* btnFilterShowHide = nullptr;
+    QLabel* lblFilterHeaderSQL = nullptr;
+    class QLineEdit* edtFilterSpec = nullptr;
+    QLabel* shFilterStatus = nullptr;
+    class QCheckBox* chkFilterSwitch = nullptr;
+    class QCheckBox* chkFilterNOT = nullptr;
+    QPushButton* btnFilterSQL = nullptr;
+    QScrollArea* scbFilterExplain = nullptr;
+    QLabel* lblFilterExplain = nullptr;
+    TMenuItem* mnuResultsShowFilter1 = nullptr;
+    TMenuItem* mnuResultsFind1 = nullptr;
+    TMenuItem* mnuResultsFindSet1 = nullptr;
+    TMenuItem* mnuResultsFindNext1 = nullptr;
+    TMenuItem* mnuResultsFindClear1 = nullptr;
+    // Hides or shows the data rows by the filter text and builds its SQL condition.
+    void ApplyResultsFilter();
+    void DeferredFilter();
+    void btnFilterShowHideClick();
+    void edtFilterSpecChange();
+    void chkFilterSwitchClick();
+    void chkFilterNOTClick();
+    void btnFilterSQLClick();
+    void mnuResultsFindSet1Click();
+    void mnuResultsFindNext1Click();
+    void mnuResultsFindClearClick();
+    bool FindInResults();
+    int FilterWaiting() const { return fFilterWaiting; }
+    bool WasFiltered() const { return fWasFiltered; }
+    QString FindText() const { return fFind; }
+
+    TPanel* pnlColPopUp = nullptr;
+    QLabel *lblColPUName = nullptr, *lblColPUComment = nullptr, *lblColPUCard = nullptr, *lblColPUWidest = nullptr,
+           *lblColPUNarrwest = nullptr, *lblColPUNulls = nullptr, *lblColPUIdx = nullptr,
+           *lblColPUNotNulls = nullptr, *lblColPUFillRatio = nullptr, *lblColPUMin = nullptr, *lblColPUMax = nullptr,
+           *lblColPUAvg = nullptr, *lblColPUMedian = nullptr, *lblColPUStdDev = nullptr, *lblColPUType = nullptr,
+           *lblColPUIsEmpty = nullptr, *lblColPUIsUnique = nullptr, *lblColPUisSingle = nullptr;
+    class TTimer* tmrColPU = nullptr;
+    // The figures of a results column over the pointer's header.
+    void HoverColumnPopUp(int ACol);
+    void ShowColumnPopUp(int ACol);
+    void HideColumnPopUp();
+    void CalcColumnStats(int Index, struct TColStats& Stats) const;
+    void tmrColPUTimer();
+    void Label19MouseMove();
+    // A release of another button than the right one over cell ACol, ARow of the results.
+    void ColPopUpMouseUp(int ACol, int ARow);
+    int PUHoverIdx() const { return fPUHoverIdx; }
 
 protected:
     void KeyUp(int& Key, Qt::KeyboardModifiers Shift) override;
@@ -397,10 +445,7 @@ private:
     void mnuResultsHiLiteClear1Click(QObject* Sender);
     void ShowHiLiteCaptions();
     void PrepareResultsMenu(int ACol, int ARow);
-    // Seams of the later results features (find, column pop-up, value and row actions).
-    void mnuResultsFindSet1Click() {}
-    void mnuResultsFindNext1Click() {}
-    void HoverColumnPopUp(int) {}
+    // Seams of the later results features (value and row actions).
     void ResultsEditValue() {}
     void ResultsRemoveRow() {}
 
@@ -436,6 +481,12 @@ private:
     void updateEditorCommands();
 
     // ---- state: results filter and column pop-up ----
+    int fFilterWaiting = 0;
+    int fFilterOpenWidth = 250;
+    int fPUHoverIdx = -1, fPUHoverCount = 0, fPUPoppedIdx = -1;
+    QRect fPUStayUpArea;
+    void buildResultsFilter();
+    void buildColPopUp();
 
     std::unique_ptr<TSQLite3Database> sql;
     QString sqlFile;

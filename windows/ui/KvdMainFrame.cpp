@@ -470,6 +470,8 @@ void TfrmKvdMain::buildMenus()
     buildEditorCommands();
 
     // results filter, find and column pop-up
+    buildResultsFilter();
+    buildColPopUp();
 
 }
 

@@ -346,7 +346,6 @@ void TfrmKvdMain::RefreshSchema()
 // The seams below do their part once the statistics, filter, schema tree, pragma page,
 // attached-database menu and table page are built.
 void TfrmKvdMain::DrawStats() {}
-void TfrmKvdMain::closeResultsFilter() {}
 void TfrmKvdMain::ReadPragmaValues() {}
 void TfrmKvdMain::BuildAttachedMenu() {}
 void TfrmKvdMain::SelectTable(const QString&, const QString&) {}
