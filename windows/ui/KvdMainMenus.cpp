@@ -3,6 +3,8 @@
 
 #include "KMessg.h"
 #include "KvdMenuRuns.h"
+#include "KvdProgram.h"
+#include "KvdSQLHiliter.h"
 #include "KvdSQLTemplates.h"
 #include "KvdToolHooks.h"
 #include "KvdView.h"
@@ -119,6 +121,8 @@ void TfrmKvdMain::fillMenu(TMenuItem* Root, const TMenuSpecs& Specs)
         const bool active = bool(h) || s.Handler == TMenuHandler::None;
         TMenuItem* m = NewMenuItem(Root, s.Caption, s.Tag, std::move(h), s.Hint, s.Default, s.Image);
         m->setEnabled(s.Enabled && active);
+        if (frmKvdSQLHilite && s.Image >= 0 && s.Image < frmKvdSQLHilite->imgsMenu.Count())
+            m->setIcon(frmKvdSQLHilite->imgsMenu.Icon(s.Image));
         Root->Add(m);
         if (!s.Items.isEmpty()) fillMenu(m, s.Items);
     }
