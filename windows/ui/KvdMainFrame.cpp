@@ -464,6 +464,7 @@ void TfrmKvdMain::buildMenus()
     // schema tree
 
     // Table Structure page
+    buildTablePage();
 
     // generated menus
 
