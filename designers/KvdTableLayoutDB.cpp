@@ -7,6 +7,7 @@
 #include "StdSQLite3Master.h"
 #include "StdSQLite3.h"
 #include <sqlite3.h>
+#include <algorithm>
 #include <exception>
 #include <QRegularExpression>
 
@@ -288,6 +289,111 @@ bool KvdTableLayout::convDBTableToLayoutOn(sqlite3* db, TSQLite3MasterSnapshot* 
                 tblLayout.Trigs.append(t);
             }
         }
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+namespace {
+struct XInfoCol {
+    QString name, type, dflt;
+    bool notnull = false;
+    int pk = 0;
+};
+
+// The columns pragma_table_xinfo shows (plain and generated; the hidden ones of a virtual table left out).
+bool readXInfoColumns(sqlite3* db, const QString& schema, const QString& table, QList<XInfoCol>& cols)
+{
+    static const char* sql = "SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_xinfo(?1, ?2) "
+                             "WHERE hidden IN (0, 2, 3) ORDER BY cid;";
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        return false;
+    }
+    const QByteArray t = table.toUtf8(), s = schema.toUtf8();
+    sqlite3_bind_text(st, 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 2, s.constData(), int(s.size()), SQLITE_TRANSIENT);
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        XInfoCol c;
+        c.name = colText(st, 0);
+        c.type = colText(st, 1);
+        c.notnull = sqlite3_column_int(st, 2) != 0;
+        c.dflt = colText(st, 3);
+        c.pk = sqlite3_column_int(st, 4);
+        cols.append(c);
+    }
+    sqlite3_finalize(st);
+    return rc == SQLITE_DONE;
+}
+} // namespace
+
+bool KvdTableLayout::convDBTableToLayoutXInfo(TSQLite3Database* dbLink, const QString& dbName,
+                                              const QString& dbTableName, TTableLayout& tblLayout)
+{
+    if (!dbLink || !dbLink->IsOpen() || dbLink->IsBusy() || dbTableName.isEmpty()) return false;
+    try {
+        sqlite3* db = dbLink->Handle();
+        const QString schema = NormalSchemaName(dbName.trimmed());
+        QList<XInfoCol> cols;
+        if (!readXInfoColumns(db, schema, dbTableName, cols) || cols.isEmpty()) return false;
+        TSQLite3MasterRow tableRow;
+        QList<TSQLite3MasterRow> deps;
+        if (!dbLink->MasterSnapshot().TableAndDependants(db, schema, dbTableName, tableRow, deps)) return false;
+        clrTableLayout(tblLayout);
+        tblLayout.FKeys.clear();
+        tblLayout.tblName = tblLayout.OldName = dbTableName;
+        if (schema == QLatin1String("temp"))
+            tblLayout.isTemp = true;
+        else if (schema != QLatin1String("main"))
+            tblLayout.dbName = dbName.trimmed();
+        QList<QPair<int, QString>> key;
+        for (const XInfoCol& x : cols) {
+            TFieldLayout c;
+            c.fName = c.OldName = x.name;
+            const QString type = x.type.trimmed();
+            const qsizetype open = type.indexOf(u'(');
+            c.fType = c.OldType = open < 0 ? type : type.left(open).trimmed();
+            c.fVarSpec = open < 0 ? QString() : type.mid(open);
+            c.fDefVal = c.OldDefVal = x.dflt;
+            c.allowNull = !x.notnull;
+            c.isAscend = true;
+            if (x.pk > 0) key.append({x.pk, x.name});
+            tblLayout.Cols.append(c);
+        }
+        // one key column is the column's own; several are a table constraint
+        std::sort(key.begin(), key.end());
+        if (key.size() == 1) {
+            for (TFieldLayout& c : tblLayout.Cols)
+                if (c.fName == key.first().second) c.isPK = true;
+        } else if (key.size() > 1) {
+            TFKeyLayout k;
+            k.iKeyKind = 0;
+            k.bIsTableConstraint = k.bIsComposite = true;
+            k.TableSelf = dbTableName;
+            QStringList names;
+            for (const auto& p : key) names.append(p.second);
+            k.OwnFields = kvdfold::StringsToCSVLine(names);
+            tblLayout.FKeys.append(k);
+        }
+        for (const TSQLite3MasterRow& r : deps) {
+            if (r.type == QLatin1String("index") && !r.sqlIsNull && !r.sql.isEmpty()) {
+                TIndexLayout i;
+                if (!KvdIdxLayout::parseIndex(r.sql, i)) i = TIndexLayout();
+                i.IdxName = r.name;
+                i.IdxTable = dbTableName;
+                tblLayout.Idxs.append(i);
+            } else if (r.type == QLatin1String("trigger")) {
+                TTriggerLayout t;
+                if (!KvdTrigLayout::parseTrigger(r.sql, t)) t = TTriggerLayout();
+                t.trigName = r.name;
+                t.trigTable = dbTableName;
+                tblLayout.Trigs.append(t);
+            }
+        }
+        tblLayout.layoutRefused = true;
         return true;
     } catch (const std::exception&) {
         return false;
