@@ -133,6 +133,7 @@ int runWindow(int argc, char** argv, const QString& mode, const QString& file)
         return 0;
     }
     if (mode == QLatin1String("--window")) {
+        refresh();  // warm, as the bare side's first pass
         QElapsedTimer timer;
         timer.start();
         refresh();

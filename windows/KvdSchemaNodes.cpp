@@ -2,11 +2,12 @@
 #include "KvdSchemaNodes.h"
 
 #include "StdSQLite3.h"
+#include "StdSQLite3Master.h"
 #include "StdSQLite3Schema.h"
 #include "StdToolsCSV.h"
 #include "StdToolsText.h"
 
-#include <sqlite3.h>
+#include <QHash>
 
 namespace {
 
@@ -159,17 +160,18 @@ int FillSchemaNodes(TSQLite3Database& DB, int Mode, TDBObjRecs& Nodes, const TSc
 
         if (!DB.QuerySingleColumn(names, "SELECT DISTINCT name FROM " + M + " WHERE type='view';", 0, false)) continue;
         R += names.Count();
-        std::unique_ptr<TSQLite3Statement> st = DB.Prepare("SELECT sql FROM " + M + " WHERE name = ?1 AND type='view';");
-        if (!st) continue;
+        // the views' texts from the master rows the table reader has already read
+        const QList<TSQLite3MasterRow>* rows = DB.MasterSnapshot().Rows(DB.Handle(), S);
+        if (!rows) continue;
+        QHash<QString, QString> texts;
+        for (const TSQLite3MasterRow& row : *rows)
+            if (row.type == QLatin1String("view") && !row.sqlIsNull) texts.insert(row.name, row.sql);
         for (int i = 0; i < names.Count(); ++i) {
             const QString N = names[i];
-            st->Reset();
-            st->BindText(1, N);
-            if (st->Step() != SQLITE_ROW) continue;
-            const QString text = st->ColumnText(0);
-            st->Reset();
+            const auto text = texts.constFind(N);
+            if (text == texts.constEnd()) continue;
             TViewLayout V;
-            if (!Readers.readView(text, V) || V.vName.isEmpty()) continue;
+            if (!Readers.readView(*text, V) || V.vName.isEmpty()) continue;
             // the view of this schema, not one of the same name elsewhere
             V.vSchema = S;
             if (S.compare(QLatin1String("temp"), Qt::CaseInsensitive) == 0) V.isTemp = true;

@@ -467,6 +467,7 @@ void TfrmKvdMain::buildMenus()
     buildSchemaTree();
 
     // Table Structure page
+    buildTablePage();
 
     // generated menus
     buildSchemaMenus();

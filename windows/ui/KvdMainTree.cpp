@@ -145,8 +145,11 @@ int TfrmKvdMain::FillSchemaTree(int Mode)
 {
     vtsDB->setUpdatesEnabled(false);
     fShowProgress = false;
+    const qsizetype before = fTreeData->Nodes.size();
     ClearSchemaTree();
     auto data = std::make_shared<TSchemaTreeData>();
+    // a refresh mostly finds the schema it left
+    data->Nodes.reserve(before);
     const int R = KvdSchemaNodes::FillSchemaNodes(*sql, Mode, data->Nodes);
     data->Font = vtsDB->font();
     if (frmKvdSQLHilite)
