@@ -1,7 +1,10 @@
 #pragma once
 // Control makers shared by the database window's units.
+#include <QEvent>
+#include <QObject>
 #include <QRect>
 #include <QString>
+#include <functional>
 
 class QPushButton;
 class QTabWidget;
@@ -14,4 +17,20 @@ TPanel* panel(QWidget* parent, const char* name);
 // A page of pc with its caption.
 QWidget* page(QTabWidget* pc, const char* name, const QString& caption);
 QPushButton* button(QWidget* parent, const char* name, const QString& caption, const QRect& r);
+
+// Runs a handler on each event of one type that reaches the watched object.
+class TEventHook : public QObject {
+public:
+    TEventHook(QObject* parent, QEvent::Type Type, std::function<void()> OnEvent)
+        : QObject(parent), fType(Type), fOnEvent(std::move(OnEvent)) {}
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == fType) fOnEvent();
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    QEvent::Type fType;
+    std::function<void()> fOnEvent;
+};
 }  // namespace kvdmain
