@@ -1,5 +1,7 @@
 #include "KvdQueryHistory.h"
 
+#include "KvdQueryFile.h"
+#include "StdSQLite3Schema.h"
 #include "StdToolsLists.h"
 #include "SysUtils.h"
 
@@ -7,11 +9,7 @@
 
 QString TQueryUndoList::Normalized(const QString& Text)
 {
-    QString s = Text;
-    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    s.replace(u'\r', u'\n');
-    s.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
-    return Trim(s);
+    return Trim(CrLfText(Text));
 }
 
 int TQueryUndoList::indexOf(const QString& Entry) const
@@ -157,4 +155,72 @@ QString HistoryEntryAt(const TStringList& Page, int Pos)
 QString GutterText(int Line)
 {
     return Line == 1 || Line % 5 == 0 ? QString::number(Line) : QStringLiteral(".");
+}
+
+TQuickHelp FindQuickHelp(const QString& Text, int Caret, const TStringList& Items,
+                         const std::function<QChar()>& RandomLetter)
+{
+    TQuickHelp r;
+    const int C = std::clamp(Caret, 0, int(Text.size()));
+    QString K = WordAtPos(Text, C, QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_")).toUpper();
+    if (!IsSQLiteWord(K, 0)) K.clear();
+
+    const int S = std::max(0, C - 128);
+    QString T = Text.mid(S, 256).toUpper();
+    QString M = QStringLiteral("QX");
+    while (T.contains(M)) M += RandomLetter();
+    T.insert(std::max(0, C - S - 1), M);
+
+    T.replace(u'\r', u' ');
+    while (T.contains(QStringLiteral("  "))) T.replace(QStringLiteral("  "), QStringLiteral(" "));
+    QString clean;
+    clean.reserve(T.size());
+    for (QChar ch : T)
+        if (ch == u' ' || (ch >= u'A' && ch <= u'Z')) clean += ch;
+
+    QStringList words = clean.split(u' ');
+    int F = -1;
+    for (int i = 0; i < words.size(); ++i)
+        if (words[i].contains(M)) {
+            words[i].remove(M);
+            F = i;
+            break;
+        }
+    for (int i = int(words.size()) - 1; i >= 0; --i)
+        if (!IsSQLiteWord(words[i], 0)) {
+            words.removeAt(i);
+            if (i <= F && F > 0) --F;
+        }
+    if (F < 0 || F >= words.size()) return r;
+
+    QStringList cands;
+    if (!K.isEmpty()) cands << K;
+    cands << words[F];
+    if (F > 0) cands << words[F - 1] << words[F - 1] + u' ' + words[F];
+    if (F < words.size() - 1) {
+        cands << words[F + 1] << words[F] + u' ' + words[F + 1];
+        if (F > 0) cands << words[F - 1] + u' ' + words[F] + u' ' + words[F + 1];
+    }
+    int best = 0;
+    for (int e = 0; e < Items.Count(); ++e) {
+        int score = 0;
+        for (int c = 0; c < cands.size(); ++c)
+            if (Items[e].startsWith(cands[c])) score += c == 0 ? 3 : 2;
+        if (score > best) {
+            best = score;
+            r.Index = e;
+        }
+    }
+    if (r.Index < 0) r.Word = words[F].trimmed();
+    return r;
+}
+
+QString QuickHelpCaption(const TQuickHelp& Help, const TStringList& Items, bool& Enabled)
+{
+    Enabled = true;
+    if (Help.Index >= 0 && Help.Index < Items.Count())
+        return u'"' + Items[Help.Index] + QStringLiteral("\" Documentation  -  [ F1 ]");
+    if (!Help.Word.isEmpty()) return QStringLiteral("Find Help for \"") + Help.Word + QStringLiteral("\"  -  [ F1 ]");
+    Enabled = false;
+    return QStringLiteral("No Selection...");
 }

@@ -67,3 +67,19 @@ QString HistoryEntryAt(const TStringList& Page, int Pos);
 
 // The gutter text of 1-based line Line: its number for line 1 and every fifth line, else ".".
 QString GutterText(int Line);
+
+// What the context word finder found at the caret: an element of the documentation list
+// (Index), or else only a word (Word, possibly empty).
+struct TQuickHelp {
+    int Index = -1;
+    QString Word;
+};
+
+// The word finder: the SQL words around caret position Caret (characters of Text before it),
+// scored against the documentation elements Items. RandomLetter gives the letters A-Z that
+// make the caret marker unique in the text.
+TQuickHelp FindQuickHelp(const QString& Text, int Caret, const TStringList& Items,
+                         const std::function<QChar()>& RandomLetter);
+
+// The caption of the context-help item for a finding; Enabled is false for "No Selection...".
+QString QuickHelpCaption(const TQuickHelp& Help, const TStringList& Items, bool& Enabled);

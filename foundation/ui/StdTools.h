@@ -40,8 +40,10 @@ TMenuItem* NewMenuItem(QObject* Owner, const QString& Caption, int Tag, TNotifyE
 bool ConfirmYesNoCancel(const QString& Msg, bool& Cancelled);
 bool ConfirmYesNoCancel(const QString& Msg);
 
+// Title: the dialog's caption, BrowseTitleStr when empty.
 QString BrowseForFile(const QString& InitialFile, const QString& Exts, const QString& Names,
-                      const QString& DefaultExt, bool MultiSelect, bool AddAllFiles, bool ShowHidden);
+                      const QString& DefaultExt, bool MultiSelect, bool AddAllFiles, bool ShowHidden,
+                      const QString& Title = QString());
 // The dialog filter of BrowseForFile ("Desc|ext|Desc|ext") and its Qt form ("Desc (ext);;...").
 QString BrowseFilterStr(const QString& Exts, const QString& Names, bool AddAllFiles);
 QString FilterToQtFilter(const QString& Filter);

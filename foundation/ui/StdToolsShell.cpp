@@ -168,7 +168,8 @@ QString withDefaultExt(const QString& f, const QString& ext)
 } // namespace
 
 QString BrowseForFile(const QString& InitialFile, const QString& Exts, const QString& Names,
-                      const QString& DefaultExt, bool MultiSelect, bool AddAllFiles, bool ShowHidden)
+                      const QString& DefaultExt, bool MultiSelect, bool AddAllFiles, bool ShowHidden,
+                      const QString& Title)
 {
     try {
         const QString defExt = MultiSelect ? QString() : DefaultExt;
@@ -182,7 +183,7 @@ QString BrowseForFile(const QString& InitialFile, const QString& Exts, const QSt
         QStringList files;
         MessgPrompt p;
         p.routine = QStringLiteral("BrowseForFile");
-        p.header = BrowseTitleStr(save);
+        p.header = Title.isEmpty() ? BrowseTitleStr(save) : Title;
         p.initialFile = InitialFile;
         p.filter = filter;
         p.save = save;

@@ -1,18 +1,53 @@
 #include "SynEdit.h"
 
+#include <QKeyEvent>
 #include <QRegularExpression>
 #include <algorithm>
+
+namespace {
+// The bookmark markers use numbers 0-9; the gutter's second margin shows them.
+constexpr int BookMarkMargin = 1;
+constexpr int BookMarkMask = 0x3FF;
+
+// The bookmark digit of a key (with Shift also the symbols over the digits), or -1.
+int bookMarkDigit(const QKeyEvent* e, bool Shifted)
+{
+    const int k = e->key();
+    if (k >= Qt::Key_0 && k <= Qt::Key_9) return k - Qt::Key_0;
+    if (!Shifted || e->modifiers().testFlag(Qt::KeypadModifier)) return -1;
+    static const int shiftedDigits[] = {Qt::Key_ParenRight, Qt::Key_Exclam,    Qt::Key_At,       Qt::Key_NumberSign,
+                                        Qt::Key_Dollar,     Qt::Key_Percent,   Qt::Key_AsciiCircum, Qt::Key_Ampersand,
+                                        Qt::Key_Asterisk,   Qt::Key_ParenLeft};
+    for (int d = 0; d < 10; ++d)
+        if (shiftedDigits[d] == k) return d;
+    return -1;
+}
+}  // namespace
 
 TSynEdit::TSynEdit(QWidget* parent) : QsciScintilla(parent)
 {
     setUtf8(true);
     setEolMode(EolWindows);
-    setMarginLineNumbers(0, true);
-    setMarginWidth(1, 0);
+    setMarginType(0, TextMargin);
+    setMarginType(BookMarkMargin, SymbolMargin);
+    setMarginMarkerMask(0, 0);
+    setMarginMarkerMask(BookMarkMargin, BookMarkMask);
     setMarginWidth(2, 0);
+    for (int n = 0; n < 10; ++n) markerDefine(char('0' + n), n);
+    setMarginSensitivity(0, true);
+    setMarginSensitivity(BookMarkMargin, true);
+    connect(this, &QsciScintilla::marginClicked, this, [this](int, int Line, Qt::KeyboardModifiers) {
+        if (OnGutterClick) OnGutterClick(Line);
+    });
     FFont = font();
-    updateGutterWidth();
-    connect(this, &QsciScintilla::linesChanged, this, [this] { updateGutterWidth(); });
+    UpdateGutter();
+    // a text margin moves with its line: the lines from an insert or delete on are written again
+    connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
+            [this](int Position, int, const char*, int, int LinesAdded, int, int, int, int, int) {
+                if (LinesAdded == 0) return;
+                fillGutter(int(SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(Position))));
+                updateGutterWidth();
+            });
 }
 
 QString TSynEdit::Text() const
@@ -83,9 +118,74 @@ void TSynEdit::updateGutterWidth()
 {
     if (!FGutterVisible) {
         setMarginWidth(0, 0);
+        setMarginWidth(BookMarkMargin, 0);
         return;
     }
     setMarginWidth(0, QStringLiteral("0") + QString::number(qMax(lines(), 99)));
+    setMarginWidth(BookMarkMargin, 14);
+}
+
+void TSynEdit::UpdateGutter()
+{
+    fillGutter(0);
+    updateGutterWidth();
+}
+
+void TSynEdit::fillGutter(int From)
+{
+    const int n = lines();
+    for (int i = std::max(0, From); i < n; ++i)
+        setMarginText(i, OnGutterGetText ? OnGutterGetText(i + 1) : QString::number(i + 1), STYLE_LINENUMBER);
+}
+
+void TSynEdit::SetBookMark(int Number, int Line)
+{
+    if (Number < 0 || Number > 9) return;
+    markerDeleteAll(Number);
+    if (Line >= 0 && Line < lines()) markerAdd(Line, Number);
+}
+
+void TSynEdit::ClearBookMark(int Number)
+{
+    if (Number >= 0 && Number <= 9) markerDeleteAll(Number);
+}
+
+int TSynEdit::BookMarkLine(int Number) const
+{
+    if (Number < 0 || Number > 9) return -1;
+    return int(SendScintilla(SCI_MARKERNEXT, 0L, long(1 << Number)));
+}
+
+void TSynEdit::ToggleBookMark(int Number)
+{
+    int line = 0, index = 0;
+    getCursorPosition(&line, &index);
+    if (BookMarkLine(Number) == line) ClearBookMark(Number);
+    else SetBookMark(Number, line);
+}
+
+void TSynEdit::GotoBookMark(int Number)
+{
+    const int line = BookMarkLine(Number);
+    if (line < 0) return;
+    setCursorPosition(line, 0);
+    ensureLineVisible(line);
+}
+
+void TSynEdit::keyPressEvent(QKeyEvent* e)
+{
+    const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+    const bool shifted = mods == (Qt::ControlModifier | Qt::ShiftModifier);
+    if (shifted || mods == Qt::ControlModifier) {
+        const int d = bookMarkDigit(e, shifted);
+        if (d >= 0) {
+            if (shifted) ToggleBookMark(d);
+            else GotoBookMark(d);
+            e->accept();
+            return;
+        }
+    }
+    QsciScintilla::keyPressEvent(e);
 }
 
 int TSynEdit::charOfPos(long Pos) const
@@ -98,6 +198,16 @@ long TSynEdit::posOfChar(int Index) const
 {
     const QString t = text();
     return long(t.left(qBound(0, Index, int(t.size()))).toUtf8().size());
+}
+
+int TSynEdit::CaretPos() const
+{
+    return charOfPos(SendScintilla(SCI_GETCURRENTPOS));
+}
+
+void TSynEdit::SetCaretPos(int Value)
+{
+    SendScintilla(SCI_GOTOPOS, posOfChar(Value));
 }
 
 int TSynEdit::SelStart() const

@@ -1,8 +1,10 @@
 #include "KvdMain.h"
 #include "TStringGridView.h"
 
+#include "CodeExportForm.h"
 #include "KvdProgram.h"
 #include "KvdProjects.h"
+#include "KvdSQLDocIndex.h"
 #include "KvdSQLHiliter.h"
 #include "SynCompletion.h"
 #include "StdTools.h"
@@ -60,6 +62,7 @@ void TfrmKvdMain::FormCreate()
     // 1-2
     SetStatus(QStringLiteral("Starting..."));
     SetCaption(QStringLiteral("Database View"));
+    CodeExDialogState().Caption = QStringLiteral("Lodestaff Codify Settings");
     SetNoMinimizeApp(true);
     SetCloseOnEscape(false);
     SetKeyPreview(true);
@@ -89,6 +92,8 @@ void TfrmKvdMain::FormCreate()
     mnuQryHelpSel1->setEnabled(false);
     connectQueryRoad();
     connectHistory();
+    LoadSQLDocIndex(hlp);
+    FillDocsItems();
     // 9
     memHist->Clear();
     memQry->Clear();
@@ -116,6 +121,7 @@ void TfrmKvdMain::Init(const QString& DBFile, const QString& DBTable)
         QCoreApplication::processEvents();
     }
     fLastTable = DBTable.trimmed();
+    BuildCopyAsCodeMenus();
     OpenDB();
 }
 

@@ -18,6 +18,7 @@
 
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QPainter;
 class QMenuBar;
 class QPushButton;
@@ -331,6 +332,46 @@ public:
     // ---- keys, help balloons and window commands (KvdMainKeys.cpp) ----
 
     // ---- query editor commands (KvdMainHistory.cpp, KvdMainDocs.cpp) ----
+    // The editor pop-up and the Query menu. The comment items' Tag: 1 add line comments,
+    // 11 add a block comment, 0 and 10 remove them; a Copy as Code item's Tag is its template.
+    void mnuQryCommentAddLineCmt1Click(QObject* Sender);
+    void mnuQryCalc1Click();
+    void mnuQryClear1Click();
+    void mnuQryPasteClear1Click();
+    void mnuQryPaste1Click();
+    void mnuQryCopy1Click();
+    void mnuQryCopyCodeC1Click(QObject* Sender);
+    void mnuQryCopyCodeEditClick();
+    void mnuQryUndo1Click();
+    void mnuQryQryFileLoad1Click();
+    void mnuQryQryFileSave1Click();
+    void btnClrQryMouseUp(Qt::MouseButton Button);
+    // The word finder at the caret (also after a key release without selection) and F1.
+    void memQryClick();
+    void mnuQryHelpSel1Click();
+    // A gutter click sets bookmark 5 of memQry on the clicked line (0-based).
+    void memQryGutterClick(int Line);
+    // Rebuilds both "Copy as Code" submenus from the code templates.
+    void BuildCopyAsCodeMenus();
+    // The documentation page's element list (from hlp) and its two commands.
+    void FillDocsItems();
+    void btnDocsSQLItemClick();
+    void btnDocsSearchClick();
+    bool QuickHelpAvail() const { return fQuickHelpAvail; }
+    QString QuickHelpStr() const { return fQuickHelpStr; }
+    TMenuItem* mnuQryUndo1;
+    TMenuItem* mnuQryCommentAddLineCmt1;
+    TMenuItem* mnuQryCommentAddBlockCmt1;
+    TMenuItem* mnuQryCommentRemLineCmt1;
+    TMenuItem* mnuQryCommentRemBlockCmt1;
+    TMenuItem* mnuQryCalc1;
+    TMenuItem* mmnuQueryCalc1;
+    TMenuItem* mnuQryCopyCode1;
+    TMenuItem* mmnuQueryCopyCode1;
+    QComboBox* cbDocsSQLItem;
+    QLineEdit* edtDocsSearch;
+    QPushButton* btnDocsSQLItem;
+    QPushButton* btnDocsSearch;
 
     // ---- results filter, find and column pop-up (KvdMainFilter.cpp, KvdMainColPopUp.cpp) ----
 
@@ -434,6 +475,13 @@ private:
     // ---- state: keys and help balloons ----
 
     // ---- state: query editor commands ----
+    QString fQuickHelpStr;
+    // The documentation elements cbDocsSQLItem shows (hlp's names).
+    TStringList fDocsItems;
+    void buildEditorCommands();
+    void buildDocsPage();
+    // Enables the calculator items while the calculator is there, Undo while the editor can undo.
+    void updateEditorCommands();
 
     // ---- state: results filter and column pop-up ----
 

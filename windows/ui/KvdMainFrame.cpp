@@ -68,25 +68,8 @@ QPushButton* button(QWidget* parent, const char* name, const QString& caption, c
     return b;
 }
 
-}  // namespace kvdmain
-
-using kvdmain::button;
-using kvdmain::page;
-using kvdmain::panel;
-
-namespace {
-QLabel* helpImage(QWidget* parent, const char* name, const QRect& r)
-{
-    auto* l = new QLabel(QStringLiteral("?"), parent);
-    l->setObjectName(QString::fromLatin1(name));
-    l->setAlignment(Qt::AlignCenter);
-    l->setGeometry(r);
-    return l;
-}
-
 // An item of a menu; leaves without a handler stay disabled until their command arrives.
-TMenuItem* item(TMenuItem* parent, const QString& caption, bool isDefault = false, TNotifyEvent onClick = {},
-                int tag = 0)
+TMenuItem* item(TMenuItem* parent, const QString& caption, bool isDefault, TNotifyEvent onClick, int tag)
 {
     const bool enabled = bool(onClick);
     TMenuItem* m = NewMenuItem(parent, caption, tag, std::move(onClick), QString(), isDefault, -1);
@@ -103,7 +86,7 @@ TMenuItem* sub(TMenuItem* parent, const QString& caption)
     return m;
 }
 
-TMenuItem* check(TMenuItem* parent, const QString& caption, bool checked, TNotifyEvent onClick = {})
+TMenuItem* check(TMenuItem* parent, const QString& caption, bool checked, TNotifyEvent onClick)
 {
     TMenuItem* m = item(parent, caption, false, std::move(onClick));
     m->setCheckable(true);
@@ -115,6 +98,26 @@ void line(TMenuItem* parent)
 {
     parent->Add(NewMenuItem(parent, QStringLiteral("-"), 0, {}, QString(), false, -1));
 }
+}  // namespace kvdmain
+
+using kvdmain::button;
+using kvdmain::check;
+using kvdmain::item;
+using kvdmain::line;
+using kvdmain::sub;
+using kvdmain::page;
+using kvdmain::panel;
+
+namespace {
+QLabel* helpImage(QWidget* parent, const char* name, const QRect& r)
+{
+    auto* l = new QLabel(QStringLiteral("?"), parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setAlignment(Qt::AlignCenter);
+    l->setGeometry(r);
+    return l;
+}
+
 }  // namespace
 
 void TfrmKvdMain::buildLayout()
@@ -348,12 +351,16 @@ void TfrmKvdMain::buildMenus()
     mmnuExplainQuery = item(q, QStringLiteral("Explain Query"), false, {}, 1);
     mmnuQueryPlan = item(q, QStringLiteral("Query Plan"), false, {}, 2);
     line(q);
-    for (const char* c : {"Clear Query", "Clear && Paste", "Copy", "Copy as Code", "Add Calculator value..."})
-        item(q, QString::fromLatin1(c));
+    item(q, QStringLiteral("Clear Query"), false, [this](QObject*) { mnuQryClear1Click(); });
+    item(q, QStringLiteral("Clear && Paste"), false, [this](QObject*) { mnuQryPasteClear1Click(); });
+    item(q, QStringLiteral("Copy"), false, [this](QObject*) { mnuQryCopy1Click(); });
+    mmnuQueryCopyCode1 = sub(q, QStringLiteral("Copy as Code"));
+    mmnuQueryCalc1 = item(q, QStringLiteral("Add Calculator value..."), false, [this](QObject*) { mnuQryCalc1Click(); });
     const TNotifyEvent histStep = [this](QObject* s) { btnQryHistNextClick(s); };
     item(q, QStringLiteral("Previous Query"), false, histStep, -1);
     item(q, QStringLiteral("Next Query"), false, histStep, 1);
-    for (const char* c : {"Load Query from File...", "Save Query to File..."}) item(q, QString::fromLatin1(c));
+    item(q, QStringLiteral("Load Query from File..."), false, [this](QObject*) { mnuQryQryFileLoad1Click(); });
+    item(q, QStringLiteral("Save Query to File..."), false, [this](QObject*) { mnuQryQryFileSave1Click(); });
     line(q);
     TMenuItem* exp = mmnuQryExport = sub(q, QStringLiteral("Export full Query data"));
     for (const char* c : {"to CSV File", "to XML File", "to JSON File"}) item(exp, QString::fromLatin1(c));
@@ -411,20 +418,6 @@ void TfrmKvdMain::buildMenus()
     line(h);
     item(h, QStringLiteral("About"));
 
-    // the editor pop-up: only what this window needs now
-    puQry = new TMenuItem(this);
-    mnuQryHelpSel1 = item(puQry, QStringLiteral("Context Help"));
-    item(puQry, QStringLiteral("Previous Query              [Ctrl + Left]"), false, histStep, -1);
-    item(puQry, QStringLiteral("Next Query                     [Ctrl + Right]"), false, histStep, 1);
-    TMenuItem* opts = sub(puQry, QStringLiteral("Editor Options"));
-    mnuQryShowGutter1 = check(opts, QStringLiteral("Show line-numbers (Gutter)"), true,
-                              [this](QObject*) { mnuQryShowGutter1Click(); });
-    mnuQryWordWrap1 = check(opts, QStringLiteral("Word-Wrap"), true, [this](QObject*) { mnuQryWordWrap1Click(); });
-    item(opts, QStringLiteral("SQL Code Highlighter"));
-    memQry->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(memQry, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& p) { if (puQry->SubMenu()) puQry->SubMenu()->popup(memQry->mapToGlobal(p)); });
-
     // the results pop-up: sorting and the display settings
     puQResults = new TMenuItem(this);
     mnuSortByThisCol1 = sub(puQResults, QStringLiteral("Sort Results by this Column"));
@@ -475,6 +468,7 @@ void TfrmKvdMain::buildMenus()
     // keys, help balloons and window commands
 
     // query editor commands
+    buildEditorCommands();
 
     // results filter, find and column pop-up
 

@@ -1,9 +1,18 @@
-// The database window's undo list of editor texts and its History page.
+// The database window's undo list of editor texts, its History page and the query editor's commands.
 #include "KvdMain.h"
 
-#include "StdToolsSettings.h"
+#include "CodeExport.h"
+#include "CodeExportForm.h"
+#include "KvdMainParts.h"
+#include "KvdQryData.h"
+#include "KvdQueryFile.h"
+#include "KvdToolHooks.h"
+#include "StdTools.h"
 #include "SynEdit.h"
+#include "TMenuItem.h"
 
+#include <QFileInfo>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <functional>
@@ -117,4 +126,210 @@ void TfrmKvdMain::KeyUp(int& Key, Qt::KeyboardModifiers Shift)
         else if (Key == Qt::Key_Down && !btnQryHistNext->isHidden()) btnQryHistNextClick(btnQryHistNext);
     }
     TKForm::KeyUp(Key, Shift);
+}
+
+// ---- the query editor's commands ----
+
+namespace {
+// Clipboard text with the editor's line ends.
+QString clipboardForEditor()
+{
+    return CrLfText(GetClipboardText(true));
+}
+
+// Reports the release of the given mouse buttons over a widget.
+class TMouseUpFilter : public QObject {
+public:
+    TMouseUpFilter(QObject* Owner, Qt::MouseButtons Buttons, std::function<void(Qt::MouseButton)> OnUp)
+        : QObject(Owner), FButtons(Buttons), FOnUp(std::move(OnUp))
+    {
+    }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::MouseButtonRelease) {
+            const auto* m = static_cast<QMouseEvent*>(e);
+            if (FButtons.testFlag(m->button())) FOnUp(m->button());
+        }
+        return false;
+    }
+
+private:
+    Qt::MouseButtons FButtons;
+    std::function<void(Qt::MouseButton)> FOnUp;
+};
+}  // namespace
+
+void TfrmKvdMain::buildEditorCommands()
+{
+    using kvdmain::check;
+    using kvdmain::item;
+    using kvdmain::line;
+    using kvdmain::sub;
+    puQry = new TMenuItem(this);
+    item(puQry, QStringLiteral("Quick-Query current Table"), true, [](QObject*) {});
+    mnuQryUndo1 = item(puQry, QStringLiteral("Undo"), false, [this](QObject*) { mnuQryUndo1Click(); });
+    mnuQryHelpSel1 = item(puQry, QStringLiteral("Context Help"), false, [this](QObject*) { mnuQryHelpSel1Click(); });
+    line(puQry);
+    TMenuItem* cmt = sub(puQry, QStringLiteral("Comment Code"));
+    const TNotifyEvent comment = [this](QObject* s) { mnuQryCommentAddLineCmt1Click(s); };
+    mnuQryCommentAddLineCmt1 = item(
+        cmt, QStringLiteral("Add SQL Line-Comment prefixes to selection ( -- ... )    [Ctrl + \"-\"]"), false, comment, 1);
+    mnuQryCommentAddBlockCmt1 = item(
+        cmt, QStringLiteral("Add C-style Block-Comments to selection ( /*... */ )      [Ctrl + / ]"), false, comment, 11);
+    mnuQryCommentRemLineCmt1 = item(
+        cmt, QStringLiteral("Remove SQL prefixed Line-Comments from selection  [Shift + Ctrl + \"-\" ]"), false, comment, 0);
+    mnuQryCommentRemBlockCmt1 = item(
+        cmt, QStringLiteral("Remove C-style Block-Comments from selection         [Shift + Ctrl + / ]"), false, comment, 10);
+    mnuQryCalc1 = item(puQry, QStringLiteral("Add Calculator value...   [Ctrl + k ]"), false,
+                       [this](QObject*) { mnuQryCalc1Click(); });
+    line(puQry);
+    item(puQry, QStringLiteral("Clear"), false, [this](QObject*) { mnuQryClear1Click(); });
+    item(puQry, QStringLiteral("Clear && Paste"), false, [this](QObject*) { mnuQryPasteClear1Click(); });
+    item(puQry, QStringLiteral("Paste at cursor               [Ctrl + V ]"), false,
+         [this](QObject*) { mnuQryPaste1Click(); });
+    item(puQry, QStringLiteral("Select All                         [Ctrl + A ]"), false, [](QObject*) {});
+    item(puQry, QStringLiteral("Copy                                [Ctrl + C ]"), false,
+         [this](QObject*) { mnuQryCopy1Click(); });
+    mnuQryCopyCode1 = sub(puQry, QStringLiteral("Copy as Code"));
+    line(puQry);
+    const TNotifyEvent histStep = [this](QObject* s) { btnQryHistNextClick(s); };
+    item(puQry, QStringLiteral("Previous Query              [Ctrl + Left]"), false, histStep, -1);
+    item(puQry, QStringLiteral("Next Query                     [Ctrl + Right]"), false, histStep, 1);
+    line(puQry);
+    item(puQry, QStringLiteral("Load Query from File..."), false, [this](QObject*) { mnuQryQryFileLoad1Click(); });
+    item(puQry, QStringLiteral("Save Query to File..."), false, [this](QObject*) { mnuQryQryFileSave1Click(); });
+    line(puQry);
+    TMenuItem* opts = sub(puQry, QStringLiteral("Editor Options"));
+    mnuQryShowGutter1 = check(opts, QStringLiteral("Show line-numbers (Gutter)"), true,
+                              [this](QObject*) { mnuQryShowGutter1Click(); });
+    mnuQryWordWrap1 = check(opts, QStringLiteral("Word-Wrap"), true, [this](QObject*) { mnuQryWordWrap1Click(); });
+    item(opts, QStringLiteral("SQL Code Highlighter"));
+
+    memQry->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(memQry, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { puQry->SubMenu()->popup(memQry->mapToGlobal(p)); });
+    for (TMenuItem* m : {puQry, mmnuQuery})
+        connect(m->SubMenu(), &QMenu::aboutToShow, this, [this] { updateEditorCommands(); });
+
+    // the clear button: a right-click pastes as well
+    btnClrQry->setEnabled(true);
+    btnClrQry->setToolTip(QStringLiteral("Empty/Clear Query  -  Right-Click to Clear and Paste"));
+    connect(btnClrQry, &QPushButton::clicked, this, [this] { btnClrQryMouseUp(Qt::LeftButton); });
+    btnClrQry->installEventFilter(
+        new TMouseUpFilter(btnClrQry, Qt::RightButton, [this](Qt::MouseButton b) { btnClrQryMouseUp(b); }));
+    memQry->viewport()->installEventFilter(
+        new TMouseUpFilter(memQry, Qt::LeftButton, [this](Qt::MouseButton) { memQryClick(); }));
+
+    // the gutters and the bookmark click
+    for (TSynEdit* e : {memQry, memHist}) {
+        e->OnGutterGetText = [](int Line) { return GutterText(Line); };
+        e->UpdateGutter();
+    }
+    memQry->OnGutterClick = [this](int Line) { memQryGutterClick(Line); };
+
+    buildDocsPage();
+    updateEditorCommands();
+}
+
+void TfrmKvdMain::updateEditorCommands()
+{
+    const bool calc = bool(KvdToolHooks().getCalcValue);
+    for (TMenuItem* m : {mnuQryCalc1, mmnuQueryCalc1}) m->setEnabled(calc);
+    mnuQryUndo1->setEnabled(memQry->isUndoAvailable());
+}
+
+void TfrmKvdMain::mnuQryCommentAddLineCmt1Click(QObject* Sender)
+{
+    const int tag = senderTag(Sender);
+    ToggleSQLComment(memQry, tag >= 10, tag % 10 == 1);
+}
+
+void TfrmKvdMain::mnuQryCalc1Click()
+{
+    const auto& calc = KvdToolHooks().getCalcValue;
+    double v = 0;
+    if (!calc || !calc(v)) return;
+    memQry->replaceSelectedText(QString::number(v, 'g', 15));
+}
+
+void TfrmKvdMain::mnuQryClear1Click()
+{
+    memQry->Clear();
+}
+
+void TfrmKvdMain::mnuQryPasteClear1Click()
+{
+    PushQueryText(memQry->Text(), false);
+    memQry->SetText(clipboardForEditor());
+}
+
+void TfrmKvdMain::mnuQryPaste1Click()
+{
+    PushQueryText(memQry->Text(), false);
+    memQry->replaceSelectedText(clipboardForEditor());
+}
+
+void TfrmKvdMain::btnClrQryMouseUp(Qt::MouseButton Button)
+{
+    PushQueryText(memQry->Text(), false);
+    memQry->Clear();
+    if (Button == Qt::RightButton) memQry->SetText(clipboardForEditor());
+}
+
+void TfrmKvdMain::mnuQryCopy1Click()
+{
+    SetClipboardText(memQry->SelLength() >= 2 ? memQry->SelText() : memQry->Text());
+}
+
+void TfrmKvdMain::mnuQryCopyCodeC1Click(QObject* Sender)
+{
+    auto* clicked = qobject_cast<TMenuItem*>(Sender);
+    const QString code = CodifySQL(memQry->Text().trimmed(), senderTag(Sender));
+    if (!code.isEmpty()) SetClipboardText(code);
+    if (TMenuItem* parent = clicked ? clicked->Parent() : nullptr)
+        for (int i = 0; i < parent->Count(); ++i) parent->Items(i)->SetDefault(parent->Items(i) == clicked);
+}
+
+void TfrmKvdMain::mnuQryCopyCodeEditClick()
+{
+    if (!EditCodifySettings(-1, -1)) return;
+    TStringList l;
+    l.SetText(GetCodifySettings());
+    SaveDataSet(l, QStringLiteral("CodifySettings"));
+    BuildCopyAsCodeMenus();
+}
+
+void TfrmKvdMain::mnuQryUndo1Click()
+{
+    if (memQry->isUndoAvailable()) memQry->undo();
+}
+
+void TfrmKvdMain::mnuQryQryFileLoad1Click()
+{
+    const QString f = BrowseForFile(QString(), QStringLiteral("*.sql*,*.*"), QStringLiteral("SQL files,All files"),
+                                    QString(), false, false, false, QStringLiteral("Open SQL file..."));
+    if (f.isEmpty()) return;
+    QString text, err;
+    if (!LoadQueryFile(f, text, err)) {
+        SetStatus(QStringLiteral("Error Loading Query from \"") + QFileInfo(f).fileName() + QStringLiteral("\": ") + err);
+        return;
+    }
+    PushQueryText(memQry->Text(), false);
+    memQry->SetText(text);
+    SetStatus(QStringLiteral("Query Loaded successfuly."));
+}
+
+void TfrmKvdMain::mnuQryQryFileSave1Click()
+{
+    const QString f = BrowseForFile(QString(), QStringLiteral("*.sql*,*.*"), QStringLiteral("SQL Files,All files"),
+                                    QStringLiteral("sql"), false, false, false, QStringLiteral("Save SQL file..."));
+    if (f.isEmpty()) return;
+    QString err;
+    if (SaveQueryFile(f, memQry->Text(), err)) SetStatus(QStringLiteral("Query Saved successfuly."));
+    else SetStatus(QStringLiteral("Error Saving Query to: \"") + f + QStringLiteral("\": ") + err);
+}
+
+void TfrmKvdMain::memQryGutterClick(int Line)
+{
+    memQry->SetBookMark(5, Line);
 }

@@ -9,6 +9,8 @@
 class QPushButton;
 class QTabWidget;
 class QWidget;
+class QObject;
+class TMenuItem;
 class TPanel;
 
 namespace kvdmain {
@@ -17,6 +19,14 @@ TPanel* panel(QWidget* parent, const char* name);
 // A page of pc with its caption.
 QWidget* page(QTabWidget* pc, const char* name, const QString& caption);
 QPushButton* button(QWidget* parent, const char* name, const QString& caption, const QRect& r);
+// A menu item added to parent; one without a handler stays disabled until its command arrives.
+TMenuItem* item(TMenuItem* parent, const QString& caption, bool isDefault = false,
+                std::function<void(QObject*)> onClick = {}, int tag = 0);
+// An item that only holds sub-items.
+TMenuItem* sub(TMenuItem* parent, const QString& caption);
+TMenuItem* check(TMenuItem* parent, const QString& caption, bool checked, std::function<void(QObject*)> onClick = {});
+// A separator line.
+void line(TMenuItem* parent);
 
 // Runs a handler on each event of one type that reaches the watched object.
 class TEventHook : public QObject {

@@ -1,6 +1,7 @@
 #include "KvdSQLHiliter.h"
 
 #include "Graphics.h"
+#include "KvdQueryHistory.h"
 #include "KvdSQLWords.h"
 #include "SynCompletion.h"
 #include "SynEdit.h"
@@ -160,12 +161,10 @@ void TfrmKvdSQLHilite::FormCreate()
     SynEdit1->SetText(QString::fromLatin1(kSampleScript));
     TSynSQLLexer::Attach(SynEdit1, SQLSyn1);
     // the preview gutter: a margin of texts, a click sets bookmark 5
-    SynEdit1->setMarginType(0, QsciScintilla::TextMargin);
-    for (int l = 0; l < SynEdit1->lines(); ++l) SynEdit1->setMarginText(l, GutterText(l + 1), 0);
-    SynEdit1->setMarginSensitivity(0, true);
+    SynEdit1->OnGutterGetText = [](int Line) { return GutterText(Line); };
+    SynEdit1->UpdateGutter();
     SynEdit1->markerDefine(imgListBookMarks.Bitmap(5), 5);
-    connect(SynEdit1, &QsciScintilla::marginClicked, this,
-            [this](int, int line, Qt::KeyboardModifiers) { SynEdit1GutterClick(line); });
+    SynEdit1->OnGutterClick = [this](int Line) { SynEdit1GutterClick(Line); };
     updateSQLCodeCompHilite(SQLSyn1, SynComplHist, nullptr, true, true, true);
     SynCompletion->AddEditor(SynEdit1);
     SynCompletion->SetEditor(SynEdit1);
@@ -173,13 +172,12 @@ void TfrmKvdSQLHilite::FormCreate()
 
 QString TfrmKvdSQLHilite::GutterText(int Line)
 {
-    return Line == 1 || Line % 5 == 0 ? QString::number(Line) : QStringLiteral(".");
+    return ::GutterText(Line);
 }
 
 void TfrmKvdSQLHilite::SynEdit1GutterClick(int Line)
 {
-    SynEdit1->markerDeleteAll(5);
-    SynEdit1->markerAdd(Line, 5);
+    SynEdit1->SetBookMark(5, Line);
 }
 
 bool TfrmKvdSQLHilite::updateSQLCodeCompHilite(TSynSQLSyn* synHighlight, TSynCompletionProposal* synComp,

@@ -63,3 +63,64 @@ TEST(SynEdit, OptionsAndReadOnly)
     EXPECT_EQ(e.Text(), "");
     EXPECT_TRUE(e.ReadOnly());
 }
+
+TEST(SynEdit, CaretInCharactersOfText)
+{
+    TSynEdit e;
+    e.SetText(QStringLiteral("caf\u00e9\r\n\u20ac x"));
+    struct Case { int pos; int line, index; };
+    for (const Case c : {Case{0, 0, 0}, Case{4, 0, 4}, Case{6, 1, 0}, Case{7, 1, 1}, Case{9, 1, 3}}) {
+        e.SetCaretPos(c.pos);
+        EXPECT_EQ(e.CaretPos(), c.pos);
+        int line = -1, index = -1;
+        e.getCursorPosition(&line, &index);
+        EXPECT_EQ(line, c.line) << c.pos;
+        EXPECT_EQ(index, c.index) << c.pos;
+        EXPECT_FALSE(e.SelAvail());
+    }
+    e.SetCaretPos(99);
+    EXPECT_EQ(e.CaretPos(), 9);
+}
+
+TEST(SynEdit, GutterTextsAndBookmarks)
+{
+    TSynEdit e;
+    auto margin = [&e](int line) {
+        char buf[32] = {};
+        e.SendScintilla(QsciScintillaBase::SCI_MARGINGETTEXT, static_cast<unsigned long>(line), static_cast<void*>(buf));
+        return QString::fromUtf8(buf);
+    };
+    e.SetText("a\nb\nc");
+    EXPECT_EQ(margin(2), "3");   // numbered by default
+    e.OnGutterGetText = [](int Line) { return QStringLiteral("L%1").arg(Line); };
+    e.UpdateGutter();
+    EXPECT_EQ(margin(0), "L1");
+    e.insertAt("new\r\n", 0, 0);
+    EXPECT_EQ(margin(3), "L4");
+    e.SetSelStart(0);
+    e.SetSelLength(8);   // "new", "a" and their line ends
+    e.removeSelectedText();
+    EXPECT_EQ(e.Text(), "b\r\nc");
+    EXPECT_EQ(margin(0), "L1");
+    EXPECT_EQ(margin(1), "L2");
+    e.SetText("x");
+    EXPECT_EQ(margin(0), "L1");
+
+    e.SetText("0\n1\n2\n3");
+    for (int n = 0; n < 10; ++n) EXPECT_EQ(e.BookMarkLine(n), -1);
+    e.SetBookMark(2, 1);
+    e.SetBookMark(7, 3);
+    e.SetBookMark(2, 2);   // one line per bookmark
+    EXPECT_EQ(e.BookMarkLine(2), 2);
+    EXPECT_EQ(e.BookMarkLine(7), 3);
+    e.setCursorPosition(2, 1);
+    e.ToggleBookMark(2);   // on its own line: cleared
+    EXPECT_EQ(e.BookMarkLine(2), -1);
+    e.GotoBookMark(7);
+    EXPECT_EQ(e.CaretPos(), 9);
+    e.SetBookMark(10, 0);   // out of range: nothing
+    e.SetBookMark(1, 99);
+    EXPECT_EQ(e.BookMarkLine(1), -1);
+    e.ClearBookMark(7);
+    EXPECT_EQ(e.BookMarkLine(7), -1);
+}

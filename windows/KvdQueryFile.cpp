@@ -1,0 +1,115 @@
+#include "KvdQueryFile.h"
+
+#include "StdSQLite3Header.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringConverter>
+#include <QStringDecoder>
+#include <cerrno>
+#include <iconv.h>
+
+namespace {
+QString fromWindows1252(const QByteArray& Data)
+{
+    QString out;
+    out.reserve(Data.size());
+    iconv_t cd = iconv_open("UTF-16LE", "WINDOWS-1252");
+    if (cd == iconv_t(-1)) return QString::fromLatin1(Data);
+    char* in = const_cast<char*>(Data.constData());
+    size_t inLeft = size_t(Data.size());
+    char16_t buf[512];
+    while (inLeft > 0) {
+        char* o = reinterpret_cast<char*>(buf);
+        size_t oLeft = sizeof buf;
+        const size_t n = iconv(cd, &in, &inLeft, &o, &oLeft);
+        out.append(reinterpret_cast<const QChar*>(buf), qsizetype((sizeof buf - oLeft) / 2));
+        if (n == size_t(-1) && errno == EILSEQ) {
+            // the five bytes the code page leaves open keep their Latin-1 value
+            out.append(QChar(char16_t(static_cast<unsigned char>(*in))));
+            ++in;
+            --inLeft;
+        } else if (n == size_t(-1) && errno != E2BIG) {
+            break;
+        }
+    }
+    iconv_close(cd);
+    return out;
+}
+
+QString decodeText(const QByteArray& Data)
+{
+    if (Data.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(Data.mid(3));
+    if (Data.startsWith("\xFF\xFE")) return QStringDecoder(QStringConverter::Utf16LE).decode(Data.mid(2));
+    if (Data.startsWith("\xFE\xFF")) return QStringDecoder(QStringConverter::Utf16BE).decode(Data.mid(2));
+    QStringDecoder utf8(QStringConverter::Utf8);
+    const QString t = utf8.decode(Data);
+    if (!utf8.hasError()) return t;
+    return fromWindows1252(Data);
+}
+}  // namespace
+
+QString CrLfText(const QString& Text)
+{
+    QString t = Text;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    t.replace(u'\r', u'\n');
+    return t.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+}
+
+QString DecodeQueryFile(const QByteArray& Data)
+{
+    QString t = CrLfText(decodeText(Data));
+    if (t.endsWith(QStringLiteral("\r\n"))) t.chop(2);
+    return t;
+}
+
+QByteArray EncodeQueryFile(const QString& Text)
+{
+    QString t = CrLfText(Text);
+    if (!t.isEmpty() && !t.endsWith(QStringLiteral("\r\n"))) t += QStringLiteral("\r\n");
+    return t.toUtf8();
+}
+
+bool LoadQueryFile(const QString& FileName, QString& Text, QString& Error)
+{
+    Error.clear();
+    if (QFileInfo::exists(FileName) && !IsRegularOrNewFile(FileName)) {
+        Error = QStringLiteral("Not a regular file");
+        return false;
+    }
+    QFile f(FileName);
+    if (!f.open(QIODevice::ReadOnly)) {
+        Error = f.errorString();
+        return false;
+    }
+    const QByteArray data = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        Error = f.errorString();
+        return false;
+    }
+    Text = DecodeQueryFile(data);
+    return true;
+}
+
+bool SaveQueryFile(const QString& FileName, const QString& Text, QString& Error)
+{
+    Error.clear();
+    if (!IsRegularOrNewFile(FileName)) {
+        Error = QStringLiteral("Not a regular file");
+        return false;
+    }
+    QSaveFile f(FileName);
+    if (!f.open(QIODevice::WriteOnly)) {
+        Error = f.errorString();
+        return false;
+    }
+    const QByteArray data = EncodeQueryFile(Text);
+    if (f.write(data) != data.size() || !f.commit()) {
+        Error = f.errorString();
+        f.cancelWriting();
+        return false;
+    }
+    return true;
+}
