@@ -67,15 +67,9 @@ QStringList parts(const QString& Text)
     return p;
 }
 
-TCellLine label(const QString& s)
-{
-    return TCellLine{s, 0xA8A0A0, 0, 2, -2};
-}
+TCellLine label(const QString& s) { return TCellLine{s, 0xA8A0A0, 0, 2, -2}; }
 
-void setLine(TCellLine& l, const QString& s, int c, int a, int f, int z = 0)
-{
-    l = TCellLine{s, c, a, f, z};
-}
+void setLine(TCellLine& l, const QString& s, int c, int a, int f, int z = 0) { l = TCellLine{s, c, a, f, z}; }
 
 void wrapInto(TCellLines& Lines, const QString& T, int C)
 {
@@ -97,12 +91,15 @@ QString usedIn(const char* One, const char* Many, int n)
     return CountStr(QString::fromLatin1(One), QString::number(n) + QLatin1String(Many), QStringLiteral(" "), n,
                     QString());
 }
-}  // namespace
+} // namespace
 
 QStringList FieldsHeaders(bool IsView)
 {
-    QStringList h{QStringLiteral("Col"), QStringLiteral("Names and Types"), QStringLiteral("Constraints"),
-                  QStringLiteral("Comments and Defaults"), QStringLiteral("Other Constraints"),
+    QStringList h{QStringLiteral("Col"),
+                  QStringLiteral("Names and Types"),
+                  QStringLiteral("Constraints"),
+                  QStringLiteral("Comments and Defaults"),
+                  QStringLiteral("Other Constraints"),
                   QStringLiteral("Index and Trigger References")};
     if (IsView)
         for (int i = 2; i < h.size(); ++i) h[i].clear();
@@ -146,8 +143,12 @@ QStringList TableRowCells(const TTableLayout& L, int Col)
 
 QStringList ViewRowCells(int Col, const QString& Name, const QString& Type)
 {
-    return {QString::number(Col + 1) + QStringLiteral(" -"), Name + QStringLiteral("; ") + Type + u';', QString(),
-            QString(), QString(), QString()};
+    return {QString::number(Col + 1) + QStringLiteral(" -"),
+            Name + QStringLiteral("; ") + Type + u';',
+            QString(),
+            QString(),
+            QString(),
+            QString()};
 }
 
 bool HasOtherConstraints(const TTableLayout& L)
@@ -191,10 +192,14 @@ int FieldsCellBack(int ARow, bool Highlighted, const QString& Codes)
     const int v = Highlighted ? FieldsFixedColor : FieldsColor;
     if (ARow <= 0) return v;
     int to = FieldsColor;
-    if (Codes.contains(u'P')) to = 0xA0A0FF;
-    else if (Codes.contains(u'I')) to = 0xFFFFA0;
-    else if (Codes.contains(u'T')) to = 0xA0FFA0;
-    else if (Codes.contains(u'E')) to = 0x80F0FF;
+    if (Codes.contains(u'P'))
+        to = 0xA0A0FF;
+    else if (Codes.contains(u'I'))
+        to = 0xFFFFA0;
+    else if (Codes.contains(u'T'))
+        to = 0xA0FFA0;
+    else if (Codes.contains(u'E'))
+        to = 0x80F0FF;
     return BlendColors(v, to, 0.3);
 }
 
@@ -228,7 +233,8 @@ TCellPaint FieldsCellPaint(int ACol, int ARow, const QString& Text, int H)
         setLine(p.Lines[1], QString(), 0x0000FF, 1, 0, -2);
         setLine(p.Lines[2], QString(), 0x008000, 1, 0);
         setLine(p.Lines[3], QString(), 0x80C0C0, 1, 0, -2);
-        if (const int n = codeCount(Text, u'I'); n > 0) p.Lines[0].s = QStringLiteral("Used in ") + usedIn("an Index", " Indices", n);
+        if (const int n = codeCount(Text, u'I'); n > 0)
+            p.Lines[0].s = QStringLiteral("Used in ") + usedIn("an Index", " Indices", n);
         if (Text.contains(u'P')) {
             p.Lines[0].s = QStringLiteral("Primary Key ");
             p.Lines[0].c = 0x8000A0;
@@ -273,8 +279,7 @@ TCellPaint FieldsCellPaint(int ACol, int ARow, const QString& Text, int H)
         if (!P[1].isEmpty()) setLine(p.Lines[2], P[1], 0x004060, 0, 0, -2);
         if (!P[2].isEmpty()) setLine(p.Lines[3], P[2], 0x800080, 0, 0, -2);
         break;
-    default:
-        break;
+    default: break;
     }
     return p;
 }
@@ -291,9 +296,12 @@ int IndicesCellBack(int ARow, bool Highlighted, const QString& Shown, const QStr
     if (ARow <= 0) return v;
     const QString t = Type.toUpper();
     int to = IndicesColor;
-    if (Shown.contains(QLatin1String("sqlite_autoindex_"))) to = 0xA0A0FF;
-    else if (t.contains(QLatin1String("IND"))) to = 0xFFFFA0;
-    else if (t.contains(QLatin1String("TRI"))) to = 0xA0FFA0;
+    if (Shown.contains(QLatin1String("sqlite_autoindex_")))
+        to = 0xA0A0FF;
+    else if (t.contains(QLatin1String("IND")))
+        to = 0xFFFFA0;
+    else if (t.contains(QLatin1String("TRI")))
+        to = 0xA0FFA0;
     return BlendColors(v, to, 0.3);
 }
 
@@ -306,9 +314,12 @@ TCellPaint IndicesCellPaint(int ACol, int ARow, const QString& Type, const QStri
     if (ACol == 0) {
         const QString t = Type.toUpper();
         int c = IndicesCellBack(ARow, false, Type, Type);
-        if (t.contains(QLatin1String("TAB"))) c = 0xE0C0B0;
-        else if (t.contains(QLatin1String("IND"))) c = 0xFFFF80;
-        else if (t.contains(QLatin1String("TRI"))) c = 0x80FF90;
+        if (t.contains(QLatin1String("TAB")))
+            c = 0xE0C0B0;
+        else if (t.contains(QLatin1String("IND")))
+            c = 0xFFFF80;
+        else if (t.contains(QLatin1String("TRI")))
+            c = 0x80FF90;
         const int L = H / IndicesLineHeight;
         for (int k = 0; k < L && k < t.size(); ++k) p.Lines.append(TCellLine{QString(t[k]), c, 1, 2, -3});
         p.Step = 11;
@@ -431,4 +442,4 @@ QString ColumnMetaText(const TSQLiteColumnMetaData& M)
     if (M.isAutoInc) s += QStringLiteral("Auto-Incrememnt;");
     return s;
 }
-}  // namespace KvdTableCells
+} // namespace KvdTableCells

@@ -11,17 +11,17 @@
 // One drawn text line of a cell.
 struct TCellLine {
     QString s;
-    int c = 0;  // colour $BBGGRR
-    int a = 1;  // 0 left, 1 centre, 2 right
-    int f = 0;  // 1 bold, 2 italic, 4 underline
-    int z = 0;  // change of font height in pixels
+    int c = 0; // colour $BBGGRR
+    int a = 1; // 0 left, 1 centre, 2 right
+    int f = 0; // 1 bold, 2 italic, 4 underline
+    int z = 0; // change of font height in pixels
     bool operator==(const TCellLine&) const = default;
 };
 using TCellLines = QList<TCellLine>;
 
 // What a cell draws: the labels first, then the lines, line k at Top + k * Step.
 struct TCellPaint {
-    bool Header = false;  // one bold centred text (Lines[0]) in the middle of the cell
+    bool Header = false; // one bold centred text (Lines[0]) in the middle of the cell
     TCellLines Labels;
     TCellLines Lines;
     int Step = 0;
@@ -84,4 +84,4 @@ QString RowCountButtonHint(const QString& LastCheck);
 QString RowCountLabelHint(const QString& LastCheck);
 QString ColumnMetaHeader(const QString& Table, const QString& Field);
 QString ColumnMetaText(const TSQLiteColumnMetaData& M);
-}  // namespace KvdTableCells
+} // namespace KvdTableCells

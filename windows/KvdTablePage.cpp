@@ -1,9 +1,7 @@
 #include "KvdTablePage.h"
 
-#include "KvdIdxLayout.h"
 #include "KvdSQLTemplates.h"
 #include "KvdTableCells.h"
-#include "KvdTrigLayout.h"
 #include "KvdViewLayout.h"
 #include "StdSQLite3Schema.h"
 
@@ -13,12 +11,6 @@
 
 namespace KvdTablePage {
 namespace {
-QString schemaArg(const QString& Schema)
-{
-    const QString s = Schema.trimmed();
-    return KvdTableCells::IsMainSchema(s) ? QStringLiteral("main") : s;
-}
-
 // Every row of a look-up with bound text parameters; NULL reads as empty. False when it fails.
 bool rowsOf(TSQLite3Database& DB, const QString& SQL, const QStringList& Params, QList<QStringList>& Rows)
 {
@@ -42,42 +34,7 @@ QString masterQuery(const QString& Schema, const char* Columns, const char* Wher
            QStringLiteral(" WHERE ") + QLatin1String(Where) + u';';
 }
 
-// A table the layout reader refuses, from its pragma columns and the master table's indexes
-// and triggers.
-bool readRefusedTable(TSQLite3Database& DB, const QString& Table, const QString& Schema, TTableLayout& L)
-{
-    QList<QStringList> cols, sql;
-    if (!rowsOf(DB,
-                QStringLiteral("SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_xinfo(?1, ?2) "
-                               "WHERE hidden IN (0, 2, 3) ORDER BY cid;"),
-                {Table, schemaArg(Schema)}, cols) ||
-        cols.isEmpty())
-        return false;
-    L = TTableLayout();
-    L.tblName = L.OldName = Table;
-    for (const QStringList& a : cols) {
-        TFieldLayout c;
-        c.fName = c.OldName = a[0];
-        c.fType = c.OldType = a[1];
-        c.allowNull = a[2].toInt() == 0;
-        c.fDefVal = c.OldDefVal = a[3];
-        c.isPK = a[4].toInt() > 0;
-        L.Cols.append(c);
-    }
-    if (rowsOf(DB, masterQuery(Schema, "sql", "tbl_name = ?1 AND type = 'index' AND sql IS NOT NULL ORDER BY rowid"),
-               {Table}, sql))
-        for (const QStringList& r : sql) {
-            TIndexLayout x;
-            if (KvdIdxLayout::parseIndex(r[0], x)) L.Idxs.append(x);
-        }
-    if (rowsOf(DB, masterQuery(Schema, "sql", "tbl_name = ?1 AND type = 'trigger' ORDER BY rowid"), {Table}, sql))
-        for (const QStringList& r : sql) {
-            TTriggerLayout t;
-            if (KvdTrigLayout::parseTrigger(r[0], t)) L.Trigs.append(t);
-        }
-    return true;
-}
-}  // namespace
+} // namespace
 
 QString ObjectKind(TSQLite3Database& DB, const QString& Table, const QString& Schema)
 {
@@ -96,7 +53,7 @@ TTablePage ReadTablePage(TSQLite3Database& DB, const QString& Table, const QStri
     if (p.Kind == QLatin1String("okTable")) {
         TTableLayout& L = p.Layout;
         if (!KvdTableLayout::convDBTableToLayout(&DB, Schema, Table, L)) {
-            if (!readRefusedTable(DB, Table, Schema, L)) L = TTableLayout();
+            if (!KvdTableLayout::convDBTableToLayoutXInfo(&DB, Schema, Table, L)) L = TTableLayout();
             p.Refused = true;
         }
         for (int i = 0; i < L.Cols.size(); ++i) {
@@ -153,4 +110,4 @@ QString ColumnMetaNotice(TSQLite3Database& DB, const QString& Table, const QStri
     if (!Ok) return QStringLiteral("Request Error: ") + DB.LastError();
     return KvdTableCells::ColumnMetaText(m);
 }
-}  // namespace KvdTablePage
+} // namespace KvdTablePage

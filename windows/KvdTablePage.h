@@ -10,11 +10,11 @@
 #include <QStringList>
 
 struct TTablePage {
-    QString Kind = QStringLiteral("okColumn");  // okTable, okView; okColumn: neither exists
-    bool Refused = false;   // the layout reader refused the table; its columns came from the pragma
-    TTableLayout Layout;    // a table's layout
-    QList<QStringList> Rows;  // the fields grid's data rows
-    QStringList Fields;       // the column names, for the field box
+    QString Kind = QStringLiteral("okColumn"); // okTable, okView; okColumn: neither exists
+    bool Refused = false;                      // the layout reader refused the table; its columns came from the pragma
+    TTableLayout Layout;                       // a table's layout
+    QList<QStringList> Rows;                   // the fields grid's data rows
+    QStringList Fields;                        // the column names, for the field box
     QString PriKey;
     bool OtherConstraints = false;
     int N() const { return int(Rows.size()); }
@@ -23,8 +23,8 @@ struct TTablePage {
 struct TRowCount {
     bool Ok = false;
     qint64 N = 0;
-    QString Message;  // the status text
-    QString Cached;   // the text kept as the table's row count
+    QString Message; // the status text
+    QString Cached;  // the text kept as the table's row count
 };
 
 namespace KvdTablePage {
@@ -39,4 +39,4 @@ TRowCount CountRows(TSQLite3Database& DB, const QString& Table, const QString& S
 // The column metadata notice's text; "Request Error: " + the error when the table is unknown.
 QString ColumnMetaNotice(TSQLite3Database& DB, const QString& Table, const QString& Schema, const QString& Field,
                          bool& Ok);
-}  // namespace KvdTablePage
+} // namespace KvdTablePage

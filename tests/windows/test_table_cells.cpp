@@ -34,12 +34,9 @@ QStringList Texts(const TCellLines& L)
     return s;
 }
 
-const TCellLine Label(const char* s)
-{
-    return TCellLine{s, 0xA8A0A0, 0, 2, -2};
-}
+const TCellLine Label(const char* s) { return TCellLine{s, 0xA8A0A0, 0, 2, -2}; }
 
-}  // namespace
+} // namespace
 
 TEST(TableCells, ChinookTrackRows)
 {
@@ -75,9 +72,8 @@ TEST(TableCells, ChinookTrackRows)
     EXPECT_FALSE(objs[1][2].contains('\n'));
     // an automatic index has no SQL
     ASSERT_TRUE(KvdTablePage::ReadObjects(*db, "PlaylistTrack", "", objs));
-    const auto autoIdx = std::find_if(objs.begin(), objs.end(), [](const QStringList& r) {
-        return r[1] == "sqlite_autoindex_PlaylistTrack_1";
-    });
+    const auto autoIdx = std::find_if(objs.begin(), objs.end(),
+                                      [](const QStringList& r) { return r[1] == "sqlite_autoindex_PlaylistTrack_1"; });
     ASSERT_NE(autoIdx, objs.end());
     EXPECT_EQ((*autoIdx)[2], "");
     EXPECT_EQ(IndicesRowLines((*autoIdx)[2]) * IndicesLineHeight, 48);
@@ -96,7 +92,7 @@ TEST(TableCells, ChinookTrackRows)
 
 TEST(TableCells, FieldsLineRecords)
 {
-    const int H = FieldsRowHeight;  // lines of 19 px, font 17 px
+    const int H = FieldsRowHeight; // lines of 19 px, font 17 px
     struct Case {
         const char* what;
         int col;
@@ -146,9 +142,9 @@ TEST(TableCells, FieldsLineRecords)
     EXPECT_EQ(longName.Lines[2].c, 0x815238);
 
     // a comment reaching the third line and a default: line 2 cut at 22 characters
-    const TCellPaint comment =
-        FieldsCellPaint(3, 1, "the customer number that the billing system hands out; 0", H);
-    EXPECT_EQ(Texts(comment.Lines), QStringList({"the customer number that", "the billing system han...", "Default:", "0"}));
+    const TCellPaint comment = FieldsCellPaint(3, 1, "the customer number that the billing system hands out; 0", H);
+    EXPECT_EQ(Texts(comment.Lines),
+              QStringList({"the customer number that", "the billing system han...", "Default:", "0"}));
 
     // the header band: bold, black, centred, cut before an "_" after the first character
     const TCellPaint head = FieldsCellPaint(1, 0, "Names_and Types", 22);
@@ -160,7 +156,11 @@ TEST(TableCells, FieldsLineRecords)
 
 TEST(TableCells, WrapAndExpand)
 {
-    struct Wrap { QString text; int width, count; QStringList lines; } wraps[] = {
+    struct Wrap {
+        QString text;
+        int width, count;
+        QStringList lines;
+    } wraps[] = {
         {"short", 23, 4, {"short"}},
         {"one two three four five six seven", 10, 4, {"one two", "three four", "five six", "seven"}},
         {"one two three four five six seven", 10, 2, {"one two", "three four"}},
@@ -169,7 +169,9 @@ TEST(TableCells, WrapAndExpand)
     };
     for (const Wrap& w : wraps) EXPECT_EQ(WrapText(w.text, w.width, w.count), w.lines) << w.text;
 
-    struct Expand { QString in, out; } expands[] = {
+    struct Expand {
+        QString in, out;
+    } expands[] = {
         {"CREATE INDEX i ON t(a)", "CREATE INDEX i ON t(a)"},
         {"CREATE TABLE t  (a,  b)", "CREATE TABLE t\r\n(a,\r\nb)"},
         {"a    b", "a\r\nb"},
@@ -199,9 +201,14 @@ TEST(TableCells, ObjectsGridRows)
     EXPECT_EQ(t.Step, 11);
     EXPECT_EQ(t.Top, 7);
 
-    struct Back { QString shown, type; int to; } backs[] = {
-        {"sqlite_autoindex_t_1", "index", 0xA0A0FF}, {"i", "index", 0xFFFFA0},
-        {"tr", "trigger", 0xA0FFA0},                 {"t", "table", IndicesColor},
+    struct Back {
+        QString shown, type;
+        int to;
+    } backs[] = {
+        {"sqlite_autoindex_t_1", "index", 0xA0A0FF},
+        {"i", "index", 0xFFFFA0},
+        {"tr", "trigger", 0xA0FFA0},
+        {"t", "table", IndicesColor},
     };
     for (const Back& b : backs)
         EXPECT_EQ(IndicesCellBack(1, false, b.shown, b.type), BlendColors(IndicesColor, b.to, 0.3)) << b.shown;
@@ -217,8 +224,11 @@ TEST(TableCells, WidthsTitlesAndTexts)
     EXPECT_EQ(FieldsColWidths(true, true, 1000), QList<int>({24, 180, 120, 0, 0, 668}));
     EXPECT_EQ(FieldsHeaders(true), QStringList({"Col", "Names and Types", "", "", "", ""}));
 
-    struct Title { QString schema, table, title; bool main; } titles[] = {
-        {"aux", "t", "[aux.t]", false}, {"main", "t", "[t]", true}, {"", "t", "[t]", true},
+    struct Title {
+        QString schema, table, title;
+        bool main;
+    } titles[] = {
+        {"aux", "t", "[aux.t]", false}, {"main", "t", "[t]", true},     {"", "t", "[t]", true},
         {" MAIN ", "t", "[t]", true},   {"a b", "t", "[a b.t]", false}, {"temp", "x", "[temp.x]", false},
     };
     for (const Title& t : titles) {
@@ -226,7 +236,10 @@ TEST(TableCells, WidthsTitlesAndTexts)
         EXPECT_EQ(IsMainSchema(t.schema), t.main) << t.schema;
     }
 
-    struct Count { qint64 n; QString message, cached; } counts[] = {
+    struct Count {
+        qint64 n;
+        QString message, cached;
+    } counts[] = {
         {12345, "Success - Table \"t\" has 12 345 rows.", "12 345"},
         {0, "Success - Table \"t\" is Empty.", "Empty"},
         {1, "Success - Table \"t\" has a single row.", "One"},
@@ -271,9 +284,16 @@ TEST(TableCells, SelectionCommands)
     EXPECT_TRUE(table.ShowSQLEnabled);
 
     const QStringList names{"DB Object Name and Definition", "Track", "IFK_TrackAlbumId", "trk_price"};
-    struct Ref { QString refs; int row; } refs[] = {
-        {"IFK_TrackAlbumId, ; ; ", 2}, {"ifk_trackalbumid, x, ; ; ", 2}, {"; trk_price, ; trk_price, ", 3},
-        {"; ; ", -1},                  {", x; ; ", -1},                  {"nosuch, ; ; ", -1},
+    struct Ref {
+        QString refs;
+        int row;
+    } refs[] = {
+        {"IFK_TrackAlbumId, ; ; ", 2},
+        {"ifk_trackalbumid, x, ; ; ", 2},
+        {"; trk_price, ; trk_price, ", 3},
+        {"; ; ", -1},
+        {", x; ; ", -1},
+        {"nosuch, ; ; ", -1},
     };
     for (const Ref& r : refs) EXPECT_EQ(ReferencedObjectRow(r.refs, names), r.row) << r.refs;
     EXPECT_EQ(CellColumnName(" Name ; NVARCHAR(200); "), "Name");
@@ -289,8 +309,15 @@ TEST(TablePage, RefusedTablesShowTheirColumns)
                  "CREATE TABLE gc(a INT, c INT GENERATED ALWAYS AS (a + 1) STORED, d AS (a * 2));"
                  "CREATE VIRTUAL TABLE ft USING fts5(title, body, tokenize = 'porter ascii');"
                  "CREATE TABLE p(x PRIMARY KEY); CREATE TABLE c2(a, FOREIGN KEY(a) REFERENCES p);");
-    struct Case { const char* table; int n; QString names; } cases[] = {
-        {"st", 2, "a; INTEGER; "}, {"gc", 3, "a; INT; "}, {"ft", 2, "title; ; "}, {"c2", 1, "a; ; "},
+    struct Case {
+        const char* table;
+        int n;
+        QString names;
+    } cases[] = {
+        {"st", 2, "a; INTEGER; "},
+        {"gc", 3, "a; INT; "},
+        {"ft", 2, "title; ; "},
+        {"c2", 1, "a; ; "},
     };
     for (const Case& c : cases) {
         const TTablePage p = KvdTablePage::ReadTablePage(*db, c.table, "");
@@ -319,9 +346,15 @@ TEST(TablePage, NamesAsStoredAndAttachedSchemas)
                  "CREATE TABLE \" t\"(z); CREATE TABLE \"x\"\"; DROP TABLE t; --\"(c TEXT);");
     ASSERT_TRUE(db->Execute("ATTACH DATABASE " + QuoteSQLText(other) + " AS \"a b\";"));
 
-    struct Kind { QString table, schema, kind; } kinds[] = {
-        {" t", "", "okTable"}, {"t ", "", "okColumn"}, {"T", "main", "okColumn"}, {"t", "a b", "okTable"},
-        {"x\"; DROP TABLE t; --", "", "okTable"}, {"t", "nosuch", "okColumn"},
+    struct Kind {
+        QString table, schema, kind;
+    } kinds[] = {
+        {" t", "", "okTable"},
+        {"t ", "", "okColumn"},
+        {"T", "main", "okColumn"},
+        {"t", "a b", "okTable"},
+        {"x\"; DROP TABLE t; --", "", "okTable"},
+        {"t", "nosuch", "okColumn"},
     };
     for (const Kind& k : kinds) EXPECT_EQ(KvdTablePage::ObjectKind(*db, k.table, k.schema), k.kind) << k.table;
 

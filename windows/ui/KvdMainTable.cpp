@@ -11,6 +11,7 @@
 #include "StdTools.h"
 #include "StdToolsGridFill.h"
 #include "SynEdit.h"
+#include "TMenuItem.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -28,22 +29,6 @@ using namespace KvdTableCells;
 using kvdmain::button;
 
 namespace {
-// Runs a command when the watched widget is clicked.
-class TClickFilter : public QObject {
-public:
-    TClickFilter(QObject* parent, std::function<void()> OnClick) : QObject(parent), fOnClick(std::move(OnClick)) {}
-
-protected:
-    bool eventFilter(QObject* o, QEvent* e) override
-    {
-        if (e->type() == QEvent::MouseButtonRelease) fOnClick();
-        return QObject::eventFilter(o, e);
-    }
-
-private:
-    std::function<void()> fOnClick;
-};
-
 QLabel* label(QWidget* parent, const char* name, const QString& caption, const QRect& r)
 {
     auto* l = new QLabel(caption, parent);
@@ -53,10 +38,7 @@ QLabel* label(QWidget* parent, const char* name, const QString& caption, const Q
 }
 
 // A page command whose handler is not connected yet (property "Pending") stays disabled.
-void enableCommand(QPushButton* b, bool on)
-{
-    b->setEnabled(on && !b->property("Pending").toBool());
-}
+void enableCommand(QPushButton* b, bool on) { b->setEnabled(on && !b->property("Pending").toBool()); }
 
 QString hintText(const QString& Hint)
 {
@@ -90,7 +72,9 @@ void drawLines(QPainter& Canvas, const QRect& Rect, const TCellPaint& P, const T
         Canvas.setFont(f);
         const QFontMetrics fm(f);
         const int w = fm.horizontalAdvance(l.s);
-        const int x = l.a == 0 ? Rect.left() + m : l.a == 2 ? Rect.right() + 1 - m - w : Rect.left() + Rect.width() / 2 - w / 2;
+        const int x = l.a == 0   ? Rect.left() + m
+                      : l.a == 2 ? Rect.right() + 1 - m - w
+                                 : Rect.left() + Rect.width() / 2 - w / 2;
         const int y = Rect.top() + P.Top + k * P.Step;
         Canvas.setPen(ColorToQColor(l.c));
         Canvas.drawText(QPoint(x, y + fm.ascent()), l.s);
@@ -123,7 +107,7 @@ void setCurrentCell(TStringGridView* v, int ACol, int ARow)
     TStringGridModel* m = v->GridModel();
     v->setCurrentIndex(m->index(ARow - m->RowOffset(), ACol - m->ColOffset()));
 }
-}  // namespace
+} // namespace
 
 void TfrmKvdMain::buildTablePage()
 {
@@ -149,15 +133,26 @@ void TfrmKvdMain::buildTablePage()
     btnTableSizeCC = button(info, "btnTableSizeCC", QStringLiteral("#"), QRect(184, 72, 22, 22));
     connect(btnTableSizeCC, &QPushButton::clicked, this, [this] { btnTableSizeCCClick(); });
     for (QLabel* l : {rows, lblTableSizeRC})
-        l->installEventFilter(new TClickFilter(l, [this] { if (btnTableSizeCC->isEnabled()) btnTableSizeCCClick(); }));
+        l->installEventFilter(new kvdmain::TEventHook(l, QEvent::MouseButtonRelease, [this] {
+            if (btnTableSizeCC->isEnabled()) btnTableSizeCCClick();
+        }));
 
-    struct Cmd { QPushButton*& b; const char* name; const char* caption; };
+    struct Cmd {
+        QPushButton*& b;
+        const char* name;
+        const char* caption;
+    };
     const Cmd cmds[] = {
-        {btnTableAlter, "btnTableAlter", "Edit Layout..."},     {btnTableCopy, "btnTableCopy", "Copy Table..."},
-        {btnTableRename, "btnTableRename", "Rename Table..."},  {btnTableEmpty, "btnTableEmpty", "Empty Table..."},
-        {btnTableDrop, "btnTableDrop", "Drop Table..."},        {btnTableCompare, "btnTableCompare", "Compare..."},
-        {btnTableIndAdd, "btnTableIndAdd", "Add Index..."},     {btnTableSQLAddIndex, "btnTableSQLAddIndex", "SQL"},
-        {btnTableTrigAdd, "btnTableTrigAdd", "Add Trigger..."}, {btnTableSQLAddTrigger, "btnTableSQLAddTrigger", "SQL"},
+        {btnTableAlter, "btnTableAlter", "Edit Layout..."},
+        {btnTableCopy, "btnTableCopy", "Copy Table..."},
+        {btnTableRename, "btnTableRename", "Rename Table..."},
+        {btnTableEmpty, "btnTableEmpty", "Empty Table..."},
+        {btnTableDrop, "btnTableDrop", "Drop Table..."},
+        {btnTableCompare, "btnTableCompare", "Compare..."},
+        {btnTableIndAdd, "btnTableIndAdd", "Add Index..."},
+        {btnTableSQLAddIndex, "btnTableSQLAddIndex", "SQL"},
+        {btnTableTrigAdd, "btnTableTrigAdd", "Add Trigger..."},
+        {btnTableSQLAddTrigger, "btnTableSQLAddTrigger", "SQL"},
         {btnTableShowSchemaSQL, "btnTableShowSchemaSQL", "Show selected SQL"},
         {btnTableIndAlter, "btnTableIndAlter", "Edit Index"},
         {btnTableIndRemove, "btnTableIndRemove", "Remove Index from Table..."},
@@ -166,7 +161,8 @@ void TfrmKvdMain::buildTablePage()
     for (const Cmd& c : cmds) {
         const bool narrow = QByteArray(c.caption) == "SQL";
         if (narrow) top -= 26;
-        c.b = button(info, c.name, QString::fromLatin1(c.caption), narrow ? QRect(164, top, 42, 24) : QRect(8, top, 152, 24));
+        c.b = button(info, c.name, QString::fromLatin1(c.caption),
+                     narrow ? QRect(164, top, 42, 24) : QRect(8, top, 152, 24));
         c.b->setEnabled(false);
         // the table, index and trigger operations connect these and clear the mark
         c.b->setProperty("Pending", c.b != btnTableShowSchemaSQL);
@@ -186,7 +182,8 @@ void TfrmKvdMain::buildTablePage()
     sgFields = &fFieldsGrid;
     sgFieldsView = new TStringGridView(sgFields, tsTable);
     sgFieldsView->setObjectName(QStringLiteral("sgFields"));
-    setupGrid(sgFieldsView, QStringLiteral("Table Schema - Select Fields here to use with the function buttons on this page"));
+    setupGrid(sgFieldsView,
+              QStringLiteral("Table Schema - Select Fields here to use with the function buttons on this page"));
     sgFieldsView->OnDrawCell = [this](QPainter& c, int col, int row, const QRect& r, TGridDrawState s) {
         sgFieldsDrawCell(c, col, row, r, s);
     };
@@ -250,6 +247,7 @@ void TfrmKvdMain::SelectTable(const QString& newTableName, const QString& schema
         for (int c = 0; c < w.size(); ++c) sgFields->SetColWidths(c, w[c]);
         lblTableName->setText(curTable);
         fTableMenuTitle = TableTitle(schemaDBName, curTable);
+        mnuTableSelect1->SetCaption(fTableMenuTitle);
         lblTablePriKey->setText(isView ? QString() : p.PriKey);
         lblTableSizeCC->setText(QString::number(N));
     }
@@ -271,9 +269,9 @@ void TfrmKvdMain::SelectTable(const QString& newTableName, const QString& schema
     }
     // 8
     fTableCmds = N > 0 && !isView;
-    for (QPushButton* b : {btnTableCopy, btnTableEmpty, btnTableRename, btnTableCompare, btnTableIndAdd,
-                           btnTableTrigAdd, btnTableSQLAddTrigger, btnTableSQLAddIndex, btnTableIndAlter,
-                           btnTableIndRemove})
+    for (QPushButton* b :
+         {btnTableCopy, btnTableEmpty, btnTableRename, btnTableCompare, btnTableIndAdd, btnTableTrigAdd,
+          btnTableSQLAddTrigger, btnTableSQLAddIndex, btnTableIndAlter, btnTableIndRemove})
         enableCommand(b, fTableCmds);
     enableCommand(btnTableAlter, fTableCmds && !fTableRefused);
     for (QPushButton* b : {btnSQLUpdate, btnSQLDelete, btnSQLInsert, btnSQLUpsert}) b->setEnabled(fTableCmds);
@@ -312,10 +310,10 @@ void TfrmKvdMain::selectCurrentRow(TStringGridView* View)
 
 void TfrmKvdMain::ShowRowCountInfo()
 {
-    const QString L = LastCheckText(GetListFloat(cfg, QStringLiteral("T") + curTable + QStringLiteral("RCChecked"), 0,
-                                                 -1e300, 1e300));
-    lblTableSizeRC->setText(GetListValue(cfg, QStringLiteral("T") + curTable + QStringLiteral("RowCount"),
-                                         QStringLiteral("---")));
+    const QString L = LastCheckText(
+        GetListFloat(cfg, QStringLiteral("T") + curTable + QStringLiteral("RCChecked"), 0, -1e300, 1e300));
+    lblTableSizeRC->setText(
+        GetListValue(cfg, QStringLiteral("T") + curTable + QStringLiteral("RowCount"), QStringLiteral("---")));
     btnTableSizeCC->setToolTip(hintText(RowCountButtonHint(L)));
     lblTableSizeRC->setToolTip(hintText(RowCountLabelHint(L)));
 }
@@ -331,8 +329,8 @@ void TfrmKvdMain::btnTableSizeCCClick()
         TPromptWait wait;
         TQueryPorts ports;
         ports.Notice = [this] {
-            const QString hint = RowCountButtonHint(LastCheckText(GetListFloat(
-                cfg, QStringLiteral("T") + curTable + QStringLiteral("RCChecked"), 0, -1e300, 1e300)));
+            const QString hint = RowCountButtonHint(LastCheckText(
+                GetListFloat(cfg, QStringLiteral("T") + curTable + QStringLiteral("RCChecked"), 0, -1e300, 1e300)));
             fQueryPrep = ShowNotice(QStringLiteral("Reading Row-count..."),
                                     QStringLiteral("Please wait while reading, this may take a while...") +
                                         hint.mid(hint.indexOf(u'\r') + 1),
@@ -373,8 +371,7 @@ void TfrmKvdMain::sgFieldsSelectCell(int, int ARow)
     if (ARow != fFieldsTag) {
         fFieldsTag = ARow;
         const QModelIndex first = sgFieldsView->model()->index(ARow - sgFieldsView->GridModel()->RowOffset(), 0);
-        sgFieldsView->selectionModel()->select(first,
-                                               QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        sgFieldsView->selectionModel()->select(first, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
     // 2
     QStringList names;
@@ -400,8 +397,8 @@ void TfrmKvdMain::sgFieldsDblClick()
 void TfrmKvdMain::sgIndicesSelectCell(int, int ARow)
 {
     if (ARow < 1 || ARow >= sgIndices->RowCount()) return;
-    const TObjectCommands c = ObjectCommandsOf(sgIndices->Cells(0, ARow), sgIndices->Cells(1, ARow),
-                                               sgIndices->Cells(2, ARow));
+    const TObjectCommands c =
+        ObjectCommandsOf(sgIndices->Cells(0, ARow), sgIndices->Cells(1, ARow), sgIndices->Cells(2, ARow));
     btnTableIndRemove->setText(c.RemoveCaption);
     btnTableIndRemove->setToolTip(c.RemoveHint);
     enableCommand(btnTableIndRemove, c.RemoveEnabled);

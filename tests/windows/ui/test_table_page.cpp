@@ -17,6 +17,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTreeWidget>
 #include <QtTest/QTest>
 
 #include "SQLiteTestUtil.h"
@@ -56,7 +57,10 @@ struct Window {
     }
     QString status() const { return w->lblStatus->text(); }
     QString tab() const { return w->PageControl1->tabText(w->PageControl1->indexOf(w->tsTable)); }
-    QString count(const char* table) { return CSV(*w->Connection(), QString("SELECT count(*) FROM ") + table).trimmed(); }
+    QString count(const char* table)
+    {
+        return CSV(*w->Connection(), QString("SELECT count(*) FROM ") + table).trimmed();
+    }
     void exec(const QString& sql) { ASSERT_TRUE(w->Connection()->Execute(sql)) << w->Connection()->LastError(); }
     // Makes row r of a grid view current, as a click does.
     static void current(TStringGridView* v, int col, int row)
@@ -77,21 +81,27 @@ const char* const kChinookExtras =
     "CREATE VIEW CustomerNames AS SELECT CustomerId, FirstName || ' ' || LastName AS FullName, Country "
     "FROM Customer;";
 
-}  // namespace
+} // namespace
 
 TEST(TablePageWindow, ChinookTrack)
 {
     Window k(kChinookExtras);
     TfrmKvdMain& w = *k.w;
     w.memQry->SetText("");
-    w.SelectTable("Track", "");
+    QTreeWidgetItem* main = w.vtsDB->topLevelItem(0);
+    ASSERT_TRUE(main);
+    QTreeWidgetItem* track = nullptr;
+    for (int j = 0; j < main->childCount(); ++j)
+        if (main->child(j)->text(0) == "Track   (9)") track = main->child(j);
+    ASSERT_TRUE(track);
+    w.vtsDB->setCurrentItem(track);
 
     EXPECT_EQ(k.tab(), "Table Structure");
     EXPECT_EQ(w.lblTableName->text(), "Track");
     EXPECT_EQ(w.TableMenuTitle(), "[Track]");
     EXPECT_EQ(w.lblTablePriKey->text(), "TrackId");
     EXPECT_EQ(w.lblTableSizeCC->text(), "9");
-    EXPECT_EQ(w.lblTableSizeRC->text(), "---");  // 3 503 rows exceed the quick query's limit
+    EXPECT_EQ(w.lblTableSizeRC->text(), "---"); // 3 503 rows exceed the quick query's limit
     EXPECT_EQ(w.LastTable(), "Track");
     EXPECT_EQ(w.curTable, "Track");
     EXPECT_EQ(w.curTableType, "okTable");
@@ -234,17 +244,28 @@ TEST(TablePageWindow, AttachedSchemaAndHostileNames)
     }
     k.exec("ATTACH DATABASE " + QuoteSQLText(other) + " AS \"a b\";");
 
-    w.SelectTable("t", "main");
+    // focus "a b".t after main.t in the schema tree; row count
+    w.RefreshSchema();
+    auto node = [&](const QString& schema, const QString& text) -> QTreeWidgetItem* {
+        for (int i = 0; i < w.vtsDB->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* s = w.vtsDB->topLevelItem(i);
+            if (s->text(0) != schema) continue;
+            for (int j = 0; j < s->childCount(); ++j)
+                if (s->child(j)->text(0) == text) return s->child(j);
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(node("main", "t   (1)") && node("a b", "t   (3)"));
+    w.vtsDB->setCurrentItem(node("main", "t   (1)"));
     EXPECT_EQ(w.lblTableSizeCC->text(), "1");
     EXPECT_EQ(w.LastTable(), "t");
-    // focus "a b".t after main.t; row count
-    w.SelectTable("t", "a b");
+    w.vtsDB->setCurrentItem(node("a b", "t   (3)"));
     EXPECT_EQ(w.TableMenuTitle(), "[a b.t]");
     EXPECT_EQ(w.curSchema, "a b");
     EXPECT_EQ(w.lblTableSizeCC->text(), "3");
     EXPECT_EQ(w.cbSQLField->count(), 3);
     EXPECT_EQ(w.sgResults->RowCount(), 3);
-    EXPECT_EQ(w.LastTable(), "t");  // only main tables are re-selected after a refresh
+    EXPECT_EQ(w.LastTable(), "t"); // only main tables are re-selected after a refresh
     k.clickRowCount();
     EXPECT_EQ(k.status(), "Success - Table \"t\" has 2 rows.");
     EXPECT_EQ(w.sgIndices->RowCount(), 2);
