@@ -204,7 +204,7 @@ TMenuSpecs ColumnMenuSpecs(const TDBObjRec& N, const TMenuContext& C)
               << item(QStringLiteral("Show references to \"") + n + u'"', I, 29, QStringLiteral("VWR=") + n, h);
         }
     }
-    r << item(QStringLiteral("Edit / Alter in designer"), 0, 35, QString(), TMenuHandler::TableAlter, false,
+    r << item(QStringLiteral("Edit / Alter in designer"), I, 35, QString(), TMenuHandler::TableAlter, false,
               !C.curRefused);
     return r;
 }

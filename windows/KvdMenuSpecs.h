@@ -68,7 +68,7 @@ struct TTableSubMenus {
 struct TMenuCommand {
     QString Code;
     QString Payload;
-    QChar Letter() const { return Code.isEmpty() ? QChar() : Code.front().toUpper(); }
+    QChar Letter() const { return Code.isEmpty() ? QChar() : Code.front(); }
 };
 
 namespace KvdMenuSpecs {

@@ -137,7 +137,7 @@ TEST(MenuHint, CodeIsBeforeTheFirstEqualsAndPayloadMustNotBeEmpty)
         EXPECT_EQ(cmd.Payload, QString::fromLatin1(c.payload));
     }
     TMenuCommand q;
-    ASSERT_TRUE(ParseMenuHint(QStringLiteral("query=SELECT 1"), q));
+    ASSERT_TRUE(ParseMenuHint(QStringLiteral("QUERY=SELECT 1"), q));
     EXPECT_EQ(q.Letter(), u'Q');
 }
 

@@ -255,6 +255,47 @@ public:
     void vtsDBDblClick();
 
     // ---- Table Structure page (KvdMainTable.cpp) ----
+    // Shows a table or view (the name as stored) of a schema on the page and runs its quick query.
+    void SelectTable(const QString& newTableName, const QString& schemaDBName);
+    void ShowRowCountInfo();
+    void btnTableSizeCCClick();
+    void btnTableShowSchemaSQLClick();
+    void sgFieldsDrawCell(QPainter& Canvas, int ACol, int ARow, const QRect& Rect, int State);
+    void sgFieldsSelectCell(int ACol, int ARow);
+    void sgFieldsDblClick();
+    void sgIndicesDrawCell(QPainter& Canvas, int ACol, int ARow, const QRect& Rect, int State);
+    void sgIndicesSelectCell(int ACol, int ARow);
+    // The table menu's title, "[" + schema + "." + table + "]" (the name alone for main).
+    QString TableMenuTitle() const { return fTableMenuTitle; }
+    // The selected table was read from its pragma columns: its designer commands stay off.
+    bool TableRefused() const { return fTableRefused; }
+    // The page's table commands apply (a table with columns is shown).
+    bool TableCommands() const { return fTableCmds; }
+    QLabel* lblTableName;
+    QLabel* lblTablePriKey;
+    QLabel* lblTableSizeCC;
+    QLabel* lblTableSizeRC;
+    QPushButton* btnTableSizeCC;
+    QPushButton* btnTableShowSchemaSQL;
+    QPushButton* btnTableIndAlter;
+    QPushButton* btnTableIndRemove;
+    QPushButton* btnTableAlter;
+    QPushButton* btnTableCopy;
+    QPushButton* btnTableEmpty;
+    QPushButton* btnTableRename;
+    QPushButton* btnTableCompare;
+    QPushButton* btnTableDrop;
+    QPushButton* btnTableIndAdd;
+    QPushButton* btnTableTrigAdd;
+    QPushButton* btnTableSQLAddIndex;
+    QPushButton* btnTableSQLAddTrigger;
+    // The fields grid and the objects grid: their cells and their views.
+    TStringGrid* sgFields;
+    TStringGridView* sgFieldsView;
+    TStringGrid* sgIndices;
+    TStringGridView* sgIndicesView;
+    // The column chosen in the fields grid.
+    QString CurCol;
 
     // ---- generated menus and their dispatcher (KvdMainMenus.cpp) ----
     // The schema tree's pop-up menus (roots; SubMenu() is the menu), and the table menu's fixed
@@ -418,8 +459,6 @@ private:
     void ReadPragmaValues();
     void BuildAttachedMenu();
     void updateLanguageSupport();
-    void SelectTable(const QString& newTableName, const QString& schemaDBName);
-    void ShowRowCountInfo();
     void saveSteps();
     void applyCfg(const TKvdMainCfg& c);
     void mnuQryShowGutter1Click();
@@ -457,6 +496,15 @@ private:
     int fTreeSortMode = 0;
 
     // ---- state: Table Structure page ----
+    void buildTablePage();
+    void fillIndicesGrid();
+    void selectCurrentRow(TStringGridView* View);
+    TStringGrid fFieldsGrid{6, 2, 0, 1};
+    TStringGrid fIndicesGrid{3, 2, 0, 1};
+    int fFieldsTag = -1;
+    QString fTableMenuTitle;
+    bool fTableCmds = false;
+    bool fTableRefused = false;
 
     // ---- state: generated menus ----
     void buildSchemaMenus();

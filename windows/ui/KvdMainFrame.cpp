@@ -460,6 +460,7 @@ void TfrmKvdMain::buildMenus()
     buildSchemaTree();
 
     // Table Structure page
+    buildTablePage();
 
     // generated menus
     buildSchemaMenus();

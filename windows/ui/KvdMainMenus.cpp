@@ -3,6 +3,8 @@
 
 #include "KMessg.h"
 #include "KvdMenuRuns.h"
+#include "KvdProgram.h"
+#include "KvdSQLHiliter.h"
 #include "KvdSQLTemplates.h"
 #include "KvdToolHooks.h"
 #include "KvdView.h"
@@ -119,6 +121,8 @@ void TfrmKvdMain::fillMenu(TMenuItem* Root, const TMenuSpecs& Specs)
         const bool active = bool(h) || s.Handler == TMenuHandler::None;
         TMenuItem* m = NewMenuItem(Root, s.Caption, s.Tag, std::move(h), s.Hint, s.Default, s.Image);
         m->setEnabled(s.Enabled && active);
+        if (frmKvdSQLHilite && s.Image >= 0 && s.Image < frmKvdSQLHilite->imgsMenu.Count())
+            m->setIcon(frmKvdSQLHilite->imgsMenu.Icon(s.Image));
         Root->Add(m);
         if (!s.Items.isEmpty()) fillMenu(m, s.Items);
     }
@@ -133,21 +137,10 @@ TMenuContext TfrmKvdMain::MenuContext() const
     c.DBFile = sqlFile;
     if (!sql || curTable.isEmpty()) return c;
     c.Fields = KvdSQLTemplates::TableColumns(*sql, curTable, curSchema);
-    if (c.curIsTable) {
-        TTableLayout layout;
-        c.curRefused = !KvdTableLayout::convDBTableToLayout(sql.get(), curSchema, curTable, layout);
-    }
-    try {
-        std::unique_ptr<TSQLite3Statement> st =
-            sql->Prepare(QStringLiteral("SELECT type, name, ifnull(sql, '') FROM ") + MasterTableFor(curSchema.trimmed()) +
-                         QStringLiteral(" WHERE tbl_name = ?1;"));
-        if (st) {
-            st->BindText(1, curTable);
-            while (st->Step() == SQLITE_ROW) c.Objects.append({st->ColumnText(0), st->ColumnText(1), st->ColumnText(2)});
-        }
-    } catch (...) {
-        c.Objects.clear();
-    }
+    c.curRefused = c.curIsTable && TableRefused();
+    // the objects grid's rows, from row 1
+    for (int r = 1; r < sgIndices->RowCount(); ++r)
+        c.Objects.append({sgIndices->Cells(0, r), sgIndices->Cells(1, r), sgIndices->Cells(2, r)});
     return c;
 }
 
@@ -170,9 +163,7 @@ TMenuItem* TfrmKvdMain::BuildTableMenu(const TDBObjRec& Rec)
     fillMenu(mnuTableColumns1, s.Columns);
     fillMenu(mnuTableIndices1, s.Indexes);
     fillMenu(mnuTableTriggers1, s.Triggers);
-    const QString schema = curSchema.trimmed();
-    const bool main = schema.isEmpty() || schema.compare(QLatin1String("main"), Qt::CaseInsensitive) == 0;
-    mnuTableSelect1->SetCaption(u'[' + (main ? QString() : schema + u'.') + curTable + u']');
+    mnuTableSelect1->SetCaption(TableMenuTitle());
     // the designers do not rebuild a table the layout reader refused
     for (TMenuItem* m : {mnuTableEditLayout1, mnuTableDesignNew1, mnuTableDesignEdit1})
         m->setEnabled(bool(m->OnClick()) && !c.curRefused);

@@ -39,14 +39,6 @@ void runEventsIfDue()
     QCoreApplication::processEvents();
     since.start();
 }
-
-double nowDateTime()
-{
-    const QDateTime t = QDateTime::currentDateTime();
-    const QDate d = t.date();
-    const QTime h = t.time();
-    return EncodeDate(d.year(), d.month(), d.day()) + EncodeTime(h.hour(), h.minute(), h.second(), h.msec());
-}
 }  // namespace
 
 int TfrmKvdMain::senderTag(QObject* Sender)
@@ -323,7 +315,7 @@ void TfrmKvdMain::QuickQueryTable(const QString& TableName, const QString& Schem
     // 8: only a whole read of the table it names gives its count
     if (ok && RowCountIsWhole(n, fQryLimit, cut) && !curTable.isEmpty() && curTable == TableName) {
         SetListValue(cfg, QStringLiteral("T") + curTable + QStringLiteral("RowCount"), RowCountText(n));
-        SetListFloat(cfg, QStringLiteral("T") + curTable + QStringLiteral("RCChecked"), nowDateTime());
+        SetListFloat(cfg, QStringLiteral("T") + curTable + QStringLiteral("RCChecked"), NowDateTime());
         ShowRowCountInfo();
     }
 }
@@ -348,8 +340,6 @@ void TfrmKvdMain::RefreshSchema()
 void TfrmKvdMain::DrawStats() {}
 void TfrmKvdMain::ReadPragmaValues() {}
 void TfrmKvdMain::BuildAttachedMenu() {}
-void TfrmKvdMain::SelectTable(const QString&, const QString&) {}
-void TfrmKvdMain::ShowRowCountInfo() {}
 
 void TfrmKvdMain::updateLanguageSupport()
 {

@@ -105,12 +105,7 @@ struct Window {
         setMessgResponder({});
     }
     TSQLite3Database& db() { return *w->Connection(); }
-    void select(const QString& Table, const QString& Schema, const char* Kind)
-    {
-        w->curTable = Table;
-        w->curSchema = Schema;
-        w->curTableType = QString::fromLatin1(Kind);
-    }
+    void select(const QString& Table, const QString& Schema = QStringLiteral("main")) { w->SelectTable(Table, Schema); }
     QString status() const { return w->lblStatus->text(); }
     int resultRows() const { return w->sgResults->RowCount() - 1; }
 };
@@ -210,7 +205,7 @@ TEST(SchemaMenus, ToolCodesReachTheirHooks)
 TEST(SchemaMenus, ChinookMenusDispatched)
 {
     Window x("chinookmenus", kChinookExtras, true);
-    x.select("Track", "main", "okTable");
+    x.select("Track", "main");
 
     x.w->BuildNodeMenu(treeRec(*x.w, "main"));
     EXPECT_EQ(x.w->puDB->Items(0)->Caption(), "[ Main Schema in Chinook_Sqlite.sqlite ]");
@@ -282,7 +277,7 @@ TEST(SchemaMenus, HostileNamesInTheWindow)
     const QString hostile = "x\"; DROP TABLE t; --";
     auto canary = [&] { return scalar(x.db(), "SELECT count(*) FROM t"); };
 
-    x.select(hostile, "main", "okTable");
+    x.select(hostile, "main");
     x.w->BuildColumnMenu(rec(2, okColumn, "c", hostile, "main", "TEXT"));
     click(x.w->puColumn, "Show SELECT filtered on c");
     EXPECT_EQ(x.w->memQry->Text(), "SELECT * FROM \"x\"\"; DROP TABLE t; --\" WHERE c = '';");
@@ -326,7 +321,7 @@ TEST(SchemaMenus, HostileNamesInTheWindow)
 TEST(SchemaMenus, RefusedTableKeepsItsDesignersOff)
 {
     Window x("refusedmenus", "CREATE TABLE st(a INTEGER, b TEXT) STRICT; CREATE TABLE ok(a INTEGER, b TEXT);", false);
-    x.select("st", "main", "okTable");
+    x.select("st", "main");
     x.w->BuildTableMenu(rec(1, okTable, "st", "st"));
     for (TMenuItem* m : {x.w->mnuTableEditLayout1, x.w->mnuTableDesignNew1, x.w->mnuTableDesignEdit1})
         EXPECT_FALSE(m->isEnabled()) << m->Caption().toStdString();
