@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <QRegularExpression>
 
 namespace {
@@ -27,9 +28,10 @@ QString colText(sqlite3_stmt* st, int i)
     return p ? QString::fromUtf8(reinterpret_cast<const char*>(p), n) : QString();
 }
 
-bool readPragmaColumns(sqlite3* db, const QString& schema, const QString& table, QList<PragmaCol>& cols)
+// Runs a look-up bound to ?1 table and ?2 schema, handing each row to onRow; False on an error.
+bool forEachRow(sqlite3* db, const char* sql, const QString& schema, const QString& table,
+                const std::function<void(sqlite3_stmt*)>& onRow)
 {
-    static const char* sql = "SELECT cid, name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?1, ?2);";
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
         sqlite3_finalize(st);
@@ -39,19 +41,25 @@ bool readPragmaColumns(sqlite3* db, const QString& schema, const QString& table,
     sqlite3_bind_text(st, 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
     sqlite3_bind_text(st, 2, s.constData(), int(s.size()), SQLITE_TRANSIENT);
     int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        PragmaCol c;
-        c.cid = sqlite3_column_int(st, 0);
-        c.name = colText(st, 1);
-        c.type = colText(st, 2);
-        c.notnull = sqlite3_column_int(st, 3) != 0;
-        c.dfltNull = sqlite3_column_type(st, 4) == SQLITE_NULL;
-        c.dflt = colText(st, 4);
-        c.pk = sqlite3_column_int(st, 5);
-        cols.append(c);
-    }
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) onRow(st);
     sqlite3_finalize(st);
     return rc == SQLITE_DONE;
+}
+
+bool readPragmaColumns(sqlite3* db, const QString& schema, const QString& table, QList<PragmaCol>& cols)
+{
+    return forEachRow(db, "SELECT cid, name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?1, ?2);", schema,
+                      table, [&](sqlite3_stmt* st) {
+                          PragmaCol c;
+                          c.cid = sqlite3_column_int(st, 0);
+                          c.name = colText(st, 1);
+                          c.type = colText(st, 2);
+                          c.notnull = sqlite3_column_int(st, 3) != 0;
+                          c.dfltNull = sqlite3_column_type(st, 4) == SQLITE_NULL;
+                          c.dflt = colText(st, 4);
+                          c.pk = sqlite3_column_int(st, 5);
+                          cols.append(c);
+                      });
 }
 
 QString normType(const QString& t)
@@ -305,28 +313,18 @@ struct XInfoCol {
 // The columns pragma_table_xinfo shows (plain and generated; the hidden ones of a virtual table left out).
 bool readXInfoColumns(sqlite3* db, const QString& schema, const QString& table, QList<XInfoCol>& cols)
 {
-    static const char* sql = "SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_xinfo(?1, ?2) "
-                             "WHERE hidden IN (0, 2, 3) ORDER BY cid;";
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(st);
-        return false;
-    }
-    const QByteArray t = table.toUtf8(), s = schema.toUtf8();
-    sqlite3_bind_text(st, 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_text(st, 2, s.constData(), int(s.size()), SQLITE_TRANSIENT);
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        XInfoCol c;
-        c.name = colText(st, 0);
-        c.type = colText(st, 1);
-        c.notnull = sqlite3_column_int(st, 2) != 0;
-        c.dflt = colText(st, 3);
-        c.pk = sqlite3_column_int(st, 4);
-        cols.append(c);
-    }
-    sqlite3_finalize(st);
-    return rc == SQLITE_DONE;
+    return forEachRow(db,
+                      "SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_xinfo(?1, ?2) "
+                      "WHERE hidden IN (0, 2, 3) ORDER BY cid;",
+                      schema, table, [&](sqlite3_stmt* st) {
+                          XInfoCol c;
+                          c.name = colText(st, 0);
+                          c.type = colText(st, 1);
+                          c.notnull = sqlite3_column_int(st, 2) != 0;
+                          c.dflt = colText(st, 3);
+                          c.pk = sqlite3_column_int(st, 4);
+                          cols.append(c);
+                      });
 }
 } // namespace
 

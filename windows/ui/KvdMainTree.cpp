@@ -9,6 +9,7 @@
 #include "TMenuItem.h"
 
 #include <QEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -118,6 +119,15 @@ void TfrmKvdMain::buildSchemaTree()
     connect(vtsDB, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* current, QTreeWidgetItem*) { vtsDBFocusChanging(current); });
     connect(vtsDB, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem*, int) { vtsDBDblClick(); });
+    // the menu built for the node's kind
+    vtsDB->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(vtsDB, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
+        const TDBObjRec* r = NodeRecord(vtsDB->itemAt(p));
+        if (!r) return;
+        const TDBObjRec rec = *r;  // the builders may refresh the tree
+        TMenuItem* m = BuildNodeMenu(rec);
+        if (m && m->SubMenu()) m->SubMenu()->popup(vtsDB->viewport()->mapToGlobal(p));
+    });
 }
 
 const TDBObjRecs& TfrmKvdMain::SchemaNodes() const

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QtTest/QTest>
@@ -173,6 +174,26 @@ TEST(SchemaTree, FocusMouseAndDoubleClick)
     t->setCurrentItem(t->topLevelItem(0));
     k.w->vtsDBDblClick();
     EXPECT_EQ(k.w->memQry->Text(), "AlbumId");
+
+    // a right-click opens the menu built for the node's kind
+    struct Menu {
+        QStringList path;
+        TMenuItem* root;
+        const char* first;
+    };
+    for (const Menu& m : {Menu{{"main"}, k.w->puDB, "[ Main Schema in Chinook_Sqlite.sqlite ]"},
+                          Menu{{"main", "CustomerNames"}, k.w->puView, "[ CustomerNames ]"},
+                          Menu{{"main", "Track", "IFK_TrackAlbumId"}, k.w->puIndex, "[ IFK_TrackAlbumId ]"},
+                          Menu{{"main", "Track", "trk_price"}, k.w->puTrigger, "[ trk_price ]"}}) {
+        QTreeWidgetItem* it = k.item(m.path);
+        if (it->parent()) it->parent()->setExpanded(true);
+        t->scrollToItem(it);
+        emit t->customContextMenuRequested(t->visualItemRect(it).center());
+        ASSERT_NE(m.root->SubMenu(), nullptr) << m.first;
+        EXPECT_TRUE(m.root->SubMenu()->isVisible()) << m.first;
+        EXPECT_EQ(m.root->Items(0)->Caption(), m.first);
+        m.root->SubMenu()->hide();
+    }
 }
 
 TEST(SchemaTree, SortItems)
@@ -247,4 +268,40 @@ TEST(SchemaTree, SchemasEmptyTreeAndCommands)
     EXPECT_EQ(t->topLevelItemCount(), 0);
     EXPECT_EQ(k.w->lblStatus->text(), "No Tables found...");
     EXPECT_GT(inkOf(t), 0);
+}
+
+TEST(SchemaTree, HostileNamesChangeNoSQL)
+{
+    const QString f = fileWith("tree-hostile",
+                               "CREATE TABLE t(i); INSERT INTO t VALUES (1),(2),(3),(4),(5);"
+                               "CREATE TABLE \"x\"\"; DROP TABLE t; --\"(c TEXT);"
+                               "CREATE VIEW \"v'; DROP TABLE t; --\" AS SELECT i FROM t;"
+                               "CREATE VIEW \"a b.v\" AS SELECT 1 AS m; CREATE TABLE \" t\"(z);");
+    Window k(f);
+    TSQLite3Database* db = k.w->Connection();
+    const QString other = NewTestFolder("tree-hostile-other") + "/it's other.db";
+    ASSERT_TRUE(db->Execute("ATTACH DATABASE " + QuoteSQLText(other) + " AS \"a b\""));
+    ASSERT_TRUE(db->Execute("CREATE TABLE \"a b\".t(p, q, r)"));
+    k.w->btnDBRefreshClick();
+    QTreeWidget* t = k.tree();
+    EXPECT_EQ(k.texts(t->topLevelItem(0)),
+              QStringList({"t   (1)", "x\"; DROP TABLE t; --   (1)", " t   (1)", "v'; DROP TABLE t; --   (1)",
+                           "a b.v   (1)"}));
+    // every node focused and typed
+    QList<QTreeWidgetItem*> all;
+    for (int i = 0; i < t->topLevelItemCount(); ++i) all << t->topLevelItem(i);
+    for (int i = 0; i < all.size(); ++i)
+        for (int c = 0; c < all[i]->childCount(); ++c) all << all[i]->child(c);
+    for (QTreeWidgetItem* it : all) {
+        t->setCurrentItem(it);
+        EXPECT_EQ(k.w->selObj.sName, k.w->NodeRecord(it)->sName);
+        k.w->vtsDBDblClick();
+    }
+    // " t" beside t, each with its own column
+    EXPECT_EQ(k.texts(k.item({"main", " t"})), QStringList{"z"});
+    EXPECT_EQ(k.texts(k.item({"main", "t"})), QStringList{"i"});
+    EXPECT_EQ(k.texts(k.item({"a b"})), QStringList{"t   (3)"});
+    QString n;
+    ASSERT_TRUE(db->QuerySingleValue(n, "SELECT count(*) FROM main.t"));
+    EXPECT_EQ(n, "5");
 }
