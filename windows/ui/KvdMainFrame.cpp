@@ -461,6 +461,7 @@ void TfrmKvdMain::buildMenus()
     // generated menus
 
     // keys, help balloons and window commands
+    buildKeys();
 
     // query editor commands
     buildEditorCommands();
