@@ -50,23 +50,25 @@ QString decodeText(const QByteArray& Data)
 }
 }  // namespace
 
-QString DecodeQueryFile(const QByteArray& Data)
+QString CrLfText(const QString& Text)
 {
-    QString t = decodeText(Data);
+    QString t = Text;
     t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     t.replace(u'\r', u'\n');
-    if (t.endsWith(u'\n')) t.chop(1);
-    t.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    return t.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+}
+
+QString DecodeQueryFile(const QByteArray& Data)
+{
+    QString t = CrLfText(decodeText(Data));
+    if (t.endsWith(QStringLiteral("\r\n"))) t.chop(2);
     return t;
 }
 
 QByteArray EncodeQueryFile(const QString& Text)
 {
-    QString t = Text;
-    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    t.replace(u'\r', u'\n');
-    if (!t.isEmpty() && !t.endsWith(u'\n')) t += u'\n';
-    t.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    QString t = CrLfText(Text);
+    if (!t.isEmpty() && !t.endsWith(QStringLiteral("\r\n"))) t += QStringLiteral("\r\n");
     return t.toUtf8();
 }
 

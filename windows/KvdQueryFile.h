@@ -3,6 +3,9 @@
 #include <QByteArray>
 #include <QString>
 
+// Text with every CR LF, CR or LF as one CR LF.
+QString CrLfText(const QString& Text);
+
 // A byte-order mark selects UTF-8 or UTF-16; without one, valid UTF-8 is UTF-8, anything
 // else Windows-1252. Line ends become CR LF; one final line end is dropped.
 QString DecodeQueryFile(const QByteArray& Data);

@@ -1,5 +1,6 @@
 #include "KvdQueryHistory.h"
 
+#include "KvdQueryFile.h"
 #include "StdSQLite3Schema.h"
 #include "StdToolsLists.h"
 #include "SysUtils.h"
@@ -8,11 +9,7 @@
 
 QString TQueryUndoList::Normalized(const QString& Text)
 {
-    QString s = Text;
-    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    s.replace(u'\r', u'\n');
-    s.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
-    return Trim(s);
+    return Trim(CrLfText(Text));
 }
 
 int TQueryUndoList::indexOf(const QString& Entry) const

@@ -41,7 +41,13 @@ TSynEdit::TSynEdit(QWidget* parent) : QsciScintilla(parent)
     });
     FFont = font();
     UpdateGutter();
-    connect(this, &QsciScintilla::linesChanged, this, [this] { UpdateGutter(); });
+    // a text margin moves with its line: the lines from an insert or delete on are written again
+    connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
+            [this](int Position, int, const char*, int, int LinesAdded, int, int, int, int, int) {
+                if (LinesAdded == 0) return;
+                fillGutter(int(SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(Position))));
+                updateGutterWidth();
+            });
 }
 
 QString TSynEdit::Text() const
@@ -56,7 +62,6 @@ void TSynEdit::SetText(const QString& Value)
     setText(Value);
     convertEols(EolWindows);
     setReadOnly(ro);
-    UpdateGutter();
 }
 
 void TSynEdit::Clear()
@@ -65,7 +70,6 @@ void TSynEdit::Clear()
     setReadOnly(false);
     clear();
     setReadOnly(ro);
-    UpdateGutter();
 }
 
 TStringList TSynEdit::Lines() const
@@ -123,16 +127,14 @@ void TSynEdit::updateGutterWidth()
 
 void TSynEdit::UpdateGutter()
 {
-    fillGutter();
+    fillGutter(0);
     updateGutterWidth();
 }
 
-void TSynEdit::fillGutter()
+void TSynEdit::fillGutter(int From)
 {
-    // text margins stay with their lines, so every line is written again
-    clearMarginText();
     const int n = lines();
-    for (int i = 0; i < n; ++i)
+    for (int i = std::max(0, From); i < n; ++i)
         setMarginText(i, OnGutterGetText ? OnGutterGetText(i + 1) : QString::number(i + 1), STYLE_LINENUMBER);
 }
 

@@ -66,7 +66,8 @@ protected:
 
 private:
     void updateGutterWidth();
-    void fillGutter();
+    // Writes the gutter texts of the lines from From on.
+    void fillGutter(int From);
     // Character offset in Text() of a byte position, and back.
     int charOfPos(long Pos) const;
     long posOfChar(int Index) const;

@@ -157,7 +157,12 @@ TEST(QueryFile, LoadAndSaveReportTheirErrors)
 
     EXPECT_FALSE(SaveQueryFile(dir + "/q.sql/under.sql", "SELECT 1", err));   // below a file
     EXPECT_FALSE(err.isEmpty());
+}
 
+TEST(QueryFile, SaveIntoAReadOnlyFolderFails)
+{
+    const QString dir = NewTestFolder("queryfilesro");
+    QString err;
     QDir().mkpath(dir + "/ro");
     QFile::setPermissions(dir + "/ro", QFile::ReadOwner | QFile::ExeOwner);
     if (QFileInfo(dir + "/ro").isWritable()) GTEST_SKIP() << "running with rights that ignore folder permissions";

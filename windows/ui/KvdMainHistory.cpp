@@ -1,4 +1,4 @@
-// The database window's undo list of editor texts and its History page.
+// The database window's undo list of editor texts, its History page and the query editor's commands.
 #include "KvdMain.h"
 
 #include "CodeExport.h"
@@ -124,13 +124,10 @@ namespace {
 // Clipboard text with the editor's line ends.
 QString clipboardForEditor()
 {
-    QString t = GetClipboardText(true);
-    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    t.replace(u'\r', u'\n');
-    return t.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    return CrLfText(GetClipboardText(true));
 }
 
-// Reports releases of the right mouse button and, on an editor, clicks that move the caret.
+// Reports the release of the given mouse buttons over a widget.
 class TMouseUpFilter : public QObject {
 public:
     TMouseUpFilter(QObject* Owner, Qt::MouseButtons Buttons, std::function<void(Qt::MouseButton)> OnUp)

@@ -97,6 +97,12 @@ TEST(SynEdit, GutterTextsAndBookmarks)
     EXPECT_EQ(margin(0), "L1");
     e.insertAt("new\r\n", 0, 0);
     EXPECT_EQ(margin(3), "L4");
+    e.SetSelStart(0);
+    e.SetSelLength(8);   // "new", "a" and their line ends
+    e.removeSelectedText();
+    EXPECT_EQ(e.Text(), "b\r\nc");
+    EXPECT_EQ(margin(0), "L1");
+    EXPECT_EQ(margin(1), "L2");
     e.SetText("x");
     EXPECT_EQ(margin(0), "L1");
 
