@@ -16,7 +16,6 @@
 
 #include <Qsci/qscicommand.h>
 #include <Qsci/qscicommandset.h>
-#include <QApplication>
 #include <QDate>
 #include <QKeyEvent>
 #include <QLabel>

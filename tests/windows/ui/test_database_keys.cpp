@@ -288,6 +288,18 @@ TEST(DatabaseKeys, PageKeysProjectWindowSelectAllAndEsc)
     k.key(k.w->memHist, Qt::Key_L, Ctrl);
     EXPECT_EQ(k.callbacks, QList<int>({3}));
 
+    // F1 ends on the documentation page; F3 and Ctrl+F bring the results grid up and focus it
+    k.w->PageControl1->setCurrentWidget(k.w->tsHistory);
+    k.key(k.w->memQry, Qt::Key_F1);
+    EXPECT_EQ(k.w->PageControl1->currentWidget(), k.w->tsDocs);
+    for (const auto& [key, mods] : {std::pair{Qt::Key_F3, Qt::KeyboardModifiers()}, {Qt::Key_F, Ctrl}}) {
+        k.w->PageControl1->setCurrentWidget(k.w->tsHistory);
+        k.w->memHist->setFocus();
+        k.key(k.w->memHist, key, mods);
+        EXPECT_EQ(k.w->PageControl1->currentWidget(), k.w->tsResults) << std::hex << key;
+        EXPECT_TRUE(k.w->sgResultsView->hasFocus()) << std::hex << key;
+    }
+
     k.key(k.w->sgResultsView, Qt::Key_A, Ctrl);
     EXPECT_EQ(k.w->memQry->SelText(), "SELECT 1");
     EXPECT_TRUE(k.w->btnQrySelected->isEnabled());   // after every key release
