@@ -297,7 +297,7 @@ TEST(DatabaseKeys, PageKeysProjectWindowSelectAllAndEsc)
         k.w->memHist->setFocus();
         k.key(k.w->memHist, key, mods);
         EXPECT_EQ(k.w->PageControl1->currentWidget(), k.w->tsResults) << std::hex << key;
-        EXPECT_TRUE(k.w->sgResultsView->hasFocus()) << std::hex << key;
+        EXPECT_EQ(k.w->focusWidget(), k.w->sgResultsView) << std::hex << key;
     }
 
     k.key(k.w->sgResultsView, Qt::Key_A, Ctrl);
