@@ -15,7 +15,7 @@ TForm::TForm(QWidget* parent) : QWidget(parent, Qt::Window)
 
 TForm::~TForm()
 {
-    if (FKeyPreview && qApp) qApp->removeEventFilter(this);
+    if (FKeyPreview) SetKeyPreview(false);
     if (FModalLoop) FModalLoop->exit(0);
 }
 
@@ -98,13 +98,44 @@ void TForm::applyOpacity()
     setWindowOpacity(FAlphaBlend ? FAlphaBlendValue / 255.0 : 1.0);
 }
 
+namespace {
+// One application filter previews the keys of every form that asks. A filter per form, added
+// while the application walks its filter list (a window made by a key's handler), would shift
+// the list, and the walk would hand the same key to a form again.
+class TKeyPreviewHub : public QObject {
+public:
+    QList<QPointer<TForm>> Forms;
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if ((e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease) || !watched->isWidgetType())
+            return false;
+        const QWidget* window = static_cast<QWidget*>(watched)->window();
+        for (const QPointer<TForm>& f : QList<QPointer<TForm>>(Forms))
+            if (f && f.data() == window) return static_cast<QObject*>(f.data())->eventFilter(watched, e);
+        return false;
+    }
+};
+
+TKeyPreviewHub* previewHub()
+{
+    static QPointer<TKeyPreviewHub> hub;
+    if (!hub && qApp) {
+        hub = new TKeyPreviewHub;
+        hub->setParent(qApp);
+        qApp->installEventFilter(hub);
+    }
+    return hub.data();
+}
+}  // namespace
+
 void TForm::SetKeyPreview(bool Value)
 {
     if (Value == FKeyPreview) return;
     FKeyPreview = Value;
-    if (!qApp) return;
-    if (Value) qApp->installEventFilter(this);
-    else qApp->removeEventFilter(this);
+    TKeyPreviewHub* hub = previewHub();
+    if (!hub) return;
+    hub->Forms.removeIf([this](const QPointer<TForm>& f) { return !f || f.data() == this; });
+    if (Value) hub->Forms.append(this);
 }
 
 void TForm::KeyDown(int& Key, Qt::KeyboardModifiers Shift)
@@ -147,7 +178,15 @@ bool TForm::eventFilter(QObject* watched, QEvent* e)
             FPreviewedType = e->type();
             FPreviewedKey = static_cast<QKeyEvent*>(e)->key();
             FPreviewedClimbing = climbing;
-            if (!climbing && watched != this) dispatchKey(static_cast<QKeyEvent*>(e));
+            if (!climbing && watched != this) {
+                dispatchKey(static_cast<QKeyEvent*>(e));
+                // a handler that ran events saw other keys: this one may still climb
+                FPreviewed = e;
+                FPreviewedAt = w;
+                FPreviewedType = e->type();
+                FPreviewedKey = static_cast<QKeyEvent*>(e)->key();
+                FPreviewedClimbing = false;
+            }
         }
     }
     return QWidget::eventFilter(watched, e);

@@ -330,6 +330,49 @@ public:
     void mnuFuncTableShowFullTableMenu1Click();
 
     // ---- keys, help balloons and window commands (KvdMainKeys.cpp) ----
+    // Key releases: the window's (from any control), then the query editor's and the History page's.
+    void FormKeyUp(int& Key, Qt::KeyboardModifiers Shift);
+    void memQryKeyUp(int Key, Qt::KeyboardModifiers Shift);
+    void memHistKeyUp(int Key, Qt::KeyboardModifiers Shift);
+    // One wheel notch over the Pragma page; true when taken.
+    bool FormMouseWheelDown();
+    bool FormMouseWheelUp();
+    // A page chosen on a tab by the user (keys and menu items select pages without it).
+    void PageControl1Change(int Index);
+    void pgcQRightChange(int Index);
+    // The value editor on a table; it loads the table once the value editor is built.
+    void SetEditorTable(const QString& TableName, const QString& SchemaName);
+    QStringList EditorTableShown() const { return fEditorTableShown; }
+    // The help balloon: left edge at X (Align 1 centred on X, 2 ending at X), top at Y.
+    void ShowHelp(int X, int Y, int Align, const QString& Title, const QString& Text);
+    void HideHelp();
+    // The balloon's text as given (the label shows each CR as a line break).
+    QString HelpText() const { return fHelpText; }
+    void imgHelpQueryEditorMouseEnter();
+    void imgHelpTableViewMouseEnter();
+    void imgHelpValueEditorMouseEnter();
+    void imgHelpAnalyzerMouseEnter();
+    void btnHelpHistMouseEnter();
+    void imgHelpQueryEditorMouseLeave();
+    void mmnuDatabaseScriptAuto1Click(QObject* Sender);
+    void mmnuDatabaseScriptNew1Click(QObject* Sender);
+    void mmnuDatabaseScriptPasted1Click(QObject* Sender);
+    void mmnuDatabaseScriptFile1Click(QObject* Sender);
+    void mmnuDatabaseSchemaCheck1Click(QObject* Sender);
+    void mmnuDatabaseSchemaDocs1Click(QObject* Sender);
+    // The page items of the View, Query, Results and Help menus (the Tag is the page).
+    void mmnuViewAnalysis1Click(QObject* Sender);
+    // The Help menu's links: the item's hint is the address.
+    void mmnuHelpSQLite1Click(QObject* Sender);
+    // The tool commands are enabled while their tool's hook is set.
+    void UpdateToolCommands();
+    void buildKeys();
+    TMenuItem* mmnuDatabaseScriptAuto1 = nullptr;
+    TMenuItem* mmnuDatabaseScriptNew1 = nullptr;
+    TMenuItem* mmnuDatabaseScriptPasted1 = nullptr;
+    TMenuItem* mmnuDatabaseScriptFile1 = nullptr;
+    TMenuItem* mmnuDatabaseSchemaCheck1 = nullptr;
+    TMenuItem* mmnuDatabaseSchemaDocs1 = nullptr;
 
     // ---- query editor commands (KvdMainHistory.cpp, KvdMainDocs.cpp) ----
     // The editor pop-up and the Query menu. The comment items' Tag: 1 add line comments,
@@ -518,6 +561,8 @@ private:
     QString fViewMenuSchema;
 
     // ---- state: keys and help balloons ----
+    QStringList fEditorTableShown;   // schema and table the value editor was given
+    QString fHelpText;
 
     // ---- state: query editor commands ----
     QString fQuickHelpStr;

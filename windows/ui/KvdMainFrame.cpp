@@ -466,6 +466,7 @@ void TfrmKvdMain::buildMenus()
     buildSchemaMenus();
 
     // keys, help balloons and window commands
+    buildKeys();
 
     // query editor commands
     buildEditorCommands();

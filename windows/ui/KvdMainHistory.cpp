@@ -118,16 +118,6 @@ void TfrmKvdMain::memHistDblClick(int Pos)
     memQry->SetText(entry);
 }
 
-void TfrmKvdMain::KeyUp(int& Key, Qt::KeyboardModifiers Shift)
-{
-    const Qt::KeyboardModifiers mods = Shift & ~Qt::KeypadModifier;
-    if (mods == Qt::ControlModifier) {
-        if (Key == Qt::Key_Up && !btnQryHistPrev->isHidden()) btnQryHistNextClick(btnQryHistPrev);
-        else if (Key == Qt::Key_Down && !btnQryHistNext->isHidden()) btnQryHistNextClick(btnQryHistNext);
-    }
-    TKForm::KeyUp(Key, Shift);
-}
-
 // ---- the query editor's commands ----
 
 namespace {

@@ -74,6 +74,27 @@ TEST(TForm, KeyPreviewSeesChildKeysOnceWithoutTakingThem)
     EXPECT_EQ(f.log, QStringList({d, d, u}));
 }
 
+TEST(TForm, KeyPreviewSeesAKeyOnceWhenItsHandlerRunsOtherKeys)
+{
+    // a handler that runs events (a query's progress) or opens a window that previews keys
+    // must not see its key again
+    KeyLogForm f;
+    auto* panel = new QWidget(&f);
+    auto* inner = new QWidget(panel);   // ignores its keys, which climb to the form
+    auto* other = new QLineEdit(&f);
+    f.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    f.SetKeyPreview(true);
+    f.OnKeyUp = [&f, other](TForm*, int& Key, Qt::KeyboardModifiers) {
+        if (Key != Qt::Key_F4) return;
+        QTest::keyClick(other, Qt::Key_A);
+        (new TForm(&f))->SetKeyPreview(true);
+    };
+    QTest::keyRelease(inner, Qt::Key_F4);
+    EXPECT_EQ(f.log, QStringList({"up " + QString::number(Qt::Key_F4), "down " + QString::number(Qt::Key_A),
+                                  "up " + QString::number(Qt::Key_A)}));
+}
+
 TEST(TForm, EscapeAndEnterMeanNothingByThemselves)
 {
     TForm f;
