@@ -323,6 +323,7 @@ void TfrmKvdMain::PageControl1Change(int Index)
     if (PageControl1->widget(Index) == tsEdit && curTableType == QLatin1String("okTable") && !curTable.isEmpty() &&
         fEditorTableShown != QStringList{curSchema, curTable})
         SetEditorTable(curTable, curSchema);
+    HideColumnPopUp();
 }
 
 void TfrmKvdMain::pgcQRightChange(int Index)

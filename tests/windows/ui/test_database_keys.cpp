@@ -392,10 +392,14 @@ TEST(DatabaseWindowCommands, TabClickLoadsTheValueEditorOncePageItemsDoNot)
     EXPECT_TRUE(k.w->EditorTableShown().isEmpty());
 
     k.w->PageControl1->setCurrentWidget(k.w->tsResults);
+    QWidget* colPopUp = k.w->findChild<QWidget*>("pnlColPopUp");
+    ASSERT_TRUE(colPopUp);
+    colPopUp->show();
     QTabBar* bar = k.w->PageControl1->tabBar();
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(2).center());
     EXPECT_EQ(k.w->PageControl1->currentWidget(), k.w->tsEdit);
     EXPECT_EQ(k.w->EditorTableShown(), QStringList({"main", "Track"}));
+    EXPECT_FALSE(colPopUp->isVisible());  // a page change hides the column pop-up
 
     // a view is not loaded
     k.w->curTable = "v";
