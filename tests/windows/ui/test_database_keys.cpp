@@ -57,6 +57,7 @@ struct Window {
                 return MessgAnswer();
             }
             questions << p.header + " | " + p.message;
+            if (p.routine == "InputText") return MessgAnswer::Cancel();   // the find prompt
             MessgAnswer a;
             a.result = answer;
             return a;
@@ -132,6 +133,7 @@ TEST(DatabaseKeys, CtrlArrowsStepThroughTheUndoListOrShowTheKeyNotice)
 {
     Window k(chinookCopy("keyarrows"));
     TSynEdit* e = k.w->memQry;
+    e->SetText(QString());   // drop Track's quick query: the list below starts empty
     k.key(e, Qt::Key_Up, Ctrl);   // nothing to step to
     k.key(e, Qt::Key_Down, Ctrl);
     EXPECT_EQ(k.notices, QStringList({"Key... | Key: 0x26 - 38", "Key... | Key: 0x28 - 40"}));
@@ -299,6 +301,7 @@ TEST(DatabaseKeys, PageKeysProjectWindowSelectAllAndEsc)
         EXPECT_EQ(k.w->PageControl1->currentWidget(), k.w->tsResults) << std::hex << key;
         EXPECT_EQ(k.w->focusWidget(), k.w->sgResultsView) << std::hex << key;
     }
+    EXPECT_EQ(k.questions.last(), "Find in Results... | Text to Find: ");   // Ctrl+F asks for the text
 
     k.key(k.w->sgResultsView, Qt::Key_A, Ctrl);
     EXPECT_EQ(k.w->memQry->SelText(), "SELECT 1");
