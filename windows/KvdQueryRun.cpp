@@ -173,6 +173,22 @@ bool QueryRowsToCells(TSQLite3Database& db, const QString& SQL, int LineNos, TQu
     return ok;
 }
 
+bool QueryToFile(TSQLite3Database& db, QIODevice& Out, const TQueryFileJob& Job, const TQueryPorts& Ports)
+{
+    TProgressScope scope(db, Ports);
+    switch (Job.Tag) {
+    case 1: return db.QueryToXMLStream(Out, Job.SQL, 0, true);
+    case 2: return db.QueryToJSONStream(Out, Job.SQL, 0, true);
+    case 3:
+    case 4:
+    case 5: {
+        const TSQLiteExportOperation op = Job.Tag == 3 ? seoINSERT : Job.Tag == 4 ? seoREPLACE : seoUPDATE;
+        return db.QueryToSQLStream(Out, Job.SQL, op, Job.Dialect, Job.Table, Job.BatchSize, 0);
+    }
+    default: return db.QueryToCSVStream(Out, Job.SQL, false, false, 0, -1, true);
+    }
+}
+
 bool ExecuteQueryScript(TSQLite3Database& db, const QString& SQL, const TQueryPorts& Ports)
 {
     TProgressScope scope(db, Ports);

@@ -61,6 +61,17 @@ bool QueryRowsToCells(TSQLite3Database& db, const QString& SQL, int LineNos, TQu
 // UNION, INTERSECT or EXCEPT as a keyword.
 bool IsCompoundQuery(TSQLite3Database& db, const QString& SQL);
 
+// "Query to File": Tag 0 CSV (header, line breaks kept, BLOBs as 0x + hex), 1 XML, 2 JSON,
+// 3-5 INSERT, REPLACE or UPDATE statements; every row, without the screen cap.
+struct TQueryFileJob {
+    int Tag = 0;
+    QString SQL;
+    TSQLiteExportLanguage Dialect = selSQLite;
+    QString Table;
+    int BatchSize = 64;
+};
+bool QueryToFile(TSQLite3Database& db, QIODevice& Out, const TQueryFileJob& Job, const TQueryPorts& Ports);
+
 // Every statement of SQL in order, stopping at the first failure.
 bool ExecuteQueryScript(TSQLite3Database& db, const QString& SQL, const TQueryPorts& Ports);
 

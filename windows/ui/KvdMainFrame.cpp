@@ -467,6 +467,9 @@ void TfrmKvdMain::buildMenus()
 
     // results filter, find and column pop-up
 
+    // results menu, copies and exports
+    buildResultsMenu();
+
 }
 
 void TfrmKvdMain::addAutoSizeItems(TMenuItem* parent)
