@@ -230,8 +230,9 @@ namespace {
 // A table name as the look-ups bind it: trimmed, its quotes removed when it is quoted.
 QString BoundTableName(const QString& TableName)
 {
+    // a plain name is used as stored, blanks included
     const QString t = TableName.trimmed();
-    return (!t.isEmpty() && (IsQuoteChar(t[0]) || t[0] == u']')) ? UnquoteIdent(t) : t;
+    return (!t.isEmpty() && (IsQuoteChar(t[0]) || t[0] == u']')) ? UnquoteIdent(t) : TableName;
 }
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include "SysUtils.h"
 #include "TStringList.h"
 
+#include <QDateTime>
 #include <sqlite3.h>
 
 namespace {
@@ -207,4 +208,12 @@ QString RowCountText(qint64 N)
 bool RowCountIsWhole(qint64 N, int QryLimit, bool Cut)
 {
     return !Cut && N < QryLimit;
+}
+
+double NowDateTime()
+{
+    const QDateTime t = QDateTime::currentDateTime();
+    const QDate d = t.date();
+    const QTime h = t.time();
+    return EncodeDate(d.year(), d.month(), d.day()) + EncodeTime(h.hour(), h.minute(), h.second(), h.msec());
 }

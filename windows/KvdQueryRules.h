@@ -64,3 +64,5 @@ bool EditorTakesQuickQuery(const QString& EditorText, const TQuickQuery& Q, bool
 QString RowCountText(qint64 N);
 // A count is cached only when the whole table was read: below the limit and not cut by the cap.
 bool RowCountIsWhole(qint64 N, int QryLimit, bool Cut);
+// The current local date and time as a TDateTime.
+double NowDateTime();

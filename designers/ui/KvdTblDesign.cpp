@@ -1,5 +1,7 @@
 #include "KvdTblDesign.h"
 
+QPointer<TfrmKvdTblDesign> frmKvdTblDesign;
+
 void TfrmKvdTblDesign::clrTableLayout(TTableLayout& tbl) { KvdTableLayout::clrTableLayout(tbl); }
 void TfrmKvdTblDesign::clrFieldLayout(TFieldLayout& col) { KvdTableLayout::clrFieldLayout(col); }
 void TfrmKvdTblDesign::addCol(TTableLayout& tbl, TFieldLayout& col, int atIdx)
@@ -26,7 +28,11 @@ qintptr TfrmKvdTblDesign::splitTableColDefs(const QString& tblColDefs, TStringLi
     return KvdTableLayout::splitTableColDefs(tblColDefs, colResults);
 }
 
-QString TfrmKvdTblDesign::convTableLayoutToSQL(TTableLayout& tbl) { return KvdTableLayout::convTableLayoutToSQL(tbl); }
+QString TfrmKvdTblDesign::convTableLayoutToSQL(TTableLayout& tbl)
+{
+    // Only the flag is kept: the connection itself may be gone by now.
+    return KvdTableLayout::convTableLayoutToSQL(tbl, frmKvdTblDesign && frmKvdTblDesign->HadConnection());
+}
 QString TfrmKvdTblDesign::convTableAlteredCols(TTableLayout& tbl) { return KvdTableLayout::convTableAlteredCols(tbl); }
 int TfrmKvdTblDesign::checkPKeyKind(TTableLayout& tbl) { return KvdTableLayout::checkPKeyKind(tbl); }
 bool TfrmKvdTblDesign::checkTableDependantsDiffer(TTableLayout& tbl)

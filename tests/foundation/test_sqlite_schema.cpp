@@ -145,9 +145,11 @@ TEST(SchemaQueries, TablesAndColumns)
         {"pk2", "", "b,a"}, {"\"My Table\"", "", "id"}, {"My Table", "main", "id"}, {"t3", "MAIN", "id"},
         {"odd\"name", "", "\"order\""}, {"v", "", ""}, {"nope", "", ""}, {"", "", ""}, {"t3", "temp", ""},
         {"t4", "aux", "z"}, {"t4", "\"aux\"", "z"}, {"t3", "aux", ""}, {"t3", "nope", ""},
+        {" t3", "", "b"},
     };
     ASSERT_TRUE(db->Execute("ATTACH ':memory:' AS aux"));
     RawExec(*db, "CREATE TABLE aux.t4(z PRIMARY KEY, y);");
+    RawExec(*db, "CREATE TABLE \" t3\"(a, b PRIMARY KEY);");
     for (const Pk& p : pks)
         EXPECT_EQ(db->GetPrimaryKeyFields(p.table, p.schema), p.fields) << p.table << " in " << p.schema;
 }

@@ -1,9 +1,11 @@
 #pragma once
 // The database window: one database file, its own connection and its per-database settings.
 #include "KvdMainLayout.h"
+#include "KvdMenuSpecs.h"
 #include "KvdQueryHistory.h"
 #include "KvdResultsCells.h"
 #include "KvdResultsCopy.h"
+#include "KvdSchemaNodes.h"
 #include "KvdSQLTemplates.h"
 #include "StdForm.h"
 #include "StdSQLite3.h"
@@ -25,6 +27,8 @@ class QScrollArea;
 class QSpinBox;
 class QTabWidget;
 class QTreeWidget;
+class QTreeWidgetItem;
+struct TSchemaTreeData;
 class QWidget;
 class TKMessg;
 class TKProgress;
@@ -229,10 +233,99 @@ public:
     void PushQueryText(const QString& Text, bool KeepPosition);
 
     // ---- schema tree (KvdMainTree.cpp) ----
+    // Rebuilds vtsDB (Mode 1 alphabetical, else creation order); answers the tables read plus the
+    // views listed.
+    int FillSchemaTree(int Mode);
+    void ClearSchemaTree();
+    // The records of the tree's nodes; each item holds its record's index (Qt::UserRole) and
+    // its image index (TreeImageRole).
+    const TDBObjRecs& SchemaNodes() const;
+    // The record of a tree item; nullptr for none.
+    const TDBObjRec* NodeRecord(QTreeWidgetItem* Item) const;
+    static constexpr int TreeImageRole = Qt::UserRole + 1;
+    // The record of the node that last took the focus.
+    TDBObjRec selObj;
+    void btnDBRefreshClick();
+    void btnDBListTablesClick();
+    // The sort items of "Sort Tables by": the sender's position picks the order.
+    void mnuTableSortByDesign1Click(QObject* Sender);
+    void vtsDBFocusChanging(QTreeWidgetItem* NewNode);
+    void vtsDBDblClick();
 
     // ---- Table Structure page (KvdMainTable.cpp) ----
+    // Shows a table or view (the name as stored) of a schema on the page and runs its quick query.
+    void SelectTable(const QString& newTableName, const QString& schemaDBName);
+    void ShowRowCountInfo();
+    void btnTableSizeCCClick();
+    void btnTableShowSchemaSQLClick();
+    void sgFieldsDrawCell(QPainter& Canvas, int ACol, int ARow, const QRect& Rect, int State);
+    void sgFieldsSelectCell(int ACol, int ARow);
+    void sgFieldsDblClick();
+    void sgIndicesDrawCell(QPainter& Canvas, int ACol, int ARow, const QRect& Rect, int State);
+    void sgIndicesSelectCell(int ACol, int ARow);
+    // The table menu's title, "[" + schema + "." + table + "]" (the name alone for main).
+    QString TableMenuTitle() const { return fTableMenuTitle; }
+    // The selected table was read from its pragma columns: its designer commands stay off.
+    bool TableRefused() const { return fTableRefused; }
+    // The page's table commands apply (a table with columns is shown).
+    bool TableCommands() const { return fTableCmds; }
+    QLabel* lblTableName;
+    QLabel* lblTablePriKey;
+    QLabel* lblTableSizeCC;
+    QLabel* lblTableSizeRC;
+    QPushButton* btnTableSizeCC;
+    QPushButton* btnTableShowSchemaSQL;
+    QPushButton* btnTableIndAlter;
+    QPushButton* btnTableIndRemove;
+    QPushButton* btnTableAlter;
+    QPushButton* btnTableCopy;
+    QPushButton* btnTableEmpty;
+    QPushButton* btnTableRename;
+    QPushButton* btnTableCompare;
+    QPushButton* btnTableDrop;
+    QPushButton* btnTableIndAdd;
+    QPushButton* btnTableTrigAdd;
+    QPushButton* btnTableSQLAddIndex;
+    QPushButton* btnTableSQLAddTrigger;
+    // The fields grid and the objects grid: their cells and their views.
+    TStringGrid* sgFields;
+    TStringGridView* sgFieldsView;
+    TStringGrid* sgIndices;
+    TStringGridView* sgIndicesView;
+    // The column chosen in the fields grid.
+    QString CurCol;
 
     // ---- generated menus and their dispatcher (KvdMainMenus.cpp) ----
+    // The schema tree's pop-up menus (roots; SubMenu() is the menu), and the table menu's fixed
+    // items that its builder changes.
+    TMenuItem* puDB;
+    TMenuItem* puTable;
+    TMenuItem* puView;
+    TMenuItem* puColumn;
+    TMenuItem* puIndex;
+    TMenuItem* puTrigger;
+    TMenuItem* mnuTableSelect1;
+    TMenuItem* mnuTableEditLayout1;
+    TMenuItem* mnuTableDesignNew1;
+    TMenuItem* mnuTableColumns1;
+    TMenuItem* mnuTableIndices1;
+    TMenuItem* mnuTableTriggers1;
+    TMenuItem* mnuTableDesignEdit1;
+    // Each empties its menu (the table menu: its three generated submenus), fills it for the
+    // node and returns it.
+    TMenuItem* BuildColumnMenu(const TDBObjRec& Rec);
+    TMenuItem* BuildDatabaseMenu(const TDBObjRec& Rec);
+    TMenuItem* BuildTableMenu(const TDBObjRec& Rec);
+    TMenuItem* BuildViewMenu(const TDBObjRec& Rec);
+    TMenuItem* BuildIndexMenu(const TDBObjRec& Rec);
+    TMenuItem* BuildTriggerMenu(const TDBObjRec& Rec);
+    // The menu of a tree node by its kind; null for a node that has none.
+    TMenuItem* BuildNodeMenu(const TDBObjRec& Rec);
+    // The generic dispatcher of "code=payload" hints, and the view commands.
+    void mmnuDatabaseAttached1Click(QObject* Sender);
+    void mmnuDatabaseViewsItem1Click(QObject* Sender);
+    // Opens the table menu as last built, 40 pixels left of the mouse.
+    void mnuFuncTableShowFullTableMenu1Click();
 
     // ---- keys, help balloons and window commands (KvdMainKeys.cpp) ----
 
@@ -279,6 +372,54 @@ public:
     QPushButton* btnDocsSearch;
 
     // ---- results filter, find and column pop-up (KvdMainFilter.cpp, KvdMainColPopUp.cpp) ----
+    TPanel* pnlResultsFilter = nullptr;
+    QPushButton* btnFilterShowHide = nullptr;
+    QLabel* lblFilterHeaderSQL = nullptr;
+    class QLineEdit* edtFilterSpec = nullptr;
+    QLabel* shFilterStatus = nullptr;
+    class QCheckBox* chkFilterSwitch = nullptr;
+    class QCheckBox* chkFilterNOT = nullptr;
+    QPushButton* btnFilterSQL = nullptr;
+    QScrollArea* scbFilterExplain = nullptr;
+    QLabel* lblFilterExplain = nullptr;
+    TMenuItem* mnuResultsShowFilter1 = nullptr;
+    TMenuItem* mnuResultsFind1 = nullptr;
+    TMenuItem* mnuResultsFindSet1 = nullptr;
+    TMenuItem* mnuResultsFindNext1 = nullptr;
+    TMenuItem* mnuResultsFindClear1 = nullptr;
+    // Hides or shows the data rows by the filter text and builds its SQL condition.
+    void ApplyResultsFilter();
+    void DeferredFilter();
+    void btnFilterShowHideClick();
+    void edtFilterSpecChange();
+    void chkFilterSwitchClick();
+    void chkFilterNOTClick();
+    void btnFilterSQLClick();
+    void mnuResultsFindSet1Click();
+    void mnuResultsFindNext1Click();
+    void mnuResultsFindClearClick();
+    bool FindInResults();
+    int FilterWaiting() const { return fFilterWaiting; }
+    bool WasFiltered() const { return fWasFiltered; }
+    QString FindText() const { return fFind; }
+
+    TPanel* pnlColPopUp = nullptr;
+    QLabel *lblColPUName = nullptr, *lblColPUComment = nullptr, *lblColPUCard = nullptr, *lblColPUWidest = nullptr,
+           *lblColPUNarrwest = nullptr, *lblColPUNulls = nullptr, *lblColPUIdx = nullptr,
+           *lblColPUNotNulls = nullptr, *lblColPUFillRatio = nullptr, *lblColPUMin = nullptr, *lblColPUMax = nullptr,
+           *lblColPUAvg = nullptr, *lblColPUMedian = nullptr, *lblColPUStdDev = nullptr, *lblColPUType = nullptr,
+           *lblColPUIsEmpty = nullptr, *lblColPUIsUnique = nullptr, *lblColPUisSingle = nullptr;
+    class TTimer* tmrColPU = nullptr;
+    // The figures of a results column over the pointer's header.
+    void HoverColumnPopUp(int ACol);
+    void ShowColumnPopUp(int ACol);
+    void HideColumnPopUp();
+    void CalcColumnStats(int Index, struct TColStats& Stats) const;
+    void tmrColPUTimer();
+    void Label19MouseMove();
+    // A release of another button than the right one over cell ACol, ARow of the results.
+    void ColPopUpMouseUp(int ACol, int ARow);
+    int PUHoverIdx() const { return fPUHoverIdx; }
 
     // ---- results menu, copies and exports (KvdMainResultsMenu.cpp) ----
     // Copies of the prepared cell (the sender's Tag picks the shape), the whole result, its
@@ -337,12 +478,9 @@ private:
     void ShowDesignerSQL() {}
     void DrawStats();
     void closeResultsFilter();
-    int FillSchemaTree(int Mode);
     void ReadPragmaValues();
     void BuildAttachedMenu();
     void updateLanguageSupport();
-    void SelectTable(const QString& newTableName, const QString& schemaDBName);
-    void ShowRowCountInfo();
     void saveSteps();
     void applyCfg(const TKvdMainCfg& c);
     void mnuQryShowGutter1Click();
@@ -368,18 +506,38 @@ private:
     void mnuResultsHiLiteClear1Click(QObject* Sender);
     void ShowHiLiteCaptions();
     void PrepareResultsMenu(int ACol, int ARow);
-    // Seams of the later results features (find, column pop-up, value and row actions).
-    void mnuResultsFindSet1Click() {}
-    void mnuResultsFindNext1Click() {}
-    void HoverColumnPopUp(int) {}
+    // Seams of the later results features (value and row actions).
     void ResultsEditValue() {}
     void ResultsRemoveRow() {}
 
     // ---- state: schema tree ----
+    void buildSchemaTree();
+    // The nodes the tree shows, shared with its items.
+    std::shared_ptr<TSchemaTreeData> fTreeData;
+    // The order the tree was last filled in (creation order until the first fill).
+    int fTreeSortMode = 0;
 
     // ---- state: Table Structure page ----
+    void buildTablePage();
+    void fillIndicesGrid();
+    void selectCurrentRow(TStringGridView* View);
+    TStringGrid fFieldsGrid{6, 2, 0, 1};
+    TStringGrid fIndicesGrid{3, 2, 0, 1};
+    int fFieldsTag = -1;
+    QString fTableMenuTitle;
+    bool fTableCmds = false;
+    bool fTableRefused = false;
 
     // ---- state: generated menus ----
+    void buildSchemaMenus();
+    // The specs as items of Root, replacing its former items.
+    void fillMenu(TMenuItem* Root, const TMenuSpecs& Specs);
+    TNotifyEvent menuHandler(const TMenuSpec& Spec);
+    TMenuContext MenuContext() const;
+    // A result pop-out of SQL beside the window, near the top of its screen.
+    void showMenuPopOut(const QString& SQL);
+    // The schema of the node the view menu was last built for.
+    QString fViewMenuSchema;
 
     // ---- state: keys and help balloons ----
 
@@ -393,6 +551,12 @@ private:
     void updateEditorCommands();
 
     // ---- state: results filter and column pop-up ----
+    int fFilterWaiting = 0;
+    int fFilterOpenWidth = 250;
+    int fPUHoverIdx = -1, fPUHoverCount = 0, fPUPoppedIdx = -1;
+    QRect fPUStayUpArea;
+    void buildResultsFilter();
+    void buildColPopUp();
 
     // ---- state: results menu ----
     // The fill's result size and column origins, kept with the grid.

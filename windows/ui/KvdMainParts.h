@@ -1,5 +1,7 @@
 #pragma once
 // Control makers shared by the database window's units.
+#include <QEvent>
+#include <QObject>
 #include <QRect>
 #include <QString>
 #include <functional>
@@ -25,4 +27,20 @@ TMenuItem* sub(TMenuItem* parent, const QString& caption);
 TMenuItem* check(TMenuItem* parent, const QString& caption, bool checked, std::function<void(QObject*)> onClick = {});
 // A separator line.
 void line(TMenuItem* parent);
+
+// Runs a handler on each event of one type that reaches the watched object.
+class TEventHook : public QObject {
+public:
+    TEventHook(QObject* parent, QEvent::Type Type, std::function<void()> OnEvent)
+        : QObject(parent), fType(Type), fOnEvent(std::move(OnEvent)) {}
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == fType) fOnEvent();
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    QEvent::Type fType;
+    std::function<void()> fOnEvent;
+};
 }  // namespace kvdmain

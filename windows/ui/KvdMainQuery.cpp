@@ -39,14 +39,6 @@ void runEventsIfDue()
     QCoreApplication::processEvents();
     since.start();
 }
-
-double nowDateTime()
-{
-    const QDateTime t = QDateTime::currentDateTime();
-    const QDate d = t.date();
-    const QTime h = t.time();
-    return EncodeDate(d.year(), d.month(), d.day()) + EncodeTime(h.hour(), h.minute(), h.second(), h.msec());
-}
 }  // namespace
 
 int TfrmKvdMain::senderTag(QObject* Sender)
@@ -326,7 +318,7 @@ void TfrmKvdMain::QuickQueryTable(const QString& TableName, const QString& Schem
     // 8: only a whole read of the table it names gives its count
     if (ok && RowCountIsWhole(n, fQryLimit, cut) && !curTable.isEmpty() && curTable == TableName) {
         SetListValue(cfg, QStringLiteral("T") + curTable + QStringLiteral("RowCount"), RowCountText(n));
-        SetListFloat(cfg, QStringLiteral("T") + curTable + QStringLiteral("RCChecked"), nowDateTime());
+        SetListFloat(cfg, QStringLiteral("T") + curTable + QStringLiteral("RCChecked"), NowDateTime());
         ShowRowCountInfo();
     }
 }
@@ -346,26 +338,11 @@ void TfrmKvdMain::RefreshSchema()
     SelectTable(fLastTable, QString());
 }
 
-int TfrmKvdMain::FillSchemaTree(int)
-{
-    // Until the schema tree is built: the tables and views it would list.
-    QString n;
-    if (!sql->IsOpen() ||
-        !sql->QuerySingleValue(n, QStringLiteral("SELECT (SELECT count(*) FROM main.sqlite_master WHERE type IN "
-                                                 "('table','view')) + (SELECT count(*) FROM temp.sqlite_master "
-                                                 "WHERE type IN ('table','view'))")))
-        return 0;
-    return n.toInt();
-}
-
 // The seams below do their part once the statistics, filter, schema tree, pragma page,
 // attached-database menu and table page are built.
 void TfrmKvdMain::DrawStats() {}
-void TfrmKvdMain::closeResultsFilter() {}
 void TfrmKvdMain::ReadPragmaValues() {}
 void TfrmKvdMain::BuildAttachedMenu() {}
-void TfrmKvdMain::SelectTable(const QString&, const QString&) {}
-void TfrmKvdMain::ShowRowCountInfo() {}
 
 void TfrmKvdMain::updateLanguageSupport()
 {

@@ -180,7 +180,10 @@ void TfrmKvdMain::sgResultsMouseUp(Qt::MouseButton Button, const QPoint& p)
 {
     int col = -1, row = -1;
     sgResultsView->MouseToCell(p, col, row);
-    if (Button != Qt::RightButton) return;
+    if (Button != Qt::RightButton) {
+        ColPopUpMouseUp(col, row);
+        return;
+    }
     fMenuRes.ACol = fMenuRes.ARow = -1;
     PrepareResultsMenu(col, row);
     if (fMenuRes.ARow > 0 && puQResults->SubMenu()) puQResults->SubMenu()->popup(sgResultsView->mapToGlobal(p));

@@ -17,20 +17,6 @@ using namespace KvdSQLTemplates;
 
 namespace {
 
-// Lays the quick SQL page out again on every resize.
-class TResizeHook : public QObject {
-public:
-    TResizeHook(QObject* parent, std::function<void()> OnResize) : QObject(parent), fOnResize(std::move(OnResize)) {}
-    bool eventFilter(QObject* watched, QEvent* e) override
-    {
-        if (e->type() == QEvent::Resize) fOnResize();
-        return QObject::eventFilter(watched, e);
-    }
-
-private:
-    std::function<void()> fOnResize;
-};
-
 QPushButton* quickButton(QWidget* parent, const char* name, const QString& caption, const QString& hint)
 {
     QPushButton* b = kvdmain::button(parent, name, caption, QRect());
@@ -112,7 +98,7 @@ void TfrmKvdMain::buildQuickSQL()
     connect(btnSQLNewTable, &QPushButton::clicked, this, [this] { btnSQLNewTableClick(); });
     connect(btnSQLSelect, &QPushButton::clicked, this, [this] { btnSQLSelectClick(); });
     connect(btnSQLSelStar, &QPushButton::clicked, this, [this] { btnSQLSelStarClick(); });
-    pg->installEventFilter(new TResizeHook(pg, [this] { tsDBQuickSQLResize(); }));
+    pg->installEventFilter(new kvdmain::TEventHook(pg, QEvent::Resize, [this] { tsDBQuickSQLResize(); }));
 }
 
 void TfrmKvdMain::tsDBQuickSQLResize()

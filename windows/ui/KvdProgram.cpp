@@ -10,6 +10,7 @@
 #include "KvdOView.h"
 #include "KvdPKey.h"
 #include "KvdSQLHiliter.h"
+#include "KvdTblDesign.h"
 #include "KvdTrig.h"
 #include "KvdView.h"
 #include "KvdWindowServices.h"
@@ -80,5 +81,6 @@ void CreateProgramWindows()
     if (!frmKvdPKey) frmKvdPKey = new TfrmKvdPKey();
     if (!frmKvdChk) frmKvdChk = new TfrmKvdChk();
     if (!frmKvdView) frmKvdView = new TfrmKvdView();
+    if (!frmKvdTblDesign) frmKvdTblDesign = new TfrmKvdTblDesign();
     // The other single windows are created here as their units arrive.
 }

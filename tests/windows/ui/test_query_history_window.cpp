@@ -34,7 +34,8 @@ struct Window {
     {
         setMessgResponder([](const MessgPrompt& p) { return p.modal ? MessgAnswer::No() : MessgAnswer(); });
         w = std::make_unique<TfrmKvdMain>();
-        w->Init(file, "Track");
+        // no table: its quick query would take the empty editor
+        w->Init(file, "");
         w->Show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
     }

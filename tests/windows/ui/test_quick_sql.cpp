@@ -52,6 +52,8 @@ struct Window {
         EXPECT_TRUE(db.Open(file, 0, false, false, false));
         w->cbSQLField->addItems(KvdSQLTemplates::TableColumns(db, table, schema));
         w->cbSQLField->setCurrentIndex(-1);
+        // the templates' own guards are under test, not the page's command states
+        for (QPushButton* b : {w->btnSQLUpdate, w->btnSQLDelete, w->btnSQLInsert, w->btnSQLUpsert}) b->setEnabled(true);
     }
     QString text() const { return w->memQry->Text(); }
     int start() const { return w->memQry->SelStart(); }

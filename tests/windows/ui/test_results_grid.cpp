@@ -278,15 +278,23 @@ TEST(ResultsGrid, KeysAndDoubleClickWithoutValueActionsAskNothing)
 {
     GridWindow gw({{"a", "b"}, {"1", "2"}, {"3", "4"}});
     int prompts = 0;
-    ResponderGuard g([&](const MessgPrompt&) { ++prompts; return MessgAnswer::Yes(); });
+    QStringList headers;
+    ResponderGuard g([&](const MessgPrompt& p) {
+        ++prompts;
+        headers << p.header;
+        return MessgAnswer::Cancel();
+    });
     QWidget* vp = gw.v()->viewport();
     QTest::mouseDClick(vp, Qt::LeftButton, Qt::NoModifier, gw.cellPoint(1, 2));
     EXPECT_EQ(gw.w.MenuRes().ACol, 1);
     EXPECT_EQ(gw.w.MenuRes().ARow, 2);
     gw.v()->setFocus();
-    for (int key : {int(Qt::Key_Delete), int(Qt::Key_Return), int(Qt::Key_F), int(Qt::Key_F3)})
+    for (int key : {int(Qt::Key_Delete), int(Qt::Key_Return), int(Qt::Key_F3)})
         QTest::keyClick(gw.v(), Qt::Key(key));
     EXPECT_EQ(prompts, 0);
+    // F asks for the text to find
+    QTest::keyClick(gw.v(), Qt::Key_F);
+    EXPECT_EQ(headers, QStringList{"Find in Results..."});
     EXPECT_EQ(gw.w.sgResults->RowCount(), 3);
     EXPECT_EQ(gw.w.MenuRes().ARow, 2);
 }

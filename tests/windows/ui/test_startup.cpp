@@ -1,6 +1,7 @@
 // Program start: the host window, the project window's deferred start-up and its close.
 #include "KvdApp.h"
 #include "KvdChk.h"
+#include "KvdTblDesign.h"
 #include "KvdTrig.h"
 #include "KvdView.h"
 #include "KvdMain.h"
@@ -68,8 +69,9 @@ TEST(Startup, FirstStartWithTheExample)
     CreateProgramWindows();
     ASSERT_TRUE(frmKvdApp && frmKvdOview);
     // the designers exist from the start, hidden until a caller opens them
-    ASSERT_TRUE(frmKvdTrig && frmKvdChk && frmKvdView);
-    EXPECT_FALSE(frmKvdTrig->isVisible() || frmKvdChk->isVisible() || frmKvdView->isVisible());
+    ASSERT_TRUE(frmKvdTrig && frmKvdChk && frmKvdView && frmKvdTblDesign);
+    EXPECT_FALSE(frmKvdTrig->isVisible() || frmKvdChk->isVisible() || frmKvdView->isVisible() ||
+                 frmKvdTblDesign->isVisible());
     EXPECT_EQ(frmKvdApp->Caption(), "Lodestaff (Loading...)");
     EXPECT_FALSE(frmKvdOview->isVisible());
     EXPECT_EQ(Application->Title(), "Lodestaff");
