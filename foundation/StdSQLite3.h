@@ -228,6 +228,14 @@ int SQLiteProgressCallback(void* pArg);
 
 // ---- Connection ------------------------------------------------------------------
 
+// The database, table and column a result column is read from; all empty for an expression.
+struct TColumnOrigin {
+    QString Database;
+    QString Table;
+    QString Column;
+    bool operator==(const TColumnOrigin&) const = default;
+};
+
 class TSQLite3Database {
 public:
     // -- connection
@@ -303,6 +311,9 @@ public:
                     int memLimit, int addLineNos, bool bConvertBlobs);
     bool QueryToCSV(TStringList& Results, const QString& SQL, bool NoLineBreaks, bool NoHeaders,
                     int memLimit, int addLineNos, bool bConvertBlobs);
+    // Where each result column of the last result CSV's statement comes from; entries stay
+    // empty for expressions. Kept until the next result CSV call.
+    QList<TColumnOrigin> LastColumnOrigins() const { return FColOrigins; }
 
     // -- single-value queries
     // The first column of every row, one item per row; BLOBs as hexadecimal, NULL as ''.
@@ -543,6 +554,7 @@ private:
     bool FIntFuncsOk = false;
     TSQliteSysStats FSysStats;
     TSQliteQueryStats FStats;
+    QList<TColumnOrigin> FColOrigins;
     TSQLite3MasterSnapshot FMasterSnap;
     TSQliteProgStats FProgress;
     bool FClosePending = false;

@@ -49,6 +49,17 @@ inline void BlankLineBreaks(QByteArray& line, qsizetype from)
         if (d[i] == '\r' || d[i] == '\n') d[i] = ' ';
 }
 
+QString NameOf(const char* p) { return p ? QString::fromUtf8(p) : QString(); }
+
+void RecordColumnOrigins(sqlite3_stmt* stmt, QList<TColumnOrigin>& origins)
+{
+    const int n = sqlite3_column_count(stmt);
+    origins.reserve(n);
+    for (int c = 0; c < n; ++c)
+        origins.append({NameOf(sqlite3_column_database_name(stmt, c)), NameOf(sqlite3_column_table_name(stmt, c)),
+                        NameOf(sqlite3_column_origin_name(stmt, c))});
+}
+
 } // namespace
 
 QByteArray CSVValueStr(const QByteArray& Value, bool NoLineBreaks)
@@ -70,6 +81,7 @@ bool TSQLite3Database::QueryToCSVStreamWith(QIODevice& Results, const QString& S
                                             bool bConvertBlobs)
 {
     const qint64 limit = memLimit < 0 ? kDefaultMemLimit : qint64(memLimit);
+    FColOrigins.clear();
     if (SQL.isEmpty()) return false;
 
     // The busy flag is held from here to the end, around the begin and end progress calls too.
@@ -77,6 +89,7 @@ bool TSQLite3Database::QueryToCSVStreamWith(QIODevice& Results, const QString& S
     if (!scope.Entered()) return false;
     TSQLite3Statement* st = scope.Prepare(SQL);
     if (!st || !scope.BindText(st, Params)) return false;
+    RecordColumnOrigins(st->Handle(), FColOrigins);
     sqlite3export::TOut out(Results);
     sqlite3export::TCSVOptions opt;
     opt.NoLineBreaks = NoLineBreaks;

@@ -1,4 +1,9 @@
 #include "KvdQueryRun.h"
+#include "KSqlLex.h"
+#include "StdSQLite3Schema.h"
+#include <QHash>
+#include <QSet>
+#include <sqlite3.h>
 
 #include "StdToolsGridFill.h"
 
@@ -101,9 +106,44 @@ bool RowsThroughSink(TSQLite3Database& db, const QString& SQL, int LineNos, TQue
     if (!db.QueryToCSVStream(sink, SQL, true, false, int(QueryScreenCap), LineNos, false)) return false;
     sink.Finish();
     Rows.Cut = sink.Total() >= QueryScreenCap;
+    QList<TColumnOrigin> origins = db.LastColumnOrigins();
+    if (!IsCompoundQuery(db, SQL)) {
+        if (LineNos >= 0) origins.prepend(TColumnOrigin());
+        Rows.Origins = std::move(origins);
+    }
     return true;
 }
 }  // namespace
+
+bool IsCompoundQuery(TSQLite3Database& db, const QString& SQL)
+{
+    // every view of every schema, by name (case-blind)
+    QHash<QString, QStringList> views;
+    QStringList schemas;
+    if (auto st = db.Prepare(QStringLiteral("PRAGMA database_list")))
+        while (st->Step() == SQLITE_ROW) schemas.append(st->ColumnText(1));
+    for (const QString& schema : schemas) {
+        auto st = db.Prepare(QStringLiteral("SELECT name, sql FROM ") + QuoteIdent(schema, false, true) +
+                             QStringLiteral(".sqlite_schema WHERE type='view'"));
+        if (!st) continue;
+        while (st->Step() == SQLITE_ROW) views[st->ColumnText(0).toLower()].append(st->ColumnText(1));
+    }
+    QStringList pending{SQL};
+    QSet<QString> seen;
+    while (!pending.isEmpty()) {
+        const QString text = pending.takeLast();
+        for (const TSqlTok& t : SqlLex(text)) {
+            if (t.is("UNION") || t.is("INTERSECT") || t.is("EXCEPT")) return true;
+            if (!t.isName()) continue;
+            const QString name = t.Value.toLower();
+            const auto it = views.constFind(name);
+            if (it == views.constEnd() || seen.contains(name)) continue;
+            seen.insert(name);
+            pending.append(*it);
+        }
+    }
+    return false;
+}
 
 bool QueryRowsToLines(TSQLite3Database& db, const QString& SQL, int LineNos, TQueryRows& Rows,
                       const TQueryPorts& Ports)
@@ -131,6 +171,22 @@ bool QueryRowsToCells(TSQLite3Database& db, const QString& SQL, int LineNos, TQu
     });
     if (ok) Rows.Cells = std::move(cells);
     return ok;
+}
+
+bool QueryToFile(TSQLite3Database& db, QIODevice& Out, const TQueryFileJob& Job, const TQueryPorts& Ports)
+{
+    TProgressScope scope(db, Ports);
+    switch (Job.Tag) {
+    case 1: return db.QueryToXMLStream(Out, Job.SQL, 0, true);
+    case 2: return db.QueryToJSONStream(Out, Job.SQL, 0, true);
+    case 3:
+    case 4:
+    case 5: {
+        const TSQLiteExportOperation op = Job.Tag == 3 ? seoINSERT : Job.Tag == 4 ? seoREPLACE : seoUPDATE;
+        return db.QueryToSQLStream(Out, Job.SQL, op, Job.Dialect, Job.Table, Job.BatchSize, 0);
+    }
+    default: return db.QueryToCSVStream(Out, Job.SQL, false, false, 0, -1, true);
+    }
 }
 
 bool ExecuteQueryScript(TSQLite3Database& db, const QString& SQL, const TQueryPorts& Ports)

@@ -25,6 +25,9 @@ struct TQueryRows {
     TStringList Lines;          // the header line, then one line per row (QueryRowsToLines)
     QList<QStringList> Cells;   // the same lines split into fields (QueryRowsToCells)
     bool Cut = false;           // the text reached the cap
+    // Where each grid column comes from (the "No" column and expressions empty); none for a
+    // compound SELECT, whose origins SQLite gives only for the first arm.
+    QList<TColumnOrigin> Origins;
     // Data rows read.
     qint64 RowCount() const
     {
@@ -53,6 +56,21 @@ bool QueryRowsToLines(TSQLite3Database& db, const QString& SQL, int LineNos, TQu
 // The same lines as the fields CSVToGrid takes from them, split while the rows are read.
 bool QueryRowsToCells(TSQLite3Database& db, const QString& SQL, int LineNos, TQueryRows& Rows,
                       const TQueryPorts& Ports);
+
+// True when SQL, or the CREATE text of a view it names (followed through views), holds
+// UNION, INTERSECT or EXCEPT as a keyword.
+bool IsCompoundQuery(TSQLite3Database& db, const QString& SQL);
+
+// "Query to File": Tag 0 CSV (header, line breaks kept, BLOBs as 0x + hex), 1 XML, 2 JSON,
+// 3-5 INSERT, REPLACE or UPDATE statements; every row, without the screen cap.
+struct TQueryFileJob {
+    int Tag = 0;
+    QString SQL;
+    TSQLiteExportLanguage Dialect = selSQLite;
+    QString Table;
+    int BatchSize = 64;
+};
+bool QueryToFile(TSQLite3Database& db, QIODevice& Out, const TQueryFileJob& Job, const TQueryPorts& Ports);
 
 // Every statement of SQL in order, stopping at the first failure.
 bool ExecuteQueryScript(TSQLite3Database& db, const QString& SQL, const TQueryPorts& Ports);

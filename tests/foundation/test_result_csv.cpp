@@ -225,3 +225,24 @@ TEST(ResultCSV, WriteFailureIsAnError)
     EXPECT_TRUE(db->LastError().startsWith("Write Error: "));
     EXPECT_FALSE(db->IsBusy());
 }
+
+TEST(ResultCSV, ColumnOriginsFollowTheLastStatement)
+{
+    auto db = WorkedExampleDB();
+    RawExec(*db, "CREATE VIEW v AS SELECT id AS k, name FROM t; ATTACH ':memory:' AS aux; CREATE TABLE aux.w(z);");
+    using O = TColumnOrigin;
+    struct Case { const char* sql; QList<O> origins; };
+    const Case cases[] = {
+        {"SELECT id AS k, 1+1, name FROM t", {{"main", "t", "id"}, {}, {"main", "t", "name"}}},
+        {"SELECT * FROM v", {{"main", "t", "id"}, {"main", "t", "name"}}},
+        {"SELECT z FROM aux.w", {{"aux", "w", "z"}}},
+    };
+    for (const Case& c : cases) {
+        QString csv;
+        ASSERT_TRUE(db->QueryToCSV(csv, c.sql, true, false, 0, -1, true)) << c.sql;
+        EXPECT_EQ(db->LastColumnOrigins(), c.origins) << c.sql;
+    }
+    TStringList lines;
+    EXPECT_FALSE(db->QueryToCSV(lines, "SELECT nosuch FROM t", true, false, 0, -1, true));
+    EXPECT_TRUE(db->LastColumnOrigins().isEmpty());
+}

@@ -4,6 +4,7 @@
 #include "KvdMenuSpecs.h"
 #include "KvdQueryHistory.h"
 #include "KvdResultsCells.h"
+#include "KvdResultsCopy.h"
 #include "KvdSchemaNodes.h"
 #include "KvdSQLTemplates.h"
 #include "StdForm.h"
@@ -218,10 +219,7 @@ public:
     static QList<TfrmKvdMain*> Windows();
     QString HiLite(int N) const { return N == 1 ? fHiLite1 : N == 2 ? fHiLite2 : N == 3 ? fHiLite3 : QString(); }
     // The cell the results menu was last prepared for.
-    struct TMenuRes {
-        int ACol = -1, ARow = -1;
-        bool ValueActions = false;  // "Cell-value actions" enabled
-    };
+    using TMenuRes = TResultsMenuRes;
     const TMenuRes& MenuRes() const { return fMenuRes; }
     // The list-name id of a file: its name without folder and extension.
     static QString FileIDOf(const QString& FileName);
@@ -466,6 +464,30 @@ public:
     void ColPopUpMouseUp(int ACol, int ARow);
     int PUHoverIdx() const { return fPUHoverIdx; }
 
+    // ---- results menu, copies and exports (KvdMainResultsMenu.cpp) ----
+    // Copies of the prepared cell (the sender's Tag picks the shape), the whole result, its
+    // saves (Tag 1 XML, 2 JSON) and "Query to File" (Tag 0 CSV, 1 XML, 2 JSON, 3-5 SQL).
+    void mnuCopythisValue1Click();
+    void mnuCopyLineCommaSeparated1Click(QObject* Sender);
+    void mnuResultsCopyColWithHeader1Click(QObject* Sender);
+    void mnuResultsCopyHeaderList1Click(QObject* Sender);
+    void btnCopyCSVClick();
+    void btnCopyExcelClick();
+    void btnCopyXMLClick(QObject* Sender);
+    void btnSaveCSVClick();
+    void btnSaveXMLClick(QObject* Sender);
+    void btnQryToFileClick(QObject* Sender);
+    TMenuItem* mnuCopythisValue1;
+    TMenuItem* mnuCopyHeader1;
+    TMenuItem* mnuCopyColumn1;
+    TMenuItem* mnuCopyRow1;
+    TMenuItem* mnuCellValueActions1;
+    TMenuItem* mnuCellValue1;
+    TMenuItem* mnuRowActions1;
+    TMenuItem* mnuRowActionsRow1;
+    TMenuItem* mnuTableActions1;
+    TMenuItem* mnuTableActionsTable1;
+
 protected:
     void KeyUp(int& Key, Qt::KeyboardModifiers Shift) override;
     void resizeEvent(QResizeEvent* e) override;
@@ -580,6 +602,16 @@ private:
     QRect fPUStayUpArea;
     void buildResultsFilter();
     void buildColPopUp();
+
+    // ---- state: results menu ----
+    // The fill's result size and column origins, kept with the grid.
+    int fResultCols = 0, fResultRows = 0;
+    QList<TColumnOrigin> fResultOrigins;
+    void buildResultsMenu();
+    void keepResultFacts(const QList<QStringList>& Cells, QList<TColumnOrigin> Origins);
+    TStringList resultLines() const;
+    bool saveResultsFile(const QString& Text, const QString& Exts, const QString& Names, const QString& DefExt,
+                         bool Bom);
 
     std::unique_ptr<TSQLite3Database> sql;
     QString sqlFile;

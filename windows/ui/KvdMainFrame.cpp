@@ -475,6 +475,9 @@ void TfrmKvdMain::buildMenus()
     buildResultsFilter();
     buildColPopUp();
 
+    // results menu, copies and exports
+    buildResultsMenu();
+
 }
 
 void TfrmKvdMain::addAutoSizeItems(TMenuItem* parent)

@@ -190,6 +190,7 @@ bool TfrmKvdMain::runRowsToGrid(const QString& SQL, qint64& RowsRead, bool& Cut)
     RowsRead = rows.RowCount();
     Cut = rows.Cut;
     fLastSuccQry = SQL;
+    keepResultFacts(rows.Cells, std::move(rows.Origins));
     showResultCells(*this, std::move(rows.Cells));
     mnuResultsMakeView1->setEnabled(true);
     closeResultsFilter();
@@ -211,6 +212,7 @@ void TfrmKvdMain::btnQryClick(QObject* Sender)
     }
     // 3-5
     ClearGrid(*sgResults, true, false);
+    keepResultFacts({}, {});
     fSelectedEnumerationLost = true;
     SetStatus(QStringLiteral("Querying..."));
     mnuResultsMakeView1->setEnabled(false);
@@ -240,6 +242,7 @@ void TfrmKvdMain::btnQryClick(QObject* Sender)
         DrawStats();
         if (o.Road == TQueryRoad::Rows) {
             fLastSuccQry = o.Ran;
+            keepResultFacts(o.Rows.Cells, std::move(o.Rows.Origins));
             showResultCells(*this, std::move(o.Rows.Cells));
             if (R > 0 && R < sgResults->RowCount()) {
                 const int modelRow = R - sgResultsView->GridModel()->RowOffset();

@@ -130,14 +130,6 @@ void TfrmKvdMain::sgResultsSelectCell(int, int ARow)
     sgResultsView->selectionModel()->select(first, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
-void TfrmKvdMain::PrepareResultsMenu(int ACol, int ARow)
-{
-    fMenuRes.ACol = ACol;
-    fMenuRes.ARow = ARow;
-    if (ACol >= 0)
-        mnuSortByThisCol1->SetCaption(QStringLiteral("Sort by \"") + sgResults->Cells(ACol, 0) + u'"');
-}
-
 namespace {
 // The current cell of a view in grid coordinates, or -1, -1.
 QPoint currentCell(TStringGridView* v)

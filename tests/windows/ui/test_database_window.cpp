@@ -246,7 +246,7 @@ TEST(DatabaseWindow, MainMenuAndItsCommands)
         {w.mmnuQuery, "Quick-Query current Table", true, true, -1, 0},
         {w.mmnuQuery, "Run Query", true, false, -1, 0},
         {w.mmnuQuery, "Query Plan", true, false, -1, 2},
-        {w.mmnuQuery, "using UPDATE on Primary Keys", false, false, -1, 0},
+        {w.mmnuQuery, "using UPDATE on Primary Keys", true, false, -1, 5},
         {w.mmnuQuery, "View Query History          [ Ctrl + H ]", true, false, -1, 3},
         {w.mmnuResults, "Show Line-Numbers", true, false, 0, 0},
         {w.mmnuResults, "Compact Size - Hard Limits", true, false, -1, 4},
