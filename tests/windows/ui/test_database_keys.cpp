@@ -57,7 +57,8 @@ struct Window {
                 return MessgAnswer();
             }
             questions << p.header + " | " + p.message;
-            if (p.routine == "InputText") return MessgAnswer::Cancel();   // the find prompt
+            // the find prompt and Query to File's file dialog
+            if (p.routine == "InputText" || p.routine == "BrowseForFile") return MessgAnswer::Cancel();
             MessgAnswer a;
             a.result = answer;
             return a;
