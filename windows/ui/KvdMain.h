@@ -282,6 +282,28 @@ public:
 
     // ---- results filter, find and column pop-up (KvdMainFilter.cpp, KvdMainColPopUp.cpp) ----
 
+    // ---- result pop-outs and results into tables (KvdMainToTable.cpp) ----
+    // The results grid's rows in a pop-out; a table of the schema tree in one.
+    void btnResultsPopOutClick();
+    void mnuTablePopOutClick();
+    // A view from the last query (Tag 1 temporary); a table from the grid's rows, from saved
+    // results (the sheet import) or from the editor's query (CREATE TABLE ... AS); pasted text.
+    void mnuResultsMakeView1Click(QObject* Sender);
+    void mnuResultsMakeTable2Click();
+    void mnuResultsSaveToTable1Click();
+    void mmnuQueryExportToTable1Click();
+    void btnCSVPasteImportClick();
+    // Keeps the row and column counts of a fill of the results grid.
+    void KeepResultShape(const QList<QStringList>& Cells);
+    // The sheet import's commands are enabled while its slot is filled.
+    void updateToTableCommands();
+    TMenuItem* mnuResultsPopOut1;
+    TMenuItem* mnuResultsMakeView2;
+    TMenuItem* mnuResultsMakeTempView1;
+    TMenuItem* mnuResultsMakeTable2;
+    TMenuItem* mnuResultsSaveToTable1;
+    TMenuItem* mnuQryExportToTable1;
+
 protected:
     void KeyUp(int& Key, Qt::KeyboardModifiers Shift) override;
     void resizeEvent(QResizeEvent* e) override;
@@ -371,6 +393,12 @@ private:
     void updateEditorCommands();
 
     // ---- state: results filter and column pop-up ----
+
+    // ---- state: result pop-outs and results into tables ----
+    void buildPopOutsAndTables();
+    // The result's own lines of the results grid (hidden rows included).
+    void resultGridLines(TStringList& Lines) const;
+    int fResultRows = 0, fResultCols = 0;
 
     std::unique_ptr<TSQLite3Database> sql;
     QString sqlFile;

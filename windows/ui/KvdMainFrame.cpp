@@ -467,6 +467,8 @@ void TfrmKvdMain::buildMenus()
 
     // results filter, find and column pop-up
 
+    // result pop-outs and results into tables
+    buildPopOutsAndTables();
 }
 
 void TfrmKvdMain::addAutoSizeItems(TMenuItem* parent)

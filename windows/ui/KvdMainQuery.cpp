@@ -178,6 +178,7 @@ void showFilledResults(TfrmKvdMain& W)
 void showResultCells(TfrmKvdMain& W, QList<QStringList> Cells)
 {
     W.sgResultsView->hide();
+    W.KeepResultShape(Cells);
     CellsToGrid(*W.sgResults, std::move(Cells));
     showFilledResults(W);
 }
@@ -219,6 +220,7 @@ void TfrmKvdMain::btnQryClick(QObject* Sender)
     }
     // 3-5
     ClearGrid(*sgResults, true, false);
+    KeepResultShape({});
     fSelectedEnumerationLost = true;
     SetStatus(QStringLiteral("Querying..."));
     mnuResultsMakeView1->setEnabled(false);
