@@ -25,6 +25,8 @@
 #include <QUrl>
 #include <QtTest/QTest>
 
+#include "../../designers/ui/DesignerDialogTest.h"
+#include "KvdView.h"
 #include "SQLiteTestUtil.h"
 #include "testmain.h"
 
@@ -342,6 +344,26 @@ TEST(ResultsIntoTables, SheetCommandsNeedTheSlotAndGetRowsReadAgain)
     EXPECT_EQ(sheet.calls, 3);
     EXPECT_EQ(sheet.data, "a,b\r\n1,2\r\n");
     EXPECT_EQ(x.status(), "Success: Imported Table \"table\".");
+}
+
+TEST(ResultsIntoTables, ViewFromTheLastQuery)
+{
+    Window x;
+    std::unique_ptr<TfrmKvdView> own;
+    if (!frmKvdView) {
+        own = std::make_unique<TfrmKvdView>();
+        frmKvdView = own.get();
+    }
+    x.run("SELECT id, city FROM t WHERE id > 5;");
+    WhenModal([](QWidget* w) { Accept(w); });
+    x.w->mnuResultsMakeView2->trigger();
+    EXPECT_EQ(x.status(), "Successfuly added View t_View_1...");
+    EXPECT_EQ(CSV(*x.w->Connection(), "SELECT city FROM t_View_1"), "Lima\r\nBonn\r\nArles\r\n");
+
+    WhenModal([](QWidget* w) { Click(w, "btnCancel"); });
+    x.w->mnuResultsMakeTempView1->trigger();
+    EXPECT_EQ(x.status(), "Add View - Aborted by User");
+    EXPECT_EQ(x.count("sqlite_master WHERE type = 'view'"), "1");
 }
 
 }  // namespace
