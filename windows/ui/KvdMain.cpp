@@ -203,7 +203,7 @@ bool TfrmKvdMain::OpenDB()
         SaveDataSet(cfg, QStringLiteral("CFG_") + id);
     }
     // 5: the pop-outs of the file open until now no longer query it
-    ForgetQueryPopOutsDB(sql.get());
+    if (LastDB != sqlFile) ForgetQueryPopOutsDB(sql.get());
     if (!sql->Open(sqlFile, 0, false, false, false)) {
         SetStatus(QStringLiteral("Error Opening \"") + sqlFile + QStringLiteral("\": ") + sql->LastError());
         return false;

@@ -271,14 +271,25 @@ void TfrmKvdQryData::btnQryClick()
     }
 }
 
+void TfrmKvdQryData::copyResult(const QString& Separator)
+{
+    // the result's own rows and columns, without the grid's padding
+    TStringGrid shaped;
+    shaped.SetColCount(std::max(fResultCols, 1));
+    shaped.SetRowCount(fResultRows);
+    for (int r = 0; r < fResultRows && r < sgResults->RowCount(); ++r)
+        for (int c = 0; c < fResultCols && c < sgResults->ColCount(); ++c) shaped.SetCells(c, r, sgResults->Cells(c, r));
+    if (fResultRows > 0) SetClipboardText(GridToClipboardText(shaped, Separator));
+}
+
 void TfrmKvdQryData::btnCopyCSVClick()
 {
-    CopyGridToClipboard(sgResults, QStringLiteral(","));
+    copyResult(QStringLiteral(","));
 }
 
 void TfrmKvdQryData::btnCopyExcelClick()
 {
-    CopyGridToClipboard(sgResults, QStringLiteral("\t"));
+    copyResult(QStringLiteral("\t"));
 }
 
 void TfrmKvdQryData::btnCopyXMLClick(int Tag)

@@ -68,6 +68,7 @@ private:
     void sgResultsDrawCell(QPainter& Canvas, int ACol, int ARow, const QRect& Rect, int State);
     void sgResultsSelectCell(int ACol, int ARow);
     bool sgResultsMouseWheel(bool Down, Qt::KeyboardModifiers Shift);
+    void copyResult(const QString& Separator);
     void saveLines(const TStringList& Lines, const QString& Exts, const QString& Names, const QString& Ext);
 
     TStringGrid fGrid;
