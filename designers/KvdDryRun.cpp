@@ -76,10 +76,13 @@ KvdDryRun::TDryRunOutcome KvdDryRun::Run(TSQLite3Database& DB, const std::functi
     }
     if (DB.Handle()) sqlite3_set_authorizer(DB.Handle(), nullptr, nullptr);
 
+    // An interrupt (Cancel) or a full disk makes SQLite roll the whole transaction back itself;
+    // the guard leaves no statement that could have committed it.
+    const bool endedByEngine = !ok && inAutocommit(DB);
     const auto& hook = RollbackHook();
     const bool rolledBack = hook ? hook(DB) : DB.Rollback();
     TDryRunOutcome outcome = ok ? drPassed : drWorkFailed;
-    if (!rolledBack || !inAutocommit(DB)) {
+    if (!(rolledBack || endedByEngine) || !inAutocommit(DB)) {
         err = RollbackWarning();
         outcome = drRollbackFailed;
     }
@@ -88,7 +91,7 @@ KvdDryRun::TDryRunOutcome KvdDryRun::Run(TSQLite3Database& DB, const std::functi
 }
 
 bool KvdDryRun::testTableScript(TSQLite3Database& DB, const TStringList& Script, const QString& Schema,
-                                const QString& TableName, QString& E)
+                                const QString& TableName, QString& E, const TDryRunProgress& Progress)
 {
     E.clear();
     TStringList sl;
@@ -98,7 +101,12 @@ bool KvdDryRun::testTableScript(TSQLite3Database& DB, const TStringList& Script,
         sl.Insert(0, QStringLiteral("DROP TABLE IF EXISTS ") + prefix + QuoteIdent(TableName, false, false) + u';');
     }
     QString err;
-    switch (Run(DB, [&] { return DB.ExecuteList(sl); }, err)) {
+    const TBackupProgressCallback previous = DB.ProgressHandler();
+    const bool ownProgress = Progress && DB.Handle();
+    if (ownProgress) DB.SetProgressHandler(Progress);
+    const TDryRunOutcome outcome = Run(DB, [&] { return DB.ExecuteList(sl); }, err);
+    if (ownProgress) DB.SetProgressHandler(previous);
+    switch (outcome) {
     case drBeginFailed:
         E = QStringLiteral("Error starting Transaction: ") + err;
         break;

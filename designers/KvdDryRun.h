@@ -2,6 +2,7 @@
 // Test runs of designer scripts on the user's connection: inside a transaction that is always
 // rolled back, with statements that could end it early or reach outside it refused.
 #include <QString>
+#include <QtGlobal>
 #include <functional>
 
 class TSQLite3Database;
@@ -25,8 +26,12 @@ QString RollbackWarning();
 // Runs in place of DB.Rollback() while set (tests make the rollback fail through it).
 std::function<bool(TSQLite3Database&)>& RollbackHook();
 
+// The connection's progress method while a test runs (the previous one is put back afterwards);
+// setting cancelled stops the script, which is then rolled back.
+using TDryRunProgress = std::function<void(TSQLite3Database* Sender, qint64 iDone, qint64 iTotal, bool& cancelled)>;
+
 // The table designer's creation test of Script (its preview lines): a DROP of the table goes first
 // unless the first line drops a table. True when it passed; E holds the failure text otherwise.
 bool testTableScript(TSQLite3Database& DB, const TStringList& Script, const QString& Schema,
-                     const QString& TableName, QString& E);
+                     const QString& TableName, QString& E, const TDryRunProgress& Progress = {});
 } // namespace KvdDryRun

@@ -56,6 +56,9 @@ struct TTableLayout {
     TFKeyList FKeys;
     TIndexList Idxs;
     TTriggerList Trigs;
+    // Read from pragma_table_xinfo because the CREATE TABLE parser refused the table: the
+    // designers must not rebuild it.
+    bool layoutRefused = false;
 };
 
 // Conflict clauses, shared by every constraint reader and writer.
@@ -84,6 +87,11 @@ bool convDBTableToLayout(TSQLite3Database* dbLink, const QString& dbName, const 
 // The same on a plain connection handle, with an optional master-table snapshot.
 bool convDBTableToLayoutOn(sqlite3* db, TSQLite3MasterSnapshot* snap, const QString& dbName, const QString& dbTableName,
                            TTableLayout& tblLayout);
+// A table the CREATE TABLE parser refuses, read from pragma_table_xinfo (columns that are not
+// hidden: name, type, notnull, dflt_value, pk) and its master rows (indexes with SQL,
+// triggers); layoutRefused is set. False when the table cannot be read at all.
+bool convDBTableToLayoutXInfo(TSQLite3Database* dbLink, const QString& dbName, const QString& dbTableName,
+                              TTableLayout& tblLayout);
 bool parseTable(const QString& sTableCreateCSV, TStringList& slTableColSpec, TTableLayout& t);
 // parseTable that also tells whether every part of the statement was read exactly.
 bool parseTableExact(const QString& sTableCreateCSV, TStringList& slTableColSpec, TTableLayout& t, bool& exact);

@@ -7,7 +7,9 @@
 #include "StdSQLite3Master.h"
 #include "StdSQLite3.h"
 #include <sqlite3.h>
+#include <algorithm>
 #include <exception>
+#include <functional>
 #include <QRegularExpression>
 
 namespace {
@@ -26,9 +28,10 @@ QString colText(sqlite3_stmt* st, int i)
     return p ? QString::fromUtf8(reinterpret_cast<const char*>(p), n) : QString();
 }
 
-bool readPragmaColumns(sqlite3* db, const QString& schema, const QString& table, QList<PragmaCol>& cols)
+// Runs a look-up bound to ?1 table and ?2 schema, handing each row to onRow; False on an error.
+bool forEachRow(sqlite3* db, const char* sql, const QString& schema, const QString& table,
+                const std::function<void(sqlite3_stmt*)>& onRow)
 {
-    static const char* sql = "SELECT cid, name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?1, ?2);";
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
         sqlite3_finalize(st);
@@ -38,19 +41,25 @@ bool readPragmaColumns(sqlite3* db, const QString& schema, const QString& table,
     sqlite3_bind_text(st, 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
     sqlite3_bind_text(st, 2, s.constData(), int(s.size()), SQLITE_TRANSIENT);
     int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        PragmaCol c;
-        c.cid = sqlite3_column_int(st, 0);
-        c.name = colText(st, 1);
-        c.type = colText(st, 2);
-        c.notnull = sqlite3_column_int(st, 3) != 0;
-        c.dfltNull = sqlite3_column_type(st, 4) == SQLITE_NULL;
-        c.dflt = colText(st, 4);
-        c.pk = sqlite3_column_int(st, 5);
-        cols.append(c);
-    }
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) onRow(st);
     sqlite3_finalize(st);
     return rc == SQLITE_DONE;
+}
+
+bool readPragmaColumns(sqlite3* db, const QString& schema, const QString& table, QList<PragmaCol>& cols)
+{
+    return forEachRow(db, "SELECT cid, name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?1, ?2);", schema,
+                      table, [&](sqlite3_stmt* st) {
+                          PragmaCol c;
+                          c.cid = sqlite3_column_int(st, 0);
+                          c.name = colText(st, 1);
+                          c.type = colText(st, 2);
+                          c.notnull = sqlite3_column_int(st, 3) != 0;
+                          c.dfltNull = sqlite3_column_type(st, 4) == SQLITE_NULL;
+                          c.dflt = colText(st, 4);
+                          c.pk = sqlite3_column_int(st, 5);
+                          cols.append(c);
+                      });
 }
 
 QString normType(const QString& t)
@@ -288,6 +297,101 @@ bool KvdTableLayout::convDBTableToLayoutOn(sqlite3* db, TSQLite3MasterSnapshot* 
                 tblLayout.Trigs.append(t);
             }
         }
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+namespace {
+struct XInfoCol {
+    QString name, type, dflt;
+    bool notnull = false;
+    int pk = 0;
+};
+
+// The columns pragma_table_xinfo shows (plain and generated; the hidden ones of a virtual table left out).
+bool readXInfoColumns(sqlite3* db, const QString& schema, const QString& table, QList<XInfoCol>& cols)
+{
+    return forEachRow(db,
+                      "SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_xinfo(?1, ?2) "
+                      "WHERE hidden IN (0, 2, 3) ORDER BY cid;",
+                      schema, table, [&](sqlite3_stmt* st) {
+                          XInfoCol c;
+                          c.name = colText(st, 0);
+                          c.type = colText(st, 1);
+                          c.notnull = sqlite3_column_int(st, 2) != 0;
+                          c.dflt = colText(st, 3);
+                          c.pk = sqlite3_column_int(st, 4);
+                          cols.append(c);
+                      });
+}
+} // namespace
+
+bool KvdTableLayout::convDBTableToLayoutXInfo(TSQLite3Database* dbLink, const QString& dbName,
+                                              const QString& dbTableName, TTableLayout& tblLayout)
+{
+    if (!dbLink || !dbLink->IsOpen() || dbLink->IsBusy() || dbTableName.isEmpty()) return false;
+    try {
+        sqlite3* db = dbLink->Handle();
+        const QString schema = NormalSchemaName(dbName.trimmed());
+        QList<XInfoCol> cols;
+        if (!readXInfoColumns(db, schema, dbTableName, cols) || cols.isEmpty()) return false;
+        TSQLite3MasterRow tableRow;
+        QList<TSQLite3MasterRow> deps;
+        if (!dbLink->MasterSnapshot().TableAndDependants(db, schema, dbTableName, tableRow, deps)) return false;
+        clrTableLayout(tblLayout);
+        tblLayout.FKeys.clear();
+        tblLayout.tblName = tblLayout.OldName = dbTableName;
+        if (schema == QLatin1String("temp"))
+            tblLayout.isTemp = true;
+        else if (schema != QLatin1String("main"))
+            tblLayout.dbName = dbName.trimmed();
+        QList<QPair<int, QString>> key;
+        for (const XInfoCol& x : cols) {
+            TFieldLayout c;
+            c.fName = c.OldName = x.name;
+            const QString type = x.type.trimmed();
+            const qsizetype open = type.indexOf(u'(');
+            c.fType = c.OldType = open < 0 ? type : type.left(open).trimmed();
+            c.fVarSpec = open < 0 ? QString() : type.mid(open);
+            c.fDefVal = c.OldDefVal = x.dflt;
+            c.allowNull = !x.notnull;
+            c.isAscend = true;
+            if (x.pk > 0) key.append({x.pk, x.name});
+            tblLayout.Cols.append(c);
+        }
+        // one key column is the column's own; several are a table constraint
+        std::sort(key.begin(), key.end());
+        if (key.size() == 1) {
+            for (TFieldLayout& c : tblLayout.Cols)
+                if (c.fName == key.first().second) c.isPK = true;
+        } else if (key.size() > 1) {
+            TFKeyLayout k;
+            k.iKeyKind = 0;
+            k.bIsTableConstraint = k.bIsComposite = true;
+            k.TableSelf = dbTableName;
+            QStringList names;
+            for (const auto& p : key) names.append(p.second);
+            k.OwnFields = kvdfold::StringsToCSVLine(names);
+            tblLayout.FKeys.append(k);
+        }
+        for (const TSQLite3MasterRow& r : deps) {
+            if (r.type == QLatin1String("index") && !r.sqlIsNull && !r.sql.isEmpty()) {
+                TIndexLayout i;
+                if (!KvdIdxLayout::parseIndex(r.sql, i)) i = TIndexLayout();
+                i.IdxName = r.name;
+                i.IdxTable = dbTableName;
+                tblLayout.Idxs.append(i);
+            } else if (r.type == QLatin1String("trigger")) {
+                TTriggerLayout t;
+                if (!KvdTrigLayout::parseTrigger(r.sql, t)) t = TTriggerLayout();
+                t.trigName = r.name;
+                t.trigTable = dbTableName;
+                tblLayout.Trigs.append(t);
+            }
+        }
+        tblLayout.layoutRefused = true;
         return true;
     } catch (const std::exception&) {
         return false;

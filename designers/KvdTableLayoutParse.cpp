@@ -21,6 +21,7 @@ void KvdTableLayout::clrTableLayout(TTableLayout& tbl)
     tbl.Idxs.clear();
     tbl.Trigs.clear();
     tbl.Cols.clear();
+    tbl.layoutRefused = false;
 }
 
 void KvdTableLayout::clrFieldLayout(TFieldLayout& col)

@@ -233,12 +233,14 @@ bool KvdTableLayout::convTableDependants(TTableLayout& tbl, QString* sReason)
             if (sReason && !why.isEmpty()) *sReason += (sReason->isEmpty() ? QString() : QStringLiteral("\r\n")) + why;
             why.clear();
         };
+        // A dependant on the table's own name still needs the column renames.
+        auto stale = [&](const QString& table) { return table != tbl.tblName || !renames.isEmpty(); };
         for (TFKeyLayout& k : tbl.FKeys)
-            if (k.TableSelf != tbl.tblName && !KvdFKeyLayout::reassignFKey(k, tbl.tblName, renames, &why)) failed();
+            if (stale(k.TableSelf) && !KvdFKeyLayout::reassignFKey(k, tbl.tblName, renames, &why)) failed();
         for (TIndexLayout& i : tbl.Idxs)
-            if (i.IdxTable != tbl.tblName && !KvdIdxLayout::reassignIndex(i, tbl.tblName, renames, &why)) failed();
+            if (stale(i.IdxTable) && !KvdIdxLayout::reassignIndex(i, tbl.tblName, renames, &why)) failed();
         for (TTriggerLayout& t : tbl.Trigs)
-            if (t.trigTable != tbl.tblName && !KvdTrigLayout::reassignTrigger(t, tbl.tblName, renames, &why)) failed();
+            if (stale(t.trigTable) && !KvdTrigLayout::reassignTrigger(t, tbl.tblName, renames, &why)) failed();
     } catch (const std::exception&) {}
     return ok;
 }

@@ -541,4 +541,138 @@ TTblCellStyle cellStyle(const TTblCellInput& in)
     return s;
 }
 
+namespace {
+QString crLines(std::initializer_list<const char*> lines)
+{
+    QStringList l;
+    for (const char* s : lines) l.append(QString::fromLatin1(s));
+    return l.join(u'\r');
+}
+} // namespace
+
+TTblHelpText helpText(TTblHelp which)
+{
+    switch (which) {
+    case TTblHelp::ColumnProperties:
+        return {S("Column Properties"),
+                crLines({"Change/Select the Column Type, Column Name, Collation, Default value and any "
+                         "Check-Constraints to the left.",
+                         "", "Select the Column Constraints/Keys below.",
+                         "    Note - Set the Column Type to exactly [ INTEGER ] to use the Primary",
+                         "    Key as an alias for rowid.", "",
+                         "Select [ Allow Null ] if the column may contain NULL data values.",
+                         "Select [ Unique ] to specify that the Column may not contain duplicate values."}),
+                1};
+    case TTblHelp::TableDesign:
+        return {S("Table Design"),
+                crLines({"Specify the New Table name and an optional Template Table above.", "",
+                         "You may select any Table to import as a template for your new Table (if you are not "
+                         "altering a specific table) and click the import button to import it. (This will undo any "
+                         "changes you've made so far)",
+                         "",
+                         "Changing any of the Table properties should update the SQL to the right.  Click \"Accept\" "
+                         "when done or Copy the SQL to any other SQLite DB to create a Table with this layout."}),
+                0};
+    case TTblHelp::VirtualTable:
+        return {S("VIRTUAL Table Support"),
+                crLines({"Tick to use a virtual table and specify the virtual table module.", "",
+                         "Note that Virtual Tables can take many forms, may have irregular field formats and may or "
+                         "may not be supported on the current connection.",
+                         "",
+                         "This designer allows basic virtual table set-up (with field definitions resembling normal "
+                         "tables) but do not cater for comlex virtual table parameter formats.",
+                         "Edit the SQL directly for those.", "", ""}),
+                1};
+    case TTblHelp::Legend: return {S("Table Layout Legend"), crLines({"", "", "", "", ""}), 2};
+    case TTblHelp::Dependants:
+        return {S("Dependants Warning"),
+                crLines({"The Table or Colum names are different to those used within one or more of the Indices "
+                         "or Triggers.",
+                         "You can easily repair the references by clicking on the warning, but please note:",
+                         "  - Column names may still be altered. ", "  - The Table name may still be altered. ", "",
+                         "You are advised to notice the Warning, but proceed with altering the Table and only once "
+                         "finished, click the warning to adjust the Index and Trigger dependants accordingly."}),
+                1};
+    }
+    return {};
+}
+
+QString columnMenuCaption(const TFieldLayout& col)
+{
+    return col.fName + QStringLiteral("  (") + col.fType + QStringLiteral(") ") +
+           (col.isPK ? QStringLiteral(" [PK]") : QString()) + (col.isUnique ? QStringLiteral(" [U]") : QString());
+}
+
+QString constraintMenuCaption(const TFKeyLayout& k)
+{
+    const auto named = [&](const char* word) {
+        return (S(word) + k.ConstrName).trimmed() + QStringLiteral(" on ") + k.OwnFields;
+    };
+    switch (k.iKeyKind) {
+    case 0: return named("Primary Key ");
+    case 1: return named("Unique Key ");
+    case 2: return QStringLiteral("Check Constraint (") + ShortenStr(k.OwnFields, 48) + u')';
+    case 3: return named("Foreign Key ");
+    default: return QStringLiteral("Error");
+    }
+}
+
+int constraintMenuImage(const TFKeyLayout& k)
+{
+    static const int images[4] = {4, 5, 7, 6};
+    return k.iKeyKind >= 0 && k.iKeyKind <= 3 ? images[k.iKeyKind] : -1;
+}
+
+QString indexMenuCaption(const TIndexLayout& x) { return x.IdxName + QStringLiteral(" on ") + x.IdxFields; }
+
+QChar menuAction(const QString& caption)
+{
+    const QString s = AlphaNumOnly(caption).trimmed();
+    return s.isEmpty() ? QChar() : s[0].toUpper();
+}
+
+int removeColumn(TTableLayout& tbl, int c)
+{
+    if (c < 0 || c >= tbl.Cols.size() || tbl.Cols.size() <= 1) return -1;
+    tbl.Cols.removeAt(c);
+    // the grid column before the removed one, or the first
+    return std::max(c, 1);
+}
+
+TFKeyLayout columnReferenceRecord(const TTableLayout& tbl, const TFieldLayout& col)
+{
+    TFKeyLayout k;
+    KvdFKeyLayout::parseFKey(QStringLiteral("REFERENCES ") + col.fForeignKey.trimmed(), k);
+    k.bIsTableConstraint = false;
+    k.iKeyKind = 3;
+    k.TableSelf = tbl.tblName;
+    k.OwnFields = col.fName.trimmed();
+    k.ConstrName.clear();
+    return k;
+}
+
+QString columnReferenceText(TFKeyLayout k)
+{
+    k.iKeyKind = 3;
+    k.bIsTableConstraint = false;
+    const QString s = KvdFKeyLayout::sqlFrom(k, true);
+    const int p = int(s.indexOf(QLatin1String("REFERENCES")));
+    return p < 0 ? QString() : s.mid(p + 10).trimmed();
+}
+
+bool referenceMovedToConstraint(const TFKeyLayout& k, const TFieldLayout& col)
+{
+    const QString C = col.fName.trimmed();
+    return !col.fForeignKey.trimmed().isEmpty() && !C.isEmpty() && k.OwnFields.contains(C, Qt::CaseInsensitive);
+}
+
+bool splitTemplateName(const QString& text, QString& schema, QString& table)
+{
+    const QString s = text.trimmed();
+    const int dot = int(s.indexOf(u'.'));
+    schema = dot < 0 ? QString() : s.left(dot);
+    table = (dot < 0 ? s : s.mid(dot + 1)).left(250);
+    return !table.isEmpty();
+}
+
 } // namespace KvdTblDesignLayout

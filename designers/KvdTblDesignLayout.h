@@ -149,4 +149,36 @@ QString nameNotAllowedQuestion(const QString& T, const QString& validName);
 QStringList testScript(const QStringList& previewLines, const TTableLayout& tbl);
 
 TTblCellStyle cellStyle(const TTblCellInput& in);
+
+// ---- actions ----
+// The help panel's texts (lines joined by CR); Align places the panel at x (0), centred on it (1)
+// or ending at it (2).
+enum class TTblHelp { ColumnProperties, TableDesign, VirtualTable, Legend, Dependants };
+struct TTblHelpText {
+    QString Header;
+    QString Text;
+    int Align = 0;
+};
+TTblHelpText helpText(TTblHelp which);
+
+// Pop-up menu captions and images.
+QString columnMenuCaption(const TFieldLayout& col);
+QString constraintMenuCaption(const TFKeyLayout& k);
+int constraintMenuImage(const TFKeyLayout& k);
+QString indexMenuCaption(const TIndexLayout& x);
+// The action letter of a menu item: the first of its letters, digits and blanks, trimmed.
+QChar menuAction(const QString& caption);
+
+// Removes column c unless it is the last one left; the grid column that becomes current, -1 when
+// nothing was removed.
+int removeColumn(TTableLayout& tbl, int c);
+
+// The column's own reference as the foreign key designer edits it, and the text it stores back.
+TFKeyLayout columnReferenceRecord(const TTableLayout& tbl, const TFieldLayout& col);
+QString columnReferenceText(TFKeyLayout k);
+// True when an accepted table constraint k took over col's own reference.
+bool referenceMovedToConstraint(const TFKeyLayout& k, const TFieldLayout& col);
+
+// The template box's "schema.table"; false when it names no table.
+bool splitTemplateName(const QString& text, QString& schema, QString& table);
 } // namespace KvdTblDesignLayout

@@ -1,18 +1,11 @@
 // The guarded, always rolled back test runs of designer scripts, on real files with hostile scripts.
 #include "KvdDryRun.h"
 #include "KvdViewLayout.h"
+#include "ParentChildFixture.h"
 #include "SQLiteTestUtil.h"
 #include "TStringList.h"
 
-#include <QFile>
-
 namespace {
-QByteArray fileBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 QString schemaAndRows(TSQLite3Database& db)
 {
     return CSV(db, "SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY name") +
@@ -23,7 +16,7 @@ QString fkState(TSQLite3Database& db) { return CSV(db, "PRAGMA foreign_keys").tr
 
 bool autocommit(TSQLite3Database& db) { return sqlite3_get_autocommit(db.Handle()) != 0; }
 
-// p with rows, c with rows whose keys name p, a view and a trigger on p; foreign keys on.
+// The parent table with children and dependants, on a file.
 struct ParentChild : ::testing::Test {
     std::unique_ptr<TSQLite3Database> db;
     QString path;
@@ -32,15 +25,7 @@ struct ParentChild : ::testing::Test {
         path = NewDBPath("dryrun");
         db = std::make_unique<TSQLite3Database>();
         ASSERT_TRUE(db->Open(path, 0, false, false, false));
-        RawExec(*db, (QByteArray("PRAGMA journal_mode=") + journalMode).constData());
-        RawExec(*db, "CREATE TABLE p(id INTEGER PRIMARY KEY, code);"
-                     "INSERT INTO p VALUES (1, 'a'), (2, 'b'), (3, 'c');"
-                     "CREATE TABLE c(pid REFERENCES p(id), x);"
-                     "INSERT INTO c VALUES (1, 'x1'), (2, 'x2'), (2, 'x3');"
-                     "CREATE VIEW vp AS SELECT code FROM p;"
-                     "CREATE TABLE log(n);"
-                     "CREATE TRIGGER tp AFTER UPDATE ON p BEGIN INSERT INTO log VALUES (1); END;"
-                     "PRAGMA foreign_keys=1;");
+        CreateParentChild(*db, journalMode);
     }
     // The designer's script for p with one column added.
     static TStringList alteredP(const QString& triggerBody = "INSERT INTO log VALUES (1); END;")
@@ -57,12 +42,12 @@ struct ParentChild : ::testing::Test {
 TEST_F(ParentChild, TableTestPassesAndLeavesFileForeignKeysAndChildrenAsTheyWere)
 {
     open("DELETE");
-    const QByteArray before = fileBytes(path);
+    const QByteArray before = FileBytes(path);
     const QString rows = schemaAndRows(*db);
     QString E;
     EXPECT_TRUE(KvdDryRun::testTableScript(*db, alteredP(), "", "p", E)) << E;
     EXPECT_EQ(E, "");
-    EXPECT_EQ(fileBytes(path), before);
+    EXPECT_EQ(FileBytes(path), before);
     EXPECT_EQ(fkState(*db), "1");
     EXPECT_TRUE(autocommit(*db));
     EXPECT_FALSE(db->TransactionOpen());
@@ -88,11 +73,11 @@ TEST_F(ParentChild, TableTestInWalModeLeavesSchemaAndRows)
 TEST_F(ParentChild, CommitCarriedPastATriggerEndIsRefused)
 {
     open("DELETE");
-    const QByteArray before = fileBytes(path);
+    const QByteArray before = FileBytes(path);
     QString E;
     EXPECT_FALSE(KvdDryRun::testTableScript(*db, alteredP("SELECT 1; END; COMMIT; --"), "", "p", E));
     EXPECT_TRUE(E.contains("not authorized")) << E;
-    EXPECT_EQ(fileBytes(path), before);
+    EXPECT_EQ(FileBytes(path), before);
     EXPECT_EQ(fkState(*db), "1");
     EXPECT_TRUE(autocommit(*db));
 }
@@ -100,7 +85,7 @@ TEST_F(ParentChild, CommitCarriedPastATriggerEndIsRefused)
 TEST_F(ParentChild, StatementsThatLeaveTheTransactionOrConnectionAreRefused)
 {
     open("DELETE");
-    const QByteArray before = fileBytes(path);
+    const QByteArray before = FileBytes(path);
     const QString other = NewDBPath("other");
     for (const QString& stmt : {QString("COMMIT;"), QString("END;"), QString("ROLLBACK;"), QString("BEGIN;"),
                                 QString("SAVEPOINT s;"), QString("RELEASE s;"), QString("ROLLBACK TO s;"),
@@ -113,7 +98,7 @@ TEST_F(ParentChild, StatementsThatLeaveTheTransactionOrConnectionAreRefused)
         EXPECT_TRUE(E.contains("not authorized")) << stmt.toStdString() << ": " << E.toStdString();
         EXPECT_TRUE(autocommit(*db)) << stmt.toStdString();
     }
-    EXPECT_EQ(fileBytes(path), before);
+    EXPECT_EQ(FileBytes(path), before);
     EXPECT_FALSE(QFile::exists(other));
     EXPECT_EQ(fkState(*db), "1");
 }
@@ -157,6 +142,31 @@ TEST_F(ParentChild, FailedRollbackIsReportedAndNeverPassed)
         ASSERT_TRUE(db->Rollback());
     }
     EXPECT_EQ(CSV(*db, "SELECT count(*) FROM c").trimmed(), "3");
+}
+
+TEST_F(ParentChild, CancelFromTheProgressMethodRollsBackAndRestoresTheMethod)
+{
+    open("DELETE");
+    PadSchema(*db);
+    const QByteArray before = FileBytes(path);
+    int previousCalls = 0, calls = 0;
+    db->SetProgressHandler([&](TSQLite3Database*, qint64, qint64, bool&) { ++previousCalls; });
+    QString E;
+    EXPECT_FALSE(KvdDryRun::testTableScript(*db, alteredP(), "", "p", E,
+                                            [&](TSQLite3Database*, qint64 done, qint64 total, bool& cancelled) {
+                                                ++calls;
+                                                cancelled = done < total;
+                                            }));
+    EXPECT_GT(calls, 0);
+    EXPECT_TRUE(E.contains("interrupted")) << E;
+    EXPECT_EQ(FileBytes(path), before);
+    EXPECT_TRUE(autocommit(*db));
+    EXPECT_EQ(fkState(*db), "1");
+    EXPECT_EQ(CSV(*db, "SELECT count(*) FROM c").trimmed(), "3");
+    // the connection's own method is back
+    previousCalls = 0;
+    EXPECT_TRUE(db->Execute("SELECT count(*) FROM pad1"));
+    EXPECT_GT(previousCalls, 0);
 }
 
 // ---- the view designer's tests

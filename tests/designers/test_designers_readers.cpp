@@ -367,6 +367,12 @@ TEST(DesignersReaders, RenamesReplaceWholeNamesOutsideLiterals)
     ASSERT_TRUE(KvdTableLayout::convTableDependants(L));
     EXPECT_EQ(L.Idxs[0].IdxTable, "u");
     EXPECT_EQ(L.Idxs[0].IdxName, "Idx_u_x");
+
+    // Only a column renamed: the index on the table's own name follows it.
+    L.Idxs[0].IdxFields = "id";
+    ASSERT_TRUE(KvdTableLayout::checkTableDependantsDiffer(L));
+    ASSERT_TRUE(KvdTableLayout::convTableDependants(L));
+    EXPECT_EQ(L.Idxs[0].IdxFields, "ident");
 }
 
 TEST(DesignersReaders, RenamesTouchOnlyNamesOfTheRenamedColumnOrTable)

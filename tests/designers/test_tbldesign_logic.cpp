@@ -567,3 +567,156 @@ TEST(TblDesignCellStyle, CaptionGradientRunsByCurrentRow)
     in.ARow = 12;
     EXPECT_EQ(cellStyle(in).FontDelta, -1);
 }
+
+TEST(TblDesignActions, HelpTextsAreByteExact)
+{
+    const QString cr = "\r";
+    struct Case { TTblHelp which; QString header, text; int align; };
+    const Case cases[] = {
+        {TTblHelp::ColumnProperties, "Column Properties",
+         "Change/Select the Column Type, Column Name, Collation, Default value and any Check-Constraints to the "
+         "left." + cr + cr + "Select the Column Constraints/Keys below." + cr +
+             "    Note - Set the Column Type to exactly [ INTEGER ] to use the Primary" + cr +
+             "    Key as an alias for rowid." + cr + cr +
+             "Select [ Allow Null ] if the column may contain NULL data values." + cr +
+             "Select [ Unique ] to specify that the Column may not contain duplicate values.",
+         1},
+        {TTblHelp::TableDesign, "Table Design",
+         "Specify the New Table name and an optional Template Table above." + cr + cr +
+             "You may select any Table to import as a template for your new Table (if you are not altering a "
+             "specific table) and click the import button to import it. (This will undo any changes you've made so "
+             "far)" + cr + cr +
+             "Changing any of the Table properties should update the SQL to the right.  Click \"Accept\" when done "
+             "or Copy the SQL to any other SQLite DB to create a Table with this layout.",
+         0},
+        {TTblHelp::VirtualTable, "VIRTUAL Table Support",
+         "Tick to use a virtual table and specify the virtual table module." + cr + cr +
+             "Note that Virtual Tables can take many forms, may have irregular field formats and may or may not be "
+             "supported on the current connection." + cr + cr +
+             "This designer allows basic virtual table set-up (with field definitions resembling normal tables) but "
+             "do not cater for comlex virtual table parameter formats." + cr + "Edit the SQL directly for those." +
+             cr + cr,
+         1},
+        {TTblHelp::Legend, "Table Layout Legend", cr + cr + cr + cr, 2},
+        {TTblHelp::Dependants, "Dependants Warning",
+         "The Table or Colum names are different to those used within one or more of the Indices or Triggers." +
+             cr + "You can easily repair the references by clicking on the warning, but please note:" + cr +
+             "  - Column names may still be altered. " + cr + "  - The Table name may still be altered. " + cr + cr +
+             "You are advised to notice the Warning, but proceed with altering the Table and only once finished, "
+             "click the warning to adjust the Index and Trigger dependants accordingly.",
+         1},
+    };
+    for (const Case& k : cases) {
+        const TTblHelpText h = helpText(k.which);
+        EXPECT_EQ(h.Header, k.header);
+        EXPECT_EQ(h.Text, k.text) << k.header;
+        EXPECT_EQ(h.Align, k.align) << k.header;
+    }
+}
+
+TEST(TblDesignActions, MenuCaptionsAndActionLetters)
+{
+    TFieldLayout id = col("id", "INTEGER");
+    id.isPK = true;
+    TFieldLayout code = col("code");
+    code.isUnique = true;
+    EXPECT_EQ(columnMenuCaption(id), "id  (INTEGER)  [PK]");
+    EXPECT_EQ(columnMenuCaption(code), "code  (TEXT)  [U]");
+    EXPECT_EQ(columnMenuCaption(col("x", "")), "x  () ");
+
+    struct Case { int kind; QString name, caption; int image; };
+    const Case cases[] = {
+        {0, "", "Primary Key on a,b", 4},    {0, " pk1 ", "Primary Key  pk1 on a,b", 4},
+        {1, "u1", "Unique Key u1 on a,b", 5}, {3, "", "Foreign Key on a,b", 6},
+        {2, "c1", "Check Constraint (a,b)", 7}, {7, "", "Error", -1},
+    };
+    for (const Case& c : cases) {
+        TFKeyLayout k;
+        k.iKeyKind = c.kind;
+        k.ConstrName = c.name;
+        k.OwnFields = "a,b";
+        EXPECT_EQ(constraintMenuCaption(k), c.caption);
+        EXPECT_EQ(constraintMenuImage(k), c.image);
+    }
+    TFKeyLayout chk;
+    chk.iKeyKind = 2;
+    chk.OwnFields = QString(60, u'x');
+    EXPECT_LE(constraintMenuCaption(chk).size(), int(QString("Check Constraint ()").size()) + 48);
+
+    TIndexLayout ix;
+    ix.IdxName = "ix";
+    ix.IdxFields = "a, b";
+    EXPECT_EQ(indexMenuCaption(ix), "ix on a, b");
+
+    for (const auto& [caption, letter] : std::initializer_list<std::pair<QString, QChar>>{
+             {"Select", u'S'}, {"Insert here", u'I'}, {"&Duplicate", u'D'}, {"  Remove", u'R'},
+             {"Use in a new Index", u'U'}, {"Add as a Trigger", u'A'}, {"Edit...", u'E'}, {"", QChar()}})
+        EXPECT_EQ(menuAction(caption), letter) << caption;
+}
+
+TEST(TblDesignActions, RemoveColumnKeepsTheLastAndNamesTheNextCurrent)
+{
+    TTableLayout t;
+    t.Cols = {col("a"), col("b"), col("c")};
+    EXPECT_EQ(removeColumn(t, 3), -1);
+    EXPECT_EQ(removeColumn(t, 1), 1);
+    ASSERT_EQ(t.Cols.size(), 2);
+    EXPECT_EQ(t.Cols[1].fName, "c");
+    EXPECT_EQ(removeColumn(t, 0), 1);
+    EXPECT_EQ(t.Cols[0].fName, "c");
+    EXPECT_EQ(removeColumn(t, 0), -1);
+    EXPECT_EQ(t.Cols.size(), 1);
+}
+
+TEST(TblDesignActions, ColumnReferenceRoundTrip)
+{
+    TTableLayout t;
+    t.tblName = "c";
+    TFieldLayout pid = col(" pid ", "INTEGER");
+    pid.fForeignKey = " p(id) ON DELETE CASCADE ";
+    TFKeyLayout k = columnReferenceRecord(t, pid);
+    EXPECT_EQ(k.iKeyKind, 3);
+    EXPECT_FALSE(k.bIsTableConstraint);
+    EXPECT_EQ(k.TableParent, "p");
+    EXPECT_EQ(k.FKFields, "id");
+    EXPECT_EQ(k.OwnFields, "pid");
+    EXPECT_EQ(k.TableSelf, "c");
+    EXPECT_EQ(k.iDelAction, 5);
+    EXPECT_EQ(columnReferenceText(k), "\"p\"(id) ON DELETE CASCADE");
+    // a column without a reference starts empty; the parent column defaults to the own one
+    pid.fForeignKey.clear();
+    k = columnReferenceRecord(t, pid);
+    EXPECT_TRUE(k.TableParent.isEmpty());
+    k.TableParent = "my p";
+    EXPECT_EQ(columnReferenceText(k), "\"my p\"(pid)");
+
+    // the column's reference moves into a table constraint that names the column
+    TFieldLayout ref = col("pid");
+    ref.fForeignKey = "p(id)";
+    TFKeyLayout fk;
+    fk.OwnFields = "a, PID";
+    EXPECT_TRUE(referenceMovedToConstraint(fk, ref));
+    fk.OwnFields = "a";
+    EXPECT_FALSE(referenceMovedToConstraint(fk, ref));
+    ref.fForeignKey.clear();
+    fk.OwnFields = "pid";
+    EXPECT_FALSE(referenceMovedToConstraint(fk, ref));
+}
+
+TEST(TblDesignActions, TemplateNames)
+{
+    struct Case { QString text, schema, table; bool ok; };
+    const Case cases[] = {
+        {" main.orders ", "main", "orders", true}, {"orders", "", "orders", true},
+        {"aux.my.t", "aux", "my.t", true},         {"main.", "main", "", false}, {"", "", "", false},
+    };
+    for (const Case& c : cases) {
+        QString schema, table;
+        EXPECT_EQ(splitTemplateName(c.text, schema, table), c.ok) << c.text;
+        EXPECT_EQ(schema, c.schema);
+        EXPECT_EQ(table, c.table);
+    }
+    QString schema, table;
+    splitTemplateName("main." + QString(300, u't'), schema, table);
+    EXPECT_EQ(table.size(), 250);
+}

@@ -1,8 +1,10 @@
 #pragma once
 // The database window: one database file, its own connection and its per-database settings.
 #include "KvdMainLayout.h"
+#include "KvdMenuSpecs.h"
 #include "KvdQueryHistory.h"
 #include "KvdResultsCells.h"
+#include "KvdSchemaNodes.h"
 #include "KvdSQLTemplates.h"
 #include "StdForm.h"
 #include "StdSQLite3.h"
@@ -24,6 +26,8 @@ class QScrollArea;
 class QSpinBox;
 class QTabWidget;
 class QTreeWidget;
+class QTreeWidgetItem;
+struct TSchemaTreeData;
 class QWidget;
 class TKMessg;
 class TKProgress;
@@ -231,10 +235,58 @@ public:
     void PushQueryText(const QString& Text, bool KeepPosition);
 
     // ---- schema tree (KvdMainTree.cpp) ----
+    // Rebuilds vtsDB (Mode 1 alphabetical, else creation order); answers the tables read plus the
+    // views listed.
+    int FillSchemaTree(int Mode);
+    void ClearSchemaTree();
+    // The records of the tree's nodes; each item holds its record's index (Qt::UserRole) and
+    // its image index (TreeImageRole).
+    const TDBObjRecs& SchemaNodes() const;
+    // The record of a tree item; nullptr for none.
+    const TDBObjRec* NodeRecord(QTreeWidgetItem* Item) const;
+    static constexpr int TreeImageRole = Qt::UserRole + 1;
+    // The record of the node that last took the focus.
+    TDBObjRec selObj;
+    void btnDBRefreshClick();
+    void btnDBListTablesClick();
+    // The sort items of "Sort Tables by": the sender's position picks the order.
+    void mnuTableSortByDesign1Click(QObject* Sender);
+    void vtsDBFocusChanging(QTreeWidgetItem* NewNode);
+    void vtsDBDblClick();
 
     // ---- Table Structure page (KvdMainTable.cpp) ----
 
     // ---- generated menus and their dispatcher (KvdMainMenus.cpp) ----
+    // The schema tree's pop-up menus (roots; SubMenu() is the menu), and the table menu's fixed
+    // items that its builder changes.
+    TMenuItem* puDB;
+    TMenuItem* puTable;
+    TMenuItem* puView;
+    TMenuItem* puColumn;
+    TMenuItem* puIndex;
+    TMenuItem* puTrigger;
+    TMenuItem* mnuTableSelect1;
+    TMenuItem* mnuTableEditLayout1;
+    TMenuItem* mnuTableDesignNew1;
+    TMenuItem* mnuTableColumns1;
+    TMenuItem* mnuTableIndices1;
+    TMenuItem* mnuTableTriggers1;
+    TMenuItem* mnuTableDesignEdit1;
+    // Each empties its menu (the table menu: its three generated submenus), fills it for the
+    // node and returns it.
+    TMenuItem* BuildColumnMenu(const TDBObjRec& Rec);
+    TMenuItem* BuildDatabaseMenu(const TDBObjRec& Rec);
+    TMenuItem* BuildTableMenu(const TDBObjRec& Rec);
+    TMenuItem* BuildViewMenu(const TDBObjRec& Rec);
+    TMenuItem* BuildIndexMenu(const TDBObjRec& Rec);
+    TMenuItem* BuildTriggerMenu(const TDBObjRec& Rec);
+    // The menu of a tree node by its kind; null for a node that has none.
+    TMenuItem* BuildNodeMenu(const TDBObjRec& Rec);
+    // The generic dispatcher of "code=payload" hints, and the view commands.
+    void mmnuDatabaseAttached1Click(QObject* Sender);
+    void mmnuDatabaseViewsItem1Click(QObject* Sender);
+    // Opens the table menu as last built, 40 pixels left of the mouse.
+    void mnuFuncTableShowFullTableMenu1Click();
 
     // ---- keys, help balloons and window commands (KvdMainKeys.cpp) ----
 
@@ -337,7 +389,6 @@ private:
     void ShowDesignerSQL() {}
     void DrawStats();
     void closeResultsFilter();
-    int FillSchemaTree(int Mode);
     void ReadPragmaValues();
     void BuildAttachedMenu();
     void updateLanguageSupport();
@@ -376,10 +427,24 @@ private:
     void ResultsRemoveRow() {}
 
     // ---- state: schema tree ----
+    void buildSchemaTree();
+    // The nodes the tree shows, shared with its items.
+    std::shared_ptr<TSchemaTreeData> fTreeData;
+    // The order the tree was last filled in (creation order until the first fill).
+    int fTreeSortMode = 0;
 
     // ---- state: Table Structure page ----
 
     // ---- state: generated menus ----
+    void buildSchemaMenus();
+    // The specs as items of Root, replacing its former items.
+    void fillMenu(TMenuItem* Root, const TMenuSpecs& Specs);
+    TNotifyEvent menuHandler(const TMenuSpec& Spec);
+    TMenuContext MenuContext() const;
+    // A result pop-out of SQL beside the window, near the top of its screen.
+    void showMenuPopOut(const QString& SQL);
+    // The schema of the node the view menu was last built for.
+    QString fViewMenuSchema;
 
     // ---- state: keys and help balloons ----
 

@@ -288,16 +288,16 @@ void TfrmKvdMain::buildMenus()
     };
     mmnuDatabase = top(QStringLiteral("Database      "));
     TMenuItem* d = mmnuDatabase;
-    item(d, QStringLiteral("Re-Open (Refresh Schema)"), true);
+    item(d, QStringLiteral("Re-Open (Refresh Schema)"), true, [this](QObject*) { btnDBRefreshClick(); });
     mmnuOpenAnotherDB = item(d, QStringLiteral("Open another Database..."), false,
                              [this](QObject*) { SysCallback(0, QString(), QString(), 0, 0); });
     line(d);
     TMenuItem* recent = sub(d, QStringLiteral("Recent Databases"));
     item(recent, QStringLiteral("mmnuDatabaseReopenItem"));
     TMenuItem* attach = sub(d, QStringLiteral("Attach"));
-    for (const char* c : {"Attach from Database File...", "Attach In-Memory Database", "Attach Temporary Database",
-                          "Attached Databases"})
+    for (const char* c : {"Attach from Database File...", "Attach In-Memory Database", "Attach Temporary Database"})
         item(attach, QString::fromLatin1(c));
+    item(attach, QStringLiteral("Attached Databases"), false, [this](QObject* s) { mmnuDatabaseAttached1Click(s); });
     TMenuItem* ext = sub(d, QStringLiteral("Loadable Extensions"));
     for (const char* c : {"Load an external Extension...", "Show Load Extension SQL", "Recent Extensions"})
         item(ext, QString::fromLatin1(c));
@@ -308,7 +308,7 @@ void TfrmKvdMain::buildMenus()
     for (const char* c : {"Open  Previous", "New empty Script", "from Clipboard  ( Copied text )", "Open from File..."})
         item(script, QString::fromLatin1(c));
     line(d);
-    item(d, QStringLiteral("Database Schema"));
+    item(d, QStringLiteral("Database Schema"), false, [this](QObject*) { btnDBListTablesClick(); });
     item(d, QStringLiteral("Check Schema"));
     item(d, QStringLiteral("Schema Documentation"));
     line(d);
@@ -334,9 +334,11 @@ void TfrmKvdMain::buildMenus()
     line(d);
     TMenuItem* sort = sub(d, QStringLiteral("Sort Tables by"));
     auto* sortGroup = new QActionGroup(this);
-    mmnuSortCreation = check(sort, QStringLiteral("Creation order"), true, [](QObject*) {});
-    mmnuSortAlpha = check(sort, QStringLiteral("Alphabetical order"), false, [](QObject*) {});
-    mmnuSortSize = check(sort, QStringLiteral("Size"), false);
+    const TNotifyEvent sortBy = [this](QObject* s) { mnuTableSortByDesign1Click(s); };
+    mmnuSortCreation = check(sort, QStringLiteral("Creation order"), true, sortBy);
+    mmnuSortAlpha = check(sort, QStringLiteral("Alphabetical order"), false, sortBy);
+    mmnuSortSize = check(sort, QStringLiteral("Size"), false, sortBy);
+    mmnuSortSize->setEnabled(false);
     for (TMenuItem* m : {mmnuSortCreation, mmnuSortAlpha, mmnuSortSize}) sortGroup->addAction(m);
     line(d);
     mmnuClose = item(d, QStringLiteral("Close"), false, [this](QObject*) { Close(); });
@@ -455,10 +457,12 @@ void TfrmKvdMain::buildMenus()
     SetupResultsGrid();
 
     // schema tree
+    buildSchemaTree();
 
     // Table Structure page
 
     // generated menus
+    buildSchemaMenus();
 
     // keys, help balloons and window commands
 

@@ -345,18 +345,6 @@ void TfrmKvdMain::RefreshSchema()
     SelectTable(fLastTable, QString());
 }
 
-int TfrmKvdMain::FillSchemaTree(int)
-{
-    // Until the schema tree is built: the tables and views it would list.
-    QString n;
-    if (!sql->IsOpen() ||
-        !sql->QuerySingleValue(n, QStringLiteral("SELECT (SELECT count(*) FROM main.sqlite_master WHERE type IN "
-                                                 "('table','view')) + (SELECT count(*) FROM temp.sqlite_master "
-                                                 "WHERE type IN ('table','view'))")))
-        return 0;
-    return n.toInt();
-}
-
 // The seams below do their part once the statistics, filter, schema tree, pragma page,
 // attached-database menu and table page are built.
 void TfrmKvdMain::DrawStats() {}

@@ -233,7 +233,8 @@ TEST(DatabaseWindow, MainMenuAndItsCommands)
     // enabled: the commands this window runs now; disabled: those still to come
     struct Item { TMenuItem* root; const char* caption; bool enabled; bool isDefault; int checked; int tag; };
     const Item items[] = {
-        {w.mmnuDatabase, "Re-Open (Refresh Schema)", false, true, -1, 0},
+        {w.mmnuDatabase, "Re-Open (Refresh Schema)", true, true, -1, 0},
+        {w.mmnuDatabase, "Database Schema", true, false, -1, 0},
         {w.mmnuDatabase, "Open another Database...", true, false, -1, 0},
         {w.mmnuDatabase, "mmnuDatabaseReopenItem", false, false, -1, 0},
         {w.mmnuDatabase, "Full Restore (from specific file)...", false, false, -1, 0},
