@@ -104,6 +104,7 @@ void TfrmKvdMain::buildPopOutsAndTables()
     mnuQryExportToTable1 = item(subMenu(puQry, QStringLiteral("Export full Query data")),
                                 QStringLiteral("into New Table..."), false,
                                 [this](QObject*) { mmnuQueryExportToTable1Click(); });
+    bind(childByCaption(puTable, QStringLiteral("Show in Pop-Out")), [this](QObject*) { mnuTablePopOutClick(); });
     bind(childByCaption(childByCaption(mmnuDatabase, QStringLiteral("Add New Table")),
                         QStringLiteral("from Clipboard ( Auto Layout / Custom constraints / Pasted data )")),
          [this](QObject*) { btnCSVPasteImportClick(); });

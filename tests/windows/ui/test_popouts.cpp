@@ -189,6 +189,29 @@ TEST(PopOuts, OpenedWithoutRowsRunsItsQueryAndRefusesSilently)
     EXPECT_EQ(int(x.prompts.size()), prompts);
 }
 
+TEST(PopOuts, TableMenuNamesTheTableWhole)
+{
+    Window x;
+    RawExec(*x.w->Connection(), "CREATE TABLE \"a.b\"(x); INSERT INTO \"a.b\" VALUES (42);");
+    struct Case { const char* schema; const char* from; };
+    for (const Case& c : {Case{"main", "SELECT * FROM \"a.b\" WHERE 1"}, Case{" Temp ", "SELECT * FROM temp.\"a.b\" WHERE 1"},
+                          Case{"my aux", "SELECT * FROM \"my aux\".\"a.b\" WHERE 1"}}) {
+        x.w->curTable = "a.b";
+        x.w->curSchema = c.schema;
+        x.w->mnuTablePopOutClick();
+        ASSERT_FALSE(QueryPopOuts().isEmpty());
+        const QString q = QueryPopOuts().last()->memQry->Text();
+        EXPECT_TRUE(q.startsWith(c.from)) << q.toStdString();
+        EXPECT_TRUE(q.endsWith(";")) << q.toStdString();
+    }
+    TfrmKvdQryData* p = QueryPopOuts().first();
+    ASSERT_TRUE(QTest::qWaitFor([p] { return p->lblStatus->text() == "Query Success."; }, 3000));
+    EXPECT_EQ(p->sgResults->Cells(0, 1), "42");
+    x.w->curTable = " ";
+    x.w->mnuTablePopOutClick();
+    EXPECT_EQ(QueryPopOuts().size(), 3);
+}
+
 TEST(PopOuts, ListKeepsItsOrderAndClosesTogether)
 {
     Window x;
@@ -199,6 +222,10 @@ TEST(PopOuts, ListKeepsItsOrderAndClosesTogether)
     for (int i = 0; i < 3; ++i) ws << OpenQueryPopOut(i, 0, x.w->Connection(), QString("SELECT %1").arg(i), &rows, true);
     ASSERT_EQ(QueryPopOuts().size(), 3);
     EXPECT_EQ(ws[1]->IndexInList(), 1);
+    // a one-column result copies without the grid's padding column
+    QTest::mouseClick(ws[0]->btnCopyCSV, Qt::LeftButton);
+    EXPECT_EQ(GetClipboardText(true).left(4), "a\r\n1");
+    EXPECT_FALSE(GetClipboardText(true).contains(u','));
     ws[1]->close();
     QTest::qWait(20);
     EXPECT_TRUE(ws[1].isNull());
