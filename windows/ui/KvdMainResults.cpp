@@ -1,5 +1,6 @@
 // The database window's results grid: drawing, selection, wheel, mouse and keys, and its menu items.
 #include "KvdMain.h"
+#include "KvdQryData.h"
 #include "Graphics.h"
 #include "KMessg.h"
 #include "StdTools.h"
@@ -122,12 +123,7 @@ void TfrmKvdMain::sgResultsDrawCell(QPainter& Canvas, int ACol, int ARow, const 
 
 void TfrmKvdMain::sgResultsSelectCell(int, int ARow)
 {
-    if (ARow < 0 || ARow == fOldGridRow) return;
-    // the selection is always one whole row; the current cell stays where it is
-    fOldGridRow = ARow;
-    QAbstractItemModel* m = sgResultsView->model();
-    const QModelIndex first = m->index(ARow - sgResultsView->GridModel()->RowOffset(), 0);
-    sgResultsView->selectionModel()->select(first, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    SelectResultsRow(sgResultsView, fOldGridRow, ARow);
 }
 
 void TfrmKvdMain::PrepareResultsMenu(int ACol, int ARow)
@@ -203,11 +199,7 @@ void TfrmKvdMain::sgResultsMouseMove(const QPoint& p)
 
 bool TfrmKvdMain::sgResultsMouseWheel(bool Down, Qt::KeyboardModifiers Shift)
 {
-    sgResultsView->SetTopRow(ResultsWheelTopRow(sgResultsView->TopRow(), sgResults->RowCount(),
-                                                sgResultsView->VisibleRowCount(), sgResults->FixedRows(), Down,
-                                                Shift.testFlag(Qt::ShiftModifier),
-                                                Shift.testFlag(Qt::ControlModifier)));
-    return true;
+    return ScrollResultsRows(sgResultsView, Down, Shift);
 }
 
 void TfrmKvdMain::ApplyResultsAlignment()

@@ -275,6 +275,7 @@ void TfrmKvdQryData::copyResult(const QString& Separator)
 {
     // the result's own rows and columns, without the grid's padding
     TStringGrid shaped;
+    shaped.SetFixedCols(0);
     shaped.SetColCount(std::max(fResultCols, 1));
     shaped.SetRowCount(fResultRows);
     for (int r = 0; r < fResultRows && r < sgResults->RowCount(); ++r)
@@ -386,22 +387,32 @@ void TfrmKvdQryData::sgResultsDrawCell(QPainter& Canvas, int ACol, int ARow, con
                     Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, shown);
 }
 
+void SelectResultsRow(TStringGridView* View, int& OldRow, int ARow)
+{
+    if (ARow < 0 || ARow == OldRow) return;
+    // the selection is always one whole row; the current cell stays where it is
+    OldRow = ARow;
+    const QModelIndex first = View->model()->index(ARow - View->GridModel()->RowOffset(), 0);
+    View->selectionModel()->select(first, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+bool ScrollResultsRows(TStringGridView* View, bool Down, Qt::KeyboardModifiers Shift)
+{
+    const TStringGrid* g = View->Grid();
+    if (!g) return true;
+    View->SetTopRow(ResultsWheelTopRow(View->TopRow(), g->RowCount(), View->VisibleRowCount(), g->FixedRows(), Down,
+                                       Shift.testFlag(Qt::ShiftModifier), Shift.testFlag(Qt::ControlModifier)));
+    return true;
+}
+
 void TfrmKvdQryData::sgResultsSelectCell(int, int ARow)
 {
-    if (ARow < 0 || ARow == fOldGridRow) return;
-    fOldGridRow = ARow;
-    QAbstractItemModel* m = sgResultsView->model();
-    const QModelIndex first = m->index(ARow - sgResultsView->GridModel()->RowOffset(), 0);
-    sgResultsView->selectionModel()->select(first, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    SelectResultsRow(sgResultsView, fOldGridRow, ARow);
 }
 
 bool TfrmKvdQryData::sgResultsMouseWheel(bool Down, Qt::KeyboardModifiers Shift)
 {
-    sgResultsView->SetTopRow(ResultsWheelTopRow(sgResultsView->TopRow(), sgResults->RowCount(),
-                                                sgResultsView->VisibleRowCount(), sgResults->FixedRows(), Down,
-                                                Shift.testFlag(Qt::ShiftModifier),
-                                                Shift.testFlag(Qt::ControlModifier)));
-    return true;
+    return ScrollResultsRows(sgResultsView, Down, Shift);
 }
 
 void TfrmKvdQryData::KeyUp(int& Key, Qt::KeyboardModifiers Shift)

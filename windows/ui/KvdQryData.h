@@ -89,6 +89,10 @@ void CloseQueryPopOuts();
 // DB is about to be freed or to open another file: its pop-outs keep their rows but no longer query.
 void ForgetQueryPopOutsDB(TSQLite3Database* DB);
 
+// The results grids' row selection (always one whole row) and wheel steps.
+void SelectResultsRow(TStringGridView* View, int& OldRow, int ARow);
+bool ScrollResultsRows(TStringGridView* View, bool Down, Qt::KeyboardModifiers Shift);
+
 // Adds or removes "--" line comments (or a "/*" ... "*/" block) on the editor's selection, or
 // on the caret's line when nothing is selected.
 void ToggleSQLComment(TSynEdit* Editor, bool BlockStyle, bool Add);
