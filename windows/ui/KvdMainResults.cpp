@@ -97,14 +97,7 @@ void TfrmKvdMain::sgResultsDrawCell(QPainter& Canvas, int ACol, int ARow, const 
     Canvas.setClipRect(Rect);
 
     if (st.Header) {
-        DrawGradient(&Canvas, Rect, ResultsHeaderTopColor, ResultsFixedColor, 0);
-        font.setBold(true);
-        Canvas.setFont(font);
-        const QFontMetrics fm(font);
-        const int x = Rect.left() + ResultsHeaderTextX(w, fm.horizontalAdvance(s));
-        const int y = Rect.top() + h / 2 - fm.height() / 2;
-        Canvas.setPen(ColorToQColor(st.FontColor));
-        Canvas.drawText(QRect(x, y, Rect.right() - x + 1, fm.height()), Qt::AlignLeft | Qt::AlignTop, s);
+        DrawResultsHeader(Canvas, Rect, font, s, st.FontColor);
         return;
     }
     if (s.isEmpty()) return;

@@ -362,14 +362,7 @@ void TfrmKvdQryData::sgResultsDrawCell(QPainter& Canvas, int ACol, int ARow, con
     Canvas.setBrush(Qt::NoBrush);
     Canvas.setClipRect(Rect);
     if (st.Header) {
-        DrawGradient(&Canvas, Rect, ResultsHeaderTopColor, ResultsFixedColor, 0);
-        font.setBold(true);
-        Canvas.setFont(font);
-        const QFontMetrics fm(font);
-        const int x = Rect.left() + ResultsHeaderTextX(w, fm.horizontalAdvance(s));
-        Canvas.setPen(ColorToQColor(st.FontColor));
-        Canvas.drawText(QRect(x, Rect.top() + h / 2 - fm.height() / 2, Rect.right() - x + 1, fm.height()),
-                        Qt::AlignLeft | Qt::AlignTop, s);
+        DrawResultsHeader(Canvas, Rect, font, s, st.FontColor);
         return;
     }
     if (s.isEmpty()) return;
@@ -385,6 +378,18 @@ void TfrmKvdQryData::sgResultsDrawCell(QPainter& Canvas, int ACol, int ARow, con
     Canvas.setPen(ColorToQColor(st.IsNull ? kPopOutNullColor : st.FontColor));
     Canvas.drawText(QRect(x, Rect.top() + vOffset, Rect.right() - x + 1, h - vOffset),
                     Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, shown);
+}
+
+void DrawResultsHeader(QPainter& Canvas, const QRect& Rect, QFont Font, const QString& Text, int FontColor)
+{
+    DrawGradient(&Canvas, Rect, ResultsHeaderTopColor, ResultsFixedColor, 0);
+    Font.setBold(true);
+    Canvas.setFont(Font);
+    const QFontMetrics fm(Font);
+    const int x = Rect.left() + ResultsHeaderTextX(Rect.width(), fm.horizontalAdvance(Text));
+    const int y = Rect.top() + Rect.height() / 2 - fm.height() / 2;
+    Canvas.setPen(ColorToQColor(FontColor));
+    Canvas.drawText(QRect(x, y, Rect.right() - x + 1, fm.height()), Qt::AlignLeft | Qt::AlignTop, Text);
 }
 
 void SelectResultsRow(TStringGridView* View, int& OldRow, int ARow)

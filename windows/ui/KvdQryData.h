@@ -4,6 +4,7 @@
 #include "StdForm.h"
 #include "TStringGrid.h"
 
+#include <QFont>
 #include <QList>
 
 class QLabel;
@@ -89,6 +90,8 @@ void CloseQueryPopOuts();
 // DB is about to be freed or to open another file: its pop-outs keep their rows but no longer query.
 void ForgetQueryPopOutsDB(TSQLite3Database* DB);
 
+// The results grids' header cell: gradient band, bold centred text.
+void DrawResultsHeader(QPainter& Canvas, const QRect& Rect, QFont Font, const QString& Text, int FontColor);
 // The results grids' row selection (always one whole row) and wheel steps.
 void SelectResultsRow(TStringGridView* View, int& OldRow, int ARow);
 bool ScrollResultsRows(TStringGridView* View, bool Down, Qt::KeyboardModifiers Shift);
