@@ -1,6 +1,9 @@
 #include "KvdQryDataText.h"
 
+#include "StdToolsCSV.h"
 #include "StdToolsLists.h"
+#include "TStringGrid.h"
+#include "TStringList.h"
 
 #include <algorithm>
 
@@ -39,4 +42,39 @@ TSQLCommentEdit ToggleSQLCommentText(const QString& Text, int SelStart, int SelL
     r.SelLength = int(done.size());
     r.Select = (BlockStyle && Add) || hadSel;
     return r;
+}
+
+QString PopOutCellText(const QString& Text, int Width, bool& Cut)
+{
+    const int limit = std::max(Width / 7, 0);
+    Cut = Text.size() > limit;
+    return Cut ? Text.left(limit) + QStringLiteral("...") : Text;
+}
+
+QString PopOutCaption(const QString& SQL)
+{
+    return QStringLiteral("SQL Query [") + SQL.left(50) + QStringLiteral("...]");
+}
+
+bool SQLCommentKey(int Key, Qt::KeyboardModifiers Shift, bool& BlockStyle, bool& Add)
+{
+    const Qt::KeyboardModifiers mods = Shift & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier |
+                                                Qt::MetaModifier);
+    if (mods == Qt::ControlModifier) Add = true;
+    else if (mods == (Qt::ControlModifier | Qt::ShiftModifier)) Add = false;
+    else return false;
+    switch (Key) {
+    case Qt::Key_Minus:
+    case Qt::Key_Underscore:
+        BlockStyle = false;
+        return true;
+    case Qt::Key_8:
+    case Qt::Key_Slash:
+    case Qt::Key_Asterisk:
+    case Qt::Key_Question:
+        BlockStyle = true;
+        return true;
+    default:
+        return false;
+    }
 }

@@ -14,8 +14,12 @@ struct TKvdToolHooks {
     std::function<void(const QString& DBFile)> ShowChk;
     // The calculator: true with Value set when the user submits a value.
     std::function<bool(double& Value)> getCalcValue;
-    // The sheet import of delimited text into a new table of DB.
-    std::function<bool(TSQLite3Database& DB, QString& csvData, QString& vTableName, QString& e)> EditCSVList;
+    // The sheet import of delimited text into a new table of DB. A non-empty sReplaceTable names a
+    // table the sheet may take over: its import drops it in its own transaction, just before the
+    // CREATE, and only when it imports under that name; a cancel or a failure leaves it whole.
+    std::function<bool(TSQLite3Database& DB, QString& csvData, QString& vTableName, QString& e,
+                       const QString& sReplaceTable)>
+        EditCSVList;
 };
 
 // The one set of hooks of this program.

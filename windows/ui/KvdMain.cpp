@@ -1,4 +1,5 @@
 #include "KvdMain.h"
+#include "KvdQryData.h"
 #include "TStringGridView.h"
 
 #include "CodeExportForm.h"
@@ -201,7 +202,8 @@ bool TfrmKvdMain::OpenDB()
         saveSteps();
         SaveDataSet(cfg, QStringLiteral("CFG_") + id);
     }
-    // 5
+    // 5: the pop-outs of the file open until now no longer query it
+    if (LastDB != sqlFile) ForgetQueryPopOutsDB(sql.get());
     if (!sql->Open(sqlFile, 0, false, false, false)) {
         SetStatus(QStringLiteral("Error Opening \"") + sqlFile + QStringLiteral("\": ") + sql->LastError());
         return false;
@@ -255,6 +257,7 @@ void TfrmKvdMain::FormDestroy()
         TStringList h = memHist->Lines();
         SaveDataSet(h, QStringLiteral("HIST_") + fFileID);
     }
+    ForgetQueryPopOutsDB(sql.get());
     sql->Close();
     sql.reset();
     SysCallback(-1, QString(), QString(), 0, 0);

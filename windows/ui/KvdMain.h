@@ -488,6 +488,26 @@ public:
     TMenuItem* mnuTableActions1;
     TMenuItem* mnuTableActionsTable1;
 
+    // ---- result pop-outs and results into tables (KvdMainToTable.cpp) ----
+    // The results grid's rows in a pop-out; a table of the schema tree in one.
+    void btnResultsPopOutClick();
+    void mnuTablePopOutClick();
+    // A view from the last query (Tag 1 temporary); a table from the grid's rows, from saved
+    // results (the sheet import) or from the editor's query (CREATE TABLE ... AS); pasted text.
+    void mnuResultsMakeView1Click(QObject* Sender);
+    void mnuResultsMakeTable2Click();
+    void mnuResultsSaveToTable1Click();
+    void mmnuQueryExportToTable1Click();
+    void btnCSVPasteImportClick();
+    // The sheet import's commands are enabled while its slot is filled.
+    void updateToTableCommands();
+    TMenuItem* mnuResultsPopOut1;
+    TMenuItem* mnuResultsMakeView2;
+    TMenuItem* mnuResultsMakeTempView1;
+    TMenuItem* mnuResultsMakeTable2;
+    TMenuItem* mnuResultsSaveToTable1;
+    TMenuItem* mnuQryExportToTable1;
+
 protected:
     void KeyUp(int& Key, Qt::KeyboardModifiers Shift) override;
     void resizeEvent(QResizeEvent* e) override;
@@ -612,6 +632,9 @@ private:
     TStringList resultLines() const;
     bool saveResultsFile(const QString& Text, const QString& Exts, const QString& Names, const QString& DefExt,
                          bool Bom);
+
+    // ---- state: result pop-outs and results into tables ----
+    void buildPopOutsAndTables();
 
     std::unique_ptr<TSQLite3Database> sql;
     QString sqlFile;

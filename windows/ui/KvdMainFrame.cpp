@@ -98,6 +98,13 @@ void line(TMenuItem* parent)
 {
     parent->Add(NewMenuItem(parent, QStringLiteral("-"), 0, {}, QString(), false, -1));
 }
+
+TMenuItem* childByCaption(TMenuItem* Parent, const QString& Caption)
+{
+    for (int i = 0; Parent && i < Parent->Count(); ++i)
+        if (TMenuItem* m = Parent->Items(i); m && m->Caption() == Caption) return m;
+    return nullptr;
+}
 }  // namespace kvdmain
 
 using kvdmain::button;
@@ -478,6 +485,8 @@ void TfrmKvdMain::buildMenus()
     // results menu, copies and exports
     buildResultsMenu();
 
+    // result pop-outs and results into tables
+    buildPopOutsAndTables();
 }
 
 void TfrmKvdMain::addAutoSizeItems(TMenuItem* parent)

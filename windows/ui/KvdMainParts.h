@@ -27,6 +27,8 @@ TMenuItem* sub(TMenuItem* parent, const QString& caption);
 TMenuItem* check(TMenuItem* parent, const QString& caption, bool checked, std::function<void(QObject*)> onClick = {});
 // A separator line.
 void line(TMenuItem* parent);
+// The first item of Parent with that caption; nil when there is none (or no Parent).
+TMenuItem* childByCaption(TMenuItem* Parent, const QString& Caption);
 
 // Runs a handler on each event of one type that reaches the watched object.
 class TEventHook : public QObject {

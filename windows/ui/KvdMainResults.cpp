@@ -1,5 +1,6 @@
 // The database window's results grid: drawing, selection, wheel, mouse and keys, and its menu items.
 #include "KvdMain.h"
+#include "KvdQryData.h"
 #include "Graphics.h"
 #include "KMessg.h"
 #include "StdTools.h"
@@ -96,14 +97,7 @@ void TfrmKvdMain::sgResultsDrawCell(QPainter& Canvas, int ACol, int ARow, const 
     Canvas.setClipRect(Rect);
 
     if (st.Header) {
-        DrawGradient(&Canvas, Rect, ResultsHeaderTopColor, ResultsFixedColor, 0);
-        font.setBold(true);
-        Canvas.setFont(font);
-        const QFontMetrics fm(font);
-        const int x = Rect.left() + ResultsHeaderTextX(w, fm.horizontalAdvance(s));
-        const int y = Rect.top() + h / 2 - fm.height() / 2;
-        Canvas.setPen(ColorToQColor(st.FontColor));
-        Canvas.drawText(QRect(x, y, Rect.right() - x + 1, fm.height()), Qt::AlignLeft | Qt::AlignTop, s);
+        DrawResultsHeader(Canvas, Rect, font, s, st.FontColor);
         return;
     }
     if (s.isEmpty()) return;
@@ -122,12 +116,7 @@ void TfrmKvdMain::sgResultsDrawCell(QPainter& Canvas, int ACol, int ARow, const 
 
 void TfrmKvdMain::sgResultsSelectCell(int, int ARow)
 {
-    if (ARow < 0 || ARow == fOldGridRow) return;
-    // the selection is always one whole row; the current cell stays where it is
-    fOldGridRow = ARow;
-    QAbstractItemModel* m = sgResultsView->model();
-    const QModelIndex first = m->index(ARow - sgResultsView->GridModel()->RowOffset(), 0);
-    sgResultsView->selectionModel()->select(first, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    SelectResultsRow(sgResultsView, fOldGridRow, ARow);
 }
 
 namespace {
@@ -198,11 +187,7 @@ void TfrmKvdMain::sgResultsMouseMove(const QPoint& p)
 
 bool TfrmKvdMain::sgResultsMouseWheel(bool Down, Qt::KeyboardModifiers Shift)
 {
-    sgResultsView->SetTopRow(ResultsWheelTopRow(sgResultsView->TopRow(), sgResults->RowCount(),
-                                                sgResultsView->VisibleRowCount(), sgResults->FixedRows(), Down,
-                                                Shift.testFlag(Qt::ShiftModifier),
-                                                Shift.testFlag(Qt::ControlModifier)));
-    return true;
+    return ScrollResultsRows(sgResultsView, Down, Shift);
 }
 
 void TfrmKvdMain::ApplyResultsAlignment()

@@ -19,13 +19,6 @@
 using namespace kvdmain;
 
 namespace {
-TMenuItem* childOf(TMenuItem* parent, const QString& caption)
-{
-    for (int i = 0; i < parent->Count(); ++i)
-        if (parent->Items(i)->Caption() == caption) return parent->Items(i);
-    return nullptr;
-}
-
 // Gives an item of the frame's menus its handler.
 void connectItem(TMenuItem* m, TNotifyEvent onClick, int tag)
 {
@@ -113,24 +106,24 @@ void TfrmKvdMain::buildResultsMenu()
     item(save, QStringLiteral("as JSON File..."), false, saveDoc, 2);
 
     // the main menus' Results and Query items
-    if (TMenuItem* c = childOf(mmnuResults, QStringLiteral("Copy this Result-set to clipboard"))) {
-        connectItem(childOf(c, QStringLiteral("Comma Separated (CSV)")), copyCSV, 0);
-        connectItem(childOf(c, QStringLiteral("Tab Separated (Spreadsheet)")), copyTab, 0);
-        connectItem(childOf(c, QStringLiteral("Structured XML")), copyDoc, 1);
-        connectItem(childOf(c, QStringLiteral("Structured JSON object")), copyDoc, 2);
+    if (TMenuItem* c = childByCaption(mmnuResults, QStringLiteral("Copy this Result-set to clipboard"))) {
+        connectItem(childByCaption(c, QStringLiteral("Comma Separated (CSV)")), copyCSV, 0);
+        connectItem(childByCaption(c, QStringLiteral("Tab Separated (Spreadsheet)")), copyTab, 0);
+        connectItem(childByCaption(c, QStringLiteral("Structured XML")), copyDoc, 1);
+        connectItem(childByCaption(c, QStringLiteral("Structured JSON object")), copyDoc, 2);
     }
-    if (TMenuItem* s = childOf(mmnuResults, QStringLiteral("Save this Result-set"))) {
-        connectItem(childOf(s, QStringLiteral("as CSV File...")), saveCSV, 0);
-        connectItem(childOf(s, QStringLiteral("as XML File...")), saveDoc, 1);
-        connectItem(childOf(s, QStringLiteral("as JSON File...")), saveDoc, 2);
+    if (TMenuItem* s = childByCaption(mmnuResults, QStringLiteral("Save this Result-set"))) {
+        connectItem(childByCaption(s, QStringLiteral("as CSV File...")), saveCSV, 0);
+        connectItem(childByCaption(s, QStringLiteral("as XML File...")), saveDoc, 1);
+        connectItem(childByCaption(s, QStringLiteral("as JSON File...")), saveDoc, 2);
     }
-    connectItem(childOf(mmnuQryExport, QStringLiteral("to CSV File")), toFile, 0);
-    connectItem(childOf(mmnuQryExport, QStringLiteral("to XML File")), toFile, 1);
-    connectItem(childOf(mmnuQryExport, QStringLiteral("to JSON File")), toFile, 2);
-    if (TMenuItem* s = childOf(mmnuQryExport, QStringLiteral("to SQL File"))) {
-        connectItem(childOf(s, QStringLiteral("using INSERT statements")), toFile, 3);
-        connectItem(childOf(s, QStringLiteral("using REPLACE statements")), toFile, 4);
-        connectItem(childOf(s, QStringLiteral("using UPDATE on Primary Keys")), toFile, 5);
+    connectItem(childByCaption(mmnuQryExport, QStringLiteral("to CSV File")), toFile, 0);
+    connectItem(childByCaption(mmnuQryExport, QStringLiteral("to XML File")), toFile, 1);
+    connectItem(childByCaption(mmnuQryExport, QStringLiteral("to JSON File")), toFile, 2);
+    if (TMenuItem* s = childByCaption(mmnuQryExport, QStringLiteral("to SQL File"))) {
+        connectItem(childByCaption(s, QStringLiteral("using INSERT statements")), toFile, 3);
+        connectItem(childByCaption(s, QStringLiteral("using REPLACE statements")), toFile, 4);
+        connectItem(childByCaption(s, QStringLiteral("using UPDATE on Primary Keys")), toFile, 5);
     }
     connect(btnQryToFile, &QPushButton::clicked, this, [this] { btnQryToFileClick(nullptr); });
 }

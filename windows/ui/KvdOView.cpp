@@ -4,6 +4,7 @@
 #include "KProgress.h"
 #include "KvdApp.h"
 #include "KvdMain.h"
+#include "KvdQryData.h"
 #include "KvdProgram.h"
 #include "KvdVersionTexts.h"
 #include "StdSQLite3.h"
@@ -840,6 +841,7 @@ void TfrmKvdOview::FormCloseQuery(bool& CanClose)
         fSettingsSaved = true;
         saveSettings();
     }
+    CloseQueryPopOuts();
     killDBWindows();
     fDBs.removeIf([](const TDBWindowRef& d) { return !d.Window; });
     if (!fDBs.isEmpty()) {

@@ -3,6 +3,7 @@
 
 #include "KMessg.h"
 #include "KvdMain.h"
+#include "KvdQryData.h"
 #include "StdTools.h"
 #include "TForm.h"
 #include "TMenuItem.h"
@@ -16,10 +17,6 @@
 #include <QScreen>
 
 namespace {
-// The result pop-outs come with their own windows; until then there are none to show, hide or free.
-void HideAllPopOuts() {}
-void FreeAllPopOuts() {}
-
 TMenuItem* senderItem(QObject* Sender)
 {
     return qobject_cast<TMenuItem*>(Sender);
@@ -117,7 +114,7 @@ void TfrmKvdOview::setupListCommands()
     puDBFilesCloseAll1 = cmd(add(puDBFiles, QStringLiteral("Close and Disconnect All"),
                                  [this](QObject*) {
                                      killDBWindows();
-                                     FreeAllPopOuts();
+                                     CloseQueryPopOuts();
                                  }),
                              TDBFilesCmd::CloseAll);
     puDBFilesRemove1 = cmd(add(puDBFiles, QStringLiteral("Remove from Project  (File remains on-disk)"),
@@ -139,7 +136,7 @@ void TfrmKvdOview::setupListCommands()
     puDBWindows = new TMenuItem(this);
     mnuProjectDatabases = add(puDBWindows, QStringLiteral("Project Databases"), {});
     puDBWindowsNewDB1 = add(puDBWindows, QStringLiteral("Create New Database..."), {});
-    puDBWindowsShowPopOuts1 = add(puDBWindows, QStringLiteral("Show Pop-Outs"), {});
+    puDBWindowsShowPopOuts1 = add(puDBWindows, QStringLiteral("Show Pop-Outs"), [](QObject*) { ShowQueryPopOuts(); });
     puDBWindowsShowAll1 = add(puDBWindows, QStringLiteral("Show All Open Databases"), [this](QObject*) {
         for (const TDBWindowRef& d : fDBs)
             if (d.Window) d.Window->Show();
@@ -148,11 +145,11 @@ void TfrmKvdOview::setupListCommands()
     puDBWindowsCloseAll1 = add(puDBWindows, QStringLiteral("Close All"), [this](QObject*) {
         for (const TDBWindowRef& d : fDBs)
             if (d.Window) d.Window->Close();
-        HideAllPopOuts();
+        HideQueryPopOuts();
     });
     puDBWindowsUnlinkAll1 = add(puDBWindows, QStringLiteral("Close and Unlink All"), [this](QObject*) {
         killDBWindows();
-        FreeAllPopOuts();
+        CloseQueryPopOuts();
     });
     puDBWindowsMinimize1 = add(puDBWindows, QStringLiteral("Minimize"), [](QObject*) { Application->Minimize(); });
     puDBWindowsReportBug1 = add(puDBWindows, QStringLiteral("Report a Bug"), {});

@@ -9,6 +9,7 @@
 #include "KvdMain.h"
 #include "KvdOView.h"
 #include "KvdPKey.h"
+#include "KvdQryData.h"
 #include "KvdSQLHiliter.h"
 #include "KvdTblDesign.h"
 #include "KvdTrig.h"
@@ -27,10 +28,10 @@ const char* const DefaultStyleName = "Cyan Dusk";
 
 void InstallWindowServices()
 {
-    // The result pop-outs install their member here as they arrive; until then the designers'
-    // calls of it do nothing.
     TKvdWindowServices& s = KvdWindowServices();
     s = TKvdWindowServices();
+    s.QueryPopOut = [](int Left, int Top, TSQLite3Database* DB, const QString& SQL, const TStringList* Rows,
+                       bool ShowHints) { OpenQueryPopOut(Left, Top, DB, SQL, Rows, ShowHints); };
     s.UseSQLCompletion = [](QWidget* Editor) {
         auto* ed = qobject_cast<TSynEdit*>(Editor);
         if (!ed || !frmKvdSQLHilite) return;

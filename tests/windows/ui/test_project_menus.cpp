@@ -381,7 +381,8 @@ TEST(ProjectMenus, CascadeAndTheWindowMenu)
         EXPECT_EQ(windows[byHeight[k]]->pos() - desk.topLeft(), plan.Positions[k]) << k;
 
     // the window menu: later commands disabled, the others act on every window
-    for (TMenuItem* m : {o->puDBWindowsNewDB1, o->puDBWindowsShowPopOuts1, o->puDBWindowsReportBug1,
+    EXPECT_TRUE(o->puDBWindowsShowPopOuts1->isEnabled());
+    for (TMenuItem* m : {o->puDBWindowsNewDB1, o->puDBWindowsReportBug1,
                          o->puDBWindowsCheckUpdates1, o->puDBWindowsAbout1})
         EXPECT_FALSE(m->isEnabled()) << m->Caption();
     o->puDBWindowsCloseAll1->trigger();
