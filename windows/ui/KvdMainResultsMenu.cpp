@@ -99,6 +99,8 @@ void TfrmKvdMain::buildResultsMenu()
     mnuTableActions1 = sub(p, QStringLiteral("Table actions"));
     moveTo(p, mnuTableActions1, at++);
     mnuTableActionsTable1 = item(mnuTableActions1, QStringLiteral("[]"));
+    item(mnuTableActions1, QStringLiteral("Show full Table-Menu"), false,
+         [this](QObject*) { mnuFuncTableShowFullTableMenu1Click(); });
 
     TMenuItem* save = sub(p, QStringLiteral("Save these Results"));
     item(save, QStringLiteral("as CSV File..."), false, saveCSV);

@@ -228,8 +228,8 @@ TEST(SchemaMenus, ChinookMenusDispatched)
     ASSERT_TRUE(price);
     EXPECT_EQ(price->Tag(), 8);
     EXPECT_TRUE(itemOf(x.w->mnuTableTriggers1, "\"trk_price\""));
-    // "Show full Table-Menu" opens what was built last
-    x.w->mnuFuncTableShowFullTableMenu1Click();
+    // "Show full Table-Menu" of the results menu's "Table actions" opens what was built last
+    click(x.w->mnuTableActions1, "Show full Table-Menu");
     QMenu* shown = x.w->puTable->SubMenu();
     ASSERT_TRUE(shown);
     EXPECT_TRUE(shown->isVisible());
