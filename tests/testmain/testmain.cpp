@@ -12,6 +12,7 @@ using TTestApplication = QCoreApplication;
 using TTestApplication = QApplication;
 #endif
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <cstdlib>
 #include <memory>
@@ -28,6 +29,14 @@ QString NewTestFolder(const QString& name)
     const QString p = g_runFolder + "/work/" + name + "_" + QString::number(++g_folderCounter);
     QDir().mkpath(p);
     return p;
+}
+
+QString ChinookCopy(const QString& folderName, const QString& fileName)
+{
+    const QString file = NewTestFolder(folderName) + "/" + fileName;
+    if (!QFile::copy(LODESTAFF_TEST_DATA "/chinook/Chinook_Sqlite.sqlite", file)) return QString();
+    QFile(file).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    return file;
 }
 
 int main(int argc, char** argv)

@@ -103,9 +103,8 @@ class ChinookMenus : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        file = NewTestFolder("menuspecs") + "/Chinook_Sqlite.sqlite";
-        ASSERT_TRUE(QFile::copy(LODESTAFF_TEST_DATA "/chinook/Chinook_Sqlite.sqlite", file));
-        QFile(file).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        file = ChinookCopy("menuspecs");
+        ASSERT_FALSE(file.isEmpty());
         ASSERT_TRUE(db.Open(file, 0, false, false, false));
         RawExec(db, "CREATE TRIGGER trk_price BEFORE UPDATE OF UnitPrice ON Track WHEN NEW.UnitPrice < 0 "
                     "BEGIN SELECT RAISE(ABORT, 'negative price'); END;"

@@ -49,9 +49,8 @@ struct Fill {
 
 QString chinookCopy(const QString& name)
 {
-    const QString f = NewTestFolder(name) + "/Chinook_Sqlite.sqlite";
-    EXPECT_TRUE(QFile::copy(LODESTAFF_TEST_DATA "/chinook/Chinook_Sqlite.sqlite", f));
-    QFile(f).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    const QString f = ChinookCopy(name);
+    EXPECT_FALSE(f.isEmpty());
     return f;
 }
 

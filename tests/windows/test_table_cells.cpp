@@ -15,9 +15,8 @@ namespace {
 // A copy of the Chinook sample with a trigger and a view of its own.
 std::unique_ptr<TSQLite3Database> Chinook()
 {
-    const QString file = NewTestFolder("tablecells") + "/Chinook_Sqlite.sqlite";
-    EXPECT_TRUE(QFile::copy(LODESTAFF_TEST_DATA "/chinook/Chinook_Sqlite.sqlite", file));
-    QFile(file).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    const QString file = ChinookCopy("tablecells");
+    EXPECT_FALSE(file.isEmpty());
     auto db = std::make_unique<TSQLite3Database>();
     EXPECT_TRUE(db->Open(file, 0, false, false, false));
     RawExec(*db, "CREATE TRIGGER trk_price BEFORE UPDATE OF UnitPrice ON Track WHEN NEW.UnitPrice < 0 BEGIN "

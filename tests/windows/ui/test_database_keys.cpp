@@ -32,9 +32,8 @@ namespace {
 
 QString chinookCopy(const QString& name)
 {
-    const QString file = NewTestFolder(name) + "/" + name + ".sqlite";
-    EXPECT_TRUE(QFile::copy(LODESTAFF_TEST_DATA "/chinook/Chinook_Sqlite.sqlite", file));
-    QFile(file).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    const QString file = ChinookCopy(name, name + ".sqlite");
+    EXPECT_FALSE(file.isEmpty());
     return file;
 }
 

@@ -18,6 +18,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -49,10 +50,9 @@ struct Window {
 
     explicit Window(const QString& name)
     {
-        folder = NewTestFolder(name);
-        const QString file = folder + "/" + name + ".sqlite";
-        EXPECT_TRUE(QFile::copy(LODESTAFF_TEST_DATA "/chinook/Chinook_Sqlite.sqlite", file));
-        QFile(file).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        const QString file = ChinookCopy(name, name + ".sqlite");
+        EXPECT_FALSE(file.isEmpty());
+        folder = QFileInfo(file).path();
         setMessgResponder([this](const MessgPrompt& p) {
             if (p.routine == "BrowseForFile") {
                 lastDialog = p;

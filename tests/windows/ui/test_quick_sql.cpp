@@ -23,9 +23,8 @@ struct Window {
 
     explicit Window(const char* extraSQL = nullptr)
     {
-        file = NewTestFolder("quicksql") + "/Chinook_Sqlite.sqlite";
-        EXPECT_TRUE(QFile::copy(LODESTAFF_TEST_DATA "/chinook/Chinook_Sqlite.sqlite", file));
-        QFile(file).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        file = ChinookCopy("quicksql");
+        EXPECT_FALSE(file.isEmpty());
         if (extraSQL) {
             TSQLite3Database db;
             EXPECT_TRUE(db.Open(file, 0, false, false, false));

@@ -80,12 +80,8 @@ struct Window {
 
     Window(const char* Name, const char* SetupSQL, bool Chinook)
     {
-        const QString folder = NewTestFolder(Name);
-        file = folder + (Chinook ? "/Chinook_Sqlite.sqlite" : "/menus.db");
-        if (Chinook) {
-            EXPECT_TRUE(QFile::copy(LODESTAFF_TEST_DATA "/chinook/Chinook_Sqlite.sqlite", file));
-            QFile(file).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-        }
+        file = Chinook ? ChinookCopy(Name) : NewTestFolder(Name) + "/menus.db";
+        EXPECT_FALSE(file.isEmpty());
         {
             TSQLite3Database db;
             EXPECT_TRUE(db.Open(file, 0, false, false, false));

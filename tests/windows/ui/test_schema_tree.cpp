@@ -63,9 +63,8 @@ struct Window {
 
 QString chinookCopy(const QString& name)
 {
-    const QString f = NewTestFolder(name) + "/Chinook_Sqlite.sqlite";
-    EXPECT_TRUE(QFile::copy(LODESTAFF_TEST_DATA "/chinook/Chinook_Sqlite.sqlite", f));
-    QFile(f).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    const QString f = ChinookCopy(name);
+    EXPECT_FALSE(f.isEmpty());
     TSQLite3Database db;
     EXPECT_TRUE(db.Open(f, 0, false, false, false));
     RawExec(db,

@@ -32,11 +32,8 @@ struct Window {
 
     explicit Window(const char* extraSQL, bool chinook = true)
     {
-        file = NewTestFolder("tablepage") + "/Chinook_Sqlite.sqlite";
-        if (chinook) {
-            EXPECT_TRUE(QFile::copy(LODESTAFF_TEST_DATA "/chinook/Chinook_Sqlite.sqlite", file));
-            QFile(file).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-        }
+        file = chinook ? ChinookCopy("tablepage") : NewTestFolder("tablepage") + "/Chinook_Sqlite.sqlite";
+        EXPECT_FALSE(file.isEmpty());
         {
             TSQLite3Database db;
             EXPECT_TRUE(db.Open(file, 0, false, false, false));
