@@ -508,6 +508,18 @@ public:
     TMenuItem* mnuResultsSaveToTable1;
     TMenuItem* mnuQryExportToTable1;
 
+    // ---- value editor (KvdMainEdit.cpp) ----
+
+    // ---- results-cell actions (KvdMainCellActions.cpp) ----
+
+    // ---- table rebuilds: alter, add column, views (KvdMainRebuild.cpp) ----
+
+    // ---- column, index and trigger commands (KvdMainColumns.cpp) ----
+
+    // ---- table operations and new tables (KvdMainTableOps.cpp) ----
+
+    // ---- whole-file operations and new databases (KvdMainFiles.cpp) ----
+
 protected:
     void KeyUp(int& Key, Qt::KeyboardModifiers Shift) override;
     void resizeEvent(QResizeEvent* e) override;
@@ -635,6 +647,18 @@ private:
 
     // ---- state: result pop-outs and results into tables ----
     void buildPopOutsAndTables();
+
+    // ---- state: value editor ----
+
+    // ---- state: results-cell actions ----
+
+    // ---- state: table rebuilds ----
+
+    // ---- state: column, index and trigger commands ----
+
+    // ---- state: table operations and new tables ----
+
+    // ---- state: whole-file operations ----
 
     std::unique_ptr<TSQLite3Database> sql;
     QString sqlFile;

@@ -487,6 +487,18 @@ void TfrmKvdMain::buildMenus()
 
     // result pop-outs and results into tables
     buildPopOutsAndTables();
+
+    // value editor
+
+    // results-cell actions
+
+    // table rebuilds
+
+    // column, index and trigger commands
+
+    // table operations and new tables
+
+    // whole-file operations and new databases
 }
 
 void TfrmKvdMain::addAutoSizeItems(TMenuItem* parent)

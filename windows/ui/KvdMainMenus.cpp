@@ -2,6 +2,7 @@
 #include "KvdMain.h"
 
 #include "KMessg.h"
+#include "KvdDesignerCalls.h"
 #include "KvdMenuRuns.h"
 #include "KvdProgram.h"
 #include "KvdSQLHiliter.h"
@@ -270,8 +271,7 @@ void TfrmKvdMain::mmnuDatabaseViewsItem1Click(QObject* Sender)
             SetStatus(QStringLiteral("Error reading View: ") + v.Comment);
             return;
         }
-        if (!frmKvdView) frmKvdView = new TfrmKvdView();
-        if (!frmKvdView->editView(sql.get(), v)) {
+        if (!KvdDesignerCalls().editView(sql.get(), v)) {
             SetStatus(QStringLiteral("Changes discarded by User"));
             return;
         }

@@ -1,5 +1,6 @@
 // The database window's result pop-outs and its commands that turn results into tables and views.
 #include "KMessg.h"
+#include "KvdDesignerCalls.h"
 #include "KvdMain.h"
 #include "KvdMainParts.h"
 #include "KvdQryData.h"
@@ -154,7 +155,7 @@ void TfrmKvdMain::mnuResultsMakeView1Click(QObject* Sender)
     k.vSelect = ViewSelectFor(fLastSuccQry, fields, curTable);
     k.vName = ViewNameProposal(curTable, [this](const QString& n) { return ViewNameTaken(*sql, n); });
     k.isTemp = senderTag(Sender) == 1;
-    if (!frmKvdView || !frmKvdView->editView(sql.get(), k)) {
+    if (!KvdDesignerCalls().editView(sql.get(), k)) {
         SetStatus(QStringLiteral("Add View - Aborted by User"));
         return;
     }
