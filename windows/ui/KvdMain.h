@@ -534,6 +534,8 @@ private:
     void QueryProgress(TSQLite3Database* Sender, qint64 iDone, qint64 iTotal, bool& cancelled);
     bool CheckQueryKind(QString& SQL, bool& IsRowQuery, bool& IsSchemaChange, bool AskConfirm);
     void EndQueryProgress();
+    // Run on the connection with the query progress window (Cancel interrupts it), closed afterwards.
+    bool runUnderQueryProgress(const std::function<bool()>& Run);
     void CloseQueryPrep();
     void memQryChange();
     void memQrySelectionChange();

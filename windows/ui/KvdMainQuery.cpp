@@ -117,6 +117,20 @@ void TfrmKvdMain::EndQueryProgress()
     fQryProgress = nullptr;
 }
 
+bool TfrmKvdMain::runUnderQueryProgress(const std::function<bool()>& Run)
+{
+    fShowProgress = true;
+    bool ok = false;
+    {
+        TPromptWait wait;
+        ok = Run();
+    }
+    fShowProgress = false;
+    CloseQueryPrep();
+    EndQueryProgress();
+    return ok;
+}
+
 void TfrmKvdMain::QueryProgress(TSQLite3Database*, qint64 iDone, qint64 iTotal, bool& cancelled)
 {
     // 1-2

@@ -316,15 +316,7 @@ void TfrmKvdMain::btnQryToFileClick(QObject* Sender)
     // 6-7
     TQueryPorts ports;
     ports.Progress = [this](TSQLite3Database* s, qint64 d, qint64 t, bool& c) { QueryProgress(s, d, t, c); };
-    fShowProgress = true;
-    bool ok = false;
-    {
-        TPromptWait wait;
-        ok = QueryToFile(*sql, f, job, ports);
-    }
-    fShowProgress = false;
-    CloseQueryPrep();
-    EndQueryProgress();
+    const bool ok = runUnderQueryProgress([&] { return QueryToFile(*sql, f, job, ports); });
     f.close();
     SetStatus(ok ? QStringLiteral("Success writing Query to File.")
                  : QStringLiteral("Error writing Query to File: ") + sql->LastError());
