@@ -7,7 +7,6 @@
 #include "KvdProgram.h"
 #include "KvdSQLHiliter.h"
 #include "KvdSQLTemplates.h"
-#include "KvdTableRuns.h"
 #include "KvdToolHooks.h"
 #include "KvdView.h"
 #include "KvdViewLayout.h"
@@ -64,8 +63,7 @@ void TfrmKvdMain::buildSchemaMenus()
     fixedItem(t, QStringLiteral("Edit Table Data"), 93);
     mnuTableDesignNew1 = fixedItem(t, QStringLiteral("Design New Table (based on this)..."), 25, 1,
                                    [this](QObject* s) { mnuCreateTableFromDesigner1Click(s); });
-    fixedItem(t, QStringLiteral("Compare to another Table..."), 56, 0,
-              KvdTableCompare().compare ? TNotifyEvent([this](QObject*) { btnTableCompareClick(); }) : TNotifyEvent());
+    fixedItem(t, QStringLiteral("Compare to another Table..."), 56);
     fixedItem(t, QStringLiteral("-"), -1);
     fixedItem(t, QStringLiteral("Show in Pop-Out"), 78);
     TMenuItem* show = fixedItem(t, QStringLiteral("Show SQL Query"), 31);

@@ -24,10 +24,15 @@ void TfrmKvdMain::buildTableOps()
         {btnTableEmpty, &TfrmKvdMain::btnTableEmptyClick},
         {btnTableDrop, &TfrmKvdMain::btnTableDropClick},
         {btnTableCompare, &TfrmKvdMain::btnTableCompareClick}};
+    // the comparison stays off until its window is there
+    const bool compare = bool(KvdTableCompare().compare);
     for (const auto& [b, h] : buttons) {
         connect(b, &QPushButton::clicked, this, [this, h = h] { (this->*h)(); });
-        // the comparison stays off until its window is there
-        if (b != btnTableCompare || KvdTableCompare().compare) b->setProperty("Pending", false);
+        if (b != btnTableCompare || compare) b->setProperty("Pending", false);
+    }
+    if (TMenuItem* m = kvdmain::childByCaption(puTable, QStringLiteral("Compare to another Table...")); m && compare) {
+        m->SetOnClick([this](QObject*) { btnTableCompareClick(); });
+        m->setEnabled(true);
     }
     using kvdmain::item;
     item(mnuTableActions1, QStringLiteral("Copy this Table..."), false, [this](QObject*) { btnTableCopyClick(); });
