@@ -1,6 +1,7 @@
 // Table copy, drop, empty, rename and compare, and new tables from the table designer, run in a
 // database window through its buttons and menus with every prompt answered.
 #include "KMessg.h"
+#include "KProgress.h"
 #include "KvdDesignerCalls.h"
 #include "KvdMain.h"
 #include "KvdTableRuns.h"
@@ -9,8 +10,10 @@
 #include "TMenuItem.h"
 
 #include <gtest/gtest.h>
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest/QTest>
 
 #include "../../designers/ui/DesignerDialogTest.h"
@@ -349,4 +352,30 @@ TEST(TableOpsWindow, TheRealDesignerGivesTheScript)
     EXPECT_TRUE(x.w->memQry->Text().startsWith("CREATE TABLE \"new_table_1\"")) << x.w->memQry->Text();
     EXPECT_EQ(x.w->memQry->SelText(), "new_table_1");
     EXPECT_FALSE(x.db().TableExists("new_table_1", "main"));
+}
+
+TEST(TableOpsWindow, CancelledCopyRollsBack)
+{
+    Window x("tableopscancel");
+    ASSERT_TRUE(x.db().Execute("CREATE TABLE big AS " + QString::fromLatin1(RecursiveQuery(400000, "x, hex(x)"))));
+    x.w->SelectTable("big", "main");
+    // Cancel on every progress window that shows
+    bool cancelled = false;
+    QTimer poll;
+    poll.setInterval(1);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* t : QApplication::topLevelWidgets())
+            if (auto* p = qobject_cast<TKProgress*>(t); p && p->isVisible() && !p->isCancelled()) {
+                cancelled = true;
+                p->btnCancel->click();
+            }
+    });
+    poll.start();
+    x.inputs = {""};
+    QTest::mouseClick(x.w->btnTableCopy, Qt::LeftButton);
+    poll.stop();
+    ASSERT_TRUE(cancelled);
+    EXPECT_EQ(x.status(), "Error while Copying Table Data:  DB Error: interrupted - Changes rolled back.");
+    EXPECT_FALSE(x.db().TableExists("CopyOfbig", "main"));
+    EXPECT_FALSE(x.db().TransactionOpen());
 }
