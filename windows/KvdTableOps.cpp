@@ -104,9 +104,12 @@ void RenameAnswered(TRenamePrompt& P, const QString& Answer, const QString& CurT
     }
     if (Answer != CurTable) {
         P.Proposal = Free;
-        P.Prompt = Valid != Answer  ? QStringLiteral("This table-name is not allowed - Please accept or edit the correction: ")
-                   : Free != Answer ? QStringLiteral("This table already exists - Please accept or edit the correction: ")
-                                    : QStringLiteral("New Table Name: ");
+        if (Valid != Answer)
+            P.Prompt = QStringLiteral("This table-name is not allowed - Please accept or edit the correction: ");
+        else if (Free != Answer)
+            P.Prompt = QStringLiteral("This table already exists - Please accept or edit the correction: ");
+        else
+            P.Prompt = QStringLiteral("New Table Name: ");
     }
     if (Answer == P.Proposal) {
         P.Done = true;

@@ -79,8 +79,10 @@ void TfrmKvdMain::buildSchemaMenus()
     fixedItem(t, QStringLiteral("-"), -1);
     fixedItem(t, QStringLiteral("Copy...               (Duplicate)"), 88, 0, [this](QObject*) { btnTableCopyClick(); });
     fixedItem(t, QStringLiteral("Rename..."), 34, 0, [this](QObject*) { btnTableRenameClick(); });
-    fixedItem(t, QStringLiteral("Clear...               (Empty Table)"), 8, 0, [this](QObject*) { btnTableEmptyClick(); });
-    fixedItem(t, QStringLiteral("Delete...             (Drop Table)"), 50, 0, [this](QObject*) { btnTableDropClick(); });
+    fixedItem(t, QStringLiteral("Clear...               (Empty Table)"), 8, 0,
+              [this](QObject*) { btnTableEmptyClick(); });
+    fixedItem(t, QStringLiteral("Delete...             (Drop Table)"), 50, 0,
+              [this](QObject*) { btnTableDropClick(); });
     fixedItem(t, QStringLiteral("-"), -1);
     mnuTableColumns1 = fixedItem(t, QStringLiteral("Column Functions"), 36);
     mnuTableIndices1 = fixedItem(t, QStringLiteral("Index Functions"), 48);
