@@ -499,6 +499,7 @@ void TfrmKvdMain::buildMenus()
     // table operations and new tables
 
     // whole-file operations and new databases
+    buildFileCommands();
 }
 
 void TfrmKvdMain::addAutoSizeItems(TMenuItem* parent)

@@ -187,7 +187,7 @@ TEST(ProjectMenus, ProjectDatabasesSubmenu)
     const Case cases[] = {
         {0, {"Open this Database", "Open Script Processor for Database", "-", "Quick-Backup", "Open in Folder",
              "Remove reference (Status: Ready)"},
-         {"Open this Database", "Open in Folder", "Remove reference (Status: Ready)"}},
+         {"Open this Database", "Quick-Backup", "Open in Folder", "Remove reference (Status: Ready)"}},
         {1, {"Re-Check Status (Missing)", "-", "Open in Folder", "Remove reference (Status: Missing)"},
          {"Re-Check Status (Missing)", "Open in Folder", "Remove reference (Status: Missing)"}},
     };
@@ -243,10 +243,11 @@ TEST(ProjectMenus, FileListPopup)
     select(o, 1);
     EXPECT_EQ(o->puDBFiles->Tag(), 1);
     EXPECT_EQ(o->puDBFilesOpenSelected1->Hint(), text);
-    // later commands are present and disabled
-    for (TMenuItem* m : {o->puDBFilesScriptEditor1, o->puDBFilesSchemaDoc1, o->puDBFilesNewDB1, o->puDBFilesDuplicate1,
-                         o->puDBFilesBackupRestore1, o->puDBFilesQuickBackup1, o->puDBFilesFullRestore1})
+    // later commands are present and disabled; the file commands need a ready file
+    for (TMenuItem* m : {o->puDBFilesScriptEditor1, o->puDBFilesSchemaDoc1, o->puDBFilesDuplicate1,
+                         o->puDBFilesBackupRestore1})
         EXPECT_FALSE(m->isEnabled()) << m->Caption();
+    EXPECT_TRUE(o->puDBFilesNewDB1->isEnabled());
     EXPECT_TRUE(o->puDBFilesRemove1->isEnabled());
     EXPECT_FALSE(o->puDBFilesDisconnect1->isEnabled());
     EXPECT_FALSE(o->puDBFilesOpenSelected1->isEnabled());
@@ -382,8 +383,8 @@ TEST(ProjectMenus, CascadeAndTheWindowMenu)
 
     // the window menu: later commands disabled, the others act on every window
     EXPECT_TRUE(o->puDBWindowsShowPopOuts1->isEnabled());
-    for (TMenuItem* m : {o->puDBWindowsNewDB1, o->puDBWindowsReportBug1,
-                         o->puDBWindowsCheckUpdates1, o->puDBWindowsAbout1})
+    EXPECT_TRUE(o->puDBWindowsNewDB1->isEnabled());
+    for (TMenuItem* m : {o->puDBWindowsReportBug1, o->puDBWindowsCheckUpdates1, o->puDBWindowsAbout1})
         EXPECT_FALSE(m->isEnabled()) << m->Caption();
     o->puDBWindowsCloseAll1->trigger();
     for (TfrmKvdMain* w : windows) EXPECT_FALSE(w->isVisible());
