@@ -55,6 +55,23 @@ bool TfrmKvdMain::AdvanceTransfer(TKProgress* Progress, qint64 iDone, qint64 iTo
     return prg && prg->isCancelled();
 }
 
+bool TfrmKvdMain::TransferUnderProgress(QPointer<TKProgress>& Progress, const TFileTransfer& T,
+                                        const TBackupProgressCallback& Step, QString& Failure)
+{
+    Progress = ShowTransferProgress();
+    QString err;
+    TTransferResult r;
+    {
+        TPromptWait wait;   // the window stays until the transfer has let go
+        r = RunFileTransfer(T, Step, err);
+    }
+    if (Progress) Progress->endProgress();
+    Progress = nullptr;
+    if (r == TTransferResult::OpenFailed) Failure = QStringLiteral("Error opening Source: ") + err;
+    else if (r == TTransferResult::BackupFailed) Failure = QStringLiteral("Error: ") + err;
+    return r == TTransferResult::Done;
+}
+
 bool TfrmKvdMain::FileOpenInWindow(const QString& File, const TfrmKvdMain* Except)
 {
     for (TfrmKvdMain* w : Windows()) {
@@ -101,23 +118,11 @@ bool TfrmKvdMain::TransferDBFile(const QString& SourceFile, const QString& Targe
     // the own file is written only by a restore into it, which reopens it afterwards
     if (refuseHeldTarget(TargetFile, Reopen && !SameDBFile(source, sqlFile))) return false;
     // 4
-    fBUProgress = ShowTransferProgress();
-    QString err;
-    TTransferResult r;
-    {
-        TPromptWait wait;   // the window stays until the transfer has let go
-        r = RunFileTransfer({source, TargetFile, SourceSchema, TargetSchema},
-                            [this](TSQLite3Database* s, qint64 d, qint64 t, bool& c) { BackupProgress(s, d, t, c); },
-                            err);
-    }
-    if (fBUProgress) fBUProgress->endProgress();
-    fBUProgress = nullptr;
-    if (r == TTransferResult::OpenFailed) {
-        SetStatus(QStringLiteral("Error opening Source: ") + err);
-        return false;
-    }
-    if (r == TTransferResult::BackupFailed) {
-        SetStatus(QStringLiteral("Error: ") + err);
+    QString failure;
+    if (!TransferUnderProgress(fBUProgress, {source, TargetFile, SourceSchema, TargetSchema},
+                               [this](TSQLite3Database* s, qint64 d, qint64 t, bool& c) { BackupProgress(s, d, t, c); },
+                               failure)) {
+        SetStatus(failure);
         return false;
     }
     if (Reopen && !fFreePending && QFileInfo::exists(TargetFile)) {

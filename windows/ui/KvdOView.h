@@ -221,6 +221,9 @@ public:
     void fullBackupDBClick(const QString& Entry);
     void quickRestoreDBClick(const QString& Entry);
     void fullRestoreDBClick(const QString& Entry);
+    // The save dialog from the entry's file, then the copy to the chosen other file; "" when
+    // nothing was chosen.
+    QString copyToChosenFile(const QString& Entry);
     bool TransferRunning() const { return !fBUProgress.isNull(); }
     TKProgress* TransferProgress() const;
 
@@ -278,6 +281,8 @@ private:
     TStringList hlp;
     TStringList fAutoOpen;
     QPointer<TKProgress> fBUProgress;
+    // Set when the window is asked to close during its transfer: the transfer stops.
+    bool fTransferCloseAsked = false;
     bool fExpanded = false;
     int fListDragItem = -1;
     TStringList fDBFiles;   // the file list that lbDBFiles shows

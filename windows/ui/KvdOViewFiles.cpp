@@ -23,7 +23,7 @@ void TfrmKvdOview::backupProgress(TSQLite3Database*, qint64 iDone, qint64 iTotal
 {
     if (!fBUProgress) return;
     // a Cancel, or the window asked to close meanwhile, stops the copy
-    if (TfrmKvdMain::AdvanceTransfer(fBUProgress, iDone, iTotal) || fClosing) cancelled = true;
+    if (TfrmKvdMain::AdvanceTransfer(fBUProgress, iDone, iTotal) || fTransferCloseAsked) cancelled = true;
 }
 
 bool TfrmKvdOview::copyDB(const QString& SourceFile, const QString& TargetFile, bool OpenAfter,
@@ -42,22 +42,10 @@ bool TfrmKvdOview::copyDB(const QString& SourceFile, const QString& TargetFile, 
         msg = kOpenInWindow;
     else {
         // 4
-        fBUProgress = TfrmKvdMain::ShowTransferProgress();
-        QString err;
-        TTransferResult r;
-        {
-            TPromptWait wait;
-            r = RunFileTransfer({SourceFile, TargetFile, SourceSchema, TargetSchema},
-                                [this](TSQLite3Database* s, qint64 d, qint64 t, bool& c) { backupProgress(s, d, t, c); },
-                                err);
-        }
-        if (fBUProgress) fBUProgress->endProgress();
-        fBUProgress = nullptr;
-        if (r == TTransferResult::OpenFailed) {
-            msg = QStringLiteral("Error opening Source: ") + err;
-        } else if (r == TTransferResult::BackupFailed) {
-            msg = QStringLiteral("Error: ") + err;
-        } else {
+        fTransferCloseAsked = false;
+        if (TfrmKvdMain::TransferUnderProgress(
+                fBUProgress, {SourceFile, TargetFile, SourceSchema, TargetSchema},
+                [this](TSQLite3Database* s, qint64 d, qint64 t, bool& c) { backupProgress(s, d, t, c); }, msg)) {
             if (OpenAfter && QFileInfo::exists(TargetFile)) openDB(TargetFile);
             notice(QStringLiteral("DB Backup"),
                    QStringLiteral("Successfuly transferred Data to: ") + u'"' + TargetFile + u'"');
@@ -93,23 +81,26 @@ void TfrmKvdOview::newDBClick(const QString& Entry)
         notice(QStringLiteral("New Database Error"), QStringLiteral("Failed to Create Database:\r") + msg);
 }
 
-void TfrmKvdOview::duplicateDBClick(const QString& Entry)
+QString TfrmKvdOview::copyToChosenFile(const QString& Entry)
 {
     const QString file = listEntryFile(Entry);
-    if (file.isEmpty()) return;
+    if (file.isEmpty()) return QString();
     const QString name = TfrmKvdMain::SaveDBDialog(file);
-    if (name.isEmpty() || SameDBFile(name, file)) return;
+    if (name.isEmpty() || SameDBFile(name, file)) return QString();
     copyDB(file, name, false, QString(), QString());
-    openDB(name);
+    return name;
+}
+
+void TfrmKvdOview::duplicateDBClick(const QString& Entry)
+{
+    // opened whatever the copy's outcome: a file that is no database is not listed
+    const QString name = copyToChosenFile(Entry);
+    if (!name.isEmpty()) openDB(name);
 }
 
 void TfrmKvdOview::fullBackupDBClick(const QString& Entry)
 {
-    const QString file = listEntryFile(Entry);
-    if (file.isEmpty()) return;
-    const QString name = TfrmKvdMain::SaveDBDialog(file);
-    if (name.isEmpty() || SameDBFile(name, file)) return;
-    copyDB(file, name, false, QString(), QString());
+    copyToChosenFile(Entry);
 }
 
 void TfrmKvdOview::quickBackupDBClick(const QString& Entry)

@@ -21,10 +21,13 @@
 #include <QTimer>
 #include <QtTest/QTest>
 
+#include "ProjectTestProgram.h"
 #include "SQLiteTestUtil.h"
 #include "testmain.h"
 
 namespace {
+using projecttest::Program;
+using projecttest::Responder;
 
 QByteArray readAll(const QString& File)
 {
@@ -59,32 +62,6 @@ void setFileTime(const QString& File, const QDateTime& T)
     ASSERT_TRUE(f.setFileTime(T, QFileDevice::FileModificationTime));
 }
 
-// Answers modal prompts in turn (file dialogs with a name) and records every prompt, notices too.
-struct Responder {
-    QList<MessgPrompt> prompts;
-    QList<MessgAnswer> answers;
-    Responder()
-    {
-        setMessgResponder([this](const MessgPrompt& p) {
-            prompts.append(p);
-            if (!p.modal) return MessgAnswer::Ok();
-            if (answers.isEmpty()) RejectMessgPrompt(p, "no answer left");
-            MessgAnswer a = answers.takeFirst();
-            if (p.routine == QLatin1String("BrowseForFile") && a.result == mrYes) a.result = mrOk;
-            return a;
-        });
-    }
-    ~Responder() { setMessgResponder({}); }
-    // The notices shown, as "header|message".
-    QStringList notices() const
-    {
-        QStringList l;
-        for (const MessgPrompt& p : prompts)
-            if (!p.modal) l << p.header + u'|' + p.message;
-        return l;
-    }
-};
-
 // Runs OnShow on each progress window as it shows; repaints (and so events) on every step.
 struct ProgressHook : QObject {
     std::function<void(TKProgress*)> OnShow;
@@ -103,31 +80,14 @@ struct ProgressHook : QObject {
     }
 };
 
-// The program with the default project listing Entries, started.
-struct Program {
-    QPointer<TfrmKvdOview> o;
-    explicit Program(const QStringList& Entries)
+// Two files in a new folder: A with Rows rows and B with one.
+struct TwoFiles {
+    QString dir, a, b;
+    TwoFiles(const QString& Folder, const QString& A, int Rows, const QString& B)
+        : dir(NewTestFolder(Folder)), a(dir + u'/' + A), b(dir + u'/' + B)
     {
-        ConfigSetStr("LastOpenedProject", "! Default");
-        TStringList l = TStringList::FromQStringList(Entries);
-        SaveDataSet(l, "DBRecent");
-        TStringList none;
-        SaveDataSet(none, "AutoOpenDBs");
-        CreateProgramWindows();
-        o = frmKvdOview.data();
-        EXPECT_TRUE(QTest::qWaitFor([this] { return o->InitDone(); }, 10000));
-    }
-    ~Program()
-    {
-        if (o) {
-            o->killDBWindows();
-            EXPECT_TRUE(QTest::qWaitFor([this] { return o->DBWindowCount() == 0; }, 5000));
-            delete o.data();
-        }
-        delete frmKvdApp.data();
-        TStringList none;
-        SaveDataSet(none, "DBRecent");
-        SaveDataSet(none, "AutoOpenDBs");
+        makeDB(a, Rows);
+        makeDB(b, 1);
     }
 };
 
@@ -138,6 +98,12 @@ std::unique_ptr<TfrmKvdMain> window(const QString& File)
     w->Init(File, "");
     return w;
 }
+
+// x.db of three rows and other.db, each in a window of its own.
+struct TwoWindows : TwoFiles {
+    std::unique_ptr<TfrmKvdMain> w, wo;
+    explicit TwoWindows(const QString& Folder) : TwoFiles(Folder, "x.db", 3, "other.db"), w(window(a)), wo(window(b)) {}
+};
 
 TMenuItem* dbMenuItem(TfrmKvdMain* w, const QString& Sub, const QString& Caption)
 {
@@ -299,10 +265,8 @@ TEST(FileOpsProject, BackupsAndRestores)
 
 TEST(FileOpsProject, DuplicateCancelAndSecondTransfer)
 {
-    const QString dir = NewTestFolder("fo_dup");
-    const QString big = dir + "/big.db", old = dir + "/old.db";
-    makeDB(big, 1300);   // more than 512 pages: the copy takes several steps
-    makeDB(old, 2);
+    const TwoFiles f("fo_dup", "big.db", 1300, "old.db");   // more than 512 pages: several steps
+    const QString &dir = f.dir, &big = f.a, &old = f.b;
     Program p({big});
     TfrmKvdOview* o = p.o;
     Responder r;
@@ -402,12 +366,9 @@ TEST(FileOpsDatabaseWindow, QuickBackupAndRestore)
 
 TEST(FileOpsDatabaseWindow, SaveAsBackupAndRefusals)
 {
-    const QString dir = NewTestFolder("fo_main_saveas");
-    const QString x = dir + "/x.db", other = dir + "/other.db";
-    makeDB(x, 3);
-    makeDB(other, 1);
-    auto w = window(x);
-    auto wo = window(other);
+    TwoWindows f("fo_main_saveas");
+    const QString &dir = f.dir, &other = f.b;
+    auto &w = f.w, &wo = f.wo;
     Responder r;
 
     r.answers << MessgAnswer::Accept(dir + "/saved");
@@ -471,10 +432,8 @@ TEST(FileOpsDatabaseWindow, RebuildWithVacuum)
 
 TEST(FileOpsDatabaseWindow, TransferGuards)
 {
-    const QString dir = NewTestFolder("fo_main_guards");
-    const QString big = dir + "/big.db", old = dir + "/old.db";
-    makeDB(big, 1300);
-    makeDB(old, 2);
+    const TwoFiles f("fo_main_guards", "big.db", 1300, "old.db");
+    const QString &dir = f.dir, &big = f.a, &old = f.b;
     auto w = window(big);
     Responder r;
 
@@ -507,10 +466,8 @@ TEST(FileOpsDatabaseWindow, TransferGuards)
 
 TEST(FileOpsDatabaseWindow, ClosingDuringATransfer)
 {
-    const QString dir = NewTestFolder("fo_main_close");
-    const QString big = dir + "/big.db", old = dir + "/old.db";
-    makeDB(big, 1300);
-    makeDB(old, 2);
+    const TwoFiles f("fo_main_close", "big.db", 1300, "old.db");
+    const QString &big = f.a, &old = f.b;
     Program p({big});
     p.o->openDB(big);
     QPointer<TfrmKvdMain> w = p.o->DBWindowOf(big);
@@ -539,12 +496,9 @@ TEST(FileOpsDatabaseWindow, ClosingDuringATransfer)
 
 TEST(FileOpsDatabaseWindow, NewDatabases)
 {
-    const QString dir = NewTestFolder("fo_main_new");
-    const QString x = dir + "/x.db", other = dir + "/other.db";
-    makeDB(x, 3);
-    makeDB(other, 1);
-    auto w = window(x);
-    auto wo = window(other);
+    TwoWindows f("fo_main_new");   // other.db is held by the second window
+    const QString &dir = f.dir, &x = f.a, &other = f.b;
+    auto& w = f.w;
     Responder r;
 
     // containing the selected table: the table and its rows, the previous file attached
@@ -597,4 +551,32 @@ TEST(FileOpsDatabaseWindow, NewDatabases)
     w->mmnuDBCreateNewEmpty->trigger();
     EXPECT_EQ(w->lblStatus->text(), "Error Saving Database - Please check folder access rights.");
     EXPECT_EQ(w->SqlFile(), dir + "/empty.sqlitedb");
+}
+
+TEST(FileOpsProject, ClosingDuringATransfer)
+{
+    const TwoFiles f("fo_project_close", "big.db", 1300, "old.db");
+    const QString &big = f.a, &old = f.b;
+    Program p({big});
+    Responder r;
+    const QByteArray before = readAll(old);
+    bool asked = false, aliveInside = false;
+    bool copied = true;
+    {
+        ProgressHook hook([&](TKProgress*) {
+            QTimer::singleShot(0, p.o, [&] {
+                if (asked) return;
+                asked = true;
+                p.o->Close();
+                QTest::qWait(50);   // the closing's retries run meanwhile
+                aliveInside = !p.o.isNull();
+            });
+        });
+        copied = p.o->copyDB(big, old, false, QString(), QString());
+    }
+    ASSERT_TRUE(asked);
+    EXPECT_TRUE(aliveInside);
+    EXPECT_FALSE(copied);
+    EXPECT_EQ(readAll(old), before);
+    QTRY_VERIFY_WITH_TIMEOUT(p.o.isNull(), 5000);
 }

@@ -8,6 +8,7 @@
 #include "StdTools.h"
 #include "TMenuItem.h"
 #include "testmain.h"
+#include "ProjectTestProgram.h"
 
 #include <gtest/gtest.h>
 #include <QCursor>
@@ -45,49 +46,8 @@ QStringList savedList()
     return l.ToQStringList();
 }
 
-// The program with the default project listing Entries, started and shown.
-struct Program {
-    QPointer<TfrmKvdOview> o;
-    explicit Program(const QStringList& Entries)
-    {
-        ConfigSetStr("LastOpenedProject", "! Default");
-        TStringList l = TStringList::FromQStringList(Entries);
-        SaveDataSet(l, "DBRecent");
-        TStringList none;
-        SaveDataSet(none, "AutoOpenDBs");
-        CreateProgramWindows();
-        o = frmKvdOview.data();
-        EXPECT_TRUE(QTest::qWaitFor([this] { return o->InitDone(); }, 10000));
-    }
-    ~Program()
-    {
-        if (o) {
-            o->killDBWindows();
-            delete o.data();
-        }
-        delete frmKvdApp.data();
-        // the next program starts with an empty default project again
-        TStringList none;
-        SaveDataSet(none, "DBRecent");
-        SaveDataSet(none, "AutoOpenDBs");
-    }
-};
-
-// Answers modal prompts in turn and records every prompt, notices included.
-struct Responder {
-    QList<MessgPrompt> prompts;
-    QList<MessgAnswer> answers;
-    Responder()
-    {
-        setMessgResponder([this](const MessgPrompt& p) {
-            prompts.append(p);
-            if (!p.modal) return MessgAnswer::Ok();
-            if (answers.isEmpty()) RejectMessgPrompt(p, "no answer left");
-            return answers.takeFirst();
-        });
-    }
-    ~Responder() { setMessgResponder({}); }
-};
+using projecttest::Program;
+using projecttest::Responder;
 
 QStringList captions(const TMenuItem* m)
 {
