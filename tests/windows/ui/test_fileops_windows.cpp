@@ -3,12 +3,14 @@
 #include "KMessg.h"
 #include "KProgress.h"
 #include "KvdApp.h"
+#include "KvdDesignerCalls.h"
 #include "KvdFileOps.h"
 #include "KvdMain.h"
 #include "KvdMainParts.h"
 #include "KvdOView.h"
 #include "KvdProgram.h"
 #include "StdTools.h"
+#include "SynEdit.h"
 #include "TMenuItem.h"
 
 #include <gtest/gtest.h>
@@ -538,12 +540,25 @@ TEST(FileOpsDatabaseWindow, NewDatabases)
     EXPECT_EQ(w->SqlFile(), target);
     EXPECT_EQ(value(other, "SELECT count(*) FROM t"), "1");
 
-    // as a new empty database: the window switches to it
+    // as a new empty database: the window switches to it and shows the designer's empty table
+    struct DesignerGuard {
+        ~DesignerGuard() { ResetDesignerCalls(); }
+    } guard;
+    QString designedOn;
+    KvdDesignerCalls().GetDesignerSQL = [&](TSQLite3Database* db, QString& name, QString& sql, QString&,
+                                            const QString&, bool, const QString&) {
+        designedOn = db->FileName();
+        name = "new_table_1";
+        sql = "CREATE TABLE new_table_1 (id INTEGER);";
+        return true;
+    };
     r.answers << MessgAnswer::Accept(dir + "/empty.sqlitedb");
     w->mmnuDBCreateNewEmpty->trigger();
     EXPECT_EQ(w->lblStatus->text(), "New Database Opened.");
     EXPECT_EQ(w->SqlFile(), dir + "/empty.sqlitedb");
     EXPECT_TRUE(QFileInfo::exists(dir + "/empty.sqlitedb"));
+    EXPECT_EQ(designedOn, dir + "/empty.sqlitedb");
+    EXPECT_EQ(w->memQry->Text(), "CREATE TABLE new_table_1 (id INTEGER);");
     r.answers << MessgAnswer::Accept(other);
     w->mmnuDBCreateNewEmpty->trigger();
     EXPECT_EQ(w->lblStatus->text(), "Error Saving Database - The file is open in a Database window.");
