@@ -502,6 +502,7 @@ void TfrmKvdMain::buildMenus()
     buildTableOps();
 
     // whole-file operations and new databases
+    buildFileCommands();
 }
 
 void TfrmKvdMain::addAutoSizeItems(TMenuItem* parent)
