@@ -39,8 +39,7 @@ class TKeyUpHook : public QObject {
 public:
     TKeyUpHook(QObject* parent, std::function<void(int, Qt::KeyboardModifiers)> OnKeyUp)
         : QObject(parent), fOnKeyUp(std::move(OnKeyUp))
-    {
-    }
+    {}
     bool eventFilter(QObject* watched, QEvent* e) override
     {
         if (e->type() == QEvent::KeyRelease) {
@@ -82,7 +81,20 @@ bool sameTable(const TEditTableRef& a, const QString& Schema, const QString& Tab
 {
     return a.Table == Table && schemaKey(a.Schema) == schemaKey(Schema);
 }
-}  // namespace
+
+// The grid row and column of the view's current cell; -1 for none.
+int currentRow(TStringGridView* View)
+{
+    const QModelIndex i = View->currentIndex();
+    return i.isValid() ? View->GridModel()->GridRow(i.row()) : -1;
+}
+
+int currentCol(TStringGridView* View)
+{
+    const QModelIndex i = View->currentIndex();
+    return i.isValid() ? View->GridModel()->GridCol(i.column()) : -1;
+}
+} // namespace
 
 void TfrmKvdMain::buildValueEditor()
 {
@@ -199,7 +211,8 @@ void TfrmKvdMain::buildValueEditor()
     cmds->addStretch(1);
     sl->addLayout(cmds);
     ed->addWidget(pnlEditScript);
-    pnlEditor->installEventFilter(new kvdmain::TEventHook(pnlEditor, QEvent::Resize, [this] { pnlEditScriptResize(); }));
+    pnlEditor->installEventFilter(
+        new kvdmain::TEventHook(pnlEditor, QEvent::Resize, [this] { pnlEditScriptResize(); }));
     pnlEditor->hide();
     page->addWidget(pnlEditor, 1);
 
@@ -255,9 +268,9 @@ void TfrmKvdMain::SetEditorTable(const QString& TableName, const QString& Schema
         return;
     }
     fEditTrack.sel = {SchemaName, TableName};
-    btnEditorSelectTable->setText(
-        (sameTable(fEditTrack.cur, SchemaName, TableName) ? QStringLiteral(" Refresh:  ") : QStringLiteral(" Change to:  ")) +
-        TableName);
+    btnEditorSelectTable->setText((sameTable(fEditTrack.cur, SchemaName, TableName) ? QStringLiteral(" Refresh:  ")
+                                                                                    : QStringLiteral(" Change to:  ")) +
+                                  TableName);
     pnlEditHdr->show();
     if (fEditTrack.edt.Table.isEmpty()) btnEditorSelectTableClick();
 }
@@ -298,8 +311,8 @@ void TfrmKvdMain::btnEditorRefreshClick()
     fShowProgress = false;
     EndQueryProgress();
 
-    const TEditLoadResult r = LoadEditValues(*sql, fEditTrack, edtEditorWhere->currentText(),
-                                             QStringLiteral("1") + LimitClause(1), ports);
+    const TEditLoadResult r =
+        LoadEditValues(*sql, fEditTrack, edtEditorWhere->currentText(), QStringLiteral("1") + LimitClause(1), ports);
     if (r.Ok) {
         // the WHERE text heads its table's history
         TStringList hist;
@@ -327,6 +340,7 @@ void TfrmKvdMain::btnEditorRefreshClick()
         pnlEditor->show();
         pnlEditorButtons->show();
         pnlEditScriptResize();
+        sgEditorSelectCell(currentCol(sgEditorView), currentRow(sgEditorView));
     } else {
         lblEditorInvalid->show();
     }
@@ -344,13 +358,16 @@ void TfrmKvdMain::BuildEditScript()
     const QString script = KvdEditTrack::BuildEditScript(fEditTrack);
     const int caret = memEditScript->CaretPos();
     memEditScript->SetText(script);
-    memEditScript->SetCaretPos(std::min(caret, int(memEditScript->Text().size())));
+    memEditScript->SetCaretPos(std::min(caret, int(script.size())));
     memEditScriptChange();
 }
 
 void TfrmKvdMain::sgEditorSetEditText(int ACol, int ARow, const QString& Value)
 {
-    if (KvdEditTrack::SetCellText(fEditTrack, ACol, ARow, Value)) BuildEditScript();
+    if (!KvdEditTrack::SetCellText(fEditTrack, ACol, ARow, Value)) return;
+    BuildEditScript();
+    // the row may have become resettable
+    sgEditorSelectCell(ACol, ARow);
 }
 
 void TfrmKvdMain::sgEditorSelectCell(int ACol, int ARow)
@@ -361,21 +378,6 @@ void TfrmKvdMain::sgEditorSelectCell(int ACol, int ARow)
     btnEditorCopyGrid->setEnabled(c.CopyGrid);
     btnEditorResetLine->setEnabled(c.Reset);
 }
-
-namespace {
-// The grid row of the view's current cell; -1 for none.
-int currentRow(TStringGridView* View)
-{
-    const QModelIndex i = View->currentIndex();
-    return i.isValid() ? View->GridModel()->GridRow(i.row()) : -1;
-}
-
-int currentCol(TStringGridView* View)
-{
-    const QModelIndex i = View->currentIndex();
-    return i.isValid() ? View->GridModel()->GridCol(i.column()) : 1;
-}
-}  // namespace
 
 void TfrmKvdMain::btnEditorAddRecordClick()
 {
@@ -404,8 +406,10 @@ void TfrmKvdMain::btnEditorDeleteLineClick()
     const int col = currentCol(sgEditorView);
     const KvdEditTrack::TEditRowAction a = KvdEditTrack::DeleteEditRow(fEditTrack, row);
     if (a == KvdEditTrack::TEditRowAction::None) return;
-    if (a == KvdEditTrack::TEditRowAction::Removed) removeEditorRow(row);
-    else sgEditor->SetCells(0, row, KvdEditTrack::EditRowLabel(fEditTrack, row));
+    if (a == KvdEditTrack::TEditRowAction::Removed)
+        removeEditorRow(row);
+    else
+        sgEditor->SetCells(0, row, KvdEditTrack::EditRowLabel(fEditTrack, row));
     sgEditorSelectCell(col, currentRow(sgEditorView));
     BuildEditScript();
 }
@@ -416,15 +420,18 @@ void TfrmKvdMain::btnEditorResetLineClick()
     const int col = currentCol(sgEditorView);
     const KvdEditTrack::TEditRowAction a = KvdEditTrack::ResetEditRow(fEditTrack, row);
     if (a == KvdEditTrack::TEditRowAction::None) return;
-    if (a == KvdEditTrack::TEditRowAction::Removed) removeEditorRow(row);
-    else sgEditor->SetRowCells(row, KvdEditTrack::EditRowCells(fEditTrack, row));
+    if (a == KvdEditTrack::TEditRowAction::Removed)
+        removeEditorRow(row);
+    else
+        sgEditor->SetRowCells(row, KvdEditTrack::EditRowCells(fEditTrack, row));
     sgEditorSelectCell(col, currentRow(sgEditorView));
     BuildEditScript();
 }
 
 void TfrmKvdMain::memEditScriptChange()
 {
-    const bool on = memEditScript->Text().size() > 7;
+    // more than 7 characters: beyond 28 bytes of UTF-8 there are at least 8
+    const bool on = memEditScript->length() > 28 || memEditScript->Text().size() > 7;
     for (QPushButton* b : {btnEditorCommit, btnEditorClear, btnEditorCopy}) b->setEnabled(on);
 }
 
@@ -457,10 +464,7 @@ void TfrmKvdMain::btnEditorCopyClick()
     memEditScript->SetCaretPos(caret);
 }
 
-void TfrmKvdMain::btnEditorCopyGridClick()
-{
-    CopyGridToClipboard(sgEditor, QStringLiteral("\t"));
-}
+void TfrmKvdMain::btnEditorCopyGridClick() { CopyGridToClipboard(sgEditor, QStringLiteral("\t")); }
 
 void TfrmKvdMain::mnuTableEditData1Click()
 {
