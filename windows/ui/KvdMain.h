@@ -698,6 +698,8 @@ private:
     TEditPorts editPorts();
     // The grid rows from Row on, shown again from the tracker after a row went.
     void removeEditorRow(int Row);
+    // Shows the outcome of Delete or Reset on grid row Row and builds the script again.
+    void rowCommandDone(int Row, KvdEditTrack::TEditRowAction Action);
     // cur := sel, with its WHERE history and captions.
     void takeEditorTable();
     TEditorTrack fEditTrack;

@@ -403,27 +403,26 @@ void TfrmKvdMain::removeEditorRow(int Row)
 void TfrmKvdMain::btnEditorDeleteLineClick()
 {
     const int row = currentRow(sgEditorView);
-    const int col = currentCol(sgEditorView);
-    const KvdEditTrack::TEditRowAction a = KvdEditTrack::DeleteEditRow(fEditTrack, row);
-    if (a == KvdEditTrack::TEditRowAction::None) return;
-    if (a == KvdEditTrack::TEditRowAction::Removed)
-        removeEditorRow(row);
-    else
-        sgEditor->SetCells(0, row, KvdEditTrack::EditRowLabel(fEditTrack, row));
-    sgEditorSelectCell(col, currentRow(sgEditorView));
-    BuildEditScript();
+    rowCommandDone(row, KvdEditTrack::DeleteEditRow(fEditTrack, row));
 }
 
 void TfrmKvdMain::btnEditorResetLineClick()
 {
     const int row = currentRow(sgEditorView);
+    rowCommandDone(row, KvdEditTrack::ResetEditRow(fEditTrack, row));
+}
+
+void TfrmKvdMain::rowCommandDone(int Row, KvdEditTrack::TEditRowAction Action)
+{
+    using A = KvdEditTrack::TEditRowAction;
+    if (Action == A::None) return;
     const int col = currentCol(sgEditorView);
-    const KvdEditTrack::TEditRowAction a = KvdEditTrack::ResetEditRow(fEditTrack, row);
-    if (a == KvdEditTrack::TEditRowAction::None) return;
-    if (a == KvdEditTrack::TEditRowAction::Removed)
-        removeEditorRow(row);
+    if (Action == A::Removed)
+        removeEditorRow(Row);
+    else if (Action == A::Reset)
+        sgEditor->SetRowCells(Row, KvdEditTrack::EditRowCells(fEditTrack, Row));
     else
-        sgEditor->SetRowCells(row, KvdEditTrack::EditRowCells(fEditTrack, row));
+        sgEditor->SetCells(0, Row, KvdEditTrack::EditRowLabel(fEditTrack, Row));
     sgEditorSelectCell(col, currentRow(sgEditorView));
     BuildEditScript();
 }
