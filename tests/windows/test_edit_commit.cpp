@@ -268,6 +268,22 @@ TEST(EditCommit, BoxTextIsAllOrNothing)
     EXPECT_EQ(e.readBack("SELECT name FROM t WHERE id = 1"), "a\r\n");
 }
 
+TEST(EditCommit, FailureAtTheEndRollsBack)
+{
+    // a deferred foreign key is checked only when the savepoint commits
+    EditDB e("PRAGMA foreign_keys = ON; CREATE TABLE p(id INTEGER PRIMARY KEY);"
+             "CREATE TABLE c(id INTEGER PRIMARY KEY, pid INTEGER REFERENCES p(id) DEFERRABLE INITIALLY DEFERRED);"
+             "INSERT INTO p VALUES (1); INSERT INTO c VALUES (1, 1);");
+    ASSERT_TRUE(e.loadTable("c"));
+    e.type("pid", 1, "9");
+    const TEditCommitResult r = e.commit();
+    EXPECT_EQ(r.Status, "Error: One update failed and no updates succeeded");
+    EXPECT_EQ(r.BoxText, "UPDATE c SET pid = 9 WHERE id = 1;\r\n\r\n"
+                         "  -- Item failed: DB Error: FOREIGN KEY constraint failed\r\nRELEASE lodestaff_edit;\r\n\r\n");
+    EXPECT_TRUE(sqlite3_get_autocommit(e.db.Handle()));
+    EXPECT_EQ(e.readBack("SELECT pid FROM c"), "1\r\n");
+}
+
 TEST(EditLoad, FailuresAndTheRowidKey)
 {
     EditDB e("CREATE TABLE t(id INTEGER PRIMARY KEY, v TEXT); INSERT INTO t VALUES (1, 'a');"
