@@ -491,6 +491,7 @@ void TfrmKvdMain::buildMenus()
     buildPopOutsAndTables();
 
     // value editor
+    buildValueEditor();
 
     // results-cell actions
 
