@@ -323,6 +323,9 @@ bool TSQLite3Database::RunRebuildPlan(const TRebuildPlan& Plan)
     };
     const QString& table = Plan.Table;
     for (const QString& s : Plan.Before) run(s);
+    // Each worker thread of the sorter holds a buffer of its own: the new indexes are sorted in
+    // one, which keeps memory flat with the row count and is not slower here.
+    const int threads = sqlite3_limit(FHandle, SQLITE_LIMIT_WORKER_THREADS, 0);
     bool ok = CheckResult(sqlite3_exec(FHandle, "BEGIN IMMEDIATE TRANSACTION;", nullptr, nullptr, nullptr));
     const bool began = ok;
     QString oldCount;
@@ -377,6 +380,7 @@ bool TSQLite3Database::RunRebuildPlan(const TRebuildPlan& Plan)
         FLastErr = err;
     }
     for (const QString& s : Plan.Restore) sqlite3_exec(FHandle, s.toUtf8().constData(), nullptr, nullptr, nullptr);
+    sqlite3_limit(FHandle, SQLITE_LIMIT_WORKER_THREADS, threads);
     return scope.Finish(ok);
 }
 

@@ -81,7 +81,9 @@ TEST(RebuildSchema, SourceExpressionsFillNewColumns)
     r.NewColumns = {"a", "n", "b", "d", "e"};
     r.OldColumns = {"a", "", "b", "", "no such column"};
     r.SourceExprs = {"", "''", "", "'it''s'", "a * 10"};
+    const int threads = sqlite3_limit(db->Handle(), SQLITE_LIMIT_WORKER_THREADS, -1);
     ASSERT_TRUE(db->RebuildTable(r)) << db->LastError().toStdString();
+    EXPECT_EQ(sqlite3_limit(db->Handle(), SQLITE_LIMIT_WORKER_THREADS, -1), threads);
     EXPECT_EQ(CSV(*db, "SELECT quote(a), quote(n), quote(b), quote(d), quote(e) FROM t ORDER BY a"),
               CSV(*db, "VALUES(1, '''''', '''x''', '''it''''s''', 10), (2, '''''', '''y''', '''it''''s''', 20)"));
 

@@ -10,7 +10,6 @@
 #include "KvdView.h"
 #include "KvdViewLayout.h"
 #include "StdSQLite3.h"
-#include "TMenuItem.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -96,7 +95,7 @@ void TfrmKvdMain::btnTableAlterClick()
     if (!sql || curTable.isEmpty()) return;
     const QString schema = curSchema.isEmpty() ? QStringLiteral("main") : curSchema;
     if (!(fTableCmds && sql->TableExists(curTable, schema))) {
-        if (sql->ViewExists(curTable, QStringLiteral("main"))) editViewInDesigner(curTable, curSchema);
+        if (sql->ViewExists(curTable, schema)) editViewInDesigner(curTable, schema);
         return;
     }
     auto progress = [this](const std::function<bool()>& run) { return runUnderQueryProgress(run); };
