@@ -52,20 +52,20 @@ bool WriteShellScript(const QString& file, const QString& script)
 
 bool Make(const QString& file, int rows)
 {
-    const QString sql = QString(
-        "PRAGMA page_size=4096; PRAGMA journal_mode=WAL;"
-        "CREATE TABLE t(id INTEGER PRIMARY KEY, a TEXT, b TEXT, r REAL, n INTEGER);"
-        "CREATE TABLE log(id, at);"
-        "CREATE TABLE ch(tid INTEGER REFERENCES t(id) ON DELETE CASCADE, v);"
-        "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM c WHERE i < %1)"
-        " INSERT INTO t SELECT i, hex(randomblob(10)), hex(randomblob(10)), i / 7.0, i % 1000 FROM c;"
-        "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM c WHERE i < %2)"
-        " INSERT INTO ch SELECT i * 5, i FROM c;"
-        "CREATE INDEX t_a ON t(a); CREATE INDEX t_n ON t(n, r);"
-        "CREATE INDEX ch_tid ON ch(tid);"
-        "CREATE TRIGGER t_ins AFTER INSERT ON t BEGIN INSERT INTO log VALUES(new.id, 1); END;")
-                            .arg(rows)
-                            .arg(rows / 5);
+    const QString sql =
+        QString("PRAGMA page_size=4096; PRAGMA journal_mode=WAL;"
+                "CREATE TABLE t(id INTEGER PRIMARY KEY, a TEXT, b TEXT, r REAL, n INTEGER);"
+                "CREATE TABLE log(id, at);"
+                "CREATE TABLE ch(tid INTEGER REFERENCES t(id) ON DELETE CASCADE, v);"
+                "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM c WHERE i < %1)"
+                " INSERT INTO t SELECT i, hex(randomblob(10)), hex(randomblob(10)), i / 7.0, i % 1000 FROM c;"
+                "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM c WHERE i < %2)"
+                " INSERT INTO ch SELECT i * 5, i FROM c;"
+                "CREATE INDEX t_a ON t(a); CREATE INDEX t_n ON t(n, r);"
+                "CREATE INDEX ch_tid ON ch(tid);"
+                "CREATE TRIGGER t_ins AFTER INSERT ON t BEGIN INSERT INTO log VALUES(new.id, 1); END;")
+            .arg(rows)
+            .arg(rows / 5);
     return RunProcess("sqlite3", {file, sql}).ok;
 }
 
@@ -102,8 +102,9 @@ int main(int argc, char** argv)
     fresh(small)();
     const BenchRun smallRun = RunProcess(SelfPath(), {"--ours", work});
     const double growthMiB = double(r.oursRss - smallRun.peakRssKiB) / 1024.0;
-    std::printf("table_rebuild: peak RSS ours=%ld KiB (100k rows: %ld KiB, growth %.1f MiB, target <= 8) sqlite3=%ld KiB\n",
-                r.oursRss, smallRun.peakRssKiB, growthMiB, r.baseRss);
+    std::printf(
+        "table_rebuild: peak RSS ours=%ld KiB (100k rows: %ld KiB, growth %.1f MiB, target <= 8) sqlite3=%ld KiB\n",
+        r.oursRss, smallRun.peakRssKiB, growthMiB, r.baseRss);
     PrintBenchLine("table_rebuild", r, 1.2);
     return r.ok && smallRun.ok && growthMiB <= 8 ? 0 : 1;
 }

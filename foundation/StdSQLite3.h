@@ -44,7 +44,7 @@ QByteArray XMLValueEncode(const QByteArray& Value);
 
 // What a rebuild is asked to do (see TSQLite3Database::RebuildTable).
 struct TRebuildRequest {
-    QString Schema;                // '' is main; every statement and look-up names it
+    QString Schema; // '' is main; every statement and look-up names it
     QString TableName;
     QString NewName;               // '' keeps the stored name; else the same name in another letter case
     QString CreateTail;            // "CREATE TABLE <temp name>" + CreateTail makes the new table
@@ -52,7 +52,7 @@ struct TRebuildRequest {
     // Per new column ('' or no list: copy its old column); else an SQL expression written as
     // given, and that column's old name is not used.
     QStringList SourceExprs;
-    QStringList PostStatements;    // run after the copy, in the schema as written
+    QStringList PostStatements; // run after the copy, in the schema as written
     bool CarryIndexes = false, CarryTriggers = false;
 };
 

@@ -39,10 +39,7 @@ QString Refusal(const QString& table, const QString& why)
     return QStringLiteral("Rebuild of ") + table + QStringLiteral(": ") + why;
 }
 
-QString SchemaOf(const QString& schema)
-{
-    return schema.isEmpty() ? QStringLiteral("main") : schema;
-}
+QString SchemaOf(const QString& schema) { return schema.isEmpty() ? QStringLiteral("main") : schema; }
 
 } // namespace
 
@@ -135,12 +132,12 @@ TRebuildPlan PlanTableRebuild(const TRebuildRequest& Request, const TRebuildFact
     }
     // The AUTOINCREMENT counter goes on from the larger of the old one and the copied rows'.
     if (Facts.HasSequenceTable && HasWord(Request.CreateTail, "AUTOINCREMENT")) {
-        st.append(QStringLiteral("INSERT INTO ") + seq + QStringLiteral("(\"name\",\"seq\") SELECT ") + QuoteSQLText(tmp) +
-                  QStringLiteral(", \"seq\" FROM ") + seq + QStringLiteral(" WHERE \"name\"=") + QuoteSQLText(name) +
-                  QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM ") + seq + QStringLiteral(" WHERE \"name\"=") +
-                  QuoteSQLText(tmp) + QStringLiteral(");"));
-        st.append(QStringLiteral("UPDATE ") + seq + QStringLiteral(" SET \"seq\"=max(\"seq\", (SELECT \"seq\" FROM ") + seq +
-                  QStringLiteral(" WHERE \"name\"=") + QuoteSQLText(name) + QStringLiteral(")) WHERE \"name\"=") +
+        st.append(QStringLiteral("INSERT INTO ") + seq + QStringLiteral("(\"name\",\"seq\") SELECT ") +
+                  QuoteSQLText(tmp) + QStringLiteral(", \"seq\" FROM ") + seq + QStringLiteral(" WHERE \"name\"=") +
+                  QuoteSQLText(name) + QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM ") + seq +
+                  QStringLiteral(" WHERE \"name\"=") + QuoteSQLText(tmp) + QStringLiteral(");"));
+        st.append(QStringLiteral("UPDATE ") + seq + QStringLiteral(" SET \"seq\"=max(\"seq\", (SELECT \"seq\" FROM ") +
+                  seq + QStringLiteral(" WHERE \"name\"=") + QuoteSQLText(name) + QStringLiteral(")) WHERE \"name\"=") +
                   QuoteSQLText(tmp) + u';');
     }
     st.append(QStringLiteral("DROP TABLE ") + P + DQ(name) + u';');
@@ -173,15 +170,17 @@ TRebuildPlan PlanTableRebuild(const TRebuildRequest& Request, const TRebuildFact
     TRebuildCheck own;
     own.Kind = TRebuildCheck::ckForeignKeys;
     own.Object = name;
-    own.Statements = {QStringLiteral("SELECT \"table\" FROM pragma_foreign_key_check(") + QuoteSQLText(name) + inSchema + u';'};
+    own.Statements = {QStringLiteral("SELECT \"table\" FROM pragma_foreign_key_check(") + QuoteSQLText(name) +
+                      inSchema + u';'};
     plan.Checks.append(own);
     for (const QString& child : Facts.ChildTables) {
         if (SameName(child, name)) continue;
         TRebuildCheck c;
         c.Kind = TRebuildCheck::ckForeignKeys;
         c.Object = child;
-        c.Statements = {QStringLiteral("SELECT \"table\" FROM pragma_foreign_key_check(") + QuoteSQLText(child) + inSchema +
-                        QStringLiteral(" WHERE lower(\"parent\")=lower(") + QuoteSQLText(name) + QStringLiteral(");")};
+        c.Statements = {QStringLiteral("SELECT \"table\" FROM pragma_foreign_key_check(") + QuoteSQLText(child) +
+                        inSchema + QStringLiteral(" WHERE lower(\"parent\")=lower(") + QuoteSQLText(name) +
+                        QStringLiteral(");")};
         plan.Checks.append(c);
     }
     return plan;
@@ -215,9 +214,11 @@ bool TSQLite3Database::ReadRebuildFacts(const QString& Schema, const QString& Ta
     Facts.StoredName = r[0].left(sep);
     Facts.StoredSQL = r[0].mid(sep + 1);
     const QString name = Facts.StoredName;
-    const QString dependants = QStringLiteral(" WHERE \"type\"=?2 AND lower(\"tbl_name\")=lower(?1) AND \"sql\" IS NOT NULL");
+    const QString dependants =
+        QStringLiteral(" WHERE \"type\"=?2 AND lower(\"tbl_name\")=lower(?1) AND \"sql\" IS NOT NULL");
     if (!rows(QStringLiteral("SELECT \"name\" FROM pragma_table_info(?1, ?2)"), {name, schema}, Facts.Columns) ||
-        !rows(QStringLiteral("SELECT \"sql\" FROM ") + master + dependants, {name, QStringLiteral("index")}, Facts.Indexes) ||
+        !rows(QStringLiteral("SELECT \"sql\" FROM ") + master + dependants, {name, QStringLiteral("index")},
+              Facts.Indexes) ||
         !rows(QStringLiteral("SELECT \"sql\" FROM ") + master + dependants, {name, QStringLiteral("trigger")},
               Facts.Triggers) ||
         (!isTemp && !rows(QStringLiteral("SELECT \"sql\" FROM \"temp\".\"sqlite_master\"") + dependants,
@@ -263,10 +264,10 @@ bool TSQLite3Database::TriggersOf(const QString& Schema, const QString& Name, QS
     QStringList from = {schema};
     if (!isTemp) from.append(QStringLiteral("temp"));
     for (const QString& s : from) {
-        std::unique_ptr<TSQLite3Statement> st =
-            PrepareInternal(QStringLiteral("SELECT \"sql\" FROM ") + DQ(s) +
-                            QStringLiteral(".\"sqlite_master\" WHERE \"type\"='trigger' AND lower(\"tbl_name\")=lower(?1) "
-                                           "AND \"sql\" IS NOT NULL ORDER BY rowid"));
+        std::unique_ptr<TSQLite3Statement> st = PrepareInternal(
+            QStringLiteral("SELECT \"sql\" FROM ") + DQ(s) +
+            QStringLiteral(".\"sqlite_master\" WHERE \"type\"='trigger' AND lower(\"tbl_name\")=lower(?1) "
+                           "AND \"sql\" IS NOT NULL ORDER BY rowid"));
         if (!st) return false;
         st->BindText(1, Name);
         int rc;
@@ -397,9 +398,9 @@ bool TSQLite3Database::RebuildTable(const TRebuildRequest& Request)
     return PlanRebuild(Request, plan) && scope.Finish(RunRebuildPlan(plan));
 }
 
-bool TSQLite3Database::RebuildTable(const QString& TableName, const QString& CreateTail,
-                                    const QStringList& NewColumns, const QStringList& OldColumns,
-                                    const QStringList& PostStatements, bool CarryIndexes, bool CarryTriggers)
+bool TSQLite3Database::RebuildTable(const QString& TableName, const QString& CreateTail, const QStringList& NewColumns,
+                                    const QStringList& OldColumns, const QStringList& PostStatements, bool CarryIndexes,
+                                    bool CarryTriggers)
 {
     TRebuildRequest request;
     request.TableName = TableName;

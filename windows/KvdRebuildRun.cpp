@@ -74,8 +74,8 @@ TRebuildRunResult AlterTable(TSQLite3Database& DB, const QString& Schema, const 
     } catch (...) {
         ok = false;
     }
-    r.Status = ok ? QStringLiteral("Table ") + Quoted(Table) + QStringLiteral(" altered and re-named to ") + Quoted(newName) +
-                        QStringLiteral(" successfully.")
+    r.Status = ok ? QStringLiteral("Table ") + Quoted(Table) + QStringLiteral(" altered and re-named to ") +
+                        Quoted(newName) + QStringLiteral(" successfully.")
                   : QStringLiteral("Error changing table ") + Quoted(Table) + QStringLiteral(" to ") + Quoted(newName) +
                         QStringLiteral(": ") + DB.LastError();
     return r;

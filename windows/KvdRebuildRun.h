@@ -22,7 +22,8 @@ struct TRebuildRunResult {
 
 namespace KvdRebuildRun {
 // The rebuild of In, all or nothing; false with Error holding the reason.
-bool RunRebuild(TSQLite3Database& DB, const KvdTableOps::TRebuildInputs& In, const TRebuildRunPorts& Ports, QString& Error);
+bool RunRebuild(TSQLite3Database& DB, const KvdTableOps::TRebuildInputs& In, const TRebuildRunPorts& Ports,
+                QString& Error);
 // Table (of Schema, read with OldCount columns) altered to the designer's layout L: the
 // data-loss question when columns are left unmapped, the rebuild, then a rename when L's name
 // differs from Table other than in letter case.

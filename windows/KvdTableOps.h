@@ -18,17 +18,17 @@ namespace KvdTableOps {
 //   sources are the OldNames (the changed column's former name).
 // Indexes and triggers come from L and are made after the copy, in L's order.
 struct TRebuildInputs {
-    QString Schema;               // '' is main
-    QString Table;                // the table as stored
-    QString NewName;              // '' or Table in another letter case
-    QString CreateTail;           // L's CREATE TABLE statement after its name
-    QStringList Targets;          // L's column names
-    QStringList Sources;          // per target: the old column, '' for a new one
-    QStringList SourceExprs;      // per target: '' copies Sources[i], else the SQL written as given
-    QStringList PostStatements;   // L's CREATE INDEX and CREATE TRIGGER statements
-    int M = 0;                    // targets with an old column
-    int N = 0;                    // columns of the table as read
-    QString Error;                // L gives no CREATE TABLE statement
+    QString Schema;             // '' is main
+    QString Table;              // the table as stored
+    QString NewName;            // '' or Table in another letter case
+    QString CreateTail;         // L's CREATE TABLE statement after its name
+    QStringList Targets;        // L's column names
+    QStringList Sources;        // per target: the old column, '' for a new one
+    QStringList SourceExprs;    // per target: '' copies Sources[i], else the SQL written as given
+    QStringList PostStatements; // L's CREATE INDEX and CREATE TRIGGER statements
+    int M = 0;                  // targets with an old column
+    int N = 0;                  // columns of the table as read
+    QString Error;              // L gives no CREATE TABLE statement
 };
 
 // L is created in Schema under its tblName (Table, or Table in another letter case); OldCount is N.

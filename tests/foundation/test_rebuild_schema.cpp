@@ -24,14 +24,15 @@ std::unique_ptr<TSQLite3Database> TwoSchemas()
     const QByteArray attach = "ATTACH " + QuoteSQLText(NewDBPath("aux")).toUtf8() + " AS aux;";
     RawExec(*db, attach.constData());
     for (const char* s : {"main", "aux"}) {
-        const QByteArray sql = QString("CREATE TABLE %1.t(id INTEGER PRIMARY KEY AUTOINCREMENT, a, b);"
-                                       "CREATE TABLE %1.log(x);"
-                                       "CREATE INDEX %1.t_a ON t(a);"
-                                       "CREATE TRIGGER %1.t_ins AFTER INSERT ON t BEGIN INSERT INTO log VALUES(new.a); END;"
-                                       "INSERT INTO %1.t(a, b) VALUES('%1', 1), ('%1', 2), ('%1', 3);"
-                                       "DELETE FROM %1.t WHERE id = 3;")
-                                   .arg(s)
-                                   .toUtf8();
+        const QByteArray sql =
+            QString("CREATE TABLE %1.t(id INTEGER PRIMARY KEY AUTOINCREMENT, a, b);"
+                    "CREATE TABLE %1.log(x);"
+                    "CREATE INDEX %1.t_a ON t(a);"
+                    "CREATE TRIGGER %1.t_ins AFTER INSERT ON t BEGIN INSERT INTO log VALUES(new.a); END;"
+                    "INSERT INTO %1.t(a, b) VALUES('%1', 1), ('%1', 2), ('%1', 3);"
+                    "DELETE FROM %1.t WHERE id = 3;")
+                .arg(s)
+                .toUtf8();
         RawExec(*db, sql.constData());
     }
     return db;
@@ -52,8 +53,7 @@ TEST(RebuildSchema, AnAttachedTableIsRebuiltInItsSchemaOnly)
     r.CarryIndexes = r.CarryTriggers = true;
     TRebuildPlan plan;
     ASSERT_TRUE(db->PlanRebuild(r, plan)) << db->LastError().toStdString();
-    for (const QString& s : plan.Statements)
-        EXPECT_TRUE(s.contains("\"aux\".")) << s.toStdString();
+    for (const QString& s : plan.Statements) EXPECT_TRUE(s.contains("\"aux\".")) << s.toStdString();
     ASSERT_TRUE(db->RunRebuildPlan(plan)) << db->LastError().toStdString();
 
     EXPECT_EQ(Objects(*db, "main") + "\n" + CSV(*db, "SELECT * FROM main.t") + CSV(*db, "SELECT * FROM main.log") +
@@ -87,7 +87,11 @@ TEST(RebuildSchema, SourceExpressionsFillNewColumns)
     EXPECT_EQ(CSV(*db, "SELECT quote(a), quote(n), quote(b), quote(d), quote(e) FROM t ORDER BY a"),
               CSV(*db, "VALUES(1, '''''', '''x''', '''it''''s''', 10), (2, '''''', '''y''', '''it''''s''', 20)"));
 
-    struct Case { const char* name; QStringList oldCols, exprs; const char* error; };
+    struct Case {
+        const char* name;
+        QStringList oldCols, exprs;
+        const char* error;
+    };
     const Case refused[] = {
         {"an empty old column without expression", {"a", ""}, {}, "Rebuild of t: no column "},
         {"expressions of another length", {"a", "b"}, {"", "", ""}, "Rebuild of t: column lists differ in length"},

@@ -39,9 +39,9 @@ inline QMap<QString, QStringList> Cells(sqlite3* db, const QString& schema, cons
 {
     QMap<QString, QStringList> out;
     const QString t = Q(schema) + u'.' + Q(table);
-    const bool noRowid = Values(db, "SELECT wr FROM pragma_table_list(" + QuoteSQLText(table) + ", " +
-                                        QuoteSQLText(schema) + ")")
-                             .value(0) == "1";
+    const bool noRowid =
+        Values(db, "SELECT wr FROM pragma_table_list(" + QuoteSQLText(table) + ", " + QuoteSQLText(schema) + ")")
+            .value(0) == "1";
     QString order = QStringLiteral("rowid");
     if (noRowid) {
         QStringList pk;
@@ -50,17 +50,18 @@ inline QMap<QString, QStringList> Cells(sqlite3* db, const QString& schema, cons
             pk.append(Q(c));
         order = pk.join(u',');
     }
-    for (const QString& c : Values(db, "SELECT name FROM pragma_table_info(" + QuoteSQLText(table) + ", " +
-                                           QuoteSQLText(schema) + ")"))
-        out[c] = Values(db, "SELECT typeof(" + Q(c) + ") || ':' || quote(" + Q(c) + ") FROM " + t + " ORDER BY " + order);
+    for (const QString& c :
+         Values(db, "SELECT name FROM pragma_table_info(" + QuoteSQLText(table) + ", " + QuoteSQLText(schema) + ")"))
+        out[c] =
+            Values(db, "SELECT typeof(" + Q(c) + ") || ':' || quote(" + Q(c) + ") FROM " + t + " ORDER BY " + order);
     return out;
 }
 
 struct TState {
-    QMap<QString, QString> Sql;                             // "schema.name" -> sql (lower-cased key)
-    QMap<QString, QString> Tables;                          // lower-cased key -> name as stored
-    QMap<QString, QMap<QString, QStringList>> TableCells;   // lower-cased key -> column -> cells
-    QMap<QString, QString> Sequence;                        // "schema.name" -> seq
+    QMap<QString, QString> Sql;                           // "schema.name" -> sql (lower-cased key)
+    QMap<QString, QString> Tables;                        // lower-cased key -> name as stored
+    QMap<QString, QMap<QString, QStringList>> TableCells; // lower-cased key -> column -> cells
+    QMap<QString, QString> Sequence;                      // "schema.name" -> seq
 };
 
 inline QString Key(const QString& schema, const QString& name) { return (schema + u'.' + name).toLower(); }
@@ -69,8 +70,8 @@ inline TState Take(TSQLite3Database& db, const QStringList& schemas = {QStringLi
 {
     TState s;
     for (const QString& sc : schemas) {
-        for (const QString& row : Values(db.Handle(), "SELECT type, name, coalesce(sql, '') FROM " + Q(sc) +
-                                                          ".sqlite_master")) {
+        for (const QString& row :
+             Values(db.Handle(), "SELECT type, name, coalesce(sql, '') FROM " + Q(sc) + ".sqlite_master")) {
             const QStringList f = row.split(u'|');
             const QString type = f.value(0), name = f.value(1);
             s.Sql[Key(sc, name)] = f.mid(2).join(u'|');
@@ -106,15 +107,15 @@ inline QString Dump(TSQLite3Database& db, const QStringList& schemas = {QStringL
 // What a rebuild of Schema.Table must have kept.
 struct TExpect {
     QString Schema = QStringLiteral("main");
-    QString Table;                      // as before
-    QString NewTable;                   // its name afterwards ('' the same)
-    QMap<QString, QString> Renamed;     // old column -> new column
-    QStringList Dropped;                // columns no longer there
-    QStringList Unchanged;              // objects whose stored SQL stays as it was
-    QStringList Views;                  // views that must read
-    QStringList Objects;                // indexes and triggers the rebuilt table must have
-    QString CascadeDelete;              // run with foreign keys on afterwards ...
-    QString CascadeCheck;               // ... then this query must give "0"
+    QString Table;                  // as before
+    QString NewTable;               // its name afterwards ('' the same)
+    QMap<QString, QString> Renamed; // old column -> new column
+    QStringList Dropped;            // columns no longer there
+    QStringList Unchanged;          // objects whose stored SQL stays as it was
+    QStringList Views;              // views that must read
+    QStringList Objects;            // indexes and triggers the rebuilt table must have
+    QString CascadeDelete;          // run with foreign keys on afterwards ...
+    QString CascadeCheck;           // ... then this query must give "0"
 };
 
 inline void ExpectKept(TSQLite3Database& db, const TState& before, const TExpect& e)
@@ -138,8 +139,8 @@ inline void ExpectKept(TSQLite3Database& db, const TState& before, const TExpect
         const QString name = isRebuilt ? newName : before.Tables.value(it.key());
         SCOPED_TRACE(("table " + name).toStdString());
         if (isRebuilt) {
-            EXPECT_EQ(Values(h, "SELECT name FROM " + Q(e.Schema) + ".sqlite_master WHERE type = 'table' AND name = " +
-                                    QuoteSQLText(name)),
+            EXPECT_EQ(Values(h, "SELECT name FROM " + Q(e.Schema) +
+                                    ".sqlite_master WHERE type = 'table' AND name = " + QuoteSQLText(name)),
                       QStringList({name}));
         }
         const QMap<QString, QStringList> now = Cells(h, schema, name);
@@ -162,18 +163,19 @@ inline void ExpectKept(TSQLite3Database& db, const TState& before, const TExpect
         EXPECT_GE(seq.toLongLong(), before.Sequence.value(seqKey).toLongLong());
     }
     for (const QString& o : e.Unchanged)
-        EXPECT_EQ(Values(h, "SELECT coalesce(sql, '') FROM " + Q(e.Schema) + ".sqlite_master WHERE name = " +
-                                QuoteSQLText(o))
-                      .join("\n"),
-                  before.Sql.value(Key(e.Schema, o)))
+        EXPECT_EQ(
+            Values(h, "SELECT coalesce(sql, '') FROM " + Q(e.Schema) + ".sqlite_master WHERE name = " + QuoteSQLText(o))
+                .join("\n"),
+            before.Sql.value(Key(e.Schema, o)))
             << o.toStdString();
     for (const QString& v : e.Views) {
         const QStringList r = Values(h, "SELECT count(*) FROM " + Q(e.Schema) + u'.' + Q(v));
         EXPECT_FALSE(r.value(0).startsWith("ERROR")) << v.toStdString() << ": " << r.value(0).toStdString();
     }
     for (const QString& o : e.Objects)
-        EXPECT_EQ(Values(h, "SELECT lower(tbl_name) FROM " + Q(e.Schema) + ".sqlite_master WHERE name = " + QuoteSQLText(o)),
-                  QStringList({newName.toLower()}))
+        EXPECT_EQ(
+            Values(h, "SELECT lower(tbl_name) FROM " + Q(e.Schema) + ".sqlite_master WHERE name = " + QuoteSQLText(o)),
+            QStringList({newName.toLower()}))
             << o.toStdString();
     if (!e.CascadeDelete.isEmpty()) {
         const QString fk = Values(h, "PRAGMA foreign_keys").value(0);

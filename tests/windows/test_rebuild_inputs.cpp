@@ -25,7 +25,8 @@ TTableLayout Read(TSQLite3Database& db, const QString& table, const QString& sch
 }
 
 const char* kFixture =
-    "CREATE TABLE t(id INTEGER PRIMARY KEY AUTOINCREMENT, \"order\" TEXT, \"group\" INT, \"a b\" REAL, \"select\" TEXT);"
+    "CREATE TABLE t(id INTEGER PRIMARY KEY AUTOINCREMENT, \"order\" TEXT, \"group\" INT, \"a b\" REAL, \"select\" "
+    "TEXT);"
     "CREATE TABLE c(tid REFERENCES t(id) ON DELETE CASCADE);"
     "CREATE TABLE audit(x);"
     "CREATE VIEW v AS SELECT id, \"order\" FROM t;"
@@ -70,12 +71,27 @@ TEST(RebuildInputs, FromALayout)
 
 TEST(RebuildInputs, DefaultLiteral)
 {
-    const struct { const char* in; const char* out; } cases[] = {
-        {"", "''"},           {"  ", "''"},        {"NULL", "NULL"},   {"null", "null"},
-        {"0", "0"},           {"-1.5", "-1.5"},    {"+2", "+2"},     {"abc", "'abc'"},
-        {"it's", "'it''s'"},  {"'x'", "'x'"},      {"\"x\"", "\"x\""}, {"(1 + 2)", "(1 + 2)"},
-        {"[x]", "[x]"},       {"`x`", "`x`"},      {"1,000", "'1,000'"},
-        {"CURRENT_TIMESTAMP", "CURRENT_TIMESTAMP"}, {"current_date", "current_date"},
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"", "''"},
+        {"  ", "''"},
+        {"NULL", "NULL"},
+        {"null", "null"},
+        {"0", "0"},
+        {"-1.5", "-1.5"},
+        {"+2", "+2"},
+        {"abc", "'abc'"},
+        {"it's", "'it''s'"},
+        {"'x'", "'x'"},
+        {"\"x\"", "\"x\""},
+        {"(1 + 2)", "(1 + 2)"},
+        {"[x]", "[x]"},
+        {"`x`", "`x`"},
+        {"1,000", "'1,000'"},
+        {"CURRENT_TIMESTAMP", "CURRENT_TIMESTAMP"},
+        {"current_date", "current_date"},
         {"1); DROP TABLE t; --", "'1); DROP TABLE t; --'"},
     };
     for (const auto& c : cases) EXPECT_EQ(DefaultLiteral(c.in), c.out) << c.in;
@@ -83,9 +99,12 @@ TEST(RebuildInputs, DefaultLiteral)
 
 TEST(RebuildInputs, ColumnNames)
 {
-    const struct { const char* in; const char* out; } adjusted[] = {
-        {"My Col.1", "My_Col_1"}, {" a  b ", "a_b"},   {"a\tb", "ab"},   {"\"q'u`o\"", "quo"},
-        {"x,y.z", "x_y_z"},       {"a . b", "a_b"},    {"", ""},         {"ok", "ok"},
+    const struct {
+        const char* in;
+        const char* out;
+    } adjusted[] = {
+        {"My Col.1", "My_Col_1"}, {" a  b ", "a_b"}, {"a\tb", "ab"}, {"\"q'u`o\"", "quo"},
+        {"x,y.z", "x_y_z"},       {"a . b", "a_b"},  {"", ""},       {"ok", "ok"},
     };
     for (const auto& c : adjusted) EXPECT_EQ(AdjustedColumnName(c.in), c.out) << c.in;
     const QStringList existing{"ID", "ID2", "Name"};
@@ -158,7 +177,8 @@ TEST(TableRebuild, AlterAndAddColumn)
         EXPECT_EQ(r.Status, "Success adding Column filled");
         RebuildChecks::ExpectKept(*db, before, e);
         EXPECT_EQ(Values(db->Handle(), "SELECT DISTINCT quote(filled) FROM t"), QStringList({"''"}));
-        EXPECT_EQ(Values(db->Handle(), "SELECT name FROM pragma_table_info('t') WHERE cid = 1"), QStringList({"filled"}));
+        EXPECT_EQ(Values(db->Handle(), "SELECT name FROM pragma_table_info('t') WHERE cid = 1"),
+                  QStringList({"filled"}));
     }
     {
         SCOPED_TRACE("add column, CURRENT_TIMESTAMP");
@@ -236,7 +256,8 @@ TEST(TableRebuild, RefusalsLeaveEverythingAsItWas)
         {"UNIQUE over duplicates", "", addUnique(""), "Error altering table: DB Error: UNIQUE constraint failed: "},
         {"UNIQUE ON CONFLICT IGNORE over duplicates", "", addUnique("IGNORE"),
          "Error altering table: Rebuild of t: copied 2 of 3 rows"},
-        {"an orphan already in c", "PRAGMA foreign_keys=OFF; INSERT INTO c VALUES(99); PRAGMA foreign_keys=ON;", [](TTableLayout& L) { L.Cols[1].fType = "TEXT"; },
+        {"an orphan already in c", "PRAGMA foreign_keys=OFF; INSERT INTO c VALUES(99); PRAGMA foreign_keys=ON;",
+         [](TTableLayout& L) { L.Cols[1].fType = "TEXT"; },
          "Error altering table: Rebuild of t: foreign key violation in c"},
         {"inside an open transaction", "BEGIN;", [](TTableLayout& L) { L.Cols[1].fType = "TEXT"; },
          "Error altering table: A table cannot be rebuilt inside an open transaction"},
@@ -267,7 +288,8 @@ TEST(TableRebuild, CancelRollsBack)
     TRebuildRunPorts ports;
     // The window's progress window: its Cancel interrupts the running statement.
     ports.Progress = [&](const std::function<bool()>& run) {
-        sqlite3_progress_handler(db->Handle(), 1000, [](void*) { return 1; }, nullptr);
+        sqlite3_progress_handler(
+            db->Handle(), 1000, [](void*) { return 1; }, nullptr);
         const bool ok = run();
         sqlite3_progress_handler(db->Handle(), 0, nullptr, nullptr);
         return ok;
@@ -299,7 +321,8 @@ TEST(TableRebuild, AnEditedViewKeepsItsInsteadOfTriggers)
     EXPECT_EQ(r.Status, "Successfuly updated View v...");
     EXPECT_EQ(Values(db->Handle(), "SELECT * FROM v"), QStringList({"1|2|3"}));
     EXPECT_EQ(Values(db->Handle(), "SELECT name FROM sqlite_master WHERE type = 'trigger'"), QStringList({"v_ins"}));
-    EXPECT_EQ(Values(db->Handle(), "SELECT name FROM sqlite_temp_master WHERE type = 'trigger'"), QStringList({"v_del"}));
+    EXPECT_EQ(Values(db->Handle(), "SELECT name FROM sqlite_temp_master WHERE type = 'trigger'"),
+              QStringList({"v_del"}));
     RawExec(*db, "INSERT INTO v(a, b) VALUES(5, 6); DELETE FROM v WHERE a = 1;");
     EXPECT_EQ(Values(db->Handle(), "SELECT * FROM main.t"), QStringList({"5|6"}));
     EXPECT_EQ(RebuildChecks::Dump(*db, {"aux"}), auxBefore);

@@ -49,7 +49,8 @@ bool readRebuildLayout(TSQLite3Database& DB, const QString& Schema, const QStrin
 
 QStringList sortedCI(QStringList l)
 {
-    std::sort(l.begin(), l.end(), [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    std::sort(l.begin(), l.end(),
+              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
     return l;
 }
 
@@ -107,12 +108,14 @@ void TfrmKvdMain::btnTableAlterClick()
         } else {
             const int n = int(L.Cols.size());
             if (n > 0 && !KvdDesignerCalls().GetDesignerTableLayout(L, sql.get(), false)) return;
-            const TRebuildRunResult r = KvdRebuildRun::AlterTable(*sql, curSchema, curTable, n, L, rebuildPorts(progress));
+            const TRebuildRunResult r =
+                KvdRebuildRun::AlterTable(*sql, curSchema, curTable, n, L, rebuildPorts(progress));
             msg = r.Status;
             if (r.Changed) RefreshSchema();
         }
     } catch (const std::exception& e) {
-        msg = QStringLiteral("Fatal exception reading ") + inDQ(curTable) + QStringLiteral(" - ") + QString::fromUtf8(e.what());
+        msg = QStringLiteral("Fatal exception reading ") + inDQ(curTable) + QStringLiteral(" - ") +
+              QString::fromUtf8(e.what());
     }
     if (!msg.isEmpty()) SetStatus(msg);
 }
@@ -141,19 +144,17 @@ void TfrmKvdMain::btnTableColAddClick()
         for (const TFieldLayout& c : L.Cols)
             if (!c.fName.trimmed().isEmpty()) existing.append(c.fName);
         existing = sortedCI(existing);
-        const TStringList suggestions = listOf(QStringList{QStringLiteral("ID"), QStringLiteral("Name"),
-                                                           QStringLiteral("UpdateTime")} +
-                                               existing);
+        const TStringList suggestions =
+            listOf(QStringList{QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("UpdateTime")} + existing);
         // 4
         QString name, proposal;
         bool first = true;
         for (;;) {
-            const QString a =
-                InputText(QStringLiteral("Add ") + type + QStringLiteral(" Column to ") + table,
-                          first ? QStringLiteral("New Column Name:")
-                                : QStringLiteral("Please confirm/change the adjusted Column Name:"),
-                          proposal, QString(), 60, false, &suggestions)
-                    .trimmed();
+            const QString a = InputText(QStringLiteral("Add ") + type + QStringLiteral(" Column to ") + table,
+                                        first ? QStringLiteral("New Column Name:")
+                                              : QStringLiteral("Please confirm/change the adjusted Column Name:"),
+                                        proposal, QString(), 60, false, &suggestions)
+                                  .trimmed();
             first = false;
             if (a.isEmpty()) return;
             proposal = ProposedColumnName(a, existing);
@@ -169,22 +170,22 @@ void TfrmKvdMain::btnTableColAddClick()
         }
         // 6-8
         const QString shown = name.size() > 30 ? name.left(28) + QStringLiteral("...") : name;
-        const TStringList values = listOf({QString(), QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("*"),
-                                           QStringLiteral("New"), QStringLiteral("NULL"),
-                                           QStringLiteral("CURRENT_TIMESTAMP")});
-        const QString def = NewColumnDefault(InputText(QStringLiteral("Adding Column ") + shown + QStringLiteral(" to ") + table,
-                                                       QStringLiteral("Default value for ") + type +
-                                                           QStringLiteral(" column ") + name + u'?',
-                                                       QString(), QString(), 60, false, &values));
-        const QString comment =
-            InputText(QStringLiteral("Confirm Adding ") + type + QStringLiteral(" Column ") + shown + QStringLiteral(": "),
-                      QStringLiteral("Supply a comment if needed, then click [ Accept ] to add column ") + inDQ(name) +
-                          QStringLiteral(" to table ") + inDQ(table) + u'.',
-                      QString(), kCancel, 60, false, &values);
+        const TStringList values =
+            listOf({QString(), QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("*"), QStringLiteral("New"),
+                    QStringLiteral("NULL"), QStringLiteral("CURRENT_TIMESTAMP")});
+        const QString def = NewColumnDefault(
+            InputText(QStringLiteral("Adding Column ") + shown + QStringLiteral(" to ") + table,
+                      QStringLiteral("Default value for ") + type + QStringLiteral(" column ") + name + u'?', QString(),
+                      QString(), 60, false, &values));
+        const QString comment = InputText(
+            QStringLiteral("Confirm Adding ") + type + QStringLiteral(" Column ") + shown + QStringLiteral(": "),
+            QStringLiteral("Supply a comment if needed, then click [ Accept ] to add column ") + inDQ(name) +
+                QStringLiteral(" to table ") + inDQ(table) + u'.',
+            QString(), kCancel, 60, false, &values);
         if (comment == kCancel) return;
         // 9-11
-        const TRebuildRunResult r =
-            KvdRebuildRun::AddColumn(*sql, curSchema, table, L, CurCol, name, type, def, comment, rebuildPorts(progress));
+        const TRebuildRunResult r = KvdRebuildRun::AddColumn(*sql, curSchema, table, L, CurCol, name, type, def,
+                                                             comment, rebuildPorts(progress));
         msg = r.Status;
         if (r.Changed) RefreshSchema();
     } catch (const std::exception& e) {

@@ -33,7 +33,7 @@ struct RebuildWindow {
     QString file;
     std::unique_ptr<TfrmKvdMain> w;
     QList<MessgPrompt> prompts;
-    QStringList answers;   // the InputText answers, in order ("" accepts the proposal)
+    QStringList answers; // the InputText answers, in order ("" accepts the proposal)
     MessgAnswer question = MessgAnswer::Yes();
     int designerCalls = 0;
 
@@ -113,18 +113,18 @@ TFieldLayout newColumn(const QString& name, const QString& type, const QString& 
     return c;
 }
 
-const char* kT =
-    "CREATE TABLE t(id INTEGER PRIMARY KEY AUTOINCREMENT, \"order\" TEXT, \"group\" INT, \"a b\" REAL, \"select\" TEXT);"
-    "CREATE TABLE c(tid REFERENCES t(id) ON DELETE CASCADE);"
-    "CREATE TABLE audit(x);"
-    "CREATE VIEW v AS SELECT id, \"order\" FROM t;"
-    "CREATE INDEX t_order ON t(\"order\");"
-    "CREATE TRIGGER t_ins AFTER INSERT ON t BEGIN INSERT INTO audit VALUES(new.id); END;"
-    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50) "
-    "INSERT INTO t(\"order\", \"group\", \"a b\", \"select\") SELECT 'o' || i, i % 7, i / 3.0, "
-    "CASE WHEN i % 2 THEN x'00ff' ELSE NULL END FROM n;"
-    "INSERT INTO c SELECT id FROM t WHERE id % 5 = 0;"
-    "DELETE FROM t WHERE id > 47;";
+const char* kT = "CREATE TABLE t(id INTEGER PRIMARY KEY AUTOINCREMENT, \"order\" TEXT, \"group\" INT, \"a b\" REAL, "
+                 "\"select\" TEXT);"
+                 "CREATE TABLE c(tid REFERENCES t(id) ON DELETE CASCADE);"
+                 "CREATE TABLE audit(x);"
+                 "CREATE VIEW v AS SELECT id, \"order\" FROM t;"
+                 "CREATE INDEX t_order ON t(\"order\");"
+                 "CREATE TRIGGER t_ins AFTER INSERT ON t BEGIN INSERT INTO audit VALUES(new.id); END;"
+                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50) "
+                 "INSERT INTO t(\"order\", \"group\", \"a b\", \"select\") SELECT 'o' || i, i % 7, i / 3.0, "
+                 "CASE WHEN i % 2 THEN x'00ff' ELSE NULL END FROM n;"
+                 "INSERT INTO c SELECT id FROM t WHERE id % 5 = 0;"
+                 "DELETE FROM t WHERE id > 47;";
 
 RebuildChecks::TExpect expectT(const QString& newName = QString())
 {
@@ -160,9 +160,12 @@ TEST(RebuildWindow, FaultSuiteOnTheHostileTable)
          },
          "Table \"t\" altered successfully.", QString()},
         {"add column",
-         [&] { k.addColumn("t", "order", {"TEXT", "added", "=", "=", ""}); }, "Success adding Column added", QString()},
-        {"case-only rename in the designer",
-         [&] { k.alter("t", [](TTableLayout& L) { L.tblName = "T"; }); }, "Table \"t\" altered successfully.", "T"},
+         [&] {
+             k.addColumn("t", "order", {"TEXT", "added", "=", "=", ""});
+         },
+         "Success adding Column added", QString()},
+        {"case-only rename in the designer", [&] { k.alter("t", [](TTableLayout& L) { L.tblName = "T"; }); },
+         "Table \"t\" altered successfully.", "T"},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.name);
@@ -206,10 +209,13 @@ TEST(RebuildWindow, FaultSuiteOnOtherFixtures)
         {
             TSQLite3Database aux;
             ASSERT_TRUE(aux.Open(folder + "/aux.db", 0, false, false, false));
-            RawExec(aux, "CREATE TABLE t(a, b); INSERT INTO t VALUES(1, 2), (3, 4); CREATE INDEX t_a ON t(a);"
-                         "CREATE TABLE log(x); CREATE TRIGGER t_ins AFTER INSERT ON t BEGIN INSERT INTO log VALUES(1); END;");
+            RawExec(
+                aux,
+                "CREATE TABLE t(a, b); INSERT INTO t VALUES(1, 2), (3, 4); CREATE INDEX t_a ON t(a);"
+                "CREATE TABLE log(x); CREATE TRIGGER t_ins AFTER INSERT ON t BEGIN INSERT INTO log VALUES(1); END;");
         }
-        RebuildWindow k(folder + "/main.db", "CREATE TABLE t(a, b); INSERT INTO t VALUES(9, 9); CREATE INDEX t_a ON t(b);");
+        RebuildWindow k(folder + "/main.db",
+                        "CREATE TABLE t(a, b); INSERT INTO t VALUES(9, 9); CREATE INDEX t_a ON t(b);");
         RawExec(k.db(), ("ATTACH " + QuoteSQLText(folder + "/aux.db") + " AS aux;").toUtf8().constData());
         const QString mainBefore = RebuildChecks::Dump(k.db());
         const RebuildChecks::TState before = RebuildChecks::Take(k.db(), {"aux"});
@@ -220,7 +226,8 @@ TEST(RebuildWindow, FaultSuiteOnOtherFixtures)
         e.Table = "t";
         e.Objects = {"t_a", "t_ins"};
         RebuildChecks::ExpectKept(k.db(), before, e);
-        EXPECT_EQ(Values(k.db().Handle(), "SELECT name FROM pragma_table_info('t', 'aux')"), QStringList({"a", "mid", "b"}));
+        EXPECT_EQ(Values(k.db().Handle(), "SELECT name FROM pragma_table_info('t', 'aux')"),
+                  QStringList({"a", "mid", "b"}));
         EXPECT_EQ(RebuildChecks::Dump(k.db()), mainBefore);
     }
     {
@@ -299,7 +306,8 @@ TEST(RebuildWindow, RefusalsChangeNothing)
         {"UNIQUE over duplicates", nullptr, unique(0), "Error altering table: DB Error: UNIQUE constraint failed: "},
         {"UNIQUE ON CONFLICT IGNORE", nullptr, unique(ConflictClauseIndex("IGNORE")),
          "Error altering table: Rebuild of t: copied 2 of 3 rows"},
-        {"an orphan in c", "PRAGMA foreign_keys=OFF; INSERT INTO c VALUES(77);", [](TTableLayout& L) { L.Cols[1].fType = "TEXT"; },
+        {"an orphan in c", "PRAGMA foreign_keys=OFF; INSERT INTO c VALUES(77);",
+         [](TTableLayout& L) { L.Cols[1].fType = "TEXT"; },
          "Error altering table: Rebuild of t: foreign key violation in c"},
     };
     for (const Case& c : cases) {
@@ -333,7 +341,9 @@ TEST(RebuildWindow, TablesTheLayoutReaderRefusesAreNotRebuilt)
                     "CREATE TABLE s(a INT, b TEXT) STRICT; INSERT INTO s VALUES(1, 'x');"
                     "CREATE TABLE f(a INT, FOREIGN KEY(a) REFERENCES p); INSERT INTO f VALUES(NULL);");
     const QString before = RebuildChecks::Dump(k.db());
-    KvdDesignerCalls().GetDesignerTableLayout = [&](TTableLayout&, TSQLite3Database*, bool) { return ++k.designerCalls, true; };
+    KvdDesignerCalls().GetDesignerTableLayout = [&](TTableLayout&, TSQLite3Database*, bool) {
+        return ++k.designerCalls, true;
+    };
     for (const QString& t : {QString("g"), QString("s"), QString("f")}) {
         SCOPED_TRACE(t.toStdString());
         k.select(t);
@@ -408,13 +418,15 @@ TEST(RebuildWindow, AlterAndAddColumnTexts)
         ASSERT_FALSE(k.prompts.isEmpty());
         QStringList types = k.prompts[0].items;
         EXPECT_TRUE(types.contains("VARCHAR") && types.contains("BLOB") && types.contains("INTEGER"));
-        EXPECT_TRUE(std::is_sorted(types.begin(), types.end(),
-                                   [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; }));
+        EXPECT_TRUE(std::is_sorted(types.begin(), types.end(), [](const QString& a, const QString& b) {
+            return a.compare(b, Qt::CaseInsensitive) < 0;
+        }));
 
         k.prompts.clear();
         k.addColumn("t", "ID2", {"INTEGER", "ID", "=", "", ""});
         EXPECT_EQ(k.status(), "Success adding Column ID3");
-        EXPECT_EQ(k.headers("InputText").value(2), "Add INTEGER Column to t|Please confirm/change the adjusted Column Name:|ID3");
+        EXPECT_EQ(k.headers("InputText").value(2),
+                  "Add INTEGER Column to t|Please confirm/change the adjusted Column Name:|ID3");
     }
     {
         SCOPED_TRACE("add: NOT NULL without default, CURRENT_TIMESTAMP");
@@ -446,7 +458,8 @@ TEST(RebuildWindow, AlterAndAddColumnTexts)
         SCOPED_TRACE("alter with a rename");
         k.alter("t", [](TTableLayout& L) { L.tblName = "u"; });
         EXPECT_EQ(k.status(), "Table \"t\" altered and re-named to \"u\" successfully.");
-        EXPECT_TRUE(Values(k.db().Handle(), "SELECT sql FROM sqlite_master WHERE name = 'c'").value(0).contains("\"u\""));
+        EXPECT_TRUE(
+            Values(k.db().Handle(), "SELECT sql FROM sqlite_master WHERE name = 'c'").value(0).contains("\"u\""));
         RawExec(k.db(), "PRAGMA foreign_keys=ON; DELETE FROM u WHERE ID = 1;");
         EXPECT_EQ(Values(k.db().Handle(), "SELECT tid FROM c"), QStringList({"2"}));
         EXPECT_EQ(Values(k.db().Handle(), "PRAGMA foreign_key_check"), QStringList());
@@ -539,7 +552,8 @@ TEST(RebuildWindow, CancelInTheProgressWindowRollsBack)
 
 TEST(RebuildWindow, TheRealDesignerOffscreen)
 {
-    RebuildWindow k(NewTestFolder("rebuild_dialog") + "/d.db", "CREATE TABLE t(a TEXT, b INT); INSERT INTO t VALUES('x', 1);");
+    RebuildWindow k(NewTestFolder("rebuild_dialog") + "/d.db",
+                    "CREATE TABLE t(a TEXT, b INT); INSERT INTO t VALUES('x', 1);");
     ResetDesignerCalls();
     k.select("t");
     WhenModal([](QWidget* w) {
