@@ -3,10 +3,52 @@
 // rebuild inputs from layouts, names and prompts' steps, statements. No widget, no dialog.
 #include <QString>
 #include <QStringList>
+#include "KvdTableLayout.h"
+
+struct TRebuildRequest;
 
 namespace KvdTableOps {
 
 // ---- rebuild inputs (alter, add column) ----
+
+// A table rebuilt to the new layout L: what RebuildTable needs, made from L alone.
+// - alter, add: L as edited; new columns (empty OldName) are filled with their default literal.
+// - delete a column: L without it; targets and sources are the remaining names.
+// - rename a column: L with its fName changed and its indexes and triggers reassigned; the
+//   sources are the OldNames (the changed column's former name).
+// Indexes and triggers come from L and are made after the copy, in L's order.
+struct TRebuildInputs {
+    QString Schema;             // '' is main
+    QString Table;              // the table as stored
+    QString NewName;            // '' or Table in another letter case
+    QString CreateTail;         // L's CREATE TABLE statement after its name
+    QStringList Targets;        // L's column names
+    QStringList Sources;        // per target: the old column, '' for a new one
+    QStringList SourceExprs;    // per target: '' copies Sources[i], else the SQL written as given
+    QStringList PostStatements; // L's CREATE INDEX and CREATE TRIGGER statements
+    int M = 0;                  // targets with an old column
+    int N = 0;                  // columns of the table as read
+    QString Error;              // L gives no CREATE TABLE statement
+};
+
+// L is created in Schema under its tblName (Table, or Table in another letter case); OldCount is N.
+TRebuildInputs RebuildInputs(const QString& Schema, const QString& Table, TTableLayout L, int OldCount);
+TRebuildRequest RebuildRequest(const TRebuildInputs& In);
+// What fills a new column's existing rows: the default as written when it is NULL, a keyword
+// value, a number or starts with a quote or bracket; '' when empty; else a text literal.
+QString DefaultLiteral(const QString& fDefVal);
+// A column name from a prompt's answer: trimmed, no white space or quote characters, blanks,
+// "." and "," as "_", no "__" left. The add-column and the rename-column prompts repeat until
+// the answer equals it.
+QString AdjustedColumnName(const QString& Answer);
+// The add-column prompt's proposal: the adjusted name counted up past every existing name.
+QString ProposedColumnName(const QString& Answer, const QStringList& Existing);
+// The column that adding a column inserts into L after CurCol (ignoring case; at the end when
+// none matches). Returns its position.
+int InsertNewColumn(TTableLayout& L, const QString& CurCol, const QString& Name, const QString& Type,
+                    const QString& DefVal, const QString& Comment);
+// The add-column prompt's default: "CURRENT_TIMESTAMP" (any case) is the local time.
+QString NewColumnDefault(const QString& Answer);
 
 // ---- table operations (copy, drop, empty, rename, new tables) ----
 
