@@ -14,6 +14,7 @@
 #include "TMenuItem.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 
 using namespace kvdmain;
@@ -137,12 +138,8 @@ void TfrmKvdMain::PrepareResultsMenu(int ACol, int ARow)
     ctx.Schema = curSchema;
     ctx.Table = curTable;
     ctx.Origins = fResultOrigins;
-    if (!curTable.isEmpty() && sql && sql->IsOpen() && !sql->IsBusy()) {
-        TStringList keys;
-        ParseCSVLine(sql->GetPrimaryKeyFields(curTable, curSchema), keys, u',');
-        for (int i = 0; i < keys.Count(); ++i)
-            if (!keys[i].trimmed().isEmpty()) ctx.KeyNames.append(keys[i].trimmed());
-    }
+    // the Table Structure page shows the key of curTable in curSchema
+    if (!curTable.isEmpty()) ctx.KeyNames = KeyNamesOfLabel(lblTablePriKey->text());
     fMenuRes = PrepareMenuRes(*sgResults, ACol, ARow, ctx);
     const TMenuRes& m = fMenuRes;
     mnuCopythisValue1->setEnabled(m.CopyValue);
