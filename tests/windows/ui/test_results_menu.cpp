@@ -2,6 +2,7 @@
 #include "KMessg.h"
 #include "KProgress.h"
 #include "KvdMain.h"
+#include "KvdMainParts.h"
 #include "StdTools.h"
 #include "SynEdit.h"
 #include "TMenuItem.h"
@@ -133,13 +134,6 @@ struct Window {
         w->puQResults->SubMenu()->hide();
     }
 };
-
-TMenuItem* Child(TMenuItem* parent, const QString& caption)
-{
-    for (int i = 0; parent && i < parent->Count(); ++i)
-        if (parent->Items(i)->Caption() == caption) return parent->Items(i);
-    return nullptr;
-}
 
 QString Clip() { return QGuiApplication::clipboard()->text(); }
 
@@ -344,22 +338,22 @@ TEST(ResultsMenu, FullSetCopiesAfterFiltering)
     x.run("SELECT id, city FROM t");
     QTest::mouseClick(x.w->btnFilterShowHide, Qt::LeftButton);
     QTest::keyClicks(x.w->edtFilterSpec, "ar |lim");
-    TMenuItem* full = Child(x.w->puQResults, "Copy the full Result-set");
+    TMenuItem* full = kvdmain::childByCaption(x.w->puQResults, "Copy the full Result-set");
     ASSERT_NE(full, nullptr);
     // CSV and tab copies hold the rows the filter shows
-    Child(full, "Comma Separated (CSV)")->trigger();
+    kvdmain::childByCaption(full, "Comma Separated (CSV)")->trigger();
     EXPECT_EQ(Clip(), "id,city\r\n1,Paris\r\n3,Limerick\r\n6,Lima\r\n9,Arles\r\n");
-    Child(full, "Tab Separated (Spreadsheet)")->trigger();
+    kvdmain::childByCaption(full, "Tab Separated (Spreadsheet)")->trigger();
     EXPECT_EQ(Clip(), "id\tcity\r\n1\tParis\r\n3\tLimerick\r\n6\tLima\r\n9\tArles\r\n");
     // the documents keep the hidden row
-    Child(full, "Structured JSON object")->trigger();
+    kvdmain::childByCaption(full, "Structured JSON object")->trigger();
     EXPECT_TRUE(Clip().contains("Bonn"));
-    Child(full, "Structured XML")->trigger();
+    kvdmain::childByCaption(full, "Structured XML")->trigger();
     EXPECT_TRUE(Clip().contains("Bonn"));
     // the Results menu's copy is the same command
     QGuiApplication::clipboard()->clear();
-    TMenuItem* main = Child(x.w->mmnuResults, "Copy this Result-set to clipboard");
-    Child(main, "Comma Separated (CSV)")->trigger();
+    TMenuItem* main = kvdmain::childByCaption(x.w->mmnuResults, "Copy this Result-set to clipboard");
+    kvdmain::childByCaption(main, "Comma Separated (CSV)")->trigger();
     EXPECT_EQ(Clip(), "id,city\r\n1,Paris\r\n3,Limerick\r\n6,Lima\r\n9,Arles\r\n");
 }
 
@@ -412,9 +406,9 @@ TEST(ResultsMenu, QueryToFileCancelledOrBusy)
 TEST(ResultsMenu, EditorPopUpExportsThroughTheSameCommand)
 {
     Window x;
-    TMenuItem* exp = Child(x.w->puQry, "Export full Query data");
+    TMenuItem* exp = kvdmain::childByCaption(x.w->puQry, "Export full Query data");
     ASSERT_NE(exp, nullptr);
-    TMenuItem* toSQL = Child(exp, "to SQL File");
+    TMenuItem* toSQL = kvdmain::childByCaption(exp, "to SQL File");
     ASSERT_NE(toSQL, nullptr);
     struct Item { TMenuItem* parent; const char* caption; int tag; };
     const Item items[] = {{exp, "to CSV File...", 0},
@@ -424,11 +418,11 @@ TEST(ResultsMenu, EditorPopUpExportsThroughTheSameCommand)
                           {toSQL, "using REPLACE statements...", 4},
                           {toSQL, "using UPDATE on Primary Keys...", 5}};
     for (const Item& i : items) {
-        TMenuItem* m = Child(i.parent, i.caption);
+        TMenuItem* m = kvdmain::childByCaption(i.parent, i.caption);
         ASSERT_NE(m, nullptr) << i.caption;
         EXPECT_EQ(m->Tag(), i.tag) << i.caption;
     }
-    EXPECT_NE(Child(exp, "into New Table..."), nullptr);
+    EXPECT_NE(kvdmain::childByCaption(exp, "into New Table..."), nullptr);
 
     // enabled for row queries only, as the Query menu's
     QMenu* pop = x.w->puQry->SubMenu();
@@ -440,12 +434,12 @@ TEST(ResultsMenu, EditorPopUpExportsThroughTheSameCommand)
     EXPECT_TRUE(exp->isEnabled());
 
     x.chosenFile = x.folder + "/pop.csv";
-    Child(exp, "to CSV File...")->trigger();
+    kvdmain::childByCaption(exp, "to CSV File...")->trigger();
     EXPECT_EQ(x.status(), "Success writing Query to File.");
     EXPECT_EQ(Bytes(x.chosenFile), "id,city\r\n1,Paris\r\n3,Limerick\r\n");
     x.inputs = {"t", "SQLite"};
     x.chosenFile = x.folder + "/pop.sql";
-    Child(toSQL, "using REPLACE statements...")->trigger();
+    kvdmain::childByCaption(toSQL, "using REPLACE statements...")->trigger();
     EXPECT_EQ(x.status(), "Success writing Query to File.");
     EXPECT_TRUE(Bytes(x.chosenFile).contains("REPLACE INTO"));
 }
