@@ -299,6 +299,19 @@ TEST(ResultsMenu, RightClickCaptionsFollowTheCell)
     x.w->mnuCopythisValue1->trigger();
     EXPECT_EQ(Clip(), "say \"hi\"");
 
+    // with line numbers the row and header copies hold the "No" column
+    x.w->mnuSettingsResultLineNos1->trigger();
+    x.run("SELECT id, city FROM t WHERE id<4");
+    ASSERT_EQ(x.w->sgResults->Cells(0, 0), "No");
+    x.rightClick(2, 2);
+    EXPECT_EQ(x.w->MenuRes().LineNoIdx, 0);
+    EXPECT_EQ(x.w->MenuRes().sPKeys, "id=3\r\n");
+    kvdmain::childByCaption(x.w->mnuCopyRow1, "as Comma-separated (CSV)")->trigger();
+    EXPECT_EQ(Clip(), "No,id,city\r\n2,3,Limerick\r\n");
+    kvdmain::childByCaption(x.w->mnuCopyHeader1, "as List")->trigger();
+    EXPECT_EQ(Clip(), "No\r\nid\r\ncity\r\n");
+    x.w->mnuSettingsResultLineNos1->trigger();
+
     // a computed column has no origin: row actions only
     x.run("SELECT id AS k, city || '!' AS shout FROM t");
     x.rightClick(1, 4);
