@@ -3,6 +3,7 @@
 #include "KvdMain.h"
 #include "Dialogs.h"
 #include "KMessg.h"
+#include "KProgress.h"
 #include "KvdMainParts.h"
 #include "KvdQueryRun.h"
 #include "StdTools.h"
@@ -13,6 +14,7 @@
 #include "SynEdit.h"
 #include "TMenuItem.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -311,8 +313,17 @@ void TfrmKvdMain::btnQryToFileClick(QObject* Sender)
         return;
     }
     // 6-7
+    // the progress window between rows every 50 ms; a Cancel pressed meanwhile still counts
+    QElapsedTimer since;
     TQueryPorts ports;
-    ports.Progress = [this](TSQLite3Database* s, qint64 d, qint64 t, bool& c) { QueryProgress(s, d, t, c); };
+    ports.Progress = [this, &since](TSQLite3Database* s, qint64 d, qint64 t, bool& c) {
+        if (d < t && fQryProgress && since.isValid() && since.elapsed() < 50) {
+            c = fQryProgress->isCancelled();
+            return;
+        }
+        since.start();
+        QueryProgress(s, d, t, c);
+    };
     const bool ok = runUnderQueryProgress([&] { return QueryToFile(*sql, f, job, ports); });
     f.close();
     SetStatus(ok ? QStringLiteral("Success writing Query to File.")
