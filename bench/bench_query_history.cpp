@@ -39,10 +39,7 @@ BenchRun timed(const std::function<void()>& f)
 int main(int argc, char** argv)
 {
     QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (home.path() + "/.local/share").toLocal8Bit());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    UseBenchHome(home.path());
     QApplication app(argc, argv);
     ConfigSetStr(QStringLiteral("Max_Hist"), QStringLiteral("10000"));
 

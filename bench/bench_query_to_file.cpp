@@ -98,10 +98,7 @@ int main(int argc, char** argv)
 {
     if (argc == 5 && (QByteArray(argv[1]) == "window" || QByteArray(argv[1]) == "stream")) {
         QTemporaryDir home;
-        qputenv("HOME", home.path().toLocal8Bit());
-        qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toLocal8Bit());
-        qputenv("XDG_DATA_HOME", (home.path() + "/.local/share").toLocal8Bit());
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        UseBenchHome(home.path());
         QApplication app(argc, argv);
         const QString db = QString::fromLocal8Bit(argv[3]), out = QString::fromLocal8Bit(argv[4]);
         if (QByteArray(argv[1]) == "stream") return RunStream(db, out);
