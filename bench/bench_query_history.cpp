@@ -1,6 +1,7 @@
 // A successful run added to a full History page (10,000 lines, Max_Hist 10000) with a full
 // undo list, against one SetText of the same page in the History editor.
 #include "BenchCommon.h"
+#include "BenchHome.h"
 #include "KvdMain.h"
 #include "StdToolsSettings.h"
 #include "SynEdit.h"

@@ -4,6 +4,7 @@
 // a 10 ms timer records its longest wait meanwhile. Peak RSS at 1,000,000 rows is compared
 // with the 100,000-row run.
 #include "BenchCommon.h"
+#include "BenchHome.h"
 #include "BenchExportFile.h"
 #include "Dialogs.h"
 #include "KvdMain.h"

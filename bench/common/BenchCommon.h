@@ -28,7 +28,3 @@ void PrintBenchLine(const QString& name, const BenchResult& r, double target);
 
 // The path of the running bench executable (so it can start itself as the "ours" side).
 QString SelfPath();
-
-// Points HOME and the XDG folders into Folder and picks the offscreen platform unless one
-// is set; call before the application object.
-void UseBenchHome(const QString& Folder);
