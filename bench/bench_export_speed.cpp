@@ -2,13 +2,13 @@
 // INSERT statements (64 rows each) and the database script. Each side runs in its own
 // process; peak RSS at 1,000,000 rows is compared with the peak at 100,000 rows.
 #include "BenchCommon.h"
+#include "BenchExportFile.h"
 #include "StdSQLite3.h"
 #include <QCoreApplication>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <cstdio>
-#include <sqlite3.h>
 
 namespace {
 
@@ -23,21 +23,6 @@ int ours(const QString& form, const QString& dbPath, const QString& outPath)
     if (form == "json") ok = db.QueryToJSONStream(f, "select * from t", 0, true);
     if (form == "insert") ok = db.QueryToSQLStream(f, "select * from t", seoINSERT, selSQLite, "t", 64, 0);
     return ok ? 0 : 1;
-}
-
-bool makeDatabase(const QString& path, int rows)
-{
-    sqlite3* db = nullptr;
-    if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK) return false;
-    const QByteArray sql =
-        "PRAGMA journal_mode=OFF; CREATE TABLE t(id INTEGER PRIMARY KEY, name TEXT, score REAL, pic BLOB, note TEXT);"
-        "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < " + QByteArray::number(rows) + ") "
-        "INSERT INTO t(name, score, pic, note) SELECT 'name, \"' || x || '\" here', x * 1.5 / 7, "
-        "CASE x % 3 WHEN 0 THEN randomblob(16) WHEN 1 THEN x'' ELSE NULL END, "
-        "CASE x % 2 WHEN 0 THEN 'line' || char(13,10) || 'ü ' || x ELSE NULL END FROM c;";
-    const bool ok = sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_close(db);
-    return ok;
 }
 
 struct Form {
@@ -63,7 +48,7 @@ int main(int argc, char** argv)
     }
     QTemporaryDir dir;
     const QString big = dir.path() + "/big.db", small = dir.path() + "/small.db";
-    if (!makeDatabase(big, 1000000) || !makeDatabase(small, 100000)) {
+    if (!MakeExportDatabase(big, 1000000) || !MakeExportDatabase(small, 100000)) {
         std::fprintf(stderr, "cannot build the databases\n");
         return 1;
     }

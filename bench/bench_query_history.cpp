@@ -1,6 +1,7 @@
 // A successful run added to a full History page (10,000 lines, Max_Hist 10000) with a full
 // undo list, against one SetText of the same page in the History editor.
 #include "BenchCommon.h"
+#include "BenchHome.h"
 #include "KvdMain.h"
 #include "StdToolsSettings.h"
 #include "SynEdit.h"
@@ -39,10 +40,7 @@ BenchRun timed(const std::function<void()>& f)
 int main(int argc, char** argv)
 {
     QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (home.path() + "/.local/share").toLocal8Bit());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    UseBenchHome(home.path());
     QApplication app(argc, argv);
     ConfigSetStr(QStringLiteral("Max_Hist"), QStringLiteral("10000"));
 

@@ -58,6 +58,16 @@ TStringList ColumnOriginsOf(const QList<TColumnOrigin>& Origins, int Cols, const
     return r;
 }
 
+QStringList KeyNamesOfLabel(const QString& Label)
+{
+    TStringList fields;
+    ParseCSVLine(Label, fields, u',');
+    QStringList names;
+    for (int i = 0; i < fields.Count(); ++i)
+        if (!fields[i].trimmed().isEmpty()) names.append(fields[i]);
+    return names;
+}
+
 TResultsMenuRes PrepareMenuRes(const TStringGrid& Grid, int ACol, int ARow, const TResultsMenuCtx& Ctx)
 {
     TResultsMenuRes m;

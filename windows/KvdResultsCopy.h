@@ -36,6 +36,8 @@ struct TResultsMenuCtx {
 // The column of Table that each origin names (empty schema read as "main", names case-blind).
 TStringList ColumnOriginsOf(const QList<TColumnOrigin>& Origins, int Cols, const QString& Schema,
                             const QString& Table);
+// The key columns a comma list names (CSV, quoted names unquoted), exactly as stored.
+QStringList KeyNamesOfLabel(const QString& Label);
 TResultsMenuRes PrepareMenuRes(const TStringGrid& Grid, int ACol, int ARow, const TResultsMenuCtx& Ctx);
 
 // Copy this Row (Tags 0-9), Copy this Column (0-2, 10-14) and Copy the Header (0, 2, 10-14).

@@ -156,3 +156,17 @@ TEST(ResultsCopy, KeyColumnsByOrigin)
     ASSERT_EQ(rows.Origins.size(), 3);
     EXPECT_EQ(rows.Origins[2].Column, "id");
 }
+
+TEST(ResultsCopy, KeyNamesOfTheKeyLabel)
+{
+    struct Case { const char* label; QStringList names; };
+    const Case cases[] = {
+        {"id", {"id"}},
+        {"a,b", {"a", "b"}},
+        {"\"we\"\"ird\",\"x,y\"", {"we\"ird", "x,y"}},
+        {"\" k\"", {" k"}},
+        {"", {}},
+        {" , ", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(KeyNamesOfLabel(QString::fromUtf8(c.label)), c.names) << c.label;
+}

@@ -407,6 +407,7 @@ public:
     TMenuItem* mmnuQueryCalc1;
     TMenuItem* mnuQryCopyCode1;
     TMenuItem* mmnuQueryCopyCode1;
+    TMenuItem* mnuQryExport1 = nullptr;
     QComboBox* cbDocsSQLItem;
     QLineEdit* edtDocsSearch;
     QPushButton* btnDocsSQLItem;

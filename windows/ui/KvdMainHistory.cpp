@@ -194,6 +194,16 @@ void TfrmKvdMain::buildEditorCommands()
                               [this](QObject*) { mnuQryShowGutter1Click(); });
     mnuQryWordWrap1 = check(opts, QStringLiteral("Word-Wrap"), true, [this](QObject*) { mnuQryWordWrap1Click(); });
     item(opts, QStringLiteral("SQL Code Highlighter"));
+    // Query to File through the results menu's handler (the Tag picks the form)
+    mnuQryExport1 = sub(puQry, QStringLiteral("Export full Query data"));
+    const TNotifyEvent toFile = [this](QObject* s) { btnQryToFileClick(s); };
+    item(mnuQryExport1, QStringLiteral("to CSV File..."), false, toFile, 0);
+    item(mnuQryExport1, QStringLiteral("to XML File..."), false, toFile, 1);
+    item(mnuQryExport1, QStringLiteral("to JSON File..."), false, toFile, 2);
+    TMenuItem* toSQL = sub(mnuQryExport1, QStringLiteral("to SQL File"));
+    item(toSQL, QStringLiteral("using INSERT statements..."), false, toFile, 3);
+    item(toSQL, QStringLiteral("using REPLACE statements..."), false, toFile, 4);
+    item(toSQL, QStringLiteral("using UPDATE on Primary Keys..."), false, toFile, 5);
 
     memQry->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(memQry, &QWidget::customContextMenuRequested, this,
@@ -226,6 +236,7 @@ void TfrmKvdMain::updateEditorCommands()
     const bool calc = bool(KvdToolHooks().getCalcValue);
     for (TMenuItem* m : {mnuQryCalc1, mmnuQueryCalc1}) m->setEnabled(calc);
     mnuQryUndo1->setEnabled(memQry->isUndoAvailable());
+    mnuQryExport1->setEnabled(mmnuQryExport->isEnabled());
 }
 
 void TfrmKvdMain::mnuQryCommentAddLineCmt1Click(QObject* Sender)

@@ -3,6 +3,7 @@
 #include "KvdMain.h"
 #include "Dialogs.h"
 #include "KMessg.h"
+#include "KProgress.h"
 #include "KvdMainParts.h"
 #include "KvdQueryRun.h"
 #include "StdTools.h"
@@ -13,7 +14,9 @@
 #include "SynEdit.h"
 #include "TMenuItem.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 
 using namespace kvdmain;
@@ -137,12 +140,8 @@ void TfrmKvdMain::PrepareResultsMenu(int ACol, int ARow)
     ctx.Schema = curSchema;
     ctx.Table = curTable;
     ctx.Origins = fResultOrigins;
-    if (!curTable.isEmpty() && sql && sql->IsOpen() && !sql->IsBusy()) {
-        TStringList keys;
-        ParseCSVLine(sql->GetPrimaryKeyFields(curTable, curSchema), keys, u',');
-        for (int i = 0; i < keys.Count(); ++i)
-            if (!keys[i].trimmed().isEmpty()) ctx.KeyNames.append(keys[i].trimmed());
-    }
+    // the Table Structure page shows the key of curTable in curSchema
+    if (!curTable.isEmpty()) ctx.KeyNames = KeyNamesOfLabel(lblTablePriKey->text());
     fMenuRes = PrepareMenuRes(*sgResults, ACol, ARow, ctx);
     const TMenuRes& m = fMenuRes;
     mnuCopythisValue1->setEnabled(m.CopyValue);
@@ -314,8 +313,17 @@ void TfrmKvdMain::btnQryToFileClick(QObject* Sender)
         return;
     }
     // 6-7
+    // the progress window between rows every 50 ms; a Cancel pressed meanwhile still counts
+    QElapsedTimer since;
     TQueryPorts ports;
-    ports.Progress = [this](TSQLite3Database* s, qint64 d, qint64 t, bool& c) { QueryProgress(s, d, t, c); };
+    ports.Progress = [this, &since](TSQLite3Database* s, qint64 d, qint64 t, bool& c) {
+        if (d < t && fQryProgress && since.isValid() && since.elapsed() < 50) {
+            c = fQryProgress->isCancelled();
+            return;
+        }
+        since.start();
+        QueryProgress(s, d, t, c);
+    };
     const bool ok = runUnderQueryProgress([&] { return QueryToFile(*sql, f, job, ports); });
     f.close();
     SetStatus(ok ? QStringLiteral("Success writing Query to File.")

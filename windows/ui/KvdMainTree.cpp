@@ -78,12 +78,13 @@ private:
 // The viewport's events the tree needs beyond QTreeWidget's own.
 class TTreeViewportFilter : public QObject {
 public:
-    TTreeViewportFilter(QTreeWidget* Tree) : QObject(Tree), fTree(Tree) {}
+    TTreeViewportFilter(QTreeWidget* Tree) : QObject(Tree), fTree(Tree), fViewport(Tree->viewport()) {}
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override
     {
-        if (o != fTree->viewport()) return false;
+        // the viewport's own pointer: its last events come while the tree is being destroyed
+        if (o != fViewport) return false;
         if (e->type() == QEvent::Paint && fTree->topLevelItemCount() == 0) {
             QPainter p(fTree->viewport());
             p.setPen(fTree->palette().color(QPalette::Text));
@@ -102,6 +103,7 @@ protected:
 
 private:
     QTreeWidget* fTree;
+    QObject* fViewport;
 };
 
 }  // namespace
