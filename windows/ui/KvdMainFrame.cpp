@@ -491,6 +491,7 @@ void TfrmKvdMain::buildMenus()
     // value editor
 
     // results-cell actions
+    buildCellActions();
 
     // table rebuilds
 
