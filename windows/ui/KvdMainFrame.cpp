@@ -489,6 +489,7 @@ void TfrmKvdMain::buildMenus()
     buildPopOutsAndTables();
 
     // value editor
+    buildValueEditor();
 
     // results-cell actions
     buildCellActions();
