@@ -48,7 +48,10 @@ void TfrmKvdMain::mnuFuncLineEdit1Click(QObject* Sender)
     const TCellRow row = menuRow(fMenuRes, sql.get());
     switch (tag % 10) {
     case 0:
-        if (show) ShowSQL(RowUpdateSQL(row, true), true);
+        if (show)
+            ShowSQL(RowUpdateSQL(row, true), true);
+        else if (const QString W = KeyCondition(row); !W.isEmpty())
+            ShowInValueEditor(curTable, curSchema, W);
         break;
     case 1:
         if (show)

@@ -148,7 +148,7 @@ void TfrmKvdMain::buildCellActions()
     item(mnuCellValueActions1, QStringLiteral("Show Unique column values SQL"), false, valueSQL, 12);
 
     line(mnuRowActions1);
-    item(mnuRowActions1, QStringLiteral("Show in Value Editor"), false, {}, 0);
+    item(mnuRowActions1, QStringLiteral("Show in Value Editor"), false, row, 0);
     item(mnuRowActions1, QStringLiteral("Duplicate this Row"), false, row, 1);
     mnuFuncLineRemove1 = item(mnuRowActions1, QStringLiteral("Remove this Row"), false, row, 2);
     line(mnuRowActions1);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -56,6 +57,7 @@ struct Window {
         w->Show();
         w->curTable = "orders";
         w->curSchema = "";
+        w->curTableType = "okTable";
         w->PageControl1->setCurrentWidget(w->tsResults);
     }
     ~Window()
@@ -227,6 +229,8 @@ TEST(CellActions, ShownStatementsAndTheUniqueValues)
     x.trigger(x.w->mnuCellValueActions1, "Show SELECT SQL");
     EXPECT_EQ(x.w->memQry->Text(), "SELECT id,name\r\n  FROM orders \r\n WHERE id=7;");
     EXPECT_EQ(x.w->memQry->SelText(), "name");
+    x.trigger(x.w->mnuTableActions1, "Show RENAME SQL for this Table");
+    EXPECT_EQ(x.w->memQry->Text(), "ALTER TABLE orders RENAME TO orders;");
     x.trigger(x.w->mnuTableActions1, "Show DROP SQL for this Table");
     EXPECT_EQ(x.w->memQry->Text(), "DROP TABLE orders;");
 
@@ -234,4 +238,22 @@ TEST(CellActions, ShownStatementsAndTheUniqueValues)
     EXPECT_EQ(x.w->sgResults->Cells(x.col("name"), 1), "Bob");
     EXPECT_EQ(x.w->sgResults->Cells(x.col("Count"), 1), "1");
     EXPECT_EQ(x.read("SELECT count(*) FROM orders"), "1\r\n");
+}
+
+TEST(CellActions, ShowInValueEditorLoadsTheRow)
+{
+    Window x;
+    {
+        TSQLite3Database db;
+        ASSERT_TRUE(db.Open(x.file, 0, false, false, false));
+        RawExec(db, "INSERT INTO orders(id, name) VALUES(8, 'Ann');");
+    }
+    x.run("SELECT id, name FROM orders");
+    x.rightClick("name");
+    x.trigger(x.w->mnuRowActions1, "Show in Value Editor");
+    EXPECT_EQ(x.w->PageControl1->currentWidget(), x.w->tsEdit);
+    EXPECT_EQ(x.w->edtEditorWhere->currentText(), "id=7");
+    ASSERT_EQ(x.w->sgEditor->RowCount(), 2);
+    QStringList row = x.w->sgEditor->Rows(1).ToQStringList();
+    EXPECT_TRUE(row.contains("7") && row.contains("Bob")) << row.join(",").toStdString();
 }
