@@ -7,15 +7,6 @@
 
 using namespace KvdCellSQL;
 
-namespace {
-TStringList Lines(const QStringList& l)
-{
-    TStringList r;
-    for (const QString& s : l) r.Add(s);
-    return r;
-}
-}  // namespace
-
 TEST(CellSQL, TrimTrailingCommas)
 {
     struct Case { const char* in; const char* out; };
@@ -25,7 +16,7 @@ TEST(CellSQL, TrimTrailingCommas)
 
 TEST(CellSQL, ColumnReferencesSentences)
 {
-    const TStringList fields = Lines({"id", "col", "other", "free"});
+    const TStringList fields = TStringList::FromQStringList({"id", "col", "other", "free"});
     const QStringList cells = {"; ; ", "idx1, ; ; ", "idx1, idx2, ; upd, ; t1, t2, t3, ", "; ; "};
     // by index and by name, case-blind
     EXPECT_EQ(ColumnReferences(1, QString(), fields, cells), QStringLiteral("'col' forms part of Index \"idx1\""));

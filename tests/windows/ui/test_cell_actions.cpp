@@ -102,6 +102,13 @@ struct Window {
         QApplication::processEvents();
     }
     QString status() const { return w->lblStatus->text(); }
+    // A change made by a second connection.
+    void exec(const char* sql) const
+    {
+        TSQLite3Database other;
+        ASSERT_TRUE(other.Open(file, 0, false, false, false));
+        RawExec(other, sql);
+    }
     QString read(const QString& sql) const
     {
         TSQLite3Database other;
@@ -134,11 +141,7 @@ TEST(CellActions, DuplicateCopiesTheStoredRowAndShowsIt)
     // the row gone meanwhile: nothing changes
     x.run("SELECT * FROM orders WHERE id = 7");
     x.rightClick("name");
-    {
-        TSQLite3Database other;
-        ASSERT_TRUE(other.Open(x.file, 0, false, false, false));
-        RawExec(other, "DELETE FROM orders WHERE id = 7;");
-    }
+    x.exec("DELETE FROM orders WHERE id = 7;");
     x.trigger(x.w->mnuRowActions1, "Duplicate this Row");
     EXPECT_EQ(x.status(), "Error: Row not found by its key values - nothing changed.");
     EXPECT_EQ(x.read("SELECT count(*) FROM orders"), "2\r\n");
@@ -189,11 +192,7 @@ TEST(CellActions, EditValueAsksAndStoresAsTyped)
 TEST(CellActions, RemoveAsksFirst)
 {
     Window x;
-    {
-        TSQLite3Database db;
-        ASSERT_TRUE(db.Open(x.file, 0, false, false, false));
-        RawExec(db, "INSERT INTO orders(id, name) VALUES(8, 'Ann');");
-    }
+    x.exec("INSERT INTO orders(id, name) VALUES(8, 'Ann');");
     x.run("SELECT id, name FROM orders");
     x.rightClick("name");
     for (const MessgAnswer& a : {MessgAnswer::No(), MessgAnswer::Expire()}) {
@@ -243,11 +242,7 @@ TEST(CellActions, ShownStatementsAndTheUniqueValues)
 TEST(CellActions, ShowInValueEditorLoadsTheRow)
 {
     Window x;
-    {
-        TSQLite3Database db;
-        ASSERT_TRUE(db.Open(x.file, 0, false, false, false));
-        RawExec(db, "INSERT INTO orders(id, name) VALUES(8, 'Ann');");
-    }
+    x.exec("INSERT INTO orders(id, name) VALUES(8, 'Ann');");
     x.run("SELECT id, name FROM orders");
     x.rightClick("name");
     x.trigger(x.w->mnuRowActions1, "Show in Value Editor");
