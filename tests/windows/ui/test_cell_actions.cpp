@@ -252,3 +252,21 @@ TEST(CellActions, ShowInValueEditorLoadsTheRow)
     QStringList row = x.w->sgEditor->Rows(1).ToQStringList();
     EXPECT_TRUE(row.contains("7") && row.contains("Bob")) << row.join(",").toStdString();
 }
+
+TEST(CellActions, ColumnReferencesOfTheSelectedTable)
+{
+    Window x;
+    x.exec("CREATE INDEX idx1 ON orders(name); CREATE INDEX idx2 ON orders(name, note);"
+           "CREATE TRIGGER tu AFTER UPDATE OF note ON orders BEGIN SELECT 1; END;");
+    x.w->RefreshSchema();
+    x.w->SelectTable("orders", "main");
+    QString refs = "old";
+    x.w->GetColumnReferences(-1, "NAME", refs);
+    EXPECT_EQ(refs, "'name' forms part of Indices \"idx1'\rand  idx2\"");
+    x.w->GetColumnReferences(3, QString(), refs);
+    EXPECT_EQ(refs, "'note' forms part of Index \"idx2\".\r\r'note' is an initiator for Trigger \"tu\"");
+    x.w->GetColumnReferences(-1, "cust", refs);
+    EXPECT_EQ(refs, "");
+    x.w->GetColumnReferences(-1, "nope", refs);
+    EXPECT_EQ(refs, "");
+}
