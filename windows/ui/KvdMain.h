@@ -556,6 +556,17 @@ public:
     const TEditorTrack& EditTrack() const { return fEditTrack; }
 
     // ---- results-cell actions (KvdMainCellActions.cpp) ----
+    // Row commands (Tag div 10: 0 act, 1 show; mod 10: 0 value editor, 1 copy, 2 remove), the
+    // value edit (0 act, 1 show), the value SQL (2 run, 10-12 show) and the table SQL (0 rename,
+    // 1 drop) of the results menu's cell.
+    void mnuFuncLineEdit1Click(QObject* Sender);
+    void mnuFuncValueChange1Click(QObject* Sender);
+    void mnuFuncValueShowSelSQL1Click(QObject* Sender);
+    void mnuFuncTableShowRenameSQL1Click(QObject* Sender);
+    // The indexes and triggers of the selected table that use a column, in sentences.
+    void GetColumnReferences(int ColIndex, const QString& ColName, QString& Refs);
+    TMenuItem* mnuFuncValueChange1;
+    TMenuItem* mnuFuncLineRemove1;
 
     // ---- table rebuilds: alter, add column, views (KvdMainRebuild.cpp) ----
     void btnTableAlterClick();
@@ -673,8 +684,8 @@ private:
     void ShowHiLiteCaptions();
     void PrepareResultsMenu(int ACol, int ARow);
     // Seams of the later results features (value and row actions).
-    void ResultsEditValue() {}
-    void ResultsRemoveRow() {}
+    void ResultsEditValue();
+    void ResultsRemoveRow();
 
     // ---- state: schema tree ----
     void buildSchemaTree();
@@ -754,6 +765,10 @@ private:
     int fEditLoads = 0;
 
     // ---- state: results-cell actions ----
+    void buildCellActions();
+    // Runs an act command (KvdCellSQL::TCellAct) on the menu's row; on success Done goes to
+    // the status line and the last query runs again.
+    void runCellAct(int Act, const QString& NewValue, const QString& Done);
 
     // ---- state: table rebuilds ----
     void buildTableRebuilds();

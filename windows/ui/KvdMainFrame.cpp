@@ -494,6 +494,7 @@ void TfrmKvdMain::buildMenus()
     buildValueEditor();
 
     // results-cell actions
+    buildCellActions();
 
     // table rebuilds
     buildTableRebuilds();
