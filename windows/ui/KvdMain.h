@@ -515,6 +515,13 @@ public:
     // ---- table rebuilds: alter, add column, views (KvdMainRebuild.cpp) ----
 
     // ---- column, index and trigger commands (KvdMainColumns.cpp) ----
+    // The column pop-ups' items: the hint is code=column (or SQL=template), the Tag the column's
+    // index on the Table Structure page.
+    void mnuTableColumnItem1Click(QObject* Sender);
+    // The sender's Tag: tens digit 0 index, 1 trigger; units digit 0 create, 1 show the SQL only.
+    void btnTableIndAddClick(QObject* Sender);
+    // The sender's hint is an ACTION,KIND,NAME,SQL line (REMOVE, ALTER, SHOWSQL).
+    void btnTableIndRemoveClick(QObject* Sender);
 
     // ---- table operations and new tables (KvdMainTableOps.cpp) ----
 
@@ -657,6 +664,7 @@ private:
     // ---- state: table rebuilds ----
 
     // ---- state: column, index and trigger commands ----
+    void buildColumnCommands();
 
     // ---- state: table operations and new tables ----
 

@@ -495,6 +495,7 @@ void TfrmKvdMain::buildMenus()
     // table rebuilds
 
     // column, index and trigger commands
+    buildColumnCommands();
 
     // table operations and new tables
 

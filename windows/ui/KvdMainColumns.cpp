@@ -1,0 +1,169 @@
+// The database window's column, index and trigger commands: the column pop-ups' items, deleting
+// and renaming columns, and adding, editing, dropping and showing indexes and triggers.
+#include "KvdMain.h"
+
+#include "KMessg.h"
+#include "KvdDesignerCalls.h"
+#include "KvdIdxLayout.h"
+#include "KvdTableCells.h"
+#include "KvdTableOps.h"
+#include "KvdTrigLayout.h"
+#include "SynEdit.h"
+#include "TMenuItem.h"
+#include "TStringGrid.h"
+#include "TStringGridView.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <exception>
+
+using namespace KvdTableOps;
+using KvdTableCells::ExpandSchemaSQL;
+using KvdTableCells::IsMainSchema;
+
+namespace {
+
+QString senderHint(QObject* Sender)
+{
+    if (auto* m = qobject_cast<TMenuItem*>(Sender)) return m->Hint();
+    if (auto* w = qobject_cast<QWidget*>(Sender)) return w->toolTip();
+    return QString();
+}
+
+TStringList comboItems(const QComboBox* Box)
+{
+    TStringList l;
+    for (int i = 0; i < Box->count(); ++i) l.Add(Box->itemText(i));
+    return l;
+}
+
+}  // namespace
+
+void TfrmKvdMain::buildColumnCommands()
+{
+    for (QPushButton* b : {btnTableIndAdd, btnTableSQLAddIndex, btnTableTrigAdd, btnTableSQLAddTrigger}) {
+        connect(b, &QPushButton::clicked, this, [this, b] { btnTableIndAddClick(b); });
+        b->setProperty("Pending", false);
+    }
+    for (QPushButton* b : {btnTableIndAlter, btnTableIndRemove}) {
+        connect(b, &QPushButton::clicked, this, [this, b] { btnTableIndRemoveClick(b); });
+        b->setProperty("Pending", false);
+    }
+}
+
+void TfrmKvdMain::mnuTableColumnItem1Click(QObject* Sender)
+{
+    auto* m = qobject_cast<TMenuItem*>(Sender);
+    TColumnItem c;
+    if (!m || !ColumnItemOf(m->Hint(), int(m->Tag()), sgFields->RowCount(), c)) return;
+    TStringGridModel* g = sgFieldsView->GridModel();
+    sgFieldsView->setCurrentIndex(g->index(c.Row - g->RowOffset(), 1 - g->ColOffset()));
+    sgFieldsSelectCell(1, c.Row);
+    switch (c.Action.unicode()) {
+    case 'S':
+        ShowSQL(c.Payload, true);
+        break;
+    default:
+        break;
+    }
+}
+
+void TfrmKvdMain::btnTableIndAddClick(QObject* Sender)
+{
+    if (!sql || curTable.isEmpty() || CurCol.isEmpty()) return;
+    const int tag = senderTag(Sender);
+    const bool trigger = (tag / 10) % 10 == 1, show = tag % 10 > 0;
+    const TStringList cols = comboItems(cbSQLField);
+    QString SQL, what;
+    if (trigger) {
+        TTriggerLayout t;
+        NewTriggerProposal(curTable, CurCol, t);
+        if (!KvdDesignerCalls().editTrigger(t, cols)) return;
+        try {
+            SQL = KvdTrigLayout::sqlFrom(t);
+        } catch (const std::exception&) {
+            return;
+        }
+        what = QStringLiteral("Trigger ") + t.trigName;
+    } else {
+        TIndexLayout i;
+        NewIndexProposal(curTable, CurCol, i);
+        if (!KvdDesignerCalls().editIndex(i, cols)) return;
+        SQL = KvdIdxLayout::sqlFrom(i);
+        what = QStringLiteral("Index ") + i.IdxName;
+    }
+    if (SQL.trimmed().isEmpty()) return;
+    if (show) {
+        // the statement as it would run: in the table's schema
+        if (!IsMainSchema(curSchema)) SQL = CreateInSchema(SQL, curSchema);
+        PushQueryText(memQry->Text(), false);
+        memQry->SetText(SQL);
+        memQry->SetSelStart(int(SQL.size()));
+        memQry->SetSelLength(0);
+        memQry->setFocus();
+        return;
+    }
+    TObjectPorts ports;
+    ports.Status = [this](const QString& s) { SetStatus(s); };
+    TObjectRun r;
+    runUnderQueryProgress([&] {
+        r = AddObject(*sql, what, SQL, curSchema, ports);
+        return r.Ok;
+    });
+    SetStatus(r.Status);
+    if (r.Ok) SelectTable(curTable, curSchema);
+}
+
+void TfrmKvdMain::btnTableIndRemoveClick(QObject* Sender)
+{
+    if (!sql || curTable.isEmpty() || sql->TransactionOpen()) return;
+    TObjectCommand c;
+    if (!ObjectCommandOf(senderHint(Sender), c)) return;
+    TObjectPorts ports;
+    ports.Status = [this](const QString& s) { SetStatus(s); };
+    if (c.Action == QLatin1String("REMOVE")) {
+        ports.Ask = [](const QString& h, const QString& t, int s) {
+            return AskYesNo(h, t, s, QStringLiteral("Yes"), QStringLiteral("No"));
+        };
+        const TObjectRun r = RemoveObject(*sql, c, curTable, curSchema, ports);
+        if (!r.Status.isEmpty()) SetStatus(r.Status);
+        if (r.Ok) SelectTable(QString(), curSchema);
+    } else if (c.Action == QLatin1String("ALTER")) {
+        const TStringList cols = comboItems(cbSQLField);
+        QString SQL;
+        if (c.isIndex()) {
+            TIndexLayout i;
+            if (!KvdIdxLayout::parseIndex(c.SQL, i)) {
+                SetStatus(QStringLiteral("Error reading ") + c.Kind + u' ' + c.Name);
+                return;
+            }
+            if (!KvdDesignerCalls().editIndex(i, cols)) return;
+            SQL = KvdIdxLayout::sqlFrom(i);
+        } else {
+            TTriggerLayout t;
+            QString onSchema;
+            if (!KvdTrigLayout::parseTriggerOn(c.SQL, t, onSchema)) {
+                SetStatus(QStringLiteral("Error reading ") + c.Kind + u' ' + c.Name);
+                return;
+            }
+            if (!KvdDesignerCalls().editTrigger(t, cols)) return;
+            try {
+                SQL = KvdTrigLayout::sqlFromOn(t, onSchema);
+            } catch (const std::exception&) {
+                return;
+            }
+        }
+        if (SQL.trimmed().isEmpty()) return;
+        TObjectRun r;
+        runUnderQueryProgress([&] {
+            r = ReplaceObject(*sql, c, SQL, curSchema, ports);
+            return r.Ok;
+        });
+        SetStatus(r.Status);
+        if (r.Ok) SelectTable(curTable, curSchema);
+    } else if (c.Action == QLatin1String("SHOWSQL")) {
+        PushQueryText(memQry->Text(), false);
+        memQry->SetText(ExpandSchemaSQL(c.SQL) + u';');
+        memQry->setFocus();
+    }
+}
