@@ -77,11 +77,13 @@ QString CreateInSchema(const QString& SQL, const QString& Schema)
         if (t.is("TEMP") || t.is("TEMPORARY")) return SQL;
         if (!t.is("INDEX") && !t.is("TRIGGER")) continue;
         int p = k + 1;
-        if (p + 2 < n && x.Sig[p].is("IF") && x.Sig[p + 1].is("NOT") && x.Sig[p + 2].is("EXISTS")) p += 3;
+        const bool ifNot = p + 2 < n && x.Sig[p].is("IF") && x.Sig[p + 1].is("NOT") && x.Sig[p + 2].is("EXISTS");
+        if (ifNot) p += 3;
         if (p >= n || !x.Sig[p].isName()) return SQL;
         if (p + 1 < n && x.Sig[p + 1].isPunct(u'.')) return SQL;
         QString r = SQL;
         r.insert(x.Sig[p].Pos, QuoteIdent(CommandSchema(Schema), false, true) + u'.');
+        if (ifNot) r.remove(x.Sig[k + 1].Pos, x.Sig[p].Pos - x.Sig[k + 1].Pos);
         return r;
     }
     return SQL;

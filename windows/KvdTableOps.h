@@ -50,8 +50,9 @@ bool ObjectCommandOf(const QString& Line, TObjectCommand& Cmd);
 QString CommandSchema(const QString& Schema);
 // DROP INDEX / DROP TRIGGER IF EXISTS of the object in Schema, every name quoted.
 QString DropObjectSQL(const TObjectCommand& Cmd, const QString& Schema);
-// A CREATE INDEX or CREATE TRIGGER statement with its object named in Schema; a TEMP trigger
-// and a name that is already qualified stay as written.
+// A CREATE INDEX or CREATE TRIGGER statement with its object named in Schema and without
+// IF NOT EXISTS, so that a name in use fails; a TEMP trigger and a name that is already
+// qualified stay as written.
 QString CreateInSchema(const QString& SQL, const QString& Schema);
 
 // The records the add commands start the designers with.

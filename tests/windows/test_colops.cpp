@@ -112,7 +112,7 @@ TEST(ColumnCommands, Statements)
         {"CREATE INDEX ix ON \"t\" (\"a\");", "CREATE INDEX \"aux\".ix ON \"t\" (\"a\");"},
         {"CREATE UNIQUE INDEX \"a.b\" ON t (a);", "CREATE UNIQUE INDEX \"aux\".\"a.b\" ON t (a);"},
         {"CREATE TRIGGER IF NOT EXISTS tr\r\n  AFTER UPDATE ON t FOR EACH ROW BEGIN SELECT 1; END;",
-         "CREATE TRIGGER IF NOT EXISTS \"aux\".tr\r\n  AFTER UPDATE ON t FOR EACH ROW BEGIN SELECT 1; END;"},
+         "CREATE TRIGGER \"aux\".tr\r\n  AFTER UPDATE ON t FOR EACH ROW BEGIN SELECT 1; END;"},
         {"CREATE INDEX main.ix ON t(a);", "CREATE INDEX main.ix ON t(a);"},
         {"CREATE TEMP TRIGGER tr AFTER UPDATE ON main.t BEGIN SELECT 1; END;",
          "CREATE TEMP TRIGGER tr AFTER UPDATE ON main.t BEGIN SELECT 1; END;"},
