@@ -3,6 +3,7 @@
 #include "KSqlLex.h"
 #include "KvdIdxLayout.h"
 #include "KvdMenuSpecs.h"
+#include "KvdTableLayout.h"
 #include "KvdTrigLayout.h"
 #include "StdSQLite3.h"
 #include "StdSQLite3Schema.h"
@@ -110,6 +111,43 @@ void NewTriggerProposal(const QString& Table, const QString& Column, TTriggerLay
     // the table name quoted: the body is run as the user accepts it
     Trig.trigExecCode = QStringLiteral("UPDATE ") + QuoteIdent(Table, false, true) +
                         QStringLiteral(" SET \"< col >\" = '< new-val >' WHERE ID = NEW.ID;");
+}
+
+int LayoutColumnOf(const TTableLayout& Layout, const QString& Column)
+{
+    for (int k = 0; k < Layout.Cols.size(); ++k)
+        if (Layout.Cols[k].fName.compare(Column, Qt::CaseInsensitive) == 0) return k;
+    return -1;
+}
+
+bool RemoveLayoutColumn(TTableLayout& Layout, const QString& Column, QString& Removed)
+{
+    const int k = LayoutColumnOf(Layout, Column);
+    if (k < 0) return false;
+    Removed = Layout.Cols[k].fName;
+    Layout.Cols.removeAt(k);
+    KvdTableLayout::convTableDependants(Layout);
+    return true;
+}
+
+bool RenameLayoutColumn(TTableLayout& Layout, const QString& Column, const QString& NewName, QString& Reason)
+{
+    Reason.clear();
+    const int k = LayoutColumnOf(Layout, Column);
+    if (k < 0) return false;
+    TTableLayout L = Layout;
+    const QString line = L.Cols[k].fName + u'=' + NewName + QStringLiteral("\r\n");
+    L.Cols[k].fName = NewName;
+    auto refused = [&](const QString& Name) {
+        if (Reason.isEmpty()) Reason = Name;
+        return false;
+    };
+    for (TIndexLayout& i : L.Idxs)
+        if (!KvdIdxLayout::reassignIndex(i, L.tblName, line, &Reason)) return refused(i.IdxName);
+    for (TTriggerLayout& t : L.Trigs)
+        if (!KvdTrigLayout::reassignTrigger(t, L.tblName, line, &Reason)) return refused(t.trigName);
+    Layout = L;
+    return true;
 }
 
 namespace {

@@ -7,6 +7,7 @@
 
 class TSQLite3Database;
 struct TIndexLayout;
+struct TTableLayout;
 struct TTriggerLayout;
 
 namespace KvdTableOps {
@@ -58,6 +59,16 @@ QString CreateInSchema(const QString& SQL, const QString& Schema);
 // The records the add commands start the designers with.
 void NewIndexProposal(const QString& Table, const QString& Column, TIndexLayout& Idx);
 void NewTriggerProposal(const QString& Table, const QString& Column, TTriggerLayout& Trig);
+
+// The first column of Layout whose name equals Column ignoring case; -1 when none.
+int LayoutColumnOf(const TTableLayout& Layout, const QString& Column);
+// Layout without Column (its stored name in Removed), the other columns' new names carried
+// to its dependants; False when there is no such column.
+bool RemoveLayoutColumn(TTableLayout& Layout, const QString& Column, QString& Removed);
+// Column renamed to NewName in Layout, its indexes and triggers rewritten with the line
+// Column=NewName. False when there is no such column (Reason empty) or a dependant cannot be
+// rewritten (Reason tells why); Layout is then unchanged.
+bool RenameLayoutColumn(TTableLayout& Layout, const QString& Column, const QString& NewName, QString& Reason);
 
 // What the index and trigger runs report and ask.
 struct TObjectPorts {

@@ -1,6 +1,7 @@
 // The column, index and trigger commands without a window: item hints, command lines, the
 // statements, and the runs on a real connection.
 #include "KvdIdxLayout.h"
+#include "KvdTableLayout.h"
 #include "KvdTableOps.h"
 #include "KvdTrigLayout.h"
 #include "StdSQLite3.h"
@@ -199,4 +200,39 @@ TEST(ColumnCommands, ReplaceKeepsTheOldObjectOnFailure)
     ASSERT_TRUE(ReplaceObject(*db, tc, KvdTrigLayout::sqlFrom(t), "main", p).Ok);
     RawExec(*db, "INSERT INTO t VALUES (5, 6);");
     EXPECT_EQ(scalar(*db, "SELECT group_concat(x) FROM log"), "2");
+}
+
+TEST(ColumnCommands, LayoutEdits)
+{
+    auto db = OpenNewDB("colops_layout");
+    RawExec(*db, "CREATE TABLE t(a, \"B c\", d, CHECK (d > 0)); CREATE TABLE log(x);"
+                 "CREATE INDEX ia ON t(a); CREATE INDEX id ON t(d, a);"
+                 "CREATE TRIGGER tr AFTER UPDATE OF a ON t BEGIN INSERT INTO log VALUES (NEW.a); END;");
+    TTableLayout L;
+    ASSERT_TRUE(KvdTableLayout::convDBTableToLayout(db.get(), "main", "t", L));
+    EXPECT_EQ(LayoutColumnOf(L, "b C"), 1);
+    EXPECT_EQ(LayoutColumnOf(L, "b"), -1);
+
+    TTableLayout R = L;
+    QString why;
+    ASSERT_TRUE(RenameLayoutColumn(R, "A", "z", why)) << why.toStdString();
+    EXPECT_EQ(R.Cols[0].fName, "z");
+    EXPECT_EQ(R.Cols[0].OldName, "a");
+    EXPECT_EQ(R.Idxs[0].IdxFields, "z");
+    EXPECT_EQ(R.Idxs[1].IdxFields, "d, z");
+    EXPECT_EQ(R.Trigs[0].trigFields, "z");
+    EXPECT_EQ(R.Trigs[0].trigExecCode, "INSERT INTO log VALUES (NEW.z);");
+    // table constraints are left as they stand
+    EXPECT_EQ(R.FKeys.value(0).FKFields, L.FKeys.value(0).FKFields);
+    TTableLayout none = L;
+    EXPECT_FALSE(RenameLayoutColumn(none, "nosuch", "z", why));
+    EXPECT_TRUE(why.isEmpty());
+
+    TTableLayout D = L;
+    QString removed;
+    ASSERT_TRUE(RemoveLayoutColumn(D, "b c", removed));
+    EXPECT_EQ(removed, "B c");
+    ASSERT_EQ(D.Cols.size(), 2);
+    EXPECT_EQ(D.Cols[1].fName, "d");
+    EXPECT_FALSE(RemoveLayoutColumn(D, "B c", removed));
 }
