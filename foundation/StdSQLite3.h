@@ -44,10 +44,15 @@ QByteArray XMLValueEncode(const QByteArray& Value);
 
 // What a rebuild is asked to do (see TSQLite3Database::RebuildTable).
 struct TRebuildRequest {
+    QString Schema;                // '' is main; every statement and look-up names it
     QString TableName;
+    QString NewName;               // '' keeps the stored name; else the same name in another letter case
     QString CreateTail;            // "CREATE TABLE <temp name>" + CreateTail makes the new table
     QStringList NewColumns, OldColumns;
-    QStringList PostStatements;
+    // Per new column ('' or no list: copy its old column); else an SQL expression written as
+    // given, and that column's old name is not used.
+    QStringList SourceExprs;
+    QStringList PostStatements;    // run after the copy, in the schema as written
     bool CarryIndexes = false, CarryTriggers = false;
 };
 
@@ -56,7 +61,8 @@ struct TRebuildFacts {
     QString StoredName;            // the table's name as stored ('' when there is none)
     QString StoredSQL;             // its CREATE text
     QStringList Columns;           // as PRAGMA table_info lists them
-    QStringList Indexes, Triggers; // CREATE texts naming the table, case-blind, TEMP triggers too
+    QStringList Indexes, Triggers; // CREATE texts naming the table, case-blind, in its schema
+    QStringList TempTriggers;      // those of the temp schema naming it (another schema's table)
     QStringList ChildTables;       // tables whose foreign keys name it
     QStringList VirtualTables;     // names of the schema's virtual tables
     bool HasSequenceTable = false; // sqlite_sequence exists
@@ -86,6 +92,9 @@ struct TRebuildPlan {
 
 // The pure planner: no database is touched.
 TRebuildPlan PlanTableRebuild(const TRebuildRequest& Request, const TRebuildFacts& Facts);
+// A stored CREATE INDEX or CREATE TRIGGER (it names no schema) made to create its object in
+// Schema; a TEMP or qualified statement is returned as it stands.
+QString CreateInSchema(const QString& SQL, const QString& Schema);
 
 namespace sqlite3export { class TOut; struct THooks; struct TOutcome; }
 class TSQLite3Database;
@@ -390,8 +399,12 @@ public:
                       bool CarryTriggers);
     // RebuildTable in two steps: the plan made from what the database holds now, and its run
     // (all or nothing; the checks before COMMIT, the pragmas restored after).
+    bool RebuildTable(const TRebuildRequest& Request);
     bool PlanRebuild(const TRebuildRequest& Request, TRebuildPlan& Plan);
     bool RunRebuildPlan(const TRebuildPlan& Plan);
+    // The CREATE TRIGGER statements of the triggers on table or view Name of Schema ('' main),
+    // TEMP ones too, each made to create its trigger where it is now; in master order.
+    bool TriggersOf(const QString& Schema, const QString& Name, QStringList& SQL);
 
     // -- BLOB access
     // A handler on one BLOB cell; its handle is empty when the library refused
@@ -492,7 +505,7 @@ private:
     bool ExportTableData(sqlite3export::TOut& out, const QString& Stored, int QuerySize);
 
     // -- table rebuilds (private)
-    bool ReadRebuildFacts(const QString& TableName, TRebuildFacts& Facts);
+    bool ReadRebuildFacts(const QString& Schema, const QString& TableName, TRebuildFacts& Facts);
 
     // -- BLOB access (private)
     // The rowid of the first row whose IDField equals RecIDVal; false when there is none

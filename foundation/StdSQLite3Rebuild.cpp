@@ -2,6 +2,7 @@
 // a pure planner and a runner of its plans.
 #include "StdSQLite3.h"
 #include "StdSQLite3Schema.h"
+#include "KSqlLex.h"
 #include <QRegularExpression>
 
 namespace {
@@ -38,7 +39,30 @@ QString Refusal(const QString& table, const QString& why)
     return QStringLiteral("Rebuild of ") + table + QStringLiteral(": ") + why;
 }
 
+QString SchemaOf(const QString& schema)
+{
+    return schema.isEmpty() ? QStringLiteral("main") : schema;
+}
+
 } // namespace
+
+// The stored text names no schema: run as it stands it would land in main.
+QString CreateInSchema(const QString& sql, const QString& schema)
+{
+    const TSqlText t(sql);
+    int i = 0;
+    const int n = int(t.Sig.size());
+    if (i >= n || !t.Sig[i].is("CREATE")) return sql;
+    ++i;
+    if (i < n && (t.Sig[i].is("TEMP") || t.Sig[i].is("TEMPORARY"))) return sql;
+    if (i < n && t.Sig[i].is("UNIQUE")) ++i;
+    if (i >= n || !(t.Sig[i].is("INDEX") || t.Sig[i].is("TRIGGER"))) return sql;
+    ++i;
+    if (i + 2 < n && t.Sig[i].is("IF") && t.Sig[i + 1].is("NOT") && t.Sig[i + 2].is("EXISTS")) i += 3;
+    if (i >= n || !t.Sig[i].isName()) return sql;
+    if (i + 1 < n && t.Sig[i + 1].isPunct(u'.')) return sql;
+    return sql.left(t.Sig[i].Pos) + DQ(schema) + u'.' + sql.mid(t.Sig[i].Pos);
+}
 
 QStringList TRebuildPlan::Script() const
 {
@@ -62,8 +86,12 @@ TRebuildPlan PlanTableRebuild(const TRebuildRequest& Request, const TRebuildFact
         plan.Error = Refusal(plan.Table, why);
         return plan;
     };
-    if (Request.NewColumns.size() != Request.OldColumns.size()) return refuse(QStringLiteral("column lists differ in length"));
+    const int count = int(Request.NewColumns.size());
+    if (Request.OldColumns.size() != count || (!Request.SourceExprs.isEmpty() && Request.SourceExprs.size() != count))
+        return refuse(QStringLiteral("column lists differ in length"));
     if (name.isEmpty() || Facts.Columns.isEmpty()) return refuse(QStringLiteral("no such table"));
+    const QString finalName = Request.NewName.isEmpty() ? name : Request.NewName;
+    if (!SameName(finalName, name)) return refuse(QStringLiteral("a new name may change only the letter case"));
     // A virtual table lives in its module, a shadow table belongs to one: a copy would be a
     // plain table and the module's data lost.
     if (QRegularExpression(QStringLiteral("^\\s*CREATE\\s+VIRTUAL\\s"), QRegularExpression::CaseInsensitiveOption)
@@ -74,71 +102,86 @@ TRebuildPlan PlanTableRebuild(const TRebuildRequest& Request, const TRebuildFact
         if (AsciiLower(name).startsWith(AsciiLower(v) + u'_'))
             return refuse(QStringLiteral("the table belongs to the virtual table ") + v + QStringLiteral(" and cannot be rebuilt"));
     // The layout must agree with the table as it is.
-    for (const QString& c : Request.OldColumns) {
+    QStringList sources;
+    for (int i = 0; i < count; ++i) {
+        const QString expr = Request.SourceExprs.value(i);
+        if (!expr.isEmpty()) {
+            sources.append(expr);
+            continue;
+        }
+        const QString& c = Request.OldColumns[i];
         bool found = false;
         for (const QString& a : Facts.Columns) found = found || SameName(a, c);
         if (!found) return refuse(QStringLiteral("no column ") + c);
+        sources.append(DQ(c));
     }
 
+    const QString schema = SchemaOf(Request.Schema);
+    const QString P = DQ(schema) + u'.';
+    const QString seq = P + QStringLiteral("\"sqlite_sequence\"");
     plan.Before = {QStringLiteral("PRAGMA foreign_keys=OFF;"), QStringLiteral("PRAGMA legacy_alter_table=ON;")};
     plan.Restore = {QStringLiteral("PRAGMA legacy_alter_table=") + Facts.LegacyAlterTable + u';',
                     QStringLiteral("PRAGMA foreign_keys=") + Facts.ForeignKeys + u';'};
-    plan.CountSQL = QStringLiteral("SELECT count(*) FROM ") + DQ(name) + u';';
+    plan.CountSQL = QStringLiteral("SELECT count(*) FROM ") + P + DQ(name) + u';';
 
     const QString tmp = Facts.TempName;
     QStringList& st = plan.Statements;
-    st.append(QStringLiteral("CREATE TABLE ") + DQ(tmp) + u' ' + Request.CreateTail);
-    if (!Request.NewColumns.isEmpty()) {
-        QStringList newList, oldList;
+    st.append(QStringLiteral("CREATE TABLE ") + P + DQ(tmp) + u' ' + Request.CreateTail);
+    if (count > 0) {
+        QStringList newList;
         for (const QString& c : Request.NewColumns) newList.append(DQ(c));
-        for (const QString& c : Request.OldColumns) oldList.append(DQ(c));
-        st.append(QStringLiteral("INSERT INTO ") + DQ(tmp) + QStringLiteral(" (") + newList.join(u',') +
-                  QStringLiteral(") SELECT ") + oldList.join(u',') + QStringLiteral(" FROM ") + DQ(name) + u';');
+        st.append(QStringLiteral("INSERT INTO ") + P + DQ(tmp) + QStringLiteral(" (") + newList.join(u',') +
+                  QStringLiteral(") SELECT ") + sources.join(u',') + QStringLiteral(" FROM ") + P + DQ(name) + u';');
     }
     // The AUTOINCREMENT counter goes on from the larger of the old one and the copied rows'.
     if (Facts.HasSequenceTable && HasWord(Request.CreateTail, "AUTOINCREMENT")) {
-        st.append(QStringLiteral("INSERT INTO \"sqlite_sequence\"(\"name\",\"seq\") SELECT ") + QuoteSQLText(tmp) +
-                  QStringLiteral(", \"seq\" FROM \"sqlite_sequence\" WHERE \"name\"=") + QuoteSQLText(name) +
-                  QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM \"sqlite_sequence\" WHERE \"name\"=") + QuoteSQLText(tmp) +
-                  QStringLiteral(");"));
-        st.append(QStringLiteral("UPDATE \"sqlite_sequence\" SET \"seq\"=max(\"seq\", (SELECT \"seq\" FROM "
-                                 "\"sqlite_sequence\" WHERE \"name\"=") +
-                  QuoteSQLText(name) + QStringLiteral(")) WHERE \"name\"=") + QuoteSQLText(tmp) + u';');
+        st.append(QStringLiteral("INSERT INTO ") + seq + QStringLiteral("(\"name\",\"seq\") SELECT ") + QuoteSQLText(tmp) +
+                  QStringLiteral(", \"seq\" FROM ") + seq + QStringLiteral(" WHERE \"name\"=") + QuoteSQLText(name) +
+                  QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM ") + seq + QStringLiteral(" WHERE \"name\"=") +
+                  QuoteSQLText(tmp) + QStringLiteral(");"));
+        st.append(QStringLiteral("UPDATE ") + seq + QStringLiteral(" SET \"seq\"=max(\"seq\", (SELECT \"seq\" FROM ") + seq +
+                  QStringLiteral(" WHERE \"name\"=") + QuoteSQLText(name) + QStringLiteral(")) WHERE \"name\"=") +
+                  QuoteSQLText(tmp) + u';');
     }
-    st.append(QStringLiteral("DROP TABLE ") + DQ(name) + u';');
-    st.append(QStringLiteral("ALTER TABLE ") + DQ(tmp) + QStringLiteral(" RENAME TO ") + DQ(name) + u';');
+    st.append(QStringLiteral("DROP TABLE ") + P + DQ(name) + u';');
+    st.append(QStringLiteral("ALTER TABLE ") + P + DQ(tmp) + QStringLiteral(" RENAME TO ") + DQ(finalName) + u';');
     st += Request.PostStatements;
-    if (Request.CarryIndexes) st += Facts.Indexes;
-    if (Request.CarryTriggers) st += Facts.Triggers;
+    if (Request.CarryIndexes)
+        for (const QString& s : Facts.Indexes) st.append(CreateInSchema(s, schema));
+    if (Request.CarryTriggers) {
+        for (const QString& s : Facts.Triggers) st.append(CreateInSchema(s, schema));
+        for (const QString& s : Facts.TempTriggers) st.append(CreateInSchema(s, QStringLiteral("temp")));
+    }
 
-    TRebuildCheck count;
-    count.Kind = TRebuildCheck::ckRowCount;
-    count.Statements = {plan.CountSQL};
-    plan.Checks.append(count);
+    TRebuildCheck rows;
+    rows.Kind = TRebuildCheck::ckRowCount;
+    rows.Statements = {plan.CountSQL};
+    plan.Checks.append(rows);
     // Renaming a table with legacy_alter_table off makes SQLite parse every view and
     // trigger again; a throw-away table keeps the users' texts as they are.
-    TRebuildCheck schema;
-    schema.Kind = TRebuildCheck::ckSchema;
-    schema.Statements = {QStringLiteral("PRAGMA legacy_alter_table=OFF;"),
-                         QStringLiteral("CREATE TABLE ") + DQ(Facts.CheckName) + QStringLiteral("(x);"),
-                         QStringLiteral("ALTER TABLE ") + DQ(Facts.CheckName) + QStringLiteral(" RENAME TO ") +
-                             DQ(Facts.CheckName + QStringLiteral("_2")) + u';',
-                         QStringLiteral("DROP TABLE ") + DQ(Facts.CheckName + QStringLiteral("_2")) + u';',
-                         QStringLiteral("PRAGMA legacy_alter_table=ON;")};
-    plan.Checks.append(schema);
+    TRebuildCheck check;
+    check.Kind = TRebuildCheck::ckSchema;
+    check.Statements = {QStringLiteral("PRAGMA legacy_alter_table=OFF;"),
+                        QStringLiteral("CREATE TABLE ") + P + DQ(Facts.CheckName) + QStringLiteral("(x);"),
+                        QStringLiteral("ALTER TABLE ") + P + DQ(Facts.CheckName) + QStringLiteral(" RENAME TO ") +
+                            DQ(Facts.CheckName + QStringLiteral("_2")) + u';',
+                        QStringLiteral("DROP TABLE ") + P + DQ(Facts.CheckName + QStringLiteral("_2")) + u';',
+                        QStringLiteral("PRAGMA legacy_alter_table=ON;")};
+    plan.Checks.append(check);
     // The rebuilt table's own keys, and those of the tables whose keys name it.
+    const QString inSchema = u',' + QuoteSQLText(schema) + u')';
     TRebuildCheck own;
     own.Kind = TRebuildCheck::ckForeignKeys;
     own.Object = name;
-    own.Statements = {QStringLiteral("SELECT \"table\" FROM pragma_foreign_key_check(") + QuoteSQLText(name) + QStringLiteral(");")};
+    own.Statements = {QStringLiteral("SELECT \"table\" FROM pragma_foreign_key_check(") + QuoteSQLText(name) + inSchema + u';'};
     plan.Checks.append(own);
     for (const QString& child : Facts.ChildTables) {
         if (SameName(child, name)) continue;
         TRebuildCheck c;
         c.Kind = TRebuildCheck::ckForeignKeys;
         c.Object = child;
-        c.Statements = {QStringLiteral("SELECT \"table\" FROM pragma_foreign_key_check(") + QuoteSQLText(child) +
-                        QStringLiteral(") WHERE lower(\"parent\")=lower(") + QuoteSQLText(name) + QStringLiteral(");")};
+        c.Statements = {QStringLiteral("SELECT \"table\" FROM pragma_foreign_key_check(") + QuoteSQLText(child) + inSchema +
+                        QStringLiteral(" WHERE lower(\"parent\")=lower(") + QuoteSQLText(name) + QStringLiteral(");")};
         plan.Checks.append(c);
     }
     return plan;
@@ -146,7 +189,7 @@ TRebuildPlan PlanTableRebuild(const TRebuildRequest& Request, const TRebuildFact
 
 // ---- The runner --------------------------------------------------------------------------
 
-bool TSQLite3Database::ReadRebuildFacts(const QString& TableName, TRebuildFacts& Facts)
+bool TSQLite3Database::ReadRebuildFacts(const QString& Schema, const QString& TableName, TRebuildFacts& Facts)
 {
     Facts = TRebuildFacts();
     auto rows = [this](const QString& sql, const QStringList& binds, QStringList& out) -> bool {
@@ -158,10 +201,13 @@ bool TSQLite3Database::ReadRebuildFacts(const QString& TableName, TRebuildFacts&
         while ((rc = sqlite3_step(st->Handle())) == SQLITE_ROW) out.append(st->ColumnText(0));
         return rc == SQLITE_DONE || CheckResult(rc);
     };
+    const QString schema = SchemaOf(Schema);
+    const bool isTemp = NormalSchemaName(schema) == QLatin1String("temp");
+    const QString master = DQ(schema) + QStringLiteral(".\"sqlite_master\"");
     QStringList r;
     // The stored name first: every look-up after it compares case-blind.
-    if (!rows(QStringLiteral("SELECT \"name\" || char(1) || coalesce(\"sql\", '') FROM \"sqlite_master\" "
-                             "WHERE \"type\"='table' AND lower(\"name\")=lower(?1)"),
+    if (!rows(QStringLiteral("SELECT \"name\" || char(1) || coalesce(\"sql\", '') FROM ") + master +
+                  QStringLiteral(" WHERE \"type\"='table' AND lower(\"name\")=lower(?1)"),
               {TableName}, r))
         return false;
     if (r.isEmpty()) return true;
@@ -169,22 +215,21 @@ bool TSQLite3Database::ReadRebuildFacts(const QString& TableName, TRebuildFacts&
     Facts.StoredName = r[0].left(sep);
     Facts.StoredSQL = r[0].mid(sep + 1);
     const QString name = Facts.StoredName;
-    if (!rows(QStringLiteral("SELECT \"name\" FROM pragma_table_info(?1, 'main')"), {name}, Facts.Columns) ||
-        !rows(QStringLiteral("SELECT \"sql\" FROM \"sqlite_master\" WHERE \"type\"='index' AND "
-                             "lower(\"tbl_name\")=lower(?1) AND \"sql\" IS NOT NULL"),
-              {name}, Facts.Indexes) ||
-        !rows(QStringLiteral("SELECT \"sql\" FROM \"sqlite_master\" WHERE \"type\"='trigger' AND "
-                             "lower(\"tbl_name\")=lower(?1) AND \"sql\" IS NOT NULL UNION ALL "
-                             "SELECT \"sql\" FROM \"sqlite_temp_master\" WHERE \"type\"='trigger' AND "
-                             "lower(\"tbl_name\")=lower(?1) AND \"sql\" IS NOT NULL"),
-              {name}, Facts.Triggers) ||
-        !rows(QStringLiteral("SELECT DISTINCT m.\"name\" FROM \"sqlite_master\" m, pragma_foreign_key_list(m.\"name\") f "
-                             "WHERE m.\"type\"='table' AND lower(f.\"table\")=lower(?1)"),
-              {name}, Facts.ChildTables) ||
-        !rows(QStringLiteral("SELECT \"name\" FROM \"sqlite_master\" WHERE \"type\"='table' AND "
-                             "\"sql\" LIKE 'CREATE VIRTUAL %'"),
+    const QString dependants = QStringLiteral(" WHERE \"type\"=?2 AND lower(\"tbl_name\")=lower(?1) AND \"sql\" IS NOT NULL");
+    if (!rows(QStringLiteral("SELECT \"name\" FROM pragma_table_info(?1, ?2)"), {name, schema}, Facts.Columns) ||
+        !rows(QStringLiteral("SELECT \"sql\" FROM ") + master + dependants, {name, QStringLiteral("index")}, Facts.Indexes) ||
+        !rows(QStringLiteral("SELECT \"sql\" FROM ") + master + dependants, {name, QStringLiteral("trigger")},
+              Facts.Triggers) ||
+        (!isTemp && !rows(QStringLiteral("SELECT \"sql\" FROM \"temp\".\"sqlite_master\"") + dependants,
+                          {name, QStringLiteral("trigger")}, Facts.TempTriggers)) ||
+        !rows(QStringLiteral("SELECT DISTINCT m.\"name\" FROM ") + master +
+                  QStringLiteral(" m, pragma_foreign_key_list(m.\"name\", ?2) f "
+                                 "WHERE m.\"type\"='table' AND lower(f.\"table\")=lower(?1)"),
+              {name, schema}, Facts.ChildTables) ||
+        !rows(QStringLiteral("SELECT \"name\" FROM ") + master +
+                  QStringLiteral(" WHERE \"type\"='table' AND \"sql\" LIKE 'CREATE VIRTUAL %'"),
               {}, Facts.VirtualTables) ||
-        !rows(QStringLiteral("SELECT 1 FROM \"sqlite_master\" WHERE \"name\"='sqlite_sequence'"), {}, r))
+        !rows(QStringLiteral("SELECT 1 FROM ") + master + QStringLiteral(" WHERE \"name\"='sqlite_sequence'"), {}, r))
         return false;
     Facts.HasSequenceTable = !r.isEmpty();
     QStringList fk, legacy;
@@ -196,7 +241,8 @@ bool TSQLite3Database::ReadRebuildFacts(const QString& TableName, TRebuildFacts&
         for (int n = 1;; ++n) {
             out = stem + QString::number(n) + u'_' + name;
             QStringList hit;
-            if (!rows(QStringLiteral("SELECT 1 FROM \"sqlite_master\" WHERE lower(\"name\") IN (lower(?1), lower(?1 || '_2'))"),
+            if (!rows(QStringLiteral("SELECT 1 FROM ") + master +
+                          QStringLiteral(" WHERE lower(\"name\") IN (lower(?1), lower(?1 || '_2'))"),
                       {out}, hit))
                 return false;
             if (hit.isEmpty()) return true;
@@ -206,13 +252,37 @@ bool TSQLite3Database::ReadRebuildFacts(const QString& TableName, TRebuildFacts&
            freeName(QStringLiteral("lodestaff_check_"), Facts.CheckName);
 }
 
+bool TSQLite3Database::TriggersOf(const QString& Schema, const QString& Name, QStringList& SQL)
+{
+    SQL.clear();
+    if (!CheckConnected()) return false;
+    TBusyScope scope(this);
+    if (!scope.Entered()) return false;
+    const QString schema = SchemaOf(Schema);
+    const bool isTemp = NormalSchemaName(schema) == QLatin1String("temp");
+    QStringList from = {schema};
+    if (!isTemp) from.append(QStringLiteral("temp"));
+    for (const QString& s : from) {
+        std::unique_ptr<TSQLite3Statement> st =
+            PrepareInternal(QStringLiteral("SELECT \"sql\" FROM ") + DQ(s) +
+                            QStringLiteral(".\"sqlite_master\" WHERE \"type\"='trigger' AND lower(\"tbl_name\")=lower(?1) "
+                                           "AND \"sql\" IS NOT NULL ORDER BY rowid"));
+        if (!st) return false;
+        st->BindText(1, Name);
+        int rc;
+        while ((rc = sqlite3_step(st->Handle())) == SQLITE_ROW) SQL.append(CreateInSchema(st->ColumnText(0), s));
+        if (rc != SQLITE_DONE && !CheckResult(rc)) return false;
+    }
+    return scope.Finish(true);
+}
+
 bool TSQLite3Database::PlanRebuild(const TRebuildRequest& Request, TRebuildPlan& Plan)
 {
     if (!CheckConnected()) return false;
     TBusyScope scope(this);
     if (!scope.Entered()) return false;
     TRebuildFacts facts;
-    if (!ReadRebuildFacts(Request.TableName, facts)) return false;
+    if (!ReadRebuildFacts(Request.Schema, Request.TableName, facts)) return false;
     Plan = PlanTableRebuild(Request, facts);
     if (!Plan.Error.isEmpty()) {
         SetError(Plan.Error);
@@ -310,9 +380,7 @@ bool TSQLite3Database::RunRebuildPlan(const TRebuildPlan& Plan)
     return scope.Finish(ok);
 }
 
-bool TSQLite3Database::RebuildTable(const QString& TableName, const QString& CreateTail,
-                                    const QStringList& NewColumns, const QStringList& OldColumns,
-                                    const QStringList& PostStatements, bool CarryIndexes, bool CarryTriggers)
+bool TSQLite3Database::RebuildTable(const TRebuildRequest& Request)
 {
     if (!CheckConnected()) return false;
     TBusyScope scope(this);
@@ -321,6 +389,14 @@ bool TSQLite3Database::RebuildTable(const QString& TableName, const QString& Cre
         SetError(QStringLiteral("A table cannot be rebuilt inside an open transaction"));
         return false;
     }
+    TRebuildPlan plan;
+    return PlanRebuild(Request, plan) && scope.Finish(RunRebuildPlan(plan));
+}
+
+bool TSQLite3Database::RebuildTable(const QString& TableName, const QString& CreateTail,
+                                    const QStringList& NewColumns, const QStringList& OldColumns,
+                                    const QStringList& PostStatements, bool CarryIndexes, bool CarryTriggers)
+{
     TRebuildRequest request;
     request.TableName = TableName;
     request.CreateTail = CreateTail;
@@ -329,6 +405,5 @@ bool TSQLite3Database::RebuildTable(const QString& TableName, const QString& Cre
     request.PostStatements = PostStatements;
     request.CarryIndexes = CarryIndexes;
     request.CarryTriggers = CarryTriggers;
-    TRebuildPlan plan;
-    return PlanRebuild(request, plan) && scope.Finish(RunRebuildPlan(plan));
+    return RebuildTable(request);
 }

@@ -2,9 +2,9 @@
 #include "KvdMenuRuns.h"
 
 #include "KvdQueryRules.h"
-#include "KvdSQLTemplates.h"
 #include "KvdViewLayout.h"
 #include "StdSQLite3.h"
+#include "StdSQLite3Schema.h"
 
 namespace KvdMenuRuns {
 
@@ -47,11 +47,19 @@ TMenuRunResult ReplaceView(TSQLite3Database& DB, TViewLayout& View)
         r.Status = QStringLiteral("View build error: ") + View.Comment;
         return r;
     }
-    const QString script = QStringLiteral("DROP VIEW IF EXISTS ") + KvdSQLTemplates::QualifiedName(View.vSchema, View.vName) +
-                           QStringLiteral(";\r\n") + x;
+    // DROP VIEW takes the view's INSTEAD OF triggers with it: they are made again after it.
+    const QString schema = View.vSchema.isEmpty() ? QStringLiteral("main") : View.vSchema;
+    QStringList triggers;
     bool ok = false;
     try {
-        ok = DB.ExecuteTransacted(script, false);
+        ok = DB.TriggersOf(schema, View.vName, triggers);
+        if (ok) {
+            QString script = QStringLiteral("DROP VIEW IF EXISTS ") + QuoteIdent(schema, false, true) + u'.' +
+                             QuoteIdent(View.vName, false, true) + QStringLiteral(";\r\n") + x;
+            if (!triggers.isEmpty()) script += QStringLiteral("\r\n;");
+            for (const QString& t : triggers) script += QStringLiteral("\r\n") + t + u';';
+            ok = DB.ExecuteTransacted(script, false);
+        }
     } catch (...) {
         ok = false;
     }

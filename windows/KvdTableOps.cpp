@@ -3,18 +3,152 @@
 #include "KSqlLex.h"
 #include "KvdIdxLayout.h"
 #include "KvdMenuSpecs.h"
+#include "KvdRebuildRun.h"
 #include "KvdTableLayout.h"
 #include "KvdTrigLayout.h"
 #include "StdSQLite3.h"
 #include "StdSQLite3Schema.h"
 #include "StdToolsCSV.h"
+#include "StdToolsText.h"
 #include "TStringList.h"
 
+#include <QRegularExpression>
 #include <exception>
 
 namespace KvdTableOps {
 
 // ---- rebuild inputs (alter, add column) ----
+
+namespace {
+
+// The text after "CREATE [TEMP] TABLE [IF NOT EXISTS] [schema.]name", without the closing ";".
+QString CreateTableTail(const QString& create)
+{
+    const TSqlText t(create);
+    const int n = int(t.Sig.size());
+    int i = 0;
+    if (i < n && t.Sig[i].is("CREATE")) ++i;
+    if (i < n && (t.Sig[i].is("TEMP") || t.Sig[i].is("TEMPORARY"))) ++i;
+    if (i >= n || !t.Sig[i].is("TABLE")) return QString();
+    ++i;
+    if (i + 2 < n && t.Sig[i].is("IF") && t.Sig[i + 1].is("NOT") && t.Sig[i + 2].is("EXISTS")) i += 3;
+    if (i < n && t.Sig[i].isName()) ++i;
+    if (i + 1 < n && t.Sig[i].isPunct(u'.') && t.Sig[i + 1].isName()) i += 2;
+    if (i >= n || !t.Sig[i].isPunct(u'(')) return QString();
+    int last = n - 1;
+    if (t.Sig[last].isPunct(u';')) --last;
+    return t.rawSpan(i, last);
+}
+
+}  // namespace
+
+TRebuildInputs RebuildInputs(const QString& Schema, const QString& Table, TTableLayout L, int OldCount)
+{
+    TRebuildInputs in;
+    in.Schema = Schema;
+    in.Table = Table;
+    in.N = OldCount;
+    if (L.tblName != Table) in.NewName = L.tblName;
+    // The script names the schema; the table's own name is replaced by the rebuild's.
+    L.dbName = Schema.isEmpty() ? QStringLiteral("main") : Schema;
+    L.OldName = L.tblName;
+    L.dropExisting = L.ifNotEx = false;
+    for (const TFieldLayout& c : L.Cols) {
+        in.Targets.append(c.fName);
+        in.Sources.append(c.OldName);
+        in.SourceExprs.append(c.OldName.isEmpty() ? DefaultLiteral(c.fDefVal) : QString());
+        if (!c.OldName.isEmpty()) ++in.M;
+    }
+    QStringList statements;
+    StdSQLite3Split::ReduceToStatements(KvdTableLayout::convTableLayoutToSQL(L, false), statements, false);
+    in.CreateTail = CreateTableTail(statements.value(0));
+    if (in.CreateTail.isEmpty()) {
+        in.Error = statements.value(0).trimmed();
+        if (in.Error.isEmpty()) in.Error = QStringLiteral("Table has Zero columns");
+        return in;
+    }
+    for (int i = 1; i < statements.size(); ++i) {
+        const TSqlText t(statements[i]);
+        if (!t.Sig.isEmpty() && t.Sig[0].is("CREATE")) in.PostStatements.append(statements[i].trimmed());
+    }
+    return in;
+}
+
+TRebuildRequest RebuildRequest(const TRebuildInputs& In)
+{
+    TRebuildRequest r;
+    r.Schema = In.Schema;
+    r.TableName = In.Table;
+    r.NewName = In.NewName;
+    r.CreateTail = In.CreateTail;
+    r.NewColumns = In.Targets;
+    r.OldColumns = In.Sources;
+    r.SourceExprs = In.SourceExprs;
+    r.PostStatements = In.PostStatements;
+    return r;
+}
+
+QString DefaultLiteral(const QString& fDefVal)
+{
+    const QString v = fDefVal.trimmed();
+    if (v.isEmpty()) return QStringLiteral("''");
+    static const char* const bare[] = {"NULL", "CURRENT_TIMESTAMP", "CURRENT_DATE", "CURRENT_TIME", "TRUE", "FALSE"};
+    for (const char* b : bare)
+        if (v.compare(QLatin1String(b), Qt::CaseInsensitive) == 0) return v;
+    const QChar f = v.at(0);
+    if (f == u'"' || f == u'\'' || f == u'(' || f == u'[' || f == u'`') return v;
+    static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)([eE][+-]?\\d+)?$"));
+    if (IsNumericStr(v) && number.match(v).hasMatch()) return v;
+    return QuoteSQLText(v);
+}
+
+QString AdjustedColumnName(const QString& Answer)
+{
+    QString s = RemoveWhiteSpace(Answer.trimmed());
+    s.remove(u'"');
+    s.remove(u'\'');
+    s.remove(u'`');
+    for (QChar& c : s)
+        if (c == u' ' || c == u'.' || c == u',') c = u'_';
+    while (s.contains(QLatin1String("__"))) s.replace(QLatin1String("__"), QLatin1String("_"));
+    return s;
+}
+
+QString ProposedColumnName(const QString& Answer, const QStringList& Existing)
+{
+    QString s = AdjustedColumnName(Answer);
+    if (s.isEmpty()) return s;
+    while (Existing.contains(s, Qt::CaseInsensitive)) s = IncTrailingNumber(s, 1, 0, 2);
+    return s;
+}
+
+int InsertNewColumn(TTableLayout& L, const QString& CurCol, const QString& Name, const QString& Type,
+                    const QString& DefVal, const QString& Comment)
+{
+    TFieldLayout c;
+    c.fName = Name;
+    c.fType = Type;
+    c.fDefVal = DefVal;
+    c.fComment = Comment;
+    c.allowNull = DefVal.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0;
+    c.isAscend = true;
+    int at = int(L.Cols.size());
+    for (int i = 0; i < L.Cols.size(); ++i)
+        if (L.Cols[i].fName.compare(CurCol, Qt::CaseInsensitive) == 0) {
+            at = i + 1;
+            break;
+        }
+    L.Cols.insert(at, c);
+    return at;
+}
+
+QString NewColumnDefault(const QString& Answer)
+{
+    const QString v = Answer.trimmed();
+    if (v.compare(QLatin1String("CURRENT_TIMESTAMP"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("(datetime('Now','localtime'))");
+    return v;
+}
 
 // ---- table operations (copy, drop, empty, rename, new tables) ----
 
@@ -69,26 +203,27 @@ QString DropObjectSQL(const TObjectCommand& Cmd, const QString& Schema)
            QuoteIdent(CommandSchema(Schema), false, true) + u'.' + QuoteIdent(Cmd.Name, false, true) + u';';
 }
 
-QString CreateInSchema(const QString& SQL, const QString& Schema)
+QString WithoutIfNotExists(const QString& SQL)
 {
     const TSqlText x(SQL);
     const int n = int(x.Sig.size());
-    for (int k = 0; k < n; ++k) {
-        const TSqlTok& t = x.Sig[k];
-        if (t.is("TEMP") || t.is("TEMPORARY")) return SQL;
-        if (!t.is("INDEX") && !t.is("TRIGGER")) continue;
-        int p = k + 1;
-        const bool ifNot = p + 2 < n && x.Sig[p].is("IF") && x.Sig[p + 1].is("NOT") && x.Sig[p + 2].is("EXISTS");
-        if (ifNot) p += 3;
-        if (p >= n || !x.Sig[p].isName()) return SQL;
-        if (p + 1 < n && x.Sig[p + 1].isPunct(u'.')) return SQL;
+    for (int k = 0; k + 3 < n; ++k) {
+        if (!x.Sig[k].is("INDEX") && !x.Sig[k].is("TRIGGER")) continue;
+        if (!x.Sig[k + 1].is("IF") || !x.Sig[k + 2].is("NOT") || !x.Sig[k + 3].is("EXISTS")) return SQL;
         QString r = SQL;
-        r.insert(x.Sig[p].Pos, QuoteIdent(CommandSchema(Schema), false, true) + u'.');
-        if (ifNot) r.remove(x.Sig[k + 1].Pos, x.Sig[p].Pos - x.Sig[k + 1].Pos);
+        r.remove(x.Sig[k + 1].Pos, x.Sig[k + 3].Pos + x.Sig[k + 3].Len - x.Sig[k + 1].Pos);
         return r;
     }
     return SQL;
 }
+
+namespace {
+// The statement that makes an index or trigger in the command's schema, failing on a name in use.
+QString createStatement(const QString& SQL, const QString& Schema)
+{
+    return ::CreateInSchema(WithoutIfNotExists(SQL), CommandSchema(Schema));
+}
+}  // namespace
 
 void NewIndexProposal(const QString& Table, const QString& Column, TIndexLayout& Idx)
 {
@@ -150,6 +285,94 @@ bool RenameLayoutColumn(TTableLayout& Layout, const QString& Column, const QStri
     return true;
 }
 
+bool ReadColumnLayout(TSQLite3Database& DB, const QString& Schema, const QString& Table, TTableLayout& L,
+                      QString& Status)
+{
+    bool ok = false;
+    try {
+        ok = KvdTableLayout::convDBTableToLayout(&DB, Schema, Table, L) && !L.Cols.isEmpty() && !L.layoutRefused;
+    } catch (const std::exception&) {
+        ok = false;
+    }
+    if (!ok) Status = QStringLiteral("Failed to read Table Layout for: ") + Table;
+    return ok;
+}
+
+namespace {
+QString fatal(const QString& Table, const std::exception& e)
+{
+    return QStringLiteral("Fatal exception reading Table values for \"") + Table + QStringLiteral("\": ") +
+           QString::fromUtf8(e.what());
+}
+}  // namespace
+
+TColumnRun DeleteColumn(TSQLite3Database& DB, const QString& Schema, const QString& Table, TTableLayout L,
+                        const QString& Column, const TRebuildRunPorts& Ports)
+{
+    TColumnRun r;
+    auto ask = [&](const QString& Header, const QString& Text) { return Ports.Ask && Ports.Ask(Header, Text, 30); };
+    try {
+        if (L.Cols.size() == 1) {
+            if (!ask(QStringLiteral("WARNING: Deleting Table"),
+                     QStringLiteral("This is the only column left in Table \"") + Table +
+                         QStringLiteral("\".\rDrop the Table entirely?")))
+                return r;
+            r.Changed = DB.Execute(QStringLiteral("DROP TABLE IF EXISTS ") + QuoteIdent(CommandSchema(Schema), false, true) +
+                                   u'.' + QuoteIdent(Table, false, true) + u';');
+            r.Status = r.Changed ? QStringLiteral("Execution Success.") : DB.LastError();
+            return r;
+        }
+        const int N = int(L.Cols.size());
+        QString name;
+        if (!RemoveLayoutColumn(L, Column, name)) {
+            r.Status = QStringLiteral("Error locating/deleting column \"") + Column +
+                       QStringLiteral("\" - Please report as a bug!");
+            return r;
+        }
+        if (!ask(QStringLiteral("Confirm Remove Column"), QStringLiteral("Remove column \"") + name +
+                                                              QStringLiteral("\" from table \"") + L.tblName +
+                                                              QStringLiteral("\" now?")))
+            return r;
+        QString error;
+        r.Changed = KvdRebuildRun::RunRebuild(DB, RebuildInputs(Schema, Table, L, N), Ports, error);
+        r.Status = r.Changed ? QStringLiteral("Success deleting Column ") + name
+                             : QStringLiteral("Failed to delete column: ") + error;
+    } catch (const std::exception& e) {
+        r.Status = fatal(Table, e);
+    }
+    return r;
+}
+
+TColumnRun RenameColumn(TSQLite3Database& DB, const QString& Schema, const QString& Table, TTableLayout L,
+                        const QString& Column, const QString& NewName, const QStringList& Existing,
+                        const TRebuildRunPorts& Ports)
+{
+    TColumnRun r;
+    if (NewName.isEmpty() || NewName == Column) return r;
+    for (const QString& e : Existing)
+        if (e.toUpper() == NewName.toUpper()) {
+            r.Status = QStringLiteral("The column \"") + NewName + QStringLiteral("\" already exists in ") + Table;
+            return r;
+        }
+    try {
+        const int N = int(L.Cols.size());
+        QString why;
+        if (!RenameLayoutColumn(L, Column, NewName, why)) {
+            r.Status = why.isEmpty() ? QStringLiteral("Error locating/renaming column \"") + Column +
+                                           QStringLiteral("\" - Please report as a bug!")
+                                     : QStringLiteral("Failed to rename column: ") + why;
+            return r;
+        }
+        QString error;
+        r.Changed = KvdRebuildRun::RunRebuild(DB, RebuildInputs(Schema, Table, L, N), Ports, error);
+        r.Status = r.Changed ? QStringLiteral("Success renaming Column ") + NewName
+                             : QStringLiteral("Failed to rename column: ") + error;
+    } catch (const std::exception& e) {
+        r.Status = fatal(Table, e);
+    }
+    return r;
+}
+
 namespace {
 void say(const TObjectPorts& P, const QString& Text)
 {
@@ -163,7 +386,7 @@ TObjectRun AddObject(TSQLite3Database& DB, const QString& What, const QString& S
     TObjectRun r;
     const QString step = QStringLiteral("Adding ") + What;
     say(Ports, step + QStringLiteral("..."));
-    r.Ok = DB.Execute(CreateInSchema(SQL, Schema));
+    r.Ok = DB.Execute(createStatement(SQL, Schema));
     r.Status = r.Ok ? QStringLiteral("Success adding ") + What + u'.'
                     : QStringLiteral("Error while ") + step + QStringLiteral(":  ") + DB.LastError();
     return r;
@@ -203,7 +426,7 @@ TObjectRun ReplaceObject(TSQLite3Database& DB, const TObjectCommand& Cmd, const 
             return failed(QStringLiteral("Error while ") + step + QStringLiteral(":  ") + DB.LastError());
         const std::pair<QString, QString> steps[] = {
             {QStringLiteral("Dropping ") + what, DropObjectSQL(Cmd, Schema)},
-            {QStringLiteral("Adding ") + what, CreateInSchema(NewSQL, Schema)}};
+            {QStringLiteral("Adding ") + what, createStatement(NewSQL, Schema)}};
         for (const auto& [s, statement] : steps) {
             step = s;
             say(Ports, step + QStringLiteral("..."));

@@ -5,14 +5,54 @@
 #include <QStringList>
 #include <functional>
 
+#include "KvdTableLayout.h"
+
 class TSQLite3Database;
-struct TIndexLayout;
-struct TTableLayout;
-struct TTriggerLayout;
+struct TRebuildRequest;
+struct TRebuildRunPorts;
 
 namespace KvdTableOps {
 
 // ---- rebuild inputs (alter, add column) ----
+
+// A table rebuilt to the new layout L: what RebuildTable needs, made from L alone.
+// - alter, add: L as edited; new columns (empty OldName) are filled with their default literal.
+// - delete a column: L without it; targets and sources are the remaining names.
+// - rename a column: L with its fName changed and its indexes and triggers reassigned; the
+//   sources are the OldNames (the changed column's former name).
+// Indexes and triggers come from L and are made after the copy, in L's order.
+struct TRebuildInputs {
+    QString Schema;               // '' is main
+    QString Table;                // the table as stored
+    QString NewName;              // '' or Table in another letter case
+    QString CreateTail;           // L's CREATE TABLE statement after its name
+    QStringList Targets;          // L's column names
+    QStringList Sources;          // per target: the old column, '' for a new one
+    QStringList SourceExprs;      // per target: '' copies Sources[i], else the SQL written as given
+    QStringList PostStatements;   // L's CREATE INDEX and CREATE TRIGGER statements
+    int M = 0;                    // targets with an old column
+    int N = 0;                    // columns of the table as read
+    QString Error;                // L gives no CREATE TABLE statement
+};
+
+// L is created in Schema under its tblName (Table, or Table in another letter case); OldCount is N.
+TRebuildInputs RebuildInputs(const QString& Schema, const QString& Table, TTableLayout L, int OldCount);
+TRebuildRequest RebuildRequest(const TRebuildInputs& In);
+// What fills a new column's existing rows: the default as written when it is NULL, a keyword
+// value, a number or starts with a quote or bracket; '' when empty; else a text literal.
+QString DefaultLiteral(const QString& fDefVal);
+// A column name from a prompt's answer: trimmed, no white space or quote characters, blanks,
+// "." and "," as "_", no "__" left. The add-column and the rename-column prompts repeat until
+// the answer equals it.
+QString AdjustedColumnName(const QString& Answer);
+// The add-column prompt's proposal: the adjusted name counted up past every existing name.
+QString ProposedColumnName(const QString& Answer, const QStringList& Existing);
+// The column that adding a column inserts into L after CurCol (ignoring case; at the end when
+// none matches). Returns its position.
+int InsertNewColumn(TTableLayout& L, const QString& CurCol, const QString& Name, const QString& Type,
+                    const QString& DefVal, const QString& Comment);
+// The add-column prompt's default: "CURRENT_TIMESTAMP" (any case) is the local time.
+QString NewColumnDefault(const QString& Answer);
 
 // ---- table operations (copy, drop, empty, rename, new tables) ----
 
@@ -51,10 +91,8 @@ bool ObjectCommandOf(const QString& Line, TObjectCommand& Cmd);
 QString CommandSchema(const QString& Schema);
 // DROP INDEX / DROP TRIGGER IF EXISTS of the object in Schema, every name quoted.
 QString DropObjectSQL(const TObjectCommand& Cmd, const QString& Schema);
-// A CREATE INDEX or CREATE TRIGGER statement with its object named in Schema and without
-// IF NOT EXISTS, so that a name in use fails; a TEMP trigger and a name that is already
-// qualified stay as written.
-QString CreateInSchema(const QString& SQL, const QString& Schema);
+// A CREATE INDEX or CREATE TRIGGER statement without IF NOT EXISTS, so that a name in use fails.
+QString WithoutIfNotExists(const QString& SQL);
 
 // The records the add commands start the designers with.
 void NewIndexProposal(const QString& Table, const QString& Column, TIndexLayout& Idx);
@@ -69,6 +107,23 @@ bool RemoveLayoutColumn(TTableLayout& Layout, const QString& Column, QString& Re
 // Column=NewName. False when there is no such column (Reason empty) or a dependant cannot be
 // rewritten (Reason tells why); Layout is then unchanged.
 bool RenameLayoutColumn(TTableLayout& Layout, const QString& Column, const QString& NewName, QString& Reason);
+
+// The layout of Table for the column commands; False with the message in Status.
+bool ReadColumnLayout(TSQLite3Database& DB, const QString& Schema, const QString& Table, TTableLayout& L,
+                      QString& Status);
+struct TColumnRun {
+    bool Changed = false;  // the schema changed
+    QString Status;        // empty: nothing to say
+};
+// Column deleted from Table (L as read) by a rebuild, after the user's confirmation; the only
+// column offers to drop the table instead.
+TColumnRun DeleteColumn(TSQLite3Database& DB, const QString& Schema, const QString& Table, TTableLayout L,
+                        const QString& Column, const TRebuildRunPorts& Ports);
+// Column renamed to NewName by a rebuild. Existing: the table's column names as shown; a
+// name among them (ignoring case) is refused.
+TColumnRun RenameColumn(TSQLite3Database& DB, const QString& Schema, const QString& Table, TTableLayout L,
+                        const QString& Column, const QString& NewName, const QStringList& Existing,
+                        const TRebuildRunPorts& Ports);
 
 // What the index and trigger runs report and ask.
 struct TObjectPorts {

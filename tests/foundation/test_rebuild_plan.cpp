@@ -34,9 +34,9 @@ QStringList CheckLines(const TRebuildPlan& p)
 }
 
 const QStringList kSchemaCheck = {
-    "PRAGMA legacy_alter_table=OFF;", "CREATE TABLE \"lodestaff_check_1_%1\"(x);",
-    "ALTER TABLE \"lodestaff_check_1_%1\" RENAME TO \"lodestaff_check_1_%1_2\";",
-    "DROP TABLE \"lodestaff_check_1_%1_2\";", "PRAGMA legacy_alter_table=ON;"};
+    "PRAGMA legacy_alter_table=OFF;", "CREATE TABLE \"main\".\"lodestaff_check_1_%1\"(x);",
+    "ALTER TABLE \"main\".\"lodestaff_check_1_%1\" RENAME TO \"lodestaff_check_1_%1_2\";",
+    "DROP TABLE \"main\".\"lodestaff_check_1_%1_2\";", "PRAGMA legacy_alter_table=ON;"};
 
 QString SchemaCheck(const QString& t) { return "1  " + kSchemaCheck.join(" | ").arg(t); }
 
@@ -64,13 +64,13 @@ TEST(RebuildPlan, PlainTable)
     ASSERT_EQ(p.Error, "");
     EXPECT_EQ(p.Table, "t");
     EXPECT_EQ(p.Before, QStringList({"PRAGMA foreign_keys=OFF;", "PRAGMA legacy_alter_table=ON;"}));
-    EXPECT_EQ(p.CountSQL, "SELECT count(*) FROM \"t\";");
+    EXPECT_EQ(p.CountSQL, "SELECT count(*) FROM \"main\".\"t\";");
     EXPECT_EQ(p.Statements,
-              QStringList({"CREATE TABLE \"lodestaff_rebuild_1_t\" (id INTEGER PRIMARY KEY, v TEXT)",
-                           "INSERT INTO \"lodestaff_rebuild_1_t\" (\"id\",\"v\") SELECT \"id\",\"v\" FROM \"t\";",
-                           "DROP TABLE \"t\";", "ALTER TABLE \"lodestaff_rebuild_1_t\" RENAME TO \"t\";"}));
-    EXPECT_EQ(CheckLines(p), QStringList({"0  SELECT count(*) FROM \"t\";", SchemaCheck("t"),
-                                          "2 t SELECT \"table\" FROM pragma_foreign_key_check('t');"}));
+              QStringList({"CREATE TABLE \"main\".\"lodestaff_rebuild_1_t\" (id INTEGER PRIMARY KEY, v TEXT)",
+                           "INSERT INTO \"main\".\"lodestaff_rebuild_1_t\" (\"id\",\"v\") SELECT \"id\",\"v\" FROM \"main\".\"t\";",
+                           "DROP TABLE \"main\".\"t\";", "ALTER TABLE \"main\".\"lodestaff_rebuild_1_t\" RENAME TO \"t\";"}));
+    EXPECT_EQ(CheckLines(p), QStringList({"0  SELECT count(*) FROM \"main\".\"t\";", SchemaCheck("t"),
+                                          "2 t SELECT \"table\" FROM pragma_foreign_key_check('t','main');"}));
     EXPECT_EQ(p.Restore, QStringList({"PRAGMA legacy_alter_table=0;", "PRAGMA foreign_keys=1;"}));
     const QStringList script = p.Script();
     EXPECT_EQ(script.front(), "PRAGMA foreign_keys=OFF;");
@@ -91,15 +91,16 @@ TEST(RebuildPlan, ChildKeysViewAndTrigger)
     const TRebuildPlan p = PlanTableRebuild(r, f);
     ASSERT_EQ(p.Error, "");
     EXPECT_EQ(p.Statements,
-              QStringList({"CREATE TABLE \"lodestaff_rebuild_1_p\" (id INTEGER PRIMARY KEY, name TEXT)",
-                           "INSERT INTO \"lodestaff_rebuild_1_p\" (\"id\",\"name\") SELECT \"id\",\"name\" FROM \"p\";",
-                           "DROP TABLE \"p\";", "ALTER TABLE \"lodestaff_rebuild_1_p\" RENAME TO \"p\";",
-                           "CREATE INDEX p_id2 ON p(id);", f.Triggers[0], f.Triggers[1]}));
+              QStringList({"CREATE TABLE \"main\".\"lodestaff_rebuild_1_p\" (id INTEGER PRIMARY KEY, name TEXT)",
+                           "INSERT INTO \"main\".\"lodestaff_rebuild_1_p\" (\"id\",\"name\") SELECT \"id\",\"name\" FROM \"main\".\"p\";",
+                           "DROP TABLE \"main\".\"p\";", "ALTER TABLE \"main\".\"lodestaff_rebuild_1_p\" RENAME TO \"p\";",
+                           "CREATE INDEX p_id2 ON p(id);",
+                           "CREATE TRIGGER \"main\".p_ins AFTER INSERT ON P BEGIN SELECT 1; END", f.Triggers[1]}));
     // The view is not dropped: the schema check parses it; the child's keys are checked.
     EXPECT_EQ(CheckLines(p),
-              QStringList({"0  SELECT count(*) FROM \"p\";", SchemaCheck("p"),
-                           "2 p SELECT \"table\" FROM pragma_foreign_key_check('p');",
-                           "2 ch SELECT \"table\" FROM pragma_foreign_key_check('ch') WHERE lower(\"parent\")=lower('p');"}));
+              QStringList({"0  SELECT count(*) FROM \"main\".\"p\";", SchemaCheck("p"),
+                           "2 p SELECT \"table\" FROM pragma_foreign_key_check('p','main');",
+                           "2 ch SELECT \"table\" FROM pragma_foreign_key_check('ch','main') WHERE lower(\"parent\")=lower('p');"}));
     EXPECT_EQ(p.Restore, QStringList({"PRAGMA legacy_alter_table=0;", "PRAGMA foreign_keys=0;"}));
 }
 
@@ -111,12 +112,12 @@ TEST(RebuildPlan, AutoincrementCarriesTheCounter)
         PlanTableRebuild(Request("a", "(id INTEGER PRIMARY KEY AUTOINCREMENT, v)", {"id", "v"}), f);
     ASSERT_EQ(p.Error, "");
     EXPECT_EQ(p.Statements.mid(2, 2),
-              QStringList({"INSERT INTO \"sqlite_sequence\"(\"name\",\"seq\") SELECT 'lodestaff_rebuild_1_a', \"seq\" "
-                           "FROM \"sqlite_sequence\" WHERE \"name\"='a' AND NOT EXISTS (SELECT 1 FROM "
-                           "\"sqlite_sequence\" WHERE \"name\"='lodestaff_rebuild_1_a');",
-                           "UPDATE \"sqlite_sequence\" SET \"seq\"=max(\"seq\", (SELECT \"seq\" FROM \"sqlite_sequence\" "
+              QStringList({"INSERT INTO \"main\".\"sqlite_sequence\"(\"name\",\"seq\") SELECT 'lodestaff_rebuild_1_a', \"seq\" "
+                           "FROM \"main\".\"sqlite_sequence\" WHERE \"name\"='a' AND NOT EXISTS (SELECT 1 FROM "
+                           "\"main\".\"sqlite_sequence\" WHERE \"name\"='lodestaff_rebuild_1_a');",
+                           "UPDATE \"main\".\"sqlite_sequence\" SET \"seq\"=max(\"seq\", (SELECT \"seq\" FROM \"main\".\"sqlite_sequence\" "
                            "WHERE \"name\"='a')) WHERE \"name\"='lodestaff_rebuild_1_a';"}));
-    EXPECT_EQ(p.Statements[4], "DROP TABLE \"a\";");
+    EXPECT_EQ(p.Statements[4], "DROP TABLE \"main\".\"a\";");
     // Without AUTOINCREMENT in the new layout nothing is written there.
     EXPECT_EQ(PlanTableRebuild(Request("a", "(id INTEGER PRIMARY KEY, v)", {"id", "v"}), f).Statements.size(), 4);
 }

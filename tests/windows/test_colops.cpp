@@ -106,20 +106,13 @@ TEST(ColumnCommands, Statements)
     TObjectCommand odd{"REMOVE", "trigger", "i\"; DELETE FROM keep", ""};
     EXPECT_EQ(DropObjectSQL(odd, "a\"b"), "DROP TRIGGER IF EXISTS \"a\"\"b\".\"i\"\"; DELETE FROM keep\";");
 
-    const struct {
-        const char* in;
-        const char* out;
-    } creates[] = {
-        {"CREATE INDEX ix ON \"t\" (\"a\");", "CREATE INDEX \"aux\".ix ON \"t\" (\"a\");"},
-        {"CREATE UNIQUE INDEX \"a.b\" ON t (a);", "CREATE UNIQUE INDEX \"aux\".\"a.b\" ON t (a);"},
-        {"CREATE TRIGGER IF NOT EXISTS tr\r\n  AFTER UPDATE ON t FOR EACH ROW BEGIN SELECT 1; END;",
-         "CREATE TRIGGER \"aux\".tr\r\n  AFTER UPDATE ON t FOR EACH ROW BEGIN SELECT 1; END;"},
-        {"CREATE INDEX main.ix ON t(a);", "CREATE INDEX main.ix ON t(a);"},
-        {"CREATE TEMP TRIGGER tr AFTER UPDATE ON main.t BEGIN SELECT 1; END;",
-         "CREATE TEMP TRIGGER tr AFTER UPDATE ON main.t BEGIN SELECT 1; END;"},
-        {"/* INDEX */ CREATE INDEX ix ON t(a);", "/* INDEX */ CREATE INDEX \"aux\".ix ON t(a);"},
-    };
-    for (const auto& c : creates) EXPECT_EQ(CreateInSchema(c.in, "aux"), c.out) << c.in;
+    // a name in use fails, and the rest stays as written
+    for (const auto& [in, out] : {std::pair{"CREATE TRIGGER IF NOT EXISTS tr\r\n  AFTER UPDATE ON t BEGIN SELECT 1; END;",
+                                            "CREATE TRIGGER  tr\r\n  AFTER UPDATE ON t BEGIN SELECT 1; END;"},
+                                  std::pair{"CREATE TEMP TRIGGER IF  NOT EXISTS \"if\" BEFORE DELETE ON t BEGIN SELECT 1; END;",
+                                            "CREATE TEMP TRIGGER  \"if\" BEFORE DELETE ON t BEGIN SELECT 1; END;"},
+                                  std::pair{"CREATE INDEX \"IF NOT EXISTS\" ON t(a);", "CREATE INDEX \"IF NOT EXISTS\" ON t(a);"}})
+        EXPECT_EQ(WithoutIfNotExists(in), out) << in;
 
     TIndexLayout i;
     NewIndexProposal("t", "a", i);

@@ -95,7 +95,7 @@ void TfrmKvdMain::btnTableIndAddClick(QObject* Sender)
     if (SQL.trimmed().isEmpty()) return;
     if (show) {
         // the statement as it would run: in the table's schema
-        if (!IsMainSchema(curSchema)) SQL = CreateInSchema(SQL, curSchema);
+        if (!IsMainSchema(curSchema)) SQL = ::CreateInSchema(SQL, curSchema.trimmed());
         PushQueryText(memQry->Text(), false);
         memQry->SetText(SQL);
         memQry->SetSelStart(int(SQL.size()));
