@@ -513,6 +513,10 @@ public:
     // ---- results-cell actions (KvdMainCellActions.cpp) ----
 
     // ---- table rebuilds: alter, add column, views (KvdMainRebuild.cpp) ----
+    void btnTableAlterClick();
+    void btnTableColAddClick();
+    // The view read, edited in its designer and written back with its triggers.
+    void editViewInDesigner(const QString& Name, const QString& Schema);
 
     // ---- column, index and trigger commands (KvdMainColumns.cpp) ----
     // The column pop-ups' items: the hint is code=column (or SQL=template), the Tag the column's
@@ -662,6 +666,10 @@ private:
     // ---- state: results-cell actions ----
 
     // ---- state: table rebuilds ----
+    void buildTableRebuilds();
+    // The table designer's type names, sorted, read once from its dialog.
+    const QStringList& columnTypeNames();
+    QStringList fColumnTypes;
 
     // ---- state: column, index and trigger commands ----
     void buildColumnCommands();

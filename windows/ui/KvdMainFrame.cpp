@@ -493,6 +493,7 @@ void TfrmKvdMain::buildMenus()
     // results-cell actions
 
     // table rebuilds
+    buildTableRebuilds();
 
     // column, index and trigger commands
     buildColumnCommands();

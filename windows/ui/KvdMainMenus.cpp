@@ -59,7 +59,7 @@ void TfrmKvdMain::buildSchemaMenus()
     mnuTableSelect1 = fixedItem(t, QStringLiteral("[]"), -1, 0, {}, true);
     mnuTableSelect1->setEnabled(true);
     fixedItem(t, QStringLiteral("-"), -1);
-    mnuTableEditLayout1 = fixedItem(t, QStringLiteral("Edit Table Layout..."), 35);
+    mnuTableEditLayout1 = fixedItem(t, QStringLiteral("Edit Table Layout..."), 35, 0, [this](QObject*) { btnTableAlterClick(); });
     fixedItem(t, QStringLiteral("Edit Table Data"), 93);
     mnuTableDesignNew1 = fixedItem(t, QStringLiteral("Design New Table (based on this)..."), 25, 1);
     fixedItem(t, QStringLiteral("Compare to another Table..."), 56);
@@ -85,7 +85,7 @@ void TfrmKvdMain::buildSchemaMenus()
     mnuTableIndices1 = fixedItem(t, QStringLiteral("Index Functions"), 48);
     mnuTableTriggers1 = fixedItem(t, QStringLiteral("Trigger Functions"), 68);
     for (TMenuItem* m : {mnuTableColumns1, mnuTableIndices1, mnuTableTriggers1}) m->setEnabled(true);
-    mnuTableDesignEdit1 = fixedItem(t, QStringLiteral("Design / Edit"), 35);
+    mnuTableDesignEdit1 = fixedItem(t, QStringLiteral("Design / Edit"), 35, 0, [this](QObject*) { btnTableAlterClick(); });
     fixedItem(t, QStringLiteral("View Table Structure      [ Ctrl + T ]"), -1);
 }
 
@@ -108,6 +108,8 @@ TNotifyEvent TfrmKvdMain::menuHandler(const TMenuSpec& Spec)
         return [this](QObject* s) { btnTableIndRemoveClick(s); };
     case TMenuHandler::DBRefresh:
         return [this](QObject*) { btnDBRefreshClick(); };
+    case TMenuHandler::TableAlter:
+        return [this](QObject*) { btnTableAlterClick(); };
     default:
         return {};
     }
@@ -268,22 +270,9 @@ void TfrmKvdMain::mmnuDatabaseViewsItem1Click(QObject* Sender)
         memQry->SetSelStart(std::max(0, int(c.Payload.size()) - 1));
         btnQryClick(nullptr);
         break;
-    case 'C': {
-        TViewLayout v;
-        if (!TfrmKvdView::readView(sql.get(), c.Payload, fViewMenuSchema, v)) {
-            SetStatus(QStringLiteral("Error reading View: ") + v.Comment);
-            return;
-        }
-        if (!KvdDesignerCalls().editView(sql.get(), v)) {
-            SetStatus(QStringLiteral("Changes discarded by User"));
-            return;
-        }
-        if (v.vSchema.trimmed().isEmpty()) v.vSchema = fViewMenuSchema;
-        const TMenuRunResult r = KvdMenuRuns::ReplaceView(*sql, v);
-        SetStatus(r.Status);
-        if (r.Ok) RefreshSchema();
+    case 'C':
+        editViewInDesigner(c.Payload, fViewMenuSchema);
         break;
-    }
     case 'E': {
         TMenuRunPorts ports;
         ports.Ask = [](const QString& h, const QString& t, int s) {
