@@ -522,6 +522,9 @@ public:
     // The column pop-ups' items: the hint is code=column (or SQL=template), the Tag the column's
     // index on the Table Structure page.
     void mnuTableColumnItem1Click(QObject* Sender);
+    // Delete or rename the page's current column CurCol by a rebuild of the table.
+    void mnuTableColDelete1Click();
+    void mnuTableColRename1Click();
     // The sender's Tag: tens digit 0 index, 1 trigger; units digit 0 create, 1 show the SQL only.
     void btnTableIndAddClick(QObject* Sender);
     // The sender's hint is an ACTION,KIND,NAME,SQL line (REMOVE, ALTER, SHOWSQL).

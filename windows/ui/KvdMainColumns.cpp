@@ -5,6 +5,7 @@
 #include "KMessg.h"
 #include "KvdDesignerCalls.h"
 #include "KvdIdxLayout.h"
+#include "KvdRebuildRun.h"
 #include "KvdTableCells.h"
 #include "KvdTableOps.h"
 #include "KvdTrigLayout.h"
@@ -37,6 +38,17 @@ TStringList comboItems(const QComboBox* Box)
     return l;
 }
 
+// The questions through the message window, the rebuild under the query progress window.
+TRebuildRunPorts columnPorts(const std::function<bool(const std::function<bool()>&)>& Progress)
+{
+    TRebuildRunPorts p;
+    p.Ask = [](const QString& h, const QString& m, int s) {
+        return AskYesNo(h, m, s, QStringLiteral("Yes"), QStringLiteral("No"));
+    };
+    p.Progress = Progress;
+    return p;
+}
+
 }  // namespace
 
 void TfrmKvdMain::buildColumnCommands()
@@ -60,12 +72,52 @@ void TfrmKvdMain::mnuTableColumnItem1Click(QObject* Sender)
     sgFieldsView->setCurrentIndex(g->index(c.Row - g->RowOffset(), 1 - g->ColOffset()));
     sgFieldsSelectCell(1, c.Row);
     switch (c.Action.unicode()) {
+    case 'A':
+        btnTableColAddClick();
+        break;
+    case 'R':
+        mnuTableColRename1Click();
+        break;
     case 'S':
         ShowSQL(c.Payload, true);
         break;
     default:
         break;
     }
+}
+
+void TfrmKvdMain::mnuTableColRename1Click()
+{
+    if (!sql || CurCol.isEmpty() || curTable.isEmpty()) return;
+    const QString col = CurCol, table = curTable, schema = curSchema;
+    TTableLayout L;
+    QString status;
+    if (!ReadColumnLayout(*sql, schema, table, L, status)) {
+        SetStatus(status);
+        return;
+    }
+    // the prompt comes back until the answer is a name as it is written
+    QString name, proposal = col;
+    for (bool first = true;; first = false) {
+        const QString a = InputText(QStringLiteral("Rename Column ") + col,
+                                    first ? QStringLiteral("Rename column ") + col + QStringLiteral(" to: ")
+                                          : QStringLiteral("Please confirm/change the adjusted name:"),
+                                    proposal, QString(), 60, false, nullptr)
+                              .trimmed();
+        proposal = AdjustedColumnName(a);
+        if (proposal == a) {
+            name = a;
+            break;
+        }
+    }
+    QStringList existing;
+    for (int i = 0; i < cbSQLField->count(); ++i) existing.append(cbSQLField->itemText(i));
+    const TColumnRun r = RenameColumn(*sql, schema, table, L, col, name, existing,
+                                      columnPorts([this](const std::function<bool()>& run) {
+                                          return runUnderQueryProgress(run);
+                                      }));
+    if (!r.Status.isEmpty()) SetStatus(r.Status);
+    if (r.Changed) RefreshSchema();
 }
 
 void TfrmKvdMain::btnTableIndAddClick(QObject* Sender)

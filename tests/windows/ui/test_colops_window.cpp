@@ -281,7 +281,7 @@ TEST(ColumnCommandsWindow, EditKeepsTheOldIndexOnFailure)
     EXPECT_EQ(x.count("main", "index", "ix"), 0);
 }
 
-TEST(ColumnCommandsWindow, RealIndexDesigner)
+TEST(ColumnCommandsWindow, RealDesigners)
 {
     DesignersReset reset;
     ResetDesignerCalls();
@@ -295,4 +295,50 @@ TEST(ColumnCommandsWindow, RealIndexDesigner)
         [](QWidget* d) { Accept(d); });
     EXPECT_EQ(x.status(), "Success adding Index Idx_t_b.");
     EXPECT_EQ(x.count("main", "index", "Idx_t_b"), 1);
+
+    x.select("t", "a");
+    RunModal(
+        [&] {
+            QTest::mouseClick(x.w->btnTableTrigAdd, Qt::LeftButton);
+            return true;
+        },
+        [](QWidget* d) { Accept(d); });
+    EXPECT_EQ(x.status(), "Success adding Trigger Trig_t_a.");
+    EXPECT_TRUE(scalar(x.db(), "SELECT sql FROM sqlite_master WHERE name = 'Trig_t_a'").contains("UPDATE \"t\" SET"));
+}
+
+TEST(ColumnCommandsWindow, RenameThroughTheColumnMenu)
+{
+    Window x("colops_rename", "CREATE TABLE t(a, x); CREATE TABLE log(v); CREATE INDEX ia ON t(a);"
+                              "CREATE TRIGGER ta AFTER UPDATE OF a ON t BEGIN INSERT INTO log VALUES (new.a); END;"
+                              "INSERT INTO t VALUES (1, 2);");
+    x.select("t", "x");
+    QStringList prompts;
+    x.Answer = [&](const MessgPrompt& p) {
+        prompts << p.message + "|" + p.defaultText;
+        // the first answer is adjusted, the adjusted proposal is accepted
+        return prompts.size() == 1 ? MessgAnswer::Accept(" b c ") : MessgAnswer::Ok();
+    };
+    x.w->BuildTableMenu(indexNode("t", "", "main"));
+    TMenuItem* ren = itemOf(x.w->mnuTableColumns1, "Rename Column...   ");
+    ASSERT_TRUE(ren && ren->isEnabled());
+    ren->trigger();
+    EXPECT_EQ(prompts, QStringList({"Rename column a to: |a", "Please confirm/change the adjusted name:|b_c"}));
+    EXPECT_EQ(x.status(), "Success renaming Column b_c");
+    EXPECT_EQ(scalar(x.db(), "SELECT sql FROM sqlite_master WHERE name = 'ia'"), "CREATE INDEX ia ON t (b_c)");
+    RawExec(x.db(), "UPDATE t SET b_c = 5;");
+    EXPECT_EQ(scalar(x.db(), "SELECT group_concat(v) FROM log"), "5");
+    EXPECT_EQ(scalar(x.db(), "SELECT group_concat(name) FROM pragma_table_info('t')"), "b_c,x");
+
+    // an empty answer ends without a word; the add item starts with its type prompt
+    x.select("t", "x");
+    x.Answer = [](const MessgPrompt&) { return MessgAnswer::Cancel(); };
+    x.w->SetStatus("before");
+    x.w->mnuTableColRename1Click();
+    EXPECT_EQ(x.status(), "before");
+    x.asked.clear();
+    x.w->BuildTableMenu(indexNode("t", "", "main"));
+    itemOf(x.w->mnuTableColumns1, "Add a New Column after this one...")->trigger();
+    EXPECT_EQ(x.asked.value(0), "Add Column to t|New column type: ");
+    EXPECT_EQ(scalar(x.db(), "SELECT count(*) FROM pragma_table_info('t')"), "2");
 }
