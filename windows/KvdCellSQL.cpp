@@ -124,7 +124,7 @@ TCellRow CellRowOf(const TResultsMenuRes& M, const QStringList& KeyNames)
     return r;
 }
 
-QString TableRef(const TCellRow& Row) { return KvdSQLTemplates::QualifiedName(Row.Schema.toLower(), Row.Table); }
+QString TableRef(const TCellRow& Row) { return KvdSQLTemplates::QualifiedName(Row.Schema, Row.Table); }
 
 QString KeyCondition(const TCellRow& Row, bool Marked)
 {

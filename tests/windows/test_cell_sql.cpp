@@ -123,7 +123,7 @@ TEST(CellSQL, ShownStatements)
     c.Table = "order";
     c.Keys = {{"a", "12 345"}, {"b", "x y"}};
     EXPECT_EQ(KeyCondition(c), "a=12345 AND b='x y'");
-    EXPECT_EQ(TableDropSQL(c), "DROP TABLE \"other db\".\"order\";");
+    EXPECT_EQ(TableDropSQL(c), "DROP TABLE \"Other DB\".\"order\";");
     c.Schema = " TEMP";
     EXPECT_EQ(TableRef(c), "temp.\"order\"");
     c.Schema = "Main";
@@ -178,6 +178,19 @@ TEST(CellSQL, ActCommandsWriteTheRowByItsStoredKey)
     const TCellRow u = o.rowOf("SELECT k, v FROM u", 1, 1, -1, "u", {"k"});
     ASSERT_TRUE(RunCellAct(*o.db, TCellAct::EditValue, u, "12 345", err)) << err.toStdString();
     EXPECT_EQ(o.read("SELECT v, typeof(v) FROM u"), "12345,integer\r\n");
+
+    // a table of an attached schema beside a same-named main table: its own column types
+    RawExec(*o.db, "CREATE TABLE t(x, y);");
+    const QString aux = NewDBPath("cellsqlaux");
+    RawExec(*o.db, ("ATTACH '" + aux + "' AS aux; CREATE TABLE aux.t(k INTEGER PRIMARY KEY, v TEXT);"
+                    "INSERT INTO aux.t VALUES(1, 'a');").toUtf8().constData());
+    TCellRow a;
+    a.Schema = "aux";
+    a.Table = "t";
+    a.Keys = {{"k", "1"}};
+    a.Field = "v";
+    ASSERT_TRUE(RunCellAct(*o.db, TCellAct::EditValue, a, "007", err)) << err.toStdString();
+    EXPECT_EQ(CSV(*o.db, "SELECT v, typeof(v) FROM aux.t"), "007,text\r\n");
 
     ASSERT_TRUE(RunCellAct(*o.db, TCellAct::Remove, r, QString(), err)) << err.toStdString();
     EXPECT_EQ(o.read("SELECT group_concat(id) FROM orders"), "8\r\n");

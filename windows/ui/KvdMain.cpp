@@ -40,6 +40,7 @@ TfrmKvdMain::TfrmKvdMain(QWidget* parent) : TKForm(parent)
     ApplySQLSynLayout(*SQLSyn1);
     TSynSQLLexer::Attach(memQry, SQLSyn1);
     TSynSQLLexer::Attach(memHist, SQLSyn1);
+    TSynSQLLexer::Attach(memEditScript, SQLSyn1);
     resize(1184, 721 + mmMain->sizeHint().height());
     OnClose = [this](TForm*) { FormClose(); };
     FormCreate();
@@ -305,9 +306,4 @@ void TfrmKvdMain::placeToolRow(int S, int Q)
     btnFileFullImport->move(x + 50, btnFileFullImport->y());
     btnCSVFullImport->move(x + 72, btnCSVFullImport->y());
     btnShowPopOuts->move(x + 72, btnShowPopOuts->y());
-}
-
-void TfrmKvdMain::pnlEditScriptResize()
-{
-    // The value editor's panels arrive with the value editor.
 }

@@ -1,5 +1,6 @@
 #pragma once
 // The database window: one database file, its own connection and its per-database settings.
+#include "KvdEditTrack.h"
 #include "KvdMainLayout.h"
 #include "KvdMenuSpecs.h"
 #include "KvdQueryHistory.h"
@@ -338,9 +339,6 @@ public:
     // A page chosen on a tab by the user (keys and menu items select pages without it).
     void PageControl1Change(int Index);
     void pgcQRightChange(int Index);
-    // The value editor on a table; it loads the table once the value editor is built.
-    void SetEditorTable(const QString& TableName, const QString& SchemaName);
-    QStringList EditorTableShown() const { return fEditorTableShown; }
     // The help balloon: left edge at X (Align 1 centred on X, 2 ending at X), top at Y.
     void ShowHelp(int X, int Y, int Align, const QString& Title, const QString& Text);
     void HideHelp();
@@ -509,8 +507,65 @@ public:
     TMenuItem* mnuQryExportToTable1;
 
     // ---- value editor (KvdMainEdit.cpp) ----
+    // The Edit Data page: the header with the row commands, the table and its WHERE box; the
+    // grid of the tracked rows above the change script.
+    TPanel* pnlEditHdr = nullptr;
+    TPanel* pnlEditorButtons = nullptr;
+    QPushButton* btnEditorAddRecord = nullptr;
+    QPushButton* btnEditorDeleteLine = nullptr;
+    QPushButton* btnEditorResetLine = nullptr;
+    QPushButton* btnEditorCopyGrid = nullptr;
+    QLabel* lblEditorTableName = nullptr;
+    QComboBox* edtEditorWhere = nullptr;
+    QPushButton* btnEditorRefresh = nullptr;
+    QPushButton* btnEditorSelectTable = nullptr;
+    QLabel* lblEditorLoading = nullptr;
+    QLabel* lblEditorInvalid = nullptr;
+    TPanel* pnlEditor = nullptr;
+    // The grid's cells and their view (objectName "sgEditor").
+    TStringGrid* sgEditor = nullptr;
+    TStringGridView* sgEditorView = nullptr;
+    TSplitter* splEditScript = nullptr;
+    TPanel* pnlEditScript = nullptr;
+    TSynEdit* memEditScript = nullptr;
+    QPushButton* btnEditorClear = nullptr;
+    QPushButton* btnEditorCopy = nullptr;
+    QPushButton* btnEditorCommit = nullptr;
+    // The table selected for editing; the first one loads at once.
+    void SetEditorTable(const QString& TableName, const QString& SchemaName);
+    // Schema and table of that selection; empty before one.
+    QStringList EditorTableShown() const;
+    void btnEditorSelectTableClick();
+    void btnEditorRefreshClick();
+    void btnEditorAddRecordClick();
+    void btnEditorDeleteLineClick();
+    void btnEditorResetLineClick();
+    void btnEditorCommitClick();
+    void btnEditorCopyClick();
+    void btnEditorCopyGridClick();
+    void sgEditorSelectCell(int ACol, int ARow);
+    void sgEditorSetEditText(int ACol, int ARow, const QString& Value);
+    void memEditScriptChange();
+    void edtEditorWhereKeyUp(int Key, Qt::KeyboardModifiers Shift);
+    void mnuTableEditData1Click();
+    // Puts the change script of the tracked changes into the script box.
+    void BuildEditScript();
+    // Opens Edit Data on a table with a WHERE text and loads it.
+    void ShowInValueEditor(const QString& Table, const QString& Schema, const QString& Where);
+    const TEditorTrack& EditTrack() const { return fEditTrack; }
 
     // ---- results-cell actions (KvdMainCellActions.cpp) ----
+    // Row commands (Tag div 10: 0 act, 1 show; mod 10: 0 value editor, 1 copy, 2 remove), the
+    // value edit (0 act, 1 show), the value SQL (2 run, 10-12 show) and the table SQL (0 rename,
+    // 1 drop) of the results menu's cell.
+    void mnuFuncLineEdit1Click(QObject* Sender);
+    void mnuFuncValueChange1Click(QObject* Sender);
+    void mnuFuncValueShowSelSQL1Click(QObject* Sender);
+    void mnuFuncTableShowRenameSQL1Click(QObject* Sender);
+    // The indexes and triggers of the selected table that use a column, in sentences.
+    void GetColumnReferences(int ColIndex, const QString& ColName, QString& Refs);
+    TMenuItem* mnuFuncValueChange1;
+    TMenuItem* mnuFuncLineRemove1;
 
     // ---- table rebuilds: alter, add column, views (KvdMainRebuild.cpp) ----
     void btnTableAlterClick();
@@ -598,8 +653,8 @@ private:
     void ShowHiLiteCaptions();
     void PrepareResultsMenu(int ACol, int ARow);
     // Seams of the later results features (value and row actions).
-    void ResultsEditValue() {}
-    void ResultsRemoveRow() {}
+    void ResultsEditValue();
+    void ResultsRemoveRow();
 
     // ---- state: schema tree ----
     void buildSchemaTree();
@@ -631,7 +686,6 @@ private:
     QString fViewMenuSchema;
 
     // ---- state: keys and help balloons ----
-    QStringList fEditorTableShown;   // schema and table the value editor was given
     QString fHelpText;
 
     // ---- state: query editor commands ----
@@ -665,8 +719,23 @@ private:
     void buildPopOutsAndTables();
 
     // ---- state: value editor ----
+    void buildValueEditor();
+    TEditPorts editPorts();
+    // The grid rows from Row on, shown again from the tracker after a row went.
+    void removeEditorRow(int Row);
+    // cur := sel, with its WHERE history and captions.
+    void takeEditorTable();
+    TEditorTrack fEditTrack;
+    // The table whose rows the grid shows; empty while none.
+    TEditTableRef fEditShown;
+    // Loads asked for so far (a handler that may have loaded already does not load again).
+    int fEditLoads = 0;
 
     // ---- state: results-cell actions ----
+    void buildCellActions();
+    // Runs an act command (KvdCellSQL::TCellAct) on the menu's row; on success Done goes to
+    // the status line and the last query runs again.
+    void runCellAct(int Act, const QString& NewValue, const QString& Done);
 
     // ---- state: table rebuilds ----
     void buildTableRebuilds();

@@ -489,8 +489,10 @@ void TfrmKvdMain::buildMenus()
     buildPopOutsAndTables();
 
     // value editor
+    buildValueEditor();
 
     // results-cell actions
+    buildCellActions();
 
     // table rebuilds
     buildTableRebuilds();

@@ -320,21 +320,13 @@ bool TfrmKvdMain::FormMouseWheelUp()
 
 void TfrmKvdMain::PageControl1Change(int Index)
 {
-    if (PageControl1->widget(Index) == tsEdit && curTableType == QLatin1String("okTable") && !curTable.isEmpty() &&
-        fEditorTableShown != QStringList{curSchema, curTable})
-        SetEditorTable(curTable, curSchema);
+    if (PageControl1->widget(Index) == tsEdit && !curTable.isEmpty()) mnuTableEditData1Click();
     HideColumnPopUp();
 }
 
 void TfrmKvdMain::pgcQRightChange(int Index)
 {
     if (pgcQRight->widget(Index) == tsDBStats) DrawStats();
-}
-
-void TfrmKvdMain::SetEditorTable(const QString& TableName, const QString& SchemaName)
-{
-    // the value editor loads it once it is built
-    fEditorTableShown = {SchemaName, TableName};
 }
 
 void TfrmKvdMain::ShowHelp(int X, int Y, int Align, const QString& Title, const QString& Text)

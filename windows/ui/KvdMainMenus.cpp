@@ -60,7 +60,7 @@ void TfrmKvdMain::buildSchemaMenus()
     mnuTableSelect1->setEnabled(true);
     fixedItem(t, QStringLiteral("-"), -1);
     mnuTableEditLayout1 = fixedItem(t, QStringLiteral("Edit Table Layout..."), 35, 0, [this](QObject*) { btnTableAlterClick(); });
-    fixedItem(t, QStringLiteral("Edit Table Data"), 93);
+    fixedItem(t, QStringLiteral("Edit Table Data"), 93, 0, [this](QObject*) { mnuTableEditData1Click(); });
     mnuTableDesignNew1 = fixedItem(t, QStringLiteral("Design New Table (based on this)..."), 25, 1);
     fixedItem(t, QStringLiteral("Compare to another Table..."), 56);
     fixedItem(t, QStringLiteral("-"), -1);

@@ -130,6 +130,37 @@ void TfrmKvdMain::buildResultsMenu()
     connect(btnQryToFile, &QPushButton::clicked, this, [this] { btnQryToFileClick(nullptr); });
 }
 
+// The items of "Cell-value actions", "Row actions" and "Table actions" on the results cell.
+void TfrmKvdMain::buildCellActions()
+{
+    const TNotifyEvent value = [this](QObject* s) { mnuFuncValueChange1Click(s); };
+    const TNotifyEvent valueSQL = [this](QObject* s) { mnuFuncValueShowSelSQL1Click(s); };
+    const TNotifyEvent row = [this](QObject* s) { mnuFuncLineEdit1Click(s); };
+    const TNotifyEvent table = [this](QObject* s) { mnuFuncTableShowRenameSQL1Click(s); };
+
+    line(mnuCellValueActions1);
+    mnuFuncValueChange1 = item(mnuCellValueActions1, QStringLiteral("Edit Value"), true, value, 0);
+    item(mnuCellValueActions1, QStringLiteral("Show SQL to Edit this Value"), false, value, 1);
+    line(mnuCellValueActions1);
+    item(mnuCellValueActions1, QStringLiteral("List Unique column values"), false, valueSQL, 2);
+    item(mnuCellValueActions1, QStringLiteral("Show SELECT SQL"), false, valueSQL, 10);
+    item(mnuCellValueActions1, QStringLiteral("Show UPDATE SQL"), false, valueSQL, 11);
+    item(mnuCellValueActions1, QStringLiteral("Show Unique column values SQL"), false, valueSQL, 12);
+
+    line(mnuRowActions1);
+    item(mnuRowActions1, QStringLiteral("Show in Value Editor"), false, {}, 0);
+    item(mnuRowActions1, QStringLiteral("Duplicate this Row"), false, row, 1);
+    mnuFuncLineRemove1 = item(mnuRowActions1, QStringLiteral("Remove this Row"), false, row, 2);
+    line(mnuRowActions1);
+    item(mnuRowActions1, QStringLiteral("Show UPDATE SQL for this Row"), true, row, 10);
+    item(mnuRowActions1, QStringLiteral("Show INSERT SQL to Copy Row"), false, row, 11);
+    item(mnuRowActions1, QStringLiteral("Show DELETE SQL to Remove Row"), false, row, 12);
+
+    line(mnuTableActions1);
+    item(mnuTableActions1, QStringLiteral("Show RENAME SQL for this Table"), false, table, 0);
+    item(mnuTableActions1, QStringLiteral("Show DROP SQL for this Table"), false, table, 1);
+}
+
 void TfrmKvdMain::PrepareResultsMenu(int ACol, int ARow)
 {
     TResultsMenuCtx ctx;

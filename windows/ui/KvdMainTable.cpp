@@ -250,6 +250,7 @@ void TfrmKvdMain::SelectTable(const QString& newTableName, const QString& schema
         mnuTableSelect1->SetCaption(fTableMenuTitle);
         lblTablePriKey->setText(isView ? QString() : p.PriKey);
         lblTableSizeCC->setText(QString::number(N));
+        SetEditorTable(curTable, curSchema);
     }
     sgFields->SetRowHeights(0, HeaderRowHeight);
     // the header band alone: the one empty row stays hidden

@@ -285,7 +285,8 @@ TEST(DatabaseKeys, PageKeysProjectWindowSelectAllAndEsc)
             EXPECT_EQ(k.w->PageControl1->currentWidget(), c.page) << std::hex << c.key;
         }
     EXPECT_EQ(k.w->memQry->Text(), "SELECT 1");
-    EXPECT_TRUE(k.w->EditorTableShown().isEmpty());   // Ctrl+E does not load the value editor
+    // Ctrl+E does not load the value editor (it holds the table the window opened on)
+    EXPECT_EQ(k.w->EditorTableShown(), QStringList({"", "Track"}));
 
     k.key(k.w->memHist, Qt::Key_L, Ctrl);
     EXPECT_EQ(k.callbacks, QList<int>({3}));
@@ -385,14 +386,14 @@ TEST(DatabaseWindowCommands, WheelScrollsThePragmaBoxesOnlyOnTheirPage)
 TEST(DatabaseWindowCommands, TabClickLoadsTheValueEditorOncePageItemsDoNot)
 {
     Window k(chinookCopy("tabs"));
-    k.w->curTable = "Track";
+    k.w->curTable = "Album";
     k.w->curSchema = "main";
     k.w->curTableType = "okTable";
     TMenuItem* valueEditor = k.menuItem(k.w->mmnuView, "Value Editor                [ Ctrl + E ]");
     ASSERT_TRUE(valueEditor);
     valueEditor->trigger();
     EXPECT_EQ(k.w->PageControl1->currentWidget(), k.w->tsEdit);
-    EXPECT_TRUE(k.w->EditorTableShown().isEmpty());
+    EXPECT_EQ(k.w->EditorTableShown(), QStringList({"", "Track"}));   // the table the window opened on
 
     k.w->PageControl1->setCurrentWidget(k.w->tsResults);
     QWidget* colPopUp = k.w->findChild<QWidget*>("pnlColPopUp");
@@ -401,14 +402,15 @@ TEST(DatabaseWindowCommands, TabClickLoadsTheValueEditorOncePageItemsDoNot)
     QTabBar* bar = k.w->PageControl1->tabBar();
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(2).center());
     EXPECT_EQ(k.w->PageControl1->currentWidget(), k.w->tsEdit);
-    EXPECT_EQ(k.w->EditorTableShown(), QStringList({"main", "Track"}));
+    EXPECT_EQ(k.w->EditorTableShown(), QStringList({"main", "Album"}));
+    EXPECT_EQ(k.w->lblEditorTableName->text(), "Album");
     EXPECT_FALSE(colPopUp->isVisible());  // a page change hides the column pop-up
 
     // a view is not loaded
     k.w->curTable = "v";
     k.w->curTableType = "okView";
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(2).center());
-    EXPECT_EQ(k.w->EditorTableShown(), QStringList({"main", "Track"}));
+    EXPECT_EQ(k.w->EditorTableShown(), QStringList({"main", "Album"}));
 
     // every page item selects its Tag's page
     const struct {

@@ -1,0 +1,422 @@
+// The value editor on the connection: the load of a table's rows and the commit of the changes.
+#include "KSqlLex.h"
+#include "KvdEditTrack.h"
+#include "KvdSQLTemplates.h"
+#include "StdSQLite3.h"
+#include "StdSQLite3ExportEngine.h"
+#include "StdToolsText.h"
+
+#include <QHash>
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr qint64 kEditMemLimit = 8388608;
+const QString kSavepoint = QStringLiteral("lodestaff_edit");
+
+QString dbError(TSQLite3Database& db)
+{
+    const char* m = db.Handle() ? sqlite3_errmsg(db.Handle()) : "";
+    return QStringLiteral("DB Error: ") + QString::fromUtf8(m ? m : "");
+}
+
+// What SQLite left after the first statement, unless only blanks and comments.
+QString statementTail(TSQLite3Statement& St, const QString& SQL)
+{
+    const char* used = sqlite3_sql(St.Handle());
+    const QByteArray all = SQL.toUtf8();
+    const qsizetype n = used ? qsizetype(std::strlen(used)) : 0;
+    if (n >= all.size()) return QString();
+    const QString rest = QString::fromUtf8(all.mid(n));
+    for (const TSqlTok& t : SqlLex(rest))
+        if (!t.isBlankOrComment() && !t.isPunct(u';')) return rest.trimmed();
+    return QString();
+}
+
+void blankLineBreaks(QString& s)
+{
+    for (QChar& c : s)
+        if (c == u'\r' || c == u'\n') c = u' ';
+}
+
+// The cell text as the results show it, and the bytes its result CSV line takes.
+QString shownText(sqlite3_stmt* st, int c, qint64& bytes)
+{
+    const int type = sqlite3_column_type(st, c);
+    if (type == SQLITE_NULL) {
+        bytes += ResultNullText.size();
+        QString s = QString::fromUtf8(ResultNullText);
+        blankLineBreaks(s);
+        return s;
+    }
+    if (type == SQLITE_BLOB) {
+        bytes += 6;
+        return QStringLiteral("[Blob]");
+    }
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+    const int n = sqlite3_column_bytes(st, c);
+    bytes += n;
+    if (type == SQLITE_TEXT) {
+        bool quoted = n > 64;
+        for (int i = 0; i < n; ++i) {
+            if (p[i] == '"') ++bytes;
+            if (p[i] == '"' || p[i] == ',') quoted = true;
+        }
+        if (quoted) bytes += 2;
+    }
+    QString s = p ? QString::fromUtf8(p, n) : QString();
+    blankLineBreaks(s);
+    return s;
+}
+
+TEditValue keyValue(sqlite3_stmt* st, int c)
+{
+    TEditValue v;
+    switch (sqlite3_column_type(st, c)) {
+    case SQLITE_INTEGER:
+        v.Kind = TEditValue::evInteger;
+        v.Int = sqlite3_column_int64(st, c);
+        break;
+    case SQLITE_FLOAT:
+        v.Kind = TEditValue::evReal;
+        v.Real = sqlite3_column_double(st, c);
+        break;
+    case SQLITE_TEXT:
+    case SQLITE_BLOB: {
+        v.Kind = sqlite3_column_type(st, c) == SQLITE_TEXT ? TEditValue::evText : TEditValue::evBlob;
+        const auto* p = static_cast<const char*>(sqlite3_column_blob(st, c));
+        v.Bytes = QByteArray(p ? p : "", sqlite3_column_bytes(st, c));
+        break;
+    }
+    default: break;
+    }
+    return v;
+}
+
+struct TColumnInfo {
+    QString Name, Type, Dflt;
+    bool NotNull = false, DfltNull = true;
+    int Pk = 0;
+};
+
+bool readTableInfo(TSQLite3Database& db, const QString& Table, const QString& Schema, QList<TColumnInfo>& Cols)
+{
+    const std::unique_ptr<TSQLite3Statement> st = db.Prepare(
+        QStringLiteral("SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?1, ?2) ORDER BY cid"));
+    if (!st) return false;
+    st->BindText(1, Table);
+    st->BindText(2, Schema);
+    int rc;
+    while ((rc = st->Step()) == SQLITE_ROW) {
+        TColumnInfo c;
+        c.Name = st->ColumnText(0);
+        c.Type = st->ColumnText(1);
+        c.NotNull = st->ColumnInt64(2) > 0;
+        c.DfltNull = st->ColumnType(3) == SQLITE_NULL;
+        c.Dflt = st->ColumnText(3);
+        c.Pk = int(st->ColumnInt64(4));
+        Cols.append(c);
+    }
+    return rc == SQLITE_DONE;
+}
+
+bool bindValue(TSQLite3Statement& St, int i, const TEditValue& v)
+{
+    sqlite3_stmt* h = St.Handle();
+    switch (v.Kind) {
+    case TEditValue::evNull: return sqlite3_bind_null(h, i) == SQLITE_OK;
+    case TEditValue::evInteger: return sqlite3_bind_int64(h, i, v.Int) == SQLITE_OK;
+    case TEditValue::evReal: return sqlite3_bind_double(h, i, v.Real) == SQLITE_OK;
+    case TEditValue::evText:
+        return sqlite3_bind_text64(h, i, v.Bytes.constData(), sqlite3_uint64(v.Bytes.size()), SQLITE_TRANSIENT,
+                                   SQLITE_UTF8) == SQLITE_OK;
+    case TEditValue::evBlob:
+        return sqlite3_bind_blob64(h, i, v.Bytes.constData(), sqlite3_uint64(v.Bytes.size()), SQLITE_TRANSIENT) ==
+               SQLITE_OK;
+    }
+    return false;
+}
+
+// The first keyword of a statement, comments skipped, upper-cased.
+QString firstKeyword(const QString& SQL)
+{
+    for (const TSqlTok& t : SqlLex(SQL)) {
+        if (t.isBlankOrComment()) continue;
+        return t.Kind == TSqlTokKind::Word ? t.Value.toUpper() : QString();
+    }
+    return QString();
+}
+
+bool mustChangeOneRow(const QString& Verb)
+{
+    return Verb == QLatin1String("INSERT") || Verb == QLatin1String("UPDATE") || Verb == QLatin1String("DELETE");
+}
+
+bool endsTransaction(const QString& Verb)
+{
+    static const QStringList verbs{QStringLiteral("BEGIN"),    QStringLiteral("COMMIT"),
+                                   QStringLiteral("END"),      QStringLiteral("ROLLBACK"),
+                                   QStringLiteral("SAVEPOINT"), QStringLiteral("RELEASE")};
+    return verbs.contains(Verb);
+}
+
+struct TItemOutcome {
+    QString Shown;
+    QString Error;  // empty: succeeded
+};
+
+}  // namespace
+
+bool ConfirmEditReload(const TEditorTrack& Track, const QString& BoxText, const TEditPorts& Ports)
+{
+    if (Track.edt.Table.isEmpty() || BoxText.trimmed().isEmpty()) return true;
+    if (!Ports.Ask) return false;
+    return Ports.Ask(QStringLiteral("Refreshing Editor values"),
+                     QStringLiteral("There uncommitted changes to table \"") + Track.edt.Table +
+                         QStringLiteral("\".\rDiscard it and continue loading new values for \"") + Track.cur.Table +
+                         QStringLiteral("\" now?"),
+                     30);
+}
+
+TEditLoadResult LoadEditValues(TSQLite3Database& db, TEditorTrack& Track, const QString& Where,
+                               const QString& DefaultWhere, const TEditPorts& Ports)
+{
+    TEditLoadResult r;
+    Track.KeyFields.clear();
+    Track.EditFields.clear();
+    Track.edt = {};
+    if (db.IsBusy()) {
+        r.Status = QStringLiteral("Error: Busy executing a prior Query...");
+        return r;
+    }
+    if (Track.cur.Table.isEmpty()) {
+        r.Status = QStringLiteral("Error: This is not an Editable Table.");
+        return r;
+    }
+    const QString table = Track.cur.Table;
+    const QString schemaName = Track.cur.Schema.trimmed().isEmpty() ? QStringLiteral("main") : Track.cur.Schema.trimmed();
+    const QString quoted = QuoteIdent(table);
+    const QString prefix = KvdSQLTemplates::QualifiedName(Track.cur.Schema, table).chopped(quoted.size());
+
+    auto fail = [&](const QString& Status) {
+        Track.KeyFields.clear();
+        Track.EditFields.clear();
+        Track.edt = {};
+        r.Status = Status;
+        return r;
+    };
+
+    QList<TColumnInfo> cols;
+    const bool infoOk = readTableInfo(db, table, schemaName, cols);
+    QList<TColumnInfo> keys;
+    for (const TColumnInfo& c : cols)
+        if (c.Pk > 0) keys.append(c);
+    std::sort(keys.begin(), keys.end(), [](const TColumnInfo& a, const TColumnInfo& b) { return a.Pk < b.Pk; });
+    if (!infoOk || keys.isEmpty()) {
+        QString v;
+        keys.clear();
+        if (db.QuerySingleValue(v, QStringLiteral("SELECT rowid FROM ") + prefix + quoted + QStringLiteral(" LIMIT 1;")) &&
+            !v.isEmpty()) {
+            TColumnInfo k;
+            k.Name = QStringLiteral("rowid");
+            k.Type = QStringLiteral("INTEGER");
+            keys.append(k);
+        } else {
+            return fail(QStringLiteral("Error: Could not read Table schema: ") + db.LastError());
+        }
+    }
+    if (cols.isEmpty()) return fail(QStringLiteral("Error: Could not read Table schema: ") + db.LastError());
+    if (Ports.Status) Ports.Status(QStringLiteral("Loading Editor values..."));
+
+    Track.edt = {prefix, quoted};
+    bool dropKeys = false;
+    for (const TColumnInfo& c : keys) {
+        TEditFieldSpec f = KvdEditTrack::MakeEditField(c.Name, c.Type, true, true, QString(), true);
+        f.isRowID = c.Name.trimmed().toLower() == QLatin1String("rowid");
+        f.ValDefault.clear();
+        f.hasDefault = false;
+        dropKeys = dropKeys || f.Affinity == QLatin1String("BLOB");
+        Track.KeyFields.append(f);
+    }
+    // A key without one of its columns would address several rows at once.
+    if (dropKeys) Track.KeyFields.clear();
+    for (const TColumnInfo& c : cols) {
+        TEditFieldSpec f = KvdEditTrack::MakeEditField(c.Name, c.Type, c.NotNull, c.Pk > 0, c.Dflt, c.DfltNull);
+        if (f.Affinity != QLatin1String("BLOB")) Track.EditFields.append(f);
+    }
+
+    r.Where = Where.trimmed();
+    if (r.Where.isEmpty()) r.Where = DefaultWhere;
+    QStringList names;
+    for (const TEditFieldSpec& f : Track.KeyFields) names.append(f.SafeName);
+    for (const TEditFieldSpec& f : Track.EditFields) names.append(f.SafeName);
+    const QString sql = QStringLiteral("SELECT ") + names.join(u',') + QStringLiteral(" FROM ") + prefix + quoted +
+                        QStringLiteral(" WHERE ") + r.Where;
+    const std::unique_ptr<TSQLite3Statement> st = db.Prepare(sql);
+    if (!st) return fail(QStringLiteral("Error loading Editor values: ") + db.LastError());
+    const QString tail = statementTail(*st, sql);
+    if (!tail.isEmpty()) return fail(QStringLiteral("Error loading Editor values: DB Error: ") + tail);
+
+    const int nk = int(Track.KeyFields.size());
+    const int ne = int(Track.EditFields.size());
+    r.Cells.append(KvdEditTrack::EditGridHeader(Track));
+    sqlite3_stmt* h = st->Handle();
+    qint64 bytes = 0;
+    int rc = st->Step();
+    while (rc == SQLITE_ROW) {
+        for (int k = 0; k < nk; ++k) {
+            TEditFieldItem it;
+            it.oldValinDB = shownText(h, k, bytes);
+            it.oldIsNull = sqlite3_column_type(h, k) == SQLITE_NULL;
+            it.oldKey = keyValue(h, k);
+            it.oldKeyLiteral = QString::fromUtf8(sqlite3export::SQLValueLiteral(h, k, selSQLite));
+            Track.KeyFields[k].Recs.append(std::move(it));
+        }
+        QStringList row;
+        row.reserve(ne + 1);
+        row.append(QString::number(r.Cells.size()));
+        for (int c = 0; c < ne; ++c) {
+            TEditFieldItem it;
+            it.oldValinDB = shownText(h, nk + c, bytes);
+            it.newValEdited = it.oldValinDB;
+            it.oldIsNull = sqlite3_column_type(h, nk + c) == SQLITE_NULL;
+            row.append(it.oldValinDB);
+            Track.EditFields[c].Recs.append(std::move(it));
+        }
+        r.Cells.append(std::move(row));
+        bytes += nk + ne + 1;  // separators and the line end
+        rc = st->Step();
+        if (rc == SQLITE_ROW && bytes >= kEditMemLimit) rc = SQLITE_DONE;
+    }
+    if (rc != SQLITE_DONE) return fail(QStringLiteral("Error loading Editor values: ") + dbError(db));
+    r.Ok = true;
+    r.Status = QStringLiteral("Editor values loaded.");
+    return r;
+}
+
+TEditCommitResult CommitEditScript(TSQLite3Database& db, const TEditorTrack& Track, const QString& BoxText,
+                                   const TEditPorts& Ports)
+{
+    TEditCommitResult r;
+    const bool asBuilt = Track.Editable() && BoxText == KvdEditTrack::BuildEditScript(Track);
+    QList<KvdEditTrack::TEditStatement> plan;
+    TSQLiteStatementArray texts;
+    if (asBuilt) plan = KvdEditTrack::EditCommitPlan(Track);
+    else if (db.SQLReduceToStatements(BoxText, texts, true) <= 0) texts.clear();
+    const qsizetype count = asBuilt ? plan.size() : texts.size();
+    if (count == 0) {
+        r.Status = QStringLiteral("No items to update...");
+        return r;
+    }
+    r.Ran = true;
+
+    QList<TItemOutcome> items;
+    items.reserve(count);
+    const bool wasAutocommit = db.Handle() && sqlite3_get_autocommit(db.Handle());
+    const bool opened = db.Execute(QStringLiteral("SAVEPOINT ") + kSavepoint + u';');
+    const QString openError = opened ? QString() : db.LastError();
+    bool lost = false;  // the transaction ended under a statement
+    {
+        QHash<QString, std::shared_ptr<TSQLite3Statement>> prepared;
+        for (qsizetype i = 0; i < count; ++i) {
+            TItemOutcome o;
+            if (asBuilt) {
+                const KvdEditTrack::TEditStatement& s = plan[i];
+                o.Shown = s.Shown;
+                if (!opened) {
+                    o.Error = openError;
+                } else if (lost) {
+                    o.Error = QStringLiteral("Not run: the transaction was rolled back.");
+                } else {
+                    std::shared_ptr<TSQLite3Statement>& st = prepared[s.SQL];
+                    if (!st) st = db.Prepare(s.SQL);
+                    if (!st) {
+                        prepared.remove(s.SQL);
+                        o.Error = db.LastError();
+                    } else {
+                        sqlite3_reset(st->Handle());
+                        sqlite3_clear_bindings(st->Handle());
+                        bool bound = true;
+                        for (int b = 0; b < s.Binds.size(); ++b) bound = bound && bindValue(*st, b + 1, s.Binds[b]);
+                        const int rc = bound ? st->Step() : SQLITE_MISUSE;
+                        if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
+                            o.Error = dbError(db);
+                        } else if (const int n = sqlite3_changes(db.Handle()); n != 1) {
+                            o.Error = QStringLiteral("Changed ") + QString::number(n) + QStringLiteral(" rows instead of 1");
+                        }
+                        sqlite3_reset(st->Handle());
+                    }
+                }
+            } else {
+                o.Shown = texts[i];
+                const QString verb = firstKeyword(o.Shown);
+                if (!opened) {
+                    o.Error = openError;
+                } else if (lost) {
+                    o.Error = QStringLiteral("Not run: the transaction was rolled back.");
+                } else if (endsTransaction(verb)) {
+                    o.Error = QStringLiteral("Not run: the changes are committed in one transaction.");
+                } else if (!db.Execute(o.Shown)) {
+                    o.Error = db.LastError();
+                } else if (mustChangeOneRow(verb)) {
+                    if (const int n = sqlite3_changes(db.Handle()); n != 1)
+                        o.Error = QStringLiteral("Changed ") + QString::number(n) + QStringLiteral(" rows instead of 1");
+                }
+            }
+            if (opened && !lost && sqlite3_get_autocommit(db.Handle())) {
+                lost = true;
+                if (o.Error.isEmpty()) o.Error = QStringLiteral("The transaction was rolled back.");
+            }
+            if (o.Error.isEmpty()) ++r.Succeeded;
+            else ++r.Failed;
+            items.append(std::move(o));
+        }
+    }
+    auto rollBack = [&]() {
+        if (sqlite3_get_autocommit(db.Handle())) return;
+        db.Execute(QStringLiteral("ROLLBACK TO ") + kSavepoint + u';');
+        db.Execute(QStringLiteral("RELEASE ") + kSavepoint + u';');
+        if (wasAutocommit && !sqlite3_get_autocommit(db.Handle())) db.Execute(QStringLiteral("ROLLBACK;"));
+    };
+    if (opened && !lost) {
+        if (r.Failed > 0) {
+            rollBack();
+        } else if (!db.Execute(QStringLiteral("RELEASE ") + kSavepoint + u';') ||
+                   (wasAutocommit && !sqlite3_get_autocommit(db.Handle()))) {
+            TItemOutcome o;
+            o.Shown = QStringLiteral("RELEASE ") + kSavepoint + u';';
+            o.Error = db.LastError();
+            items.append(o);
+            ++r.Failed;
+            rollBack();
+        }
+    }
+    if (r.Failed > 0) r.Succeeded = 0;
+
+    r.Status = CountStr(QStringLiteral("Error: One update failed and"), QStringLiteral("Error: %d updates failed and"),
+                        QStringLiteral("Success -"), r.Failed, QString()) +
+               u' ' +
+               CountStr(QStringLiteral("one update"), QStringLiteral("%d updates"), QStringLiteral("no updates"),
+                        r.Succeeded, QString()) +
+               QStringLiteral(" succeeded");
+    if (r.Failed > 0) {
+        for (const TItemOutcome& o : items) {
+            if (!o.Error.isEmpty()) r.BoxText += QStringLiteral("  -- Item failed: ") + o.Error + QStringLiteral("\r\n");
+            r.BoxText += o.Shown + QStringLiteral("\r\n\r\n");
+        }
+    }
+    if (Ports.Reload) Ports.Reload();
+    if (r.Failed > 0 && Ports.Notice)
+        Ports.Notice(QStringLiteral("Error updating Table"),
+                     QStringLiteral("There ") +
+                         CountStr(QStringLiteral("was an Error"), QStringLiteral("were %d Errors"), QString(), r.Failed,
+                                  QString()) +
+                         QStringLiteral(" during the previous updates.\r\rThe errors and Queries are shown in the "
+                                        "Editor's query box. You may:\r - Copy them to edit/execute elsewhere, \r"
+                                        " - Edit/fix them inside the same Query box and try to commit again, or \r"
+                                        " - Discard them by Refreshing the Editor."),
+                     20);
+    return r;
+}

@@ -1,0 +1,490 @@
+// The database window's Edit Data page: a table's rows in an editable grid, the change script
+// of the tracked edits beside them, and its commit.
+#include "KvdMain.h"
+#include "KvdMainParts.h"
+#include "KvdQueryHistory.h"
+#include "TStringGridView.h"
+
+#include "KMessg.h"
+#include "StdTools.h"
+#include "SynEdit.h"
+#include "TPanel.h"
+#include "TSplitter.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+using kvdmain::panel;
+
+namespace {
+constexpr int EditRowHeight = 22;
+constexpr int EditScriptHeight = 160;
+
+// Keeps the editor's cells alive until its view has let go of them.
+class TGridHolder : public QObject {
+public:
+    explicit TGridHolder(QObject* parent) : QObject(parent) {}
+    TStringGrid Grid{2, 2, 1, 1};
+};
+
+// Runs a handler on each key release of the watched object.
+class TKeyUpHook : public QObject {
+public:
+    TKeyUpHook(QObject* parent, std::function<void(int, Qt::KeyboardModifiers)> OnKeyUp)
+        : QObject(parent), fOnKeyUp(std::move(OnKeyUp))
+    {}
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::KeyRelease) {
+            const auto* k = static_cast<QKeyEvent*>(e);
+            fOnKeyUp(k->key(), k->modifiers());
+        }
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    std::function<void(int, Qt::KeyboardModifiers)> fOnKeyUp;
+};
+
+QPushButton* commandButton(QWidget* parent, const char* name, const QString& caption, const QString& hint)
+{
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    if (!hint.isEmpty()) b->setToolTip(hint);
+    return b;
+}
+
+QLabel* note(QWidget* parent, const char* name, const QString& text)
+{
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setAlignment(Qt::AlignCenter);
+    l->hide();
+    return l;
+}
+
+// The main schema is the empty one; schema names compare case-blind.
+QString schemaKey(const QString& Schema)
+{
+    const QString s = Schema.trimmed().toLower();
+    return s == QLatin1String("main") ? QString() : s;
+}
+
+bool sameTable(const TEditTableRef& a, const QString& Schema, const QString& Table)
+{
+    return a.Table == Table && schemaKey(a.Schema) == schemaKey(Schema);
+}
+
+// The grid row and column of the view's current cell; -1 for none.
+int currentRow(TStringGridView* View)
+{
+    const QModelIndex i = View->currentIndex();
+    return i.isValid() ? View->GridModel()->GridRow(i.row()) : -1;
+}
+
+int currentCol(TStringGridView* View)
+{
+    const QModelIndex i = View->currentIndex();
+    return i.isValid() ? View->GridModel()->GridCol(i.column()) : -1;
+}
+} // namespace
+
+void TfrmKvdMain::buildValueEditor()
+{
+    auto* page = new QVBoxLayout(tsEdit);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+
+    // header: row commands, the table and its WHERE box, the select buttons
+    pnlEditHdr = panel(tsEdit, "pnlEditHdr");
+    pnlEditHdr->setFixedHeight(34);
+    auto* hdr = new QHBoxLayout(pnlEditHdr);
+    hdr->setContentsMargins(36, 4, 4, 4);
+    hdr->setSpacing(4);
+    pnlEditorButtons = panel(pnlEditHdr, "pnlEditorButtons");
+    auto* rowCmds = new QHBoxLayout(pnlEditorButtons);
+    rowCmds->setContentsMargins(0, 0, 0, 0);
+    rowCmds->setSpacing(2);
+    btnEditorAddRecord = commandButton(pnlEditorButtons, "btnEditorAddRecord", QStringLiteral("Add"),
+                                       QStringLiteral("Add a Record / Line"));
+    btnEditorDeleteLine = commandButton(pnlEditorButtons, "btnEditorDeleteLine", QStringLiteral("Delete"),
+                                        QStringLiteral("Delete the selected Record / Line"));
+    btnEditorResetLine = commandButton(pnlEditorButtons, "btnEditorResetLine", QStringLiteral("Reset"),
+                                       QStringLiteral("Reset the selected Line (Undo all changes on it)"));
+    btnEditorCopyGrid = commandButton(
+        pnlEditorButtons, "btnEditorCopyGrid", QStringLiteral("Copy"),
+        QStringLiteral("Copy Editor values to Clipboard in Tab-Separated format - can be pasted directly into most "
+                       "Spreadsheets"));
+    for (QPushButton* b : {btnEditorAddRecord, btnEditorDeleteLine, btnEditorResetLine, btnEditorCopyGrid})
+        rowCmds->addWidget(b);
+    hdr->addWidget(pnlEditorButtons);
+    hdr->addSpacing(8);
+    hdr->addWidget(new QLabel(QStringLiteral("SELECT * FROM"), pnlEditHdr));
+    lblEditorTableName = new QLabel(pnlEditHdr);
+    lblEditorTableName->setObjectName(QStringLiteral("lblEditorTableName"));
+    QFont bold = lblEditorTableName->font();
+    bold.setBold(true);
+    lblEditorTableName->setFont(bold);
+    hdr->addWidget(lblEditorTableName);
+    hdr->addWidget(new QLabel(QStringLiteral("WHERE"), pnlEditHdr));
+    edtEditorWhere = new QComboBox(pnlEditHdr);
+    edtEditorWhere->setObjectName(QStringLiteral("edtEditorWhere"));
+    edtEditorWhere->setEditable(true);
+    // the history is kept by the load, not by Enter
+    edtEditorWhere->setInsertPolicy(QComboBox::NoInsert);
+    edtEditorWhere->setToolTip(QStringLiteral("Adjust the WHERE clause here to list specific lines to Edit"));
+    edtEditorWhere->lineEdit()->installEventFilter(new TKeyUpHook(
+        edtEditorWhere, [this](int Key, Qt::KeyboardModifiers Shift) { edtEditorWhereKeyUp(Key, Shift); }));
+    hdr->addWidget(edtEditorWhere, 1);
+    btnEditorRefresh = commandButton(pnlEditHdr, "btnEditorRefresh", QStringLiteral(" Refresh Editor"), QString());
+    btnEditorSelectTable = commandButton(pnlEditHdr, "btnEditorSelectTable", QString(),
+                                         QStringLiteral("Click to start editing the selected Table"));
+    hdr->addWidget(btnEditorRefresh);
+    hdr->addWidget(btnEditorSelectTable);
+    pnlEditHdr->hide();
+    page->addWidget(pnlEditHdr);
+
+    // the grid above the script pane
+    pnlEditor = panel(tsEdit, "pnlEditor");
+    auto* ed = new QVBoxLayout(pnlEditor);
+    ed->setContentsMargins(0, 0, 0, 0);
+    ed->setSpacing(0);
+    auto* holder = new TGridHolder(nullptr);
+    sgEditor = &holder->Grid;
+    sgEditor->SetRowHeightDefault(EditRowHeight);
+    sgEditorView = new TStringGridView(sgEditor, pnlEditor);
+    holder->setParent(sgEditorView);
+    sgEditorView->setObjectName(QStringLiteral("sgEditor"));
+    sgEditorView->SetEditing(true);
+    sgEditorView->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                  QAbstractItemView::AnyKeyPressed);
+    sgEditorView->setSelectionBehavior(QAbstractItemView::SelectItems);
+    sgEditorView->setSelectionMode(QAbstractItemView::SingleSelection);
+    sgEditorView->setTabKeyNavigation(true);
+    sgEditorView->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    sgEditorView->OnCanEditCell = [this](int ACol, int ARow) {
+        return ACol >= 1 && ACol <= fEditTrack.EditFields.size() && ARow >= 1 && ARow <= fEditTrack.Count();
+    };
+    sgEditorView->OnSetEditText = [this](int ACol, int ARow, const QString& Value) {
+        sgEditorSetEditText(ACol, ARow, Value);
+    };
+    sgEditorView->OnSelectCell = [this](int ACol, int ARow) { sgEditorSelectCell(ACol, ARow); };
+    ed->addWidget(sgEditorView, 1);
+    splEditScript = new TSplitter(Qt::Vertical, pnlEditor);
+    splEditScript->setObjectName(QStringLiteral("splEditScript"));
+    splEditScript->SetControl(sgEditorView);
+    splEditScript->SetMinSize(MainEditGridMinHeight);
+    splEditScript->OnMoved = [this](TSplitter*) {
+        // the grid's new height gives the script pane the rest
+        const int rest = pnlEditor->contentsRect().height() - sgEditorView->height() - splEditScript->height();
+        sgEditorView->setMinimumHeight(MainEditGridMinHeight);
+        sgEditorView->setMaximumHeight(QWIDGETSIZE_MAX);
+        pnlEditScript->setFixedHeight(std::max(40, rest));
+        pnlEditScriptResize();
+    };
+    ed->addWidget(splEditScript);
+    pnlEditScript = panel(pnlEditor, "pnlEditScript");
+    pnlEditScript->setFixedHeight(EditScriptHeight);
+    auto* sl = new QHBoxLayout(pnlEditScript);
+    sl->setContentsMargins(0, 0, 0, 0);
+    sl->setSpacing(4);
+    memEditScript = new TSynEdit(pnlEditScript);
+    memEditScript->setObjectName(QStringLiteral("memEditScript"));
+    memEditScript->SetFont(QFont(QStringLiteral("Courier New"), 10));
+    memEditScript->OnGutterGetText = [](int Line) { return GutterText(Line); };
+    memEditScript->UpdateGutter();
+    connect(memEditScript, &QsciScintilla::textChanged, this, [this] { memEditScriptChange(); });
+    sl->addWidget(memEditScript, 1);
+    auto* cmds = new QVBoxLayout();
+    cmds->setSpacing(4);
+    btnEditorCommit = commandButton(pnlEditScript, "btnEditorCommit", QStringLiteral("Commit these changes"), {});
+    btnEditorClear = commandButton(pnlEditScript, "btnEditorClear", QStringLiteral("Reset all Changes"), {});
+    btnEditorCopy = commandButton(pnlEditScript, "btnEditorCopy", QStringLiteral("Copy the selected SQL"), {});
+    for (QPushButton* b : {btnEditorCommit, btnEditorClear, btnEditorCopy}) cmds->addWidget(b);
+    cmds->addStretch(1);
+    sl->addLayout(cmds);
+    ed->addWidget(pnlEditScript);
+    pnlEditor->installEventFilter(
+        new kvdmain::TEventHook(pnlEditor, QEvent::Resize, [this] { pnlEditScriptResize(); }));
+    pnlEditor->hide();
+    page->addWidget(pnlEditor, 1);
+
+    lblEditorLoading = note(tsEdit, "lblEditorLoading", QStringLiteral("Loading Editor values..."));
+    lblEditorInvalid = note(tsEdit, "lblEditorInvalid",
+                            QStringLiteral("Live Editing is only available for Normal SQL table schemas.\n\n"
+                                           "Virtual tables and Views are not currently supported."));
+    page->addWidget(lblEditorLoading, 1);
+    page->addWidget(lblEditorInvalid, 1);
+    imgHelpValueEditor->raise();
+
+    connect(btnEditorAddRecord, &QPushButton::clicked, this, [this] { btnEditorAddRecordClick(); });
+    connect(btnEditorDeleteLine, &QPushButton::clicked, this, [this] { btnEditorDeleteLineClick(); });
+    connect(btnEditorResetLine, &QPushButton::clicked, this, [this] { btnEditorResetLineClick(); });
+    connect(btnEditorCopyGrid, &QPushButton::clicked, this, [this] { btnEditorCopyGridClick(); });
+    connect(btnEditorRefresh, &QPushButton::clicked, this, [this] { btnEditorRefreshClick(); });
+    connect(btnEditorSelectTable, &QPushButton::clicked, this, [this] { btnEditorSelectTableClick(); });
+    connect(btnEditorClear, &QPushButton::clicked, this, [this] { btnEditorRefreshClick(); });
+    connect(btnEditorCopy, &QPushButton::clicked, this, [this] { btnEditorCopyClick(); });
+    connect(btnEditorCommit, &QPushButton::clicked, this, [this] { btnEditorCommitClick(); });
+    for (QPushButton* b : {btnEditorDeleteLine, btnEditorResetLine, btnEditorCopyGrid}) b->setEnabled(false);
+    memEditScriptChange();
+}
+
+void TfrmKvdMain::pnlEditScriptResize()
+{
+    if (!pnlEditor) return;
+    const int h = MainEditScriptHeight(pnlEditor->contentsRect().height(), pnlEditScript->height());
+    if (h != pnlEditScript->height()) pnlEditScript->setFixedHeight(std::max(0, h));
+}
+
+TEditPorts TfrmKvdMain::editPorts()
+{
+    TEditPorts p;
+    p.Ask = [](const QString& Header, const QString& Msg, int Secs) {
+        return AskYesNo(Header, Msg, Secs, QStringLiteral("Yes"), QStringLiteral("No"));
+    };
+    p.Notice = [](const QString& Header, const QString& Msg, int Secs) { ShowNotice(Header, Msg, Secs, true); };
+    p.Status = [this](const QString& Text) { SetStatus(Text); };
+    return p;
+}
+
+QStringList TfrmKvdMain::EditorTableShown() const
+{
+    if (fEditTrack.sel.Table.isEmpty()) return {};
+    return {fEditTrack.sel.Schema, fEditTrack.sel.Table};
+}
+
+void TfrmKvdMain::SetEditorTable(const QString& TableName, const QString& SchemaName)
+{
+    if (TableName.isEmpty()) {
+        pnlEditHdr->hide();
+        return;
+    }
+    fEditTrack.sel = {SchemaName, TableName};
+    btnEditorSelectTable->setText((sameTable(fEditTrack.cur, SchemaName, TableName) ? QStringLiteral(" Refresh:  ")
+                                                                                    : QStringLiteral(" Change to:  ")) +
+                                  TableName);
+    pnlEditHdr->show();
+    if (fEditTrack.edt.Table.isEmpty()) btnEditorSelectTableClick();
+}
+
+void TfrmKvdMain::btnEditorSelectTableClick()
+{
+    const TEditTableRef sel = fEditTrack.sel;
+    if (sel.Table.isEmpty() || sameTable(fEditTrack.cur, sel.Schema, sel.Table)) return;
+    takeEditorTable();
+    edtEditorWhere->setEditText(QStringLiteral("1") + LimitClause(1));
+    btnEditorRefreshClick();
+}
+
+void TfrmKvdMain::takeEditorTable()
+{
+    fEditTrack.cur = fEditTrack.sel;
+    TStringList items;
+    GetListStrings(cfg, QStringLiteral("dbt_") + fEditTrack.cur.Table + QStringLiteral("_EditHist"), items, true);
+    edtEditorWhere->clear();
+    edtEditorWhere->addItems(items.ToQStringList());
+    lblEditorTableName->setText(fEditTrack.cur.Table);
+    btnEditorSelectTable->setText(QStringLiteral(" Refresh:  ") + fEditTrack.cur.Table);
+    pnlEditHdr->show();
+}
+
+void TfrmKvdMain::btnEditorRefreshClick()
+{
+    ++fEditLoads;
+    TEditPorts ports = editPorts();
+    if (!ConfirmEditReload(fEditTrack, memEditScript->Text(), ports)) return;
+    memEditScript->Clear();
+    pnlEditorButtons->hide();
+    lblEditorInvalid->hide();
+    pnlEditor->hide();
+    lblEditorLoading->show();
+    fEditShown = {};
+    ClearGrid(*sgEditor, true, false);
+    fShowProgress = false;
+    EndQueryProgress();
+
+    const TEditLoadResult r =
+        LoadEditValues(*sql, fEditTrack, edtEditorWhere->currentText(), QStringLiteral("1") + LimitClause(1), ports);
+    if (r.Ok) {
+        // the WHERE text heads its table's history
+        TStringList hist;
+        hist.Add(r.Where);
+        for (int i = 0; i < edtEditorWhere->count(); ++i)
+            if (edtEditorWhere->itemText(i) != r.Where) hist.Add(edtEditorWhere->itemText(i));
+        edtEditorWhere->clear();
+        edtEditorWhere->addItems(hist.ToQStringList());
+        edtEditorWhere->setEditText(r.Where);
+        SetListStrings(cfg, QStringLiteral("dbt_") + fEditTrack.cur.Table + QStringLiteral("_EditHist"), hist);
+
+        sgEditor->BeginUpdate();
+        sgEditor->SetColCount(std::max(2, int(fEditTrack.EditFields.size()) + 1));
+        sgEditor->ReplaceAllRows(r.Cells);
+        sgEditor->SetFixedCols(1);
+        sgEditor->SetFixedRows(1);
+        sgEditor->EndUpdate();
+        AutoSizeGridCols(*sgEditor, 4, 300, false, true, false, 6);
+        lblEditorTableName->setText(fEditTrack.cur.Table);
+        fEditShown = fEditTrack.cur;
+    }
+    SetStatus(r.Status);
+    lblEditorLoading->hide();
+    if (r.Ok) {
+        pnlEditor->show();
+        pnlEditorButtons->show();
+        pnlEditScriptResize();
+        sgEditorSelectCell(currentCol(sgEditorView), currentRow(sgEditorView));
+    } else {
+        lblEditorInvalid->show();
+    }
+    memEditScriptChange();
+}
+
+void TfrmKvdMain::edtEditorWhereKeyUp(int Key, Qt::KeyboardModifiers Shift)
+{
+    Q_UNUSED(Shift);
+    if (Key == Qt::Key_Return || Key == Qt::Key_Enter) btnEditorRefreshClick();
+}
+
+void TfrmKvdMain::BuildEditScript()
+{
+    const QString script = KvdEditTrack::BuildEditScript(fEditTrack);
+    const int caret = memEditScript->CaretPos();
+    memEditScript->SetText(script);
+    memEditScript->SetCaretPos(std::min(caret, int(script.size())));
+    memEditScriptChange();
+}
+
+void TfrmKvdMain::sgEditorSetEditText(int ACol, int ARow, const QString& Value)
+{
+    if (!KvdEditTrack::SetCellText(fEditTrack, ACol, ARow, Value)) return;
+    BuildEditScript();
+    // the row may have become resettable
+    sgEditorSelectCell(ACol, ARow);
+}
+
+void TfrmKvdMain::sgEditorSelectCell(int ACol, int ARow)
+{
+    const KvdEditTrack::TEditRowCommands c = KvdEditTrack::EditRowCommands(fEditTrack, ACol, ARow);
+    btnEditorAddRecord->setEnabled(c.Add);
+    btnEditorDeleteLine->setEnabled(c.Delete);
+    btnEditorCopyGrid->setEnabled(c.CopyGrid);
+    btnEditorResetLine->setEnabled(c.Reset);
+}
+
+void TfrmKvdMain::btnEditorAddRecordClick()
+{
+    const int row = KvdEditTrack::AddEditRow(fEditTrack);
+    if (row < 0) return;
+    sgEditor->SetRowCount(row + 1);
+    sgEditor->SetRowCells(row, KvdEditTrack::EditRowCells(fEditTrack, row));
+    sgEditorView->setCurrentIndex(sgEditorView->GridModel()->index(row - 1, 0));
+    BuildEditScript();
+}
+
+void TfrmKvdMain::removeEditorRow(int Row)
+{
+    // the added row goes: the rows below it move up
+    sgEditor->BeginUpdate();
+    sgEditor->MoveRow(Row, sgEditor->RowCount() - 1);
+    const int n = fEditTrack.Count();
+    sgEditor->SetRowCount(std::max(2, n + 1));
+    if (n == 0) sgEditor->SetRowCells(1, QStringList());
+    sgEditor->EndUpdate();
+}
+
+void TfrmKvdMain::btnEditorDeleteLineClick()
+{
+    const int row = currentRow(sgEditorView);
+    const int col = currentCol(sgEditorView);
+    const KvdEditTrack::TEditRowAction a = KvdEditTrack::DeleteEditRow(fEditTrack, row);
+    if (a == KvdEditTrack::TEditRowAction::None) return;
+    if (a == KvdEditTrack::TEditRowAction::Removed)
+        removeEditorRow(row);
+    else
+        sgEditor->SetCells(0, row, KvdEditTrack::EditRowLabel(fEditTrack, row));
+    sgEditorSelectCell(col, currentRow(sgEditorView));
+    BuildEditScript();
+}
+
+void TfrmKvdMain::btnEditorResetLineClick()
+{
+    const int row = currentRow(sgEditorView);
+    const int col = currentCol(sgEditorView);
+    const KvdEditTrack::TEditRowAction a = KvdEditTrack::ResetEditRow(fEditTrack, row);
+    if (a == KvdEditTrack::TEditRowAction::None) return;
+    if (a == KvdEditTrack::TEditRowAction::Removed)
+        removeEditorRow(row);
+    else
+        sgEditor->SetRowCells(row, KvdEditTrack::EditRowCells(fEditTrack, row));
+    sgEditorSelectCell(col, currentRow(sgEditorView));
+    BuildEditScript();
+}
+
+void TfrmKvdMain::memEditScriptChange()
+{
+    // more than 7 characters: beyond 28 bytes of UTF-8 there are at least 8
+    const bool on = memEditScript->length() > 28 || memEditScript->Text().size() > 7;
+    for (QPushButton* b : {btnEditorCommit, btnEditorClear, btnEditorCopy}) b->setEnabled(on);
+}
+
+void TfrmKvdMain::btnEditorCommitClick()
+{
+    TEditPorts ports = editPorts();
+    ports.Reload = [this] {
+        memEditScript->Clear();
+        btnEditorRefreshClick();
+    };
+    // the reload replaces the tracker the commit reads
+    const TEditorTrack track = fEditTrack;
+    const TEditCommitResult r = CommitEditScript(*sql, track, memEditScript->Text(), ports);
+    if (r.Ran) {
+        memEditScript->SetText(r.BoxText);
+        memEditScriptChange();
+    }
+    SetStatus(r.Status);
+}
+
+void TfrmKvdMain::btnEditorCopyClick()
+{
+    if (memEditScript->SelAvail()) {
+        memEditScript->copy();
+        return;
+    }
+    const int caret = memEditScript->CaretPos();
+    memEditScript->selectAll();
+    memEditScript->copy();
+    memEditScript->SetCaretPos(caret);
+}
+
+void TfrmKvdMain::btnEditorCopyGridClick() { CopyGridToClipboard(sgEditor, QStringLiteral("\t")); }
+
+void TfrmKvdMain::mnuTableEditData1Click()
+{
+    if (curTableType != QLatin1String("okTable")) return;
+    if (!sameTable(fEditShown, curSchema, curTable)) {
+        const int loads = fEditLoads;
+        SetEditorTable(curTable, curSchema);
+        btnEditorSelectTableClick();
+        // a load that already ran (or was declined) is not asked for again
+        if (fEditLoads == loads) btnEditorRefreshClick();
+    }
+    PageControl1->setCurrentWidget(tsEdit);
+}
+
+void TfrmKvdMain::ShowInValueEditor(const QString& Table, const QString& Schema, const QString& Where)
+{
+    if (Table.isEmpty()) return;
+    fEditTrack.sel = {Schema, Table};
+    if (!sameTable(fEditTrack.cur, Schema, Table)) takeEditorTable();
+    edtEditorWhere->setEditText(Where);
+    PageControl1->setCurrentWidget(tsEdit);
+    btnEditorRefreshClick();
+}
