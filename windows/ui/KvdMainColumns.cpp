@@ -75,15 +75,51 @@ void TfrmKvdMain::mnuTableColumnItem1Click(QObject* Sender)
     case 'A':
         btnTableColAddClick();
         break;
+    case 'D':
+        mnuTableColDelete1Click();
+        break;
     case 'R':
         mnuTableColRename1Click();
         break;
     case 'S':
         ShowSQL(c.Payload, true);
         break;
+    case 'V': {
+        QString refs;
+        GetColumnReferences(c.Row - 1, QString(), refs);
+        const TNoticeText n = ColumnReferencesNotice(c.Payload, refs);
+        ShowNotice(n.Header, n.Text, n.Seconds, true);
+        break;
+    }
     default:
         break;
     }
+}
+
+void TfrmKvdMain::mnuTableColDelete1Click()
+{
+    if (!sql || curTable.isEmpty()) return;
+    const QModelIndex current = sgFieldsView->currentIndex();
+    const int row = current.isValid() ? sgFieldsView->GridModel()->GridRow(current.row()) : -1;
+    if (row < 1) return;
+    QString refs;
+    GetColumnReferences(row - 1, QString(), refs);
+    if (!refs.isEmpty()) {
+        ShowWarning(refs + QStringLiteral(".\r\rPlease drop any external references before deleting a column."),
+                    QStringLiteral("Column has external references..."));
+        return;
+    }
+    TTableLayout L;
+    QString status;
+    if (!ReadColumnLayout(*sql, curSchema, curTable, L, status)) {
+        SetStatus(status);
+        return;
+    }
+    const TColumnRun r = DeleteColumn(*sql, curSchema, curTable, L, CurCol, columnPorts([this](const std::function<bool()>& run) {
+                                          return runUnderQueryProgress(run);
+                                      }));
+    if (!r.Status.isEmpty()) SetStatus(r.Status);
+    if (r.Changed) RefreshSchema();
 }
 
 void TfrmKvdMain::mnuTableColRename1Click()

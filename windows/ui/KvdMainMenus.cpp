@@ -100,7 +100,7 @@ TNotifyEvent TfrmKvdMain::menuHandler(const TMenuSpec& Spec)
     case TMenuHandler::ViewCommand:
         return [this](QObject* s) { mmnuDatabaseViewsItem1Click(s); };
     case TMenuHandler::ColumnItem:
-        if (parsed && QStringLiteral("ARS").contains(c.Letter())) return [this](QObject* s) { mnuTableColumnItem1Click(s); };
+        if (parsed && QStringLiteral("ADRSV").contains(c.Letter())) return [this](QObject* s) { mnuTableColumnItem1Click(s); };
         return {};
     case TMenuHandler::IndexAdd:
         return [this](QObject* s) { btnTableIndAddClick(s); };

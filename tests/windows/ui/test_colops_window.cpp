@@ -342,3 +342,41 @@ TEST(ColumnCommandsWindow, RenameThroughTheColumnMenu)
     EXPECT_EQ(x.asked.value(0), "Add Column to t|New column type: ");
     EXPECT_EQ(scalar(x.db(), "SELECT count(*) FROM pragma_table_info('t')"), "2");
 }
+
+TEST(ColumnCommandsWindow, DeleteAndReferences)
+{
+    Window x("colops_delete", "CREATE TABLE t(a, x, y); CREATE INDEX ia ON t(a); INSERT INTO t VALUES (1, 2, 3);"
+                              "CREATE TABLE w(a); INSERT INTO w VALUES (1);");
+    x.select("t", "x");
+    x.w->BuildTableMenu(indexNode("t", "", "main"));
+    // the first column's items: it is indexed
+    itemOf(x.w->mnuTableColumns1, "View references    ")->trigger();
+    EXPECT_EQ(x.asked.value(0), "Column a References: |'a' forms part of Index \"ia\"");
+    itemOf(x.w->mnuTableColumns1, "Remove Column...   ")->trigger();
+    EXPECT_EQ(x.asked.value(1), "WARNING: Column has external references...|'a' forms part of Index \"ia\".\n\n"
+                                "Please drop any external references before deleting a column.");
+    EXPECT_EQ(x.asked.size(), 2);
+    EXPECT_EQ(scalar(x.db(), "SELECT group_concat(name) FROM pragma_table_info('t')"), "a,x,y");
+
+    // a column without references: its notice, then the confirmed rebuild
+    TMenuItem probe;
+    probe.SetTag(1);
+    probe.SetHint("VWR=x");
+    x.w->mnuTableColumnItem1Click(&probe);
+    EXPECT_EQ(x.asked.value(2), "Column x References: |No other table objects refer to Column x...");
+    probe.SetHint("DEL=x");
+    x.w->mnuTableColumnItem1Click(&probe);
+    EXPECT_EQ(x.asked.value(3), "Confirm Remove Column|Remove column \"x\" from table \"t\" now?");
+    EXPECT_EQ(x.status(), "Success deleting Column x");
+    EXPECT_EQ(scalar(x.db(), "SELECT group_concat(name) FROM pragma_table_info('t')"), "a,y");
+    EXPECT_EQ(scalar(x.db(), "SELECT group_concat(a || y) FROM t"), "13");
+    EXPECT_EQ(scalar(x.db(), "SELECT sql FROM sqlite_master WHERE name = 'ia'"), "CREATE INDEX ia ON t (a)");
+
+    // the only column: No keeps the table
+    x.select("w", "a");
+    x.Answer = [](const MessgPrompt&) { return MessgAnswer::No(); };
+    // the message window shows each CR as a line break
+    x.w->mnuTableColDelete1Click();
+    EXPECT_EQ(x.asked.last(), "WARNING: Deleting Table|This is the only column left in Table \"w\".\nDrop the Table entirely?");
+    EXPECT_TRUE(x.db().TableExists("w", "main"));
+}
