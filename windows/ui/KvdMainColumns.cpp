@@ -115,9 +115,8 @@ void TfrmKvdMain::mnuTableColDelete1Click()
         SetStatus(status);
         return;
     }
-    const TColumnRun r = DeleteColumn(*sql, curSchema, curTable, L, CurCol, columnPorts([this](const std::function<bool()>& run) {
-                                          return runUnderQueryProgress(run);
-                                      }));
+    const auto progress = [this](const std::function<bool()>& run) { return runUnderQueryProgress(run); };
+    const TColumnRun r = DeleteColumn(*sql, curSchema, curTable, L, CurCol, columnPorts(progress));
     if (!r.Status.isEmpty()) SetStatus(r.Status);
     if (r.Changed) RefreshSchema();
 }
@@ -148,10 +147,8 @@ void TfrmKvdMain::mnuTableColRename1Click()
     }
     QStringList existing;
     for (int i = 0; i < cbSQLField->count(); ++i) existing.append(cbSQLField->itemText(i));
-    const TColumnRun r = RenameColumn(*sql, schema, table, L, col, name, existing,
-                                      columnPorts([this](const std::function<bool()>& run) {
-                                          return runUnderQueryProgress(run);
-                                      }));
+    const auto progress = [this](const std::function<bool()>& run) { return runUnderQueryProgress(run); };
+    const TColumnRun r = RenameColumn(*sql, schema, table, L, col, name, existing, columnPorts(progress));
     if (!r.Status.isEmpty()) SetStatus(r.Status);
     if (r.Changed) RefreshSchema();
 }
