@@ -586,6 +586,15 @@ public:
     void btnTableIndRemoveClick(QObject* Sender);
 
     // ---- table operations and new tables (KvdMainTableOps.cpp) ----
+    // Copy, drop, empty and rename the selected table; compare it with another table while the
+    // comparison is there.
+    void btnTableCopyClick();
+    void btnTableDropClick();
+    void btnTableEmptyClick();
+    void btnTableRenameClick();
+    void btnTableCompareClick();
+    // A new table from the table designer; a sender's Tag above 0 starts it from the selected table.
+    void mnuCreateTableFromDesigner1Click(QObject* Sender);
 
     // ---- whole-file operations and new databases (KvdMainFiles.cpp) ----
 
@@ -621,7 +630,7 @@ private:
     TSQLTemplateEnv TemplateEnv() const;
     void showSQLText(const TSQLShown& S, bool Focus);
     // Seams of the pages and commands that arrive later; each does its part when it is built.
-    void ShowDesignerSQL() {}
+    void ShowDesignerSQL();
     void DrawStats();
     void closeResultsFilter();
     void ReadPragmaValues();
@@ -747,6 +756,9 @@ private:
     void buildColumnCommands();
 
     // ---- state: table operations and new tables ----
+    void buildTableOps();
+    // A designer's script into the editor, the new name selected when MarkName finds it.
+    void showDesignerScript(const QString& Script, const QString& Name, bool MarkName);
 
     // ---- state: whole-file operations ----
 

@@ -325,9 +325,11 @@ void TfrmKvdMain::buildMenus()
     item(d, QStringLiteral("Release non-essential Memory"));
     line(d);
     TMenuItem* addTable = sub(d, QStringLiteral("Add New Table"));
-    for (const char* c : {"Empty Table ( Show SQL from Table-Designer )",
-                          "from the current Table ( using it as a Template )",
-                          "from Clipboard ( Auto Layout / Custom constraints / Pasted data )",
+    item(addTable, QStringLiteral("Empty Table ( Show SQL from Table-Designer )"), false,
+         [this](QObject*) { btnSQLNewTableClick(); });
+    item(addTable, QStringLiteral("from the current Table ( using it as a Template )"), false,
+         [this](QObject* s) { mnuCreateTableFromDesigner1Click(s); }, 0);
+    for (const char* c : {"from Clipboard ( Auto Layout / Custom constraints / Pasted data )",
                           "from small file ( Auto Layout / Custom constraints / <5MB )",
                           "from large file ( Manual columns / Unconstrained / Any Size )"})
         item(addTable, QString::fromLatin1(c));
@@ -501,6 +503,7 @@ void TfrmKvdMain::buildMenus()
     buildColumnCommands();
 
     // table operations and new tables
+    buildTableOps();
 
     // whole-file operations and new databases
 }

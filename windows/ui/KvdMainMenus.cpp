@@ -61,7 +61,8 @@ void TfrmKvdMain::buildSchemaMenus()
     fixedItem(t, QStringLiteral("-"), -1);
     mnuTableEditLayout1 = fixedItem(t, QStringLiteral("Edit Table Layout..."), 35, 0, [this](QObject*) { btnTableAlterClick(); });
     fixedItem(t, QStringLiteral("Edit Table Data"), 93, 0, [this](QObject*) { mnuTableEditData1Click(); });
-    mnuTableDesignNew1 = fixedItem(t, QStringLiteral("Design New Table (based on this)..."), 25, 1);
+    mnuTableDesignNew1 = fixedItem(t, QStringLiteral("Design New Table (based on this)..."), 25, 1,
+                                   [this](QObject* s) { mnuCreateTableFromDesigner1Click(s); });
     fixedItem(t, QStringLiteral("Compare to another Table..."), 56);
     fixedItem(t, QStringLiteral("-"), -1);
     fixedItem(t, QStringLiteral("Show in Pop-Out"), 78);
@@ -76,10 +77,12 @@ void TfrmKvdMain::buildSchemaMenus()
     fixedItem(show, QStringLiteral("DROP TABLE"), -1, 0, [this](QObject*) { btnDropTableClick(); });
     fixedItem(t, QStringLiteral("Export Table to Script..."), 122);
     fixedItem(t, QStringLiteral("-"), -1);
-    fixedItem(t, QStringLiteral("Copy...               (Duplicate)"), 88);
-    fixedItem(t, QStringLiteral("Rename..."), 34);
-    fixedItem(t, QStringLiteral("Clear...               (Empty Table)"), 8);
-    fixedItem(t, QStringLiteral("Delete...             (Drop Table)"), 50);
+    fixedItem(t, QStringLiteral("Copy...               (Duplicate)"), 88, 0, [this](QObject*) { btnTableCopyClick(); });
+    fixedItem(t, QStringLiteral("Rename..."), 34, 0, [this](QObject*) { btnTableRenameClick(); });
+    fixedItem(t, QStringLiteral("Clear...               (Empty Table)"), 8, 0,
+              [this](QObject*) { btnTableEmptyClick(); });
+    fixedItem(t, QStringLiteral("Delete...             (Drop Table)"), 50, 0,
+              [this](QObject*) { btnTableDropClick(); });
     fixedItem(t, QStringLiteral("-"), -1);
     mnuTableColumns1 = fixedItem(t, QStringLiteral("Column Functions"), 36);
     mnuTableIndices1 = fixedItem(t, QStringLiteral("Index Functions"), 48);
@@ -100,7 +103,8 @@ TNotifyEvent TfrmKvdMain::menuHandler(const TMenuSpec& Spec)
     case TMenuHandler::ViewCommand:
         return [this](QObject* s) { mmnuDatabaseViewsItem1Click(s); };
     case TMenuHandler::ColumnItem:
-        if (parsed && QStringLiteral("ADRSV").contains(c.Letter())) return [this](QObject* s) { mnuTableColumnItem1Click(s); };
+        if (parsed && QStringLiteral("ADRSV").contains(c.Letter()))
+            return [this](QObject* s) { mnuTableColumnItem1Click(s); };
         return {};
     case TMenuHandler::IndexAdd:
         return [this](QObject* s) { btnTableIndAddClick(s); };
@@ -110,6 +114,10 @@ TNotifyEvent TfrmKvdMain::menuHandler(const TMenuSpec& Spec)
         return [this](QObject*) { btnDBRefreshClick(); };
     case TMenuHandler::TableAlter:
         return [this](QObject*) { btnTableAlterClick(); };
+    case TMenuHandler::SQLNewTable:
+        return [this](QObject*) { btnSQLNewTableClick(); };
+    case TMenuHandler::CreateTableFromDesigner:
+        return [this](QObject* s) { mnuCreateTableFromDesigner1Click(s); };
     default:
         return {};
     }
