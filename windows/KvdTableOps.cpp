@@ -428,8 +428,9 @@ TColumnRun DeleteColumn(TSQLite3Database& DB, const QString& Schema, const QStri
                      QStringLiteral("This is the only column left in Table \"") + Table +
                          QStringLiteral("\".\rDrop the Table entirely?")))
                 return r;
-            r.Changed = DB.Execute(QStringLiteral("DROP TABLE IF EXISTS ") + QuoteIdent(CommandSchema(Schema), false, true) +
-                                   u'.' + QuoteIdent(Table, false, true) + u';');
+            r.Changed = DB.Execute(QStringLiteral("DROP TABLE IF EXISTS ") +
+                                   QuoteIdent(CommandSchema(Schema), false, true) + u'.' +
+                                   QuoteIdent(Table, false, true) + u';');
             r.Status = r.Changed ? QStringLiteral("Execution Success.") : DB.LastError();
             return r;
         }

@@ -27,17 +27,20 @@ std::unique_ptr<TSQLite3Database> twoSchemas(const char* Name)
     auto db = OpenNewDB(QString::fromLatin1(Name));
     const QString aux = NewDBPath(QString::fromLatin1(Name) + "_aux");
     RawExec(*db, "CREATE TABLE t(a, b); CREATE INDEX ix ON t(a); INSERT INTO t VALUES (1, 2);");
-    RawExec(*db, ("ATTACH '" + aux.toUtf8() + "' AS aux; CREATE TABLE aux.t(a, b); CREATE INDEX aux.ix ON t(a);").constData());
+    RawExec(
+        *db,
+        ("ATTACH '" + aux.toUtf8() + "' AS aux; CREATE TABLE aux.t(a, b); CREATE INDEX aux.ix ON t(a);").constData());
     return db;
 }
 
 int indexCount(TSQLite3Database& db, const QString& Schema, const QString& Name)
 {
-    return scalar(db, "SELECT count(*) FROM \"" + Schema + "\".sqlite_master WHERE type = 'index' AND name = '" + Name + "'")
+    return scalar(db, "SELECT count(*) FROM \"" + Schema + "\".sqlite_master WHERE type = 'index' AND name = '" + Name +
+                          "'")
         .toInt();
 }
 
-}  // namespace
+} // namespace
 
 TEST(ColumnCommands, ItemHints)
 {
@@ -53,10 +56,10 @@ TEST(ColumnCommands, ItemHints)
         {"DEL=b", 1, 3, true, 'D', "b", 2},
         {"SQL=SELECT x = 1 FROM t", 0, 3, true, 'S', "SELECT x = 1 FROM t", 1},
         {"VWR=a b", 0, 2, true, 'V', "a b", 1},
-        {"REN", 0, 3, false, 0, "", -1},        // no "="
-        {"=a", 0, 3, false, 0, "", -1},         // no code
-        {"REN=", 0, 3, false, 0, "", -1},       // no payload
-        {"REN=a", 2, 3, false, 0, "", -1},      // the Tag at the last row
+        {"REN", 0, 3, false, 0, "", -1},   // no "="
+        {"=a", 0, 3, false, 0, "", -1},    // no code
+        {"REN=", 0, 3, false, 0, "", -1},  // no payload
+        {"REN=a", 2, 3, false, 0, "", -1}, // the Tag at the last row
         {"REN=a", -1, 3, false, 0, "", -1},
     };
     for (const Case& c : cases) {
@@ -93,7 +96,7 @@ TEST(ColumnCommands, CommandLines)
     EXPECT_EQ(c.Word(), "TRIGGER");
     EXPECT_EQ(c.Name, "a,b");
     ASSERT_TRUE(ObjectCommandOf("SHOWSQL,view,v,CREATE VIEW v AS SELECT 1", c));
-    EXPECT_EQ(c.Word(), "TRIGGER");  // anything but INDEX counts as a trigger
+    EXPECT_EQ(c.Word(), "TRIGGER"); // anything but INDEX counts as a trigger
     EXPECT_FALSE(ObjectCommandOf("REMOVE,INDEX,ix", c));
     EXPECT_FALSE(ObjectCommandOf("", c));
 }
@@ -107,11 +110,12 @@ TEST(ColumnCommands, Statements)
     EXPECT_EQ(DropObjectSQL(odd, "a\"b"), "DROP TRIGGER IF EXISTS \"a\"\"b\".\"i\"\"; DELETE FROM keep\";");
 
     // a name in use fails, and the rest stays as written
-    for (const auto& [in, out] : {std::pair{"CREATE TRIGGER IF NOT EXISTS tr\r\n  AFTER UPDATE ON t BEGIN SELECT 1; END;",
-                                            "CREATE TRIGGER  tr\r\n  AFTER UPDATE ON t BEGIN SELECT 1; END;"},
-                                  std::pair{"CREATE TEMP TRIGGER IF  NOT EXISTS \"if\" BEFORE DELETE ON t BEGIN SELECT 1; END;",
-                                            "CREATE TEMP TRIGGER  \"if\" BEFORE DELETE ON t BEGIN SELECT 1; END;"},
-                                  std::pair{"CREATE INDEX \"IF NOT EXISTS\" ON t(a);", "CREATE INDEX \"IF NOT EXISTS\" ON t(a);"}})
+    for (const auto& [in, out] :
+         {std::pair{"CREATE TRIGGER IF NOT EXISTS tr\r\n  AFTER UPDATE ON t BEGIN SELECT 1; END;",
+                    "CREATE TRIGGER  tr\r\n  AFTER UPDATE ON t BEGIN SELECT 1; END;"},
+          std::pair{"CREATE TEMP TRIGGER IF  NOT EXISTS \"if\" BEFORE DELETE ON t BEGIN SELECT 1; END;",
+                    "CREATE TEMP TRIGGER  \"if\" BEFORE DELETE ON t BEGIN SELECT 1; END;"},
+          std::pair{"CREATE INDEX \"IF NOT EXISTS\" ON t(a);", "CREATE INDEX \"IF NOT EXISTS\" ON t(a);"}})
         EXPECT_EQ(WithoutIfNotExists(in), out) << in;
 
     TIndexLayout i;

@@ -44,7 +44,8 @@ struct Asked {
 };
 
 const char* kFixture =
-    "CREATE TABLE t(id INTEGER PRIMARY KEY AUTOINCREMENT, \"order\" TEXT, \"group\" INT, \"a b\" REAL, \"select\" TEXT);"
+    "CREATE TABLE t(id INTEGER PRIMARY KEY AUTOINCREMENT, \"order\" TEXT, \"group\" INT, \"a b\" REAL, \"select\" "
+    "TEXT);"
     "CREATE TABLE c(tid REFERENCES t(id) ON DELETE CASCADE);"
     "CREATE TABLE audit(x);"
     "CREATE VIEW v AS SELECT id, \"order\" FROM t;"
@@ -55,7 +56,7 @@ const char* kFixture =
     "INSERT INTO c SELECT id FROM t WHERE id % 5 = 0;"
     "DELETE FROM t WHERE id > 45;";
 
-}  // namespace
+} // namespace
 
 TEST(ColumnRebuild, RenameAndDeleteKeepEverything)
 {
@@ -72,7 +73,8 @@ TEST(ColumnRebuild, RenameAndDeleteKeepEverything)
     {
         SCOPED_TRACE("rename group to grp");
         const RebuildChecks::TState before = RebuildChecks::Take(*db);
-        const TColumnRun r = RenameColumn(*db, "main", "t", Read(*db, "t"), "group", "grp", Columns(*db, "t"), q.ports());
+        const TColumnRun r =
+            RenameColumn(*db, "main", "t", Read(*db, "t"), "group", "grp", Columns(*db, "t"), q.ports());
         EXPECT_EQ(r.Status, "Success renaming Column grp");
         EXPECT_TRUE(r.Changed);
         RebuildChecks::TExpect er = e;
@@ -105,7 +107,8 @@ TEST(ColumnRebuild, RenameAndDeleteKeepEverything)
     // a change of letter case alone is refused the same way
     EXPECT_EQ(RenameColumn(*db, "main", "t", Read(*db, "t"), "grp", "GRP", Columns(*db, "t"), q.ports()).Status,
               "The column \"GRP\" already exists in t");
-    EXPECT_TRUE(RenameColumn(*db, "main", "t", Read(*db, "t"), "grp", "grp", Columns(*db, "t"), q.ports()).Status.isEmpty());
+    EXPECT_TRUE(
+        RenameColumn(*db, "main", "t", Read(*db, "t"), "grp", "grp", Columns(*db, "t"), q.ports()).Status.isEmpty());
     EXPECT_EQ(DeleteColumn(*db, "main", "t", Read(*db, "t"), "nosuch", q.ports()).Status,
               "Error locating/deleting column \"nosuch\" - Please report as a bug!");
     EXPECT_EQ(RebuildChecks::Dump(*db), before);
@@ -176,7 +179,8 @@ TEST(ColumnRebuild, RenameRewritesIndexesAndTriggers)
     Asked q;
     EXPECT_EQ(RenameColumn(*db, "", "t", Read(*db, "t"), "a", "b", Columns(*db, "t"), q.ports()).Status,
               "Success renaming Column b");
-    EXPECT_EQ(Values(db->Handle(), "SELECT sql FROM sqlite_master WHERE name = 'ia'").value(0), "CREATE INDEX ia ON t (b)");
+    EXPECT_EQ(Values(db->Handle(), "SELECT sql FROM sqlite_master WHERE name = 'ia'").value(0),
+              "CREATE INDEX ia ON t (b)");
     RawExec(*db, "UPDATE t SET b = 7;");
     EXPECT_EQ(Values(db->Handle(), "SELECT v FROM log"), QStringList({"7"}));
 }
@@ -188,8 +192,9 @@ TEST(ColumnRebuild, RenameRefusals)
         const char* setup;
         const char* status;
     } cases[] = {
-        {"a child names the column", "CREATE TABLE t(a PRIMARY KEY, x); CREATE TABLE c(ta REFERENCES t(a));"
-                                     "INSERT INTO t VALUES (1, 2); INSERT INTO c VALUES (1);",
+        {"a child names the column",
+         "CREATE TABLE t(a PRIMARY KEY, x); CREATE TABLE c(ta REFERENCES t(a));"
+         "INSERT INTO t VALUES (1, 2); INSERT INTO c VALUES (1);",
          "Failed to rename column: DB Error: foreign key mismatch - \"c\" referencing \"t\""},
         {"a table CHECK on the column", "CREATE TABLE t(a, x, CHECK (a > 0)); INSERT INTO t VALUES (1, 2);",
          "Failed to rename column: DB Error: no such column: a"},
@@ -221,10 +226,10 @@ TEST(ColumnRebuild, ChinookTrack)
     {
         SCOPED_TRACE("rename Composer to Writer");
         const RebuildChecks::TState before = RebuildChecks::Take(db);
-        EXPECT_EQ(RenameColumn(db, "main", "Track", Read(db, "Track"), "Composer", "Writer", Columns(db, "Track"),
-                               q.ports())
-                      .Status,
-                  "Success renaming Column Writer");
+        EXPECT_EQ(
+            RenameColumn(db, "main", "Track", Read(db, "Track"), "Composer", "Writer", Columns(db, "Track"), q.ports())
+                .Status,
+            "Success renaming Column Writer");
         RebuildChecks::TExpect er = e;
         er.Renamed = {{"Composer", "Writer"}};
         RebuildChecks::ExpectKept(db, before, er);

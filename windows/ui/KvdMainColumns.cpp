@@ -49,7 +49,7 @@ TRebuildRunPorts columnPorts(const std::function<bool(const std::function<bool()
     return p;
 }
 
-}  // namespace
+} // namespace
 
 void TfrmKvdMain::buildColumnCommands()
 {
@@ -72,18 +72,10 @@ void TfrmKvdMain::mnuTableColumnItem1Click(QObject* Sender)
     sgFieldsView->setCurrentIndex(g->index(c.Row - g->RowOffset(), 1 - g->ColOffset()));
     sgFieldsSelectCell(1, c.Row);
     switch (c.Action.unicode()) {
-    case 'A':
-        btnTableColAddClick();
-        break;
-    case 'D':
-        mnuTableColDelete1Click();
-        break;
-    case 'R':
-        mnuTableColRename1Click();
-        break;
-    case 'S':
-        ShowSQL(c.Payload, true);
-        break;
+    case 'A': btnTableColAddClick(); break;
+    case 'D': mnuTableColDelete1Click(); break;
+    case 'R': mnuTableColRename1Click(); break;
+    case 'S': ShowSQL(c.Payload, true); break;
     case 'V': {
         QString refs;
         GetColumnReferences(c.Row - 1, QString(), refs);
@@ -91,8 +83,7 @@ void TfrmKvdMain::mnuTableColumnItem1Click(QObject* Sender)
         ShowNotice(n.Header, n.Text, n.Seconds, true);
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 

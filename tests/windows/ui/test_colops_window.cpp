@@ -102,7 +102,7 @@ TDBObjRec indexNode(const QString& Name, const QString& Table, const QString& Sc
     return r;
 }
 
-}  // namespace
+} // namespace
 
 TEST(ColumnCommandsWindow, ColumnItemsDispatchByHintAndTag)
 {
@@ -196,7 +196,8 @@ TEST(ColumnCommandsWindow, AddIndexAndTrigger)
     x.select("t", "b");
     x.w->memQry->SetText("");
     QTest::mouseClick(x.w->btnTableSQLAddTrigger, Qt::LeftButton);
-    EXPECT_TRUE(x.w->memQry->Text().startsWith("CREATE TRIGGER IF NOT EXISTS Trig_t_b")) << x.w->memQry->Text().toStdString();
+    EXPECT_TRUE(x.w->memQry->Text().startsWith("CREATE TRIGGER IF NOT EXISTS Trig_t_b"))
+        << x.w->memQry->Text().toStdString();
 }
 
 TEST(ColumnCommandsWindow, RemoveFromAnAttachedSchemaNode)
@@ -377,6 +378,7 @@ TEST(ColumnCommandsWindow, DeleteAndReferences)
     x.Answer = [](const MessgPrompt&) { return MessgAnswer::No(); };
     // the message window shows each CR as a line break
     x.w->mnuTableColDelete1Click();
-    EXPECT_EQ(x.asked.last(), "WARNING: Deleting Table|This is the only column left in Table \"w\".\nDrop the Table entirely?");
+    EXPECT_EQ(x.asked.last(),
+              "WARNING: Deleting Table|This is the only column left in Table \"w\".\nDrop the Table entirely?");
     EXPECT_TRUE(x.db().TableExists("w", "main"));
 }
