@@ -30,16 +30,7 @@ int main(int argc, char** argv)
 
     QTemporaryDir tmp;
     const QString src = tmp.filePath("src.db"), dst = tmp.filePath("dst.db");
-    // About 1.9 million rows of an integer and 90 random bytes: roughly 200 MB.
-    const BenchRun made = RunProcess("sqlite3", {src,
-        "PRAGMA page_size=4096; CREATE TABLE t(a INTEGER, b BLOB);"
-        "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM c WHERE i < 1900000)"
-        " INSERT INTO t SELECT i, randomblob(90) FROM c;"});
-    if (!made.ok) {
-        std::fprintf(stderr, "could not make the source with the sqlite3 shell\n");
-        return 1;
-    }
-    std::printf("  source: %lld bytes\n", static_cast<long long>(QFile(src).size()));
+    if (!MakeBackupSourceDB(src)) return 1;
     auto clean = [&] { QFile::remove(dst); };
     const BenchSide ours{"ours", clean, [&] { return RunProcess(SelfPath(), {"--ours", src, dst}); }};
     const BenchSide shell{"sqlite3", clean, [&] { return RunProcess("sqlite3", {src, ".backup '" + dst + "'"}); }};

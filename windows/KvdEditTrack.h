@@ -29,6 +29,8 @@ struct TEditFieldItem {
     TEditValue oldKey;
     QString oldKeyLiteral;
 };
+Q_DECLARE_TYPEINFO(TEditValue, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(TEditFieldItem, Q_RELOCATABLE_TYPE);
 using TEditFieldItems = QList<TEditFieldItem>;
 
 // One column.

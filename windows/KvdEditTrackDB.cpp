@@ -267,23 +267,21 @@ TEditLoadResult LoadEditValues(TSQLite3Database& db, TEditorTrack& Track, const 
     int rc = st->Step();
     while (rc == SQLITE_ROW) {
         for (int k = 0; k < nk; ++k) {
-            TEditFieldItem it;
+            TEditFieldItem& it = Track.KeyFields[k].Recs.emplace_back();
             it.oldValinDB = shownText(h, k, bytes);
             it.oldIsNull = sqlite3_column_type(h, k) == SQLITE_NULL;
             it.oldKey = keyValue(h, k);
             it.oldKeyLiteral = QString::fromUtf8(sqlite3export::SQLValueLiteral(h, k, selSQLite));
-            Track.KeyFields[k].Recs.append(std::move(it));
         }
         QStringList row;
         row.reserve(ne + 1);
         row.append(QString::number(r.Cells.size()));
         for (int c = 0; c < ne; ++c) {
-            TEditFieldItem it;
+            TEditFieldItem& it = Track.EditFields[c].Recs.emplace_back();
             it.oldValinDB = shownText(h, nk + c, bytes);
             it.newValEdited = it.oldValinDB;
             it.oldIsNull = sqlite3_column_type(h, nk + c) == SQLITE_NULL;
             row.append(it.oldValinDB);
-            Track.EditFields[c].Recs.append(std::move(it));
         }
         r.Cells.append(std::move(row));
         bytes += nk + ne + 1;  // separators and the line end

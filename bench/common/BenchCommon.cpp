@@ -1,5 +1,6 @@
 #include "BenchCommon.h"
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <chrono>
@@ -86,4 +87,18 @@ QString SelfPath()
     if (n <= 0) return QString();
     buf[n] = 0;
     return QString::fromLocal8Bit(buf);
+}
+
+bool MakeBackupSourceDB(const QString& File)
+{
+    const BenchRun made = RunProcess("sqlite3", {File,
+        "PRAGMA page_size=4096; CREATE TABLE t(a INTEGER, b BLOB);"
+        "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM c WHERE i < 1900000)"
+        " INSERT INTO t SELECT i, randomblob(90) FROM c;"});
+    if (!made.ok) {
+        std::fprintf(stderr, "could not make the source with the sqlite3 shell\n");
+        return false;
+    }
+    std::printf("  source: %lld bytes\n", static_cast<long long>(QFile(File).size()));
+    return true;
 }

@@ -28,3 +28,7 @@ void PrintBenchLine(const QString& name, const BenchResult& r, double target);
 
 // The path of the running bench executable (so it can start itself as the "ours" side).
 QString SelfPath();
+
+// A file of about 1.9 million rows of an integer and 90 random bytes (roughly 200 MB), made by
+// the sqlite3 shell; prints its size. False (with a message) when the shell failed.
+bool MakeBackupSourceDB(const QString& File);

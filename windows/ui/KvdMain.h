@@ -597,6 +597,37 @@ public:
     void mnuCreateTableFromDesigner1Click(QObject* Sender);
 
     // ---- whole-file operations and new databases (KvdMainFiles.cpp) ----
+    // A database window other than Except holds File, as its file or attached to it.
+    static bool FileOpenInWindow(const QString& File, const TfrmKvdMain* Except = nullptr);
+    // Copies by online backup with the progress window ('' SourceFile: the own file); with
+    // Reopen the window works on TargetFile afterwards. Reports on the status line.
+    bool TransferDBFile(const QString& SourceFile, const QString& TargetFile, bool Reopen, const QString& SourceSchema,
+                        const QString& TargetSchema);
+    void BackupProgress(TSQLite3Database* Sender, qint64 iDone, qint64 iTotal, bool& cancelled);
+    bool TransferRunning() const { return !fBUProgress.isNull(); }
+    TKProgress* TransferProgress() const;
+    // The "Database" menu's file commands.
+    void mmnuDBSaveAsClick();
+    void mmnuDBQuickBackupClick();
+    void mmnuDBFullBackupClick();
+    void mmnuDBQuickRestoreClick();
+    void mmnuDBFullRestoreClick();
+    void mmnuDBRebuildClick();
+    void mnuDBCreateNewEmpty1Click();
+    void mnuDBCreateNewFromTable1Click();
+    TMenuItem* mmnuDBCreateNewEmpty = nullptr;
+    TMenuItem* mmnuDBCreateNewContaining = nullptr;
+    // Shared with the project window: the save dialog "Save DB File...", the open dialog
+    // "Find Database..." ("" on Cancel or for a missing file), the transfer's progress window
+    // and one step of it (true when the transfer is to stop).
+    static QString SaveDBDialog(const QString& InitialFile);
+    static QString FindDBDialog(const QString& InitialFile);
+    static TKProgress* ShowTransferProgress();
+    static bool AdvanceTransfer(TKProgress* Progress, qint64 iDone, qint64 iTotal);
+    // The transfer under Progress (shown for it, closed and emptied after); false with the
+    // failure's text ("Error opening Source: " or "Error: " + the last error).
+    static bool TransferUnderProgress(QPointer<TKProgress>& Progress, const struct TFileTransfer& T,
+                                      const TBackupProgressCallback& Step, QString& Failure);
 
 protected:
     void KeyUp(int& Key, Qt::KeyboardModifiers Shift) override;
@@ -761,6 +792,10 @@ private:
     void showDesignerScript(const QString& Script, const QString& Name, bool MarkName);
 
     // ---- state: whole-file operations ----
+    void buildFileCommands();
+    // A new file at Name would replace a file a window holds: refused on the status line.
+    bool refuseHeldTarget(const QString& Name, bool AllowOwnRestore);
+    QPointer<TKProgress> fBUProgress;
 
     std::unique_ptr<TSQLite3Database> sql;
     QString sqlFile;

@@ -506,6 +506,7 @@ void TfrmKvdMain::buildMenus()
     buildTableOps();
 
     // whole-file operations and new databases
+    buildFileCommands();
 }
 
 void TfrmKvdMain::addAutoSizeItems(TMenuItem* parent)

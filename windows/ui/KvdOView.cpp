@@ -844,8 +844,10 @@ void TfrmKvdOview::FormCloseQuery(bool& CanClose)
     CloseQueryPopOuts();
     killDBWindows();
     fDBs.removeIf([](const TDBWindowRef& d) { return !d.Window; });
-    if (!fDBs.isEmpty()) {
-        // a window still runs its statement: close again once it is gone
+    if (fBUProgress) fTransferCloseAsked = true;
+    if (!fDBs.isEmpty() || fBUProgress) {
+        // a window still runs its statement, or this window's transfer (cancelled now) has
+        // not let go: close again once it is gone
         CanClose = false;
         hide();
         QPointer<TfrmKvdOview> self(this);

@@ -19,6 +19,7 @@ class QPlainTextEdit;
 class QSplitter;
 class QTabWidget;
 class TKProgress;
+class TSQLite3Database;
 class TfrmKvdMain;
 class TMenuItem;
 
@@ -207,6 +208,25 @@ public:
     int ListDragItem() const { return fListDragItem; }
     // ---- end of menus and list commands ----
 
+    // ---- new databases, copies, backups and restores (KvdOViewFiles.cpp) ----
+    // Copies SourceFile into TargetFile by online backup with the progress window; reports
+    // failures as the notice "DB Backup Error". Schemas '' are the main ones.
+    bool copyDB(const QString& SourceFile, const QString& TargetFile, bool OpenAfter, const QString& SourceSchema,
+                const QString& TargetSchema);
+    void backupProgress(TSQLite3Database* Sender, qint64 iDone, qint64 iTotal, bool& cancelled);
+    // The pop-up's file commands on a list entry (the new database also without one).
+    void newDBClick(const QString& Entry);
+    void duplicateDBClick(const QString& Entry);
+    void quickBackupDBClick(const QString& Entry);
+    void fullBackupDBClick(const QString& Entry);
+    void quickRestoreDBClick(const QString& Entry);
+    void fullRestoreDBClick(const QString& Entry);
+    // The save dialog from the entry's file, then the copy to the chosen other file; "" when
+    // nothing was chosen.
+    QString copyToChosenFile(const QString& Entry);
+    bool TransferRunning() const { return !fBUProgress.isNull(); }
+    TKProgress* TransferProgress() const;
+
     // Entries of the file list, in list order; setting them does not save the project.
     QStringList FileEntries() const { return fDBFiles.ToQStringList(); }
     void setFileEntries(const QStringList& Entries);
@@ -261,6 +281,8 @@ private:
     TStringList hlp;
     TStringList fAutoOpen;
     QPointer<TKProgress> fBUProgress;
+    // Set when the window is asked to close during its transfer: the transfer stops.
+    bool fTransferCloseAsked = false;
     bool fExpanded = false;
     int fListDragItem = -1;
     TStringList fDBFiles;   // the file list that lbDBFiles shows

@@ -120,22 +120,29 @@ void TfrmKvdOview::setupListCommands()
     puDBFilesRemove1 = cmd(add(puDBFiles, QStringLiteral("Remove from Project  (File remains on-disk)"),
                                [this, entryOfPopup](QObject*) { removeDBEntry(entryOfPopup()); }),
                            TDBFilesCmd::Remove);
-    puDBFilesNewDB1 = cmd(add(puDBFiles, QStringLiteral("Create a New empty Database..."), {}), TDBFilesCmd::NewDatabase);
-    puDBFilesDuplicate1 =
-        cmd(add(puDBFiles, QStringLiteral("Duplicate (Copy) the selected Database..."), {}), TDBFilesCmd::Duplicate);
+    puDBFilesNewDB1 = cmd(add(puDBFiles, QStringLiteral("Create a New empty Database..."),
+                              [this, entryOfPopup](QObject*) { newDBClick(entryOfPopup()); }),
+                          TDBFilesCmd::NewDatabase);
+    puDBFilesDuplicate1 = cmd(add(puDBFiles, QStringLiteral("Duplicate (Copy) the selected Database..."),
+                                  [this, entryOfPopup](QObject*) { duplicateDBClick(entryOfPopup()); }),
+                              TDBFilesCmd::Duplicate);
     puDBFilesBackupRestore1 =
         cmd(add(puDBFiles, QStringLiteral("Database Backup && Restore"), {}), TDBFilesCmd::BackupRestore);
-    puDBFilesQuickBackup1 = add(puDBFilesBackupRestore1, QStringLiteral("Quick-Backup the selected Database"), {});
-    puDBFilesFullBackup1 = add(puDBFilesBackupRestore1, QStringLiteral("Full Backup (to selected file)..."), {});
-    puDBFilesQuickRestore1 = add(puDBFilesBackupRestore1, QStringLiteral("Quick-Restore (from last Quick-Backup)"), {});
-    puDBFilesFullRestore1 = add(puDBFilesBackupRestore1, QStringLiteral("Full Restore (from selected file)..."), {});
+    puDBFilesQuickBackup1 = add(puDBFilesBackupRestore1, QStringLiteral("Quick-Backup the selected Database"),
+                                [this, entryOfPopup](QObject*) { quickBackupDBClick(entryOfPopup()); });
+    puDBFilesFullBackup1 = add(puDBFilesBackupRestore1, QStringLiteral("Full Backup (to selected file)..."),
+                               [this, entryOfPopup](QObject*) { fullBackupDBClick(entryOfPopup()); });
+    puDBFilesQuickRestore1 = add(puDBFilesBackupRestore1, QStringLiteral("Quick-Restore (from last Quick-Backup)"),
+                                 [this, entryOfPopup](QObject*) { quickRestoreDBClick(entryOfPopup()); });
+    puDBFilesFullRestore1 = add(puDBFilesBackupRestore1, QStringLiteral("Full Restore (from selected file)..."),
+                                [this, entryOfPopup](QObject*) { fullRestoreDBClick(entryOfPopup()); });
     for (TMenuItem* m : {puDBFilesQuickBackup1, puDBFilesFullBackup1, puDBFilesQuickRestore1, puDBFilesFullRestore1})
         m->setEnabled(hasCommand(m));
     puDBFilesPopup();
 
     puDBWindows = new TMenuItem(this);
     mnuProjectDatabases = add(puDBWindows, QStringLiteral("Project Databases"), {});
-    puDBWindowsNewDB1 = add(puDBWindows, QStringLiteral("Create New Database..."), {});
+    puDBWindowsNewDB1 = add(puDBWindows, QStringLiteral("Create New Database..."), [this](QObject*) { newDBClick(QString()); });
     puDBWindowsShowPopOuts1 = add(puDBWindows, QStringLiteral("Show Pop-Outs"), [](QObject*) { ShowQueryPopOuts(); });
     puDBWindowsShowAll1 = add(puDBWindows, QStringLiteral("Show All Open Databases"), [this](QObject*) {
         for (const TDBWindowRef& d : fDBs)
@@ -277,7 +284,8 @@ void TfrmKvdOview::openDBMenu()
                 sub(m, QStringLiteral("-"), QString(), false, -1, {});
                 break;
             case TProjectDBItem::QuickBackup:
-                sub(m, QStringLiteral("Quick-Backup"), file, false, 4, {});
+                sub(m, QStringLiteral("Quick-Backup"), file, false, 4,
+                    [this](QObject* s) { quickBackupDBClick(senderItem(s)->Hint()); });
                 break;
             case TProjectDBItem::OpenInFolder:
                 sub(m, QStringLiteral("Open in Folder"), file, false, 15,

@@ -237,7 +237,7 @@ TEST(DatabaseWindow, MainMenuAndItsCommands)
         {w.mmnuDatabase, "Database Schema", true, false, -1, 0},
         {w.mmnuDatabase, "Open another Database...", true, false, -1, 0},
         {w.mmnuDatabase, "mmnuDatabaseReopenItem", false, false, -1, 0},
-        {w.mmnuDatabase, "Full Restore (from specific file)...", false, false, -1, 0},
+        {w.mmnuDatabase, "Full Restore (from specific file)...", true, false, -1, 0},
         {w.mmnuDatabase, "from large file ( Manual columns / Unconstrained / Any Size )", false, false, -1, 0},
         {w.mmnuDatabase, "Creation order", true, false, 1, 0},
         {w.mmnuDatabase, "Alphabetical order", true, false, 0, 0},

@@ -8,6 +8,7 @@
 #include "StdTools.h"
 #include "TMenuItem.h"
 #include "testmain.h"
+#include "ProjectTestProgram.h"
 
 #include <gtest/gtest.h>
 #include <QCursor>
@@ -45,49 +46,8 @@ QStringList savedList()
     return l.ToQStringList();
 }
 
-// The program with the default project listing Entries, started and shown.
-struct Program {
-    QPointer<TfrmKvdOview> o;
-    explicit Program(const QStringList& Entries)
-    {
-        ConfigSetStr("LastOpenedProject", "! Default");
-        TStringList l = TStringList::FromQStringList(Entries);
-        SaveDataSet(l, "DBRecent");
-        TStringList none;
-        SaveDataSet(none, "AutoOpenDBs");
-        CreateProgramWindows();
-        o = frmKvdOview.data();
-        EXPECT_TRUE(QTest::qWaitFor([this] { return o->InitDone(); }, 10000));
-    }
-    ~Program()
-    {
-        if (o) {
-            o->killDBWindows();
-            delete o.data();
-        }
-        delete frmKvdApp.data();
-        // the next program starts with an empty default project again
-        TStringList none;
-        SaveDataSet(none, "DBRecent");
-        SaveDataSet(none, "AutoOpenDBs");
-    }
-};
-
-// Answers modal prompts in turn and records every prompt, notices included.
-struct Responder {
-    QList<MessgPrompt> prompts;
-    QList<MessgAnswer> answers;
-    Responder()
-    {
-        setMessgResponder([this](const MessgPrompt& p) {
-            prompts.append(p);
-            if (!p.modal) return MessgAnswer::Ok();
-            if (answers.isEmpty()) RejectMessgPrompt(p, "no answer left");
-            return answers.takeFirst();
-        });
-    }
-    ~Responder() { setMessgResponder({}); }
-};
+using projecttest::Program;
+using projecttest::Responder;
 
 QStringList captions(const TMenuItem* m)
 {
@@ -187,7 +147,7 @@ TEST(ProjectMenus, ProjectDatabasesSubmenu)
     const Case cases[] = {
         {0, {"Open this Database", "Open Script Processor for Database", "-", "Quick-Backup", "Open in Folder",
              "Remove reference (Status: Ready)"},
-         {"Open this Database", "Open in Folder", "Remove reference (Status: Ready)"}},
+         {"Open this Database", "Quick-Backup", "Open in Folder", "Remove reference (Status: Ready)"}},
         {1, {"Re-Check Status (Missing)", "-", "Open in Folder", "Remove reference (Status: Missing)"},
          {"Re-Check Status (Missing)", "Open in Folder", "Remove reference (Status: Missing)"}},
     };
@@ -243,10 +203,11 @@ TEST(ProjectMenus, FileListPopup)
     select(o, 1);
     EXPECT_EQ(o->puDBFiles->Tag(), 1);
     EXPECT_EQ(o->puDBFilesOpenSelected1->Hint(), text);
-    // later commands are present and disabled
-    for (TMenuItem* m : {o->puDBFilesScriptEditor1, o->puDBFilesSchemaDoc1, o->puDBFilesNewDB1, o->puDBFilesDuplicate1,
-                         o->puDBFilesBackupRestore1, o->puDBFilesQuickBackup1, o->puDBFilesFullRestore1})
+    // later commands are present and disabled; the file commands need a ready file
+    for (TMenuItem* m : {o->puDBFilesScriptEditor1, o->puDBFilesSchemaDoc1, o->puDBFilesDuplicate1,
+                         o->puDBFilesBackupRestore1})
         EXPECT_FALSE(m->isEnabled()) << m->Caption();
+    EXPECT_TRUE(o->puDBFilesNewDB1->isEnabled());
     EXPECT_TRUE(o->puDBFilesRemove1->isEnabled());
     EXPECT_FALSE(o->puDBFilesDisconnect1->isEnabled());
     EXPECT_FALSE(o->puDBFilesOpenSelected1->isEnabled());
@@ -382,8 +343,8 @@ TEST(ProjectMenus, CascadeAndTheWindowMenu)
 
     // the window menu: later commands disabled, the others act on every window
     EXPECT_TRUE(o->puDBWindowsShowPopOuts1->isEnabled());
-    for (TMenuItem* m : {o->puDBWindowsNewDB1, o->puDBWindowsReportBug1,
-                         o->puDBWindowsCheckUpdates1, o->puDBWindowsAbout1})
+    EXPECT_TRUE(o->puDBWindowsNewDB1->isEnabled());
+    for (TMenuItem* m : {o->puDBWindowsReportBug1, o->puDBWindowsCheckUpdates1, o->puDBWindowsAbout1})
         EXPECT_FALSE(m->isEnabled()) << m->Caption();
     o->puDBWindowsCloseAll1->trigger();
     for (TfrmKvdMain* w : windows) EXPECT_FALSE(w->isVisible());

@@ -1,0 +1,350 @@
+// The value editor on a real connection: the load, the script of typed changes, the commit,
+// each read back through a second connection.
+#include "KvdEditTrack.h"
+#include "StdSQLite3.h"
+
+#include <gtest/gtest.h>
+
+#include "SQLiteTestUtil.h"
+
+using namespace KvdEditTrack;
+
+namespace {
+
+struct EditDB {
+    QString path = NewDBPath(QStringLiteral("edit"));
+    TSQLite3Database db;
+    TEditorTrack track;
+    TEditLoadResult load;
+    int reloads = 0;
+    QStringList notices;
+    TEditPorts ports;
+
+    explicit EditDB(const char* setup)
+    {
+        EXPECT_TRUE(db.Open(path, 0, false, false, false)) << db.LastError().toStdString();
+        RawExec(db, setup);
+        ports.Reload = [this] { ++reloads; };
+        ports.Notice = [this](const QString& h, const QString& m, int secs) {
+            notices << h + u'|' + m + u'|' + QString::number(secs);
+        };
+    }
+    bool loadTable(const QString& table, const QString& schema = QString(), const QString& where = QString())
+    {
+        track.cur = {schema, table};
+        load = LoadEditValues(db, track, where, QStringLiteral("1 LIMIT 200"), ports);
+        return load.Ok;
+    }
+    void type(const char* col, int row, const QString& text)
+    {
+        for (int i = 0; i < track.EditFields.size(); ++i)
+            if (track.EditFields[i].Name == QLatin1String(col)) {
+                SetCellText(track, i + 1, row, text);
+                return;
+            }
+        ADD_FAILURE() << "no column " << col;
+    }
+    TEditCommitResult commit(const QString& box) { return CommitEditScript(db, track, box, ports); }
+    TEditCommitResult commit() { return commit(BuildEditScript(track)); }
+    // The rows of SQL as a second connection reads them.
+    QString readBack(const QString& sql, const QString& file = QString())
+    {
+        TSQLite3Database other;
+        EXPECT_TRUE(other.Open(file.isEmpty() ? path : file, 0, false, true, false));
+        return CSV(other, sql);
+    }
+};
+
+const char* kRealUse =
+    "CREATE TABLE t(id INTEGER PRIMARY KEY, name TEXT NOT NULL DEFAULT 'anon', qty INTEGER, price REAL, note TEXT,"
+    " pic BLOB, tag TEXT DEFAULT 'new');"
+    "INSERT INTO t VALUES (1,'Ann',5,2.5,'a'||char(13,10)||'b',x'CAFE','x'), (2,'Bob',8,0.1+0.2,NULL,NULL,'y'),"
+    " (3,'Cy',7,1.0,'c',NULL,'z'), (4,'Dee',1,NULL,NULL,NULL,NULL);";
+
+TEST(EditCommit, RealUseEndToEnd)
+{
+    EditDB e(kRealUse);
+    ASSERT_TRUE(e.loadTable("t"));
+    EXPECT_EQ(e.load.Status, "Editor values loaded.");
+    EXPECT_EQ(e.load.Where, "1 LIMIT 200");
+    ASSERT_EQ(e.load.Cells.size(), 5);
+    EXPECT_EQ(e.load.Cells[0], (QStringList{"Row", "id", "name", "qty", "price", "note", "tag"}));
+    EXPECT_EQ(e.load.Cells[1], (QStringList{"1", "1", "Ann", "5", "2.5", "a  b", "x"}));
+    EXPECT_EQ(e.load.Cells[2], (QStringList{"2", "2", "Bob", "8", "0.3", "NULL", "y"}));
+    EXPECT_EQ(e.load.Cells[4][0], "4");
+    EXPECT_EQ(e.track.edt.Table, "t");
+    EXPECT_EQ(e.track.edt.Schema, "");
+
+    e.type("name", 1, "O'Neil");
+    e.type("qty", 2, "null");
+    e.type("price", 3, "n/a");
+    const int row = AddEditRow(e.track);
+    ASSERT_EQ(row, 5);
+    e.type("name", row, "Eve");
+    e.type("qty", row, "3");
+    EXPECT_EQ(DeleteEditRow(e.track, 4), TEditRowAction::Marked);
+    EXPECT_EQ(EditRowLabel(e.track, 4), "Deleted");
+    const QString script = BuildEditScript(e.track);
+    EXPECT_EQ(script, "INSERT INTO t(id,name,qty,price,note) VALUES (NULL,'Eve',3,NULL,NULL); \r\n\r\n"
+                      "UPDATE t SET name = 'O''Neil' WHERE id = 1; \r\n"
+                      "UPDATE t SET qty = NULL WHERE id = 2; \r\n"
+                      "UPDATE t SET price = 'n/a' WHERE id = 3; \r\n\r\n"
+                      "DELETE FROM t WHERE id = 4; \r\n");
+
+    const TEditCommitResult c = e.commit(script);
+    EXPECT_EQ(c.Status, "Success - 5 updates succeeded");
+    EXPECT_EQ(c.BoxText, "");
+    EXPECT_EQ(e.reloads, 1);
+    EXPECT_TRUE(e.notices.isEmpty());
+    EXPECT_EQ(e.readBack("SELECT name, note = 'a'||char(13,10)||'b', hex(pic) FROM t WHERE id = 1"),
+              "O'Neil,1,CAFE\r\n");
+    EXPECT_EQ(e.readBack("SELECT qty IS NULL, price = 0.1+0.2 FROM t WHERE id = 2"), "1,1\r\n");
+    EXPECT_EQ(e.readBack("SELECT price, typeof(price) FROM t WHERE id = 3"), "n/a,text\r\n");
+    EXPECT_EQ(e.readBack("SELECT name, qty, price IS NULL, note IS NULL, tag FROM t WHERE id = 5"),
+              "Eve,3,1,1,new\r\n");
+    EXPECT_EQ(e.readBack("SELECT count(*) FROM t WHERE id = 4"), "0\r\n");
+}
+
+TEST(EditAddressing, RealKeyBeyondItsShownDigits)
+{
+    EditDB e("CREATE TABLE r(k REAL PRIMARY KEY, v TEXT); INSERT INTO r VALUES (0.1+0.2, 'old'), (0.3, 'other');");
+    ASSERT_TRUE(e.loadTable("r"));
+    EXPECT_EQ(e.load.Cells[1][1], "0.3");
+    e.type("v", 1, "w");
+    EXPECT_EQ(e.commit().Status, "Success - one update succeeded");
+    EXPECT_EQ(e.readBack("SELECT v FROM r ORDER BY k"), "other\r\nw\r\n");
+}
+
+TEST(EditAddressing, TextKeyWithLineBreak)
+{
+    EditDB e("CREATE TABLE s(k TEXT PRIMARY KEY, v TEXT);"
+             "INSERT INTO s VALUES ('a'||char(10)||'b', 'p'), ('a b', 'q');");
+    ASSERT_TRUE(e.loadTable("s"));
+    // both keys show as "a b"
+    EXPECT_EQ(e.load.Cells, (QList<QStringList>{{"Row", "k", "v"}, {"1", "a b", "p"}, {"2", "a b", "q"}}));
+    e.type("v", 1, "w");
+    EXPECT_EQ(e.commit().Status, "Success - one update succeeded");
+    EXPECT_EQ(e.readBack("SELECT v FROM s ORDER BY v"), "q\r\nw\r\n");
+    EXPECT_EQ(e.readBack("SELECT v FROM s WHERE k = 'a b'"), "q\r\n");
+}
+
+TEST(EditAddressing, KeyWithAnUntypedColumnIsNotEditable)
+{
+    for (const char* tail : {")", ") WITHOUT ROWID"}) {
+        const QByteArray setup = QByteArray("CREATE TABLE c(a INTEGER, b, v TEXT, PRIMARY KEY(a,b)") + tail +
+                                 ";INSERT INTO c VALUES (1,'x','p'), (1,'y','q');";
+        EditDB e(setup.constData());
+        ASSERT_TRUE(e.loadTable("c")) << tail;
+        EXPECT_EQ(e.load.Cells, (QList<QStringList>{{"Row", "a", "v"}, {"1", "1", "p"}, {"2", "1", "q"}})) << tail;
+        EXPECT_TRUE(e.track.KeyFields.isEmpty());
+        EXPECT_EQ(DeleteEditRow(e.track, 1), TEditRowAction::None);
+        e.type("v", 1, "w");
+        EXPECT_EQ(BuildEditScript(e.track), "");
+        EXPECT_EQ(e.commit().Status, "No items to update...");
+        EXPECT_EQ(e.readBack("SELECT b, v FROM c ORDER BY b"), "x,p\r\ny,q\r\n") << tail;
+    }
+}
+
+TEST(EditAddressing, AttachedSchemaBesideMain)
+{
+    const QString auxPath = NewDBPath(QStringLiteral("editaux"));
+    EditDB e("CREATE TABLE t(x, y); INSERT INTO t VALUES (1, 2);");
+    RawExec(e.db, ("ATTACH '" + auxPath.toUtf8() + "' AS aux;"
+                   "CREATE TABLE aux.t(k INTEGER PRIMARY KEY, v TEXT); INSERT INTO aux.t VALUES (1, 'old');")
+                      .constData());
+    ASSERT_TRUE(e.loadTable("t", "aux"));
+    EXPECT_EQ(e.load.Cells, (QList<QStringList>{{"Row", "k", "v"}, {"1", "1", "old"}}));
+    EXPECT_EQ(e.track.edt.Schema, "aux.");
+    e.type("v", 1, "w");
+    EXPECT_EQ(e.commit().Status, "Success - one update succeeded");
+    EXPECT_EQ(e.readBack("SELECT k, v FROM t", auxPath), "1,w\r\n");
+    EXPECT_EQ(e.readBack("SELECT x, y FROM t"), "1,2\r\n");
+}
+
+TEST(EditAddressing, RowDeletedByAnotherConnection)
+{
+    EditDB e("CREATE TABLE t(id INTEGER PRIMARY KEY, v TEXT); INSERT INTO t VALUES (1, 'a'), (2, 'b');");
+    ASSERT_TRUE(e.loadTable("t"));
+    {
+        TSQLite3Database other;
+        ASSERT_TRUE(other.Open(e.path, 0, false, true, false));
+        ASSERT_TRUE(other.Execute("DELETE FROM t WHERE id = 2"));
+    }
+    e.type("v", 2, "w");
+    e.type("v", 1, "z");
+    const TEditCommitResult c = e.commit();
+    EXPECT_EQ(c.Status, "Error: One update failed and no updates succeeded");
+    EXPECT_EQ(c.BoxText, "UPDATE t SET v = 'z' WHERE id = 1;\r\n\r\n"
+                         "  -- Item failed: Changed 0 rows instead of 1\r\nUPDATE t SET v = 'w' WHERE id = 2;\r\n\r\n");
+    EXPECT_EQ(e.readBack("SELECT id, v FROM t"), "1,a\r\n");
+}
+
+TEST(EditCommit, DefaultsLeftToSQLite)
+{
+    EditDB e("CREATE TABLE d(id INTEGER PRIMARY KEY, a TEXT DEFAULT 'abc', b TEXT NOT NULL DEFAULT 'x',"
+             " c INT DEFAULT 5, e TEXT DEFAULT current_timestamp, f INT NOT NULL, g TEXT);");
+    ASSERT_TRUE(e.loadTable("d"));
+    const int row = AddEditRow(e.track);
+    EXPECT_EQ(EditRowCells(e.track, row),
+              (QStringList{"New", "NULL", "'abc'", "'x'", "5", "current_timestamp", "0", "NULL"}));
+    EXPECT_EQ(BuildEditScript(e.track), "INSERT INTO d(id,f,g) VALUES (NULL,0,NULL); \r\n");
+    EXPECT_EQ(e.commit().Status, "Success - one update succeeded");
+    EXPECT_EQ(e.readBack("SELECT a, b, c, e GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] *', f FROM d"),
+              "abc,x,5,1,0\r\n");
+
+    // an emptied NOT NULL cell is written NULL, and SQLite refuses it
+    ASSERT_TRUE(e.loadTable("d"));
+    e.type("f", AddEditRow(e.track), "");
+    EXPECT_EQ(BuildEditScript(e.track), "INSERT INTO d(id,f,g) VALUES (NULL,NULL,NULL); \r\n");
+    const TEditCommitResult c = e.commit();
+    EXPECT_EQ(c.Status, "Error: One update failed and no updates succeeded");
+    EXPECT_EQ(c.BoxText, "  -- Item failed: DB Error: NOT NULL constraint failed: d.f\r\n"
+                         "INSERT INTO d(id,f,g) VALUES (NULL,NULL,NULL);\r\n\r\n");
+    EXPECT_EQ(e.readBack("SELECT count(*) FROM d"), "1\r\n");
+}
+
+TEST(EditCommit, CheckFailureThenFixInTheBox)
+{
+    EditDB e("CREATE TABLE t(id INTEGER PRIMARY KEY, name TEXT, qty INTEGER CHECK(qty >= 0));"
+             "INSERT INTO t VALUES (1, 'Ann', 5), (2, 'Bob', 8);");
+    ASSERT_TRUE(e.loadTable("t"));
+    e.type("name", 1, "Zed");
+    e.type("qty", 2, "-1");
+    const TEditCommitResult c = e.commit();
+    EXPECT_EQ(c.Failed, 1);
+    EXPECT_EQ(c.Succeeded, 0);
+    EXPECT_EQ(c.Status, "Error: One update failed and no updates succeeded");
+    const QString box = "UPDATE t SET name = 'Zed' WHERE id = 1;\r\n\r\n"
+                        "  -- Item failed: DB Error: CHECK constraint failed: qty >= 0\r\n"
+                        "UPDATE t SET qty = -1 WHERE id = 2;\r\n\r\n";
+    EXPECT_EQ(c.BoxText, box);
+    ASSERT_EQ(e.notices.size(), 1);
+    EXPECT_EQ(e.notices[0],
+              "Error updating Table|There was an Error during the previous updates.\r\r"
+              "The errors and Queries are shown in the Editor's query box. You may:\r"
+              " - Copy them to edit/execute elsewhere, \r"
+              " - Edit/fix them inside the same Query box and try to commit again, or \r"
+              " - Discard them by Refreshing the Editor.|20");
+    EXPECT_EQ(e.readBack("SELECT name, qty FROM t ORDER BY id"), "Ann,5\r\nBob,8\r\n");
+
+    // the box's own text runs after the reload
+    ASSERT_TRUE(e.loadTable("t"));
+    QString fixed = c.BoxText;
+    fixed.replace("qty = -1", "qty = 1");
+    const TEditCommitResult again = e.commit(fixed);
+    EXPECT_EQ(again.Status, "Success - 2 updates succeeded");
+    EXPECT_EQ(again.BoxText, "");
+    EXPECT_EQ(e.readBack("SELECT name, qty FROM t ORDER BY id"), "Zed,5\r\nBob,1\r\n");
+}
+
+TEST(EditCommit, BoxTextIsAllOrNothing)
+{
+    EditDB e("CREATE TABLE t(id INTEGER PRIMARY KEY, name TEXT); INSERT INTO t VALUES (1, 'a'), (2, 'b');");
+    ASSERT_TRUE(e.loadTable("t"));
+    struct Case {
+        const char* box;
+        const char* failure;
+    } cases[] = {
+        {"UPDATE t SET name = 'x' WHERE id = 1;\r\nDELETE FROM t;", "Changed 2 rows instead of 1"},
+        {"UPDATE t SET name = 'x' WHERE id = 1;\r\nCOMMIT;", "Not run: the changes are committed in one transaction."},
+        {"UPDATE t SET name = 'x' WHERE id = 1;\r\nUPDATE OR ROLLBACK t SET id = 2 WHERE id = 1;",
+         "DB Error: UNIQUE constraint failed: t.id"},
+        {"/* c */ DELETE FROM t WHERE id = 9;", "Changed 0 rows instead of 1"},
+    };
+    for (const Case& c : cases) {
+        const TEditCommitResult r = e.commit(c.box);
+        EXPECT_EQ(r.Status, "Error: One update failed and no updates succeeded") << c.box;
+        EXPECT_TRUE(r.BoxText.contains(QStringLiteral("  -- Item failed: ") + c.failure + "\r\n")) << r.BoxText;
+        EXPECT_EQ(e.readBack("SELECT id, name FROM t ORDER BY id"), "1,a\r\n2,b\r\n") << c.box;
+        EXPECT_TRUE(sqlite3_get_autocommit(e.db.Handle())) << c.box;
+    }
+    EXPECT_EQ(e.commit("  -- nothing\r\n").Status, "No items to update...");
+
+    // inside a transaction the user opened, the commit nests and leaves it open
+    ASSERT_TRUE(e.db.BeginTransaction());
+    EXPECT_EQ(e.commit("UPDATE t SET name = 'x' WHERE id = 1;").Status, "Success - one update succeeded");
+    EXPECT_FALSE(sqlite3_get_autocommit(e.db.Handle()));
+    ASSERT_TRUE(e.db.Rollback());
+    EXPECT_EQ(e.readBack("SELECT name FROM t WHERE id = 1"), "a\r\n");
+}
+
+TEST(EditCommit, FailureAtTheEndRollsBack)
+{
+    // a deferred foreign key is checked only when the savepoint commits
+    EditDB e("PRAGMA foreign_keys = ON; CREATE TABLE p(id INTEGER PRIMARY KEY);"
+             "CREATE TABLE c(id INTEGER PRIMARY KEY, pid INTEGER REFERENCES p(id) DEFERRABLE INITIALLY DEFERRED);"
+             "INSERT INTO p VALUES (1); INSERT INTO c VALUES (1, 1);");
+    ASSERT_TRUE(e.loadTable("c"));
+    e.type("pid", 1, "9");
+    const TEditCommitResult r = e.commit();
+    EXPECT_EQ(r.Status, "Error: One update failed and no updates succeeded");
+    EXPECT_EQ(r.BoxText, "UPDATE c SET pid = 9 WHERE id = 1;\r\n\r\n"
+                         "  -- Item failed: DB Error: FOREIGN KEY constraint failed\r\nRELEASE lodestaff_edit;\r\n\r\n");
+    EXPECT_TRUE(sqlite3_get_autocommit(e.db.Handle()));
+    EXPECT_EQ(e.readBack("SELECT pid FROM c"), "1\r\n");
+}
+
+TEST(EditLoad, FailuresAndTheRowidKey)
+{
+    EditDB e("CREATE TABLE t(id INTEGER PRIMARY KEY, v TEXT); INSERT INTO t VALUES (1, 'a');"
+             "CREATE TABLE empty(a TEXT); CREATE TABLE n(a TEXT, b BLOB); INSERT INTO n VALUES ('p', x'00');");
+    EXPECT_FALSE(e.loadTable("t", QString(), "zz = 1"));
+    EXPECT_EQ(e.load.Status, "Error loading Editor values: DB Error: no such column: zz");
+    EXPECT_TRUE(e.track.edt.Table.isEmpty());
+    EXPECT_TRUE(e.track.EditFields.isEmpty());
+
+    EXPECT_FALSE(e.loadTable("t", QString(), "1; DELETE FROM t"));
+    EXPECT_EQ(e.load.Status, "Error loading Editor values: DB Error: DELETE FROM t");
+    EXPECT_EQ(e.readBack("SELECT count(*) FROM t"), "1\r\n");
+
+    EXPECT_FALSE(e.loadTable("empty"));
+    EXPECT_TRUE(e.load.Status.startsWith("Error: Could not read Table schema: ")) << e.load.Status;
+    EXPECT_FALSE(e.loadTable(""));
+    EXPECT_EQ(e.load.Status, "Error: This is not an Editable Table.");
+
+    ASSERT_TRUE(e.loadTable("n", QString(), "  "));
+    EXPECT_EQ(e.load.Where, "1 LIMIT 200");
+    ASSERT_EQ(e.track.KeyFields.size(), 1);
+    EXPECT_TRUE(e.track.KeyFields[0].isRowID);
+    EXPECT_EQ(e.load.Cells, (QList<QStringList>{{"Row", "a"}, {"1", "p"}}));
+    e.type("a", 1, "q");
+    EXPECT_EQ(BuildEditScript(e.track), "UPDATE n SET a = 'q' WHERE \"rowid\" = 1; \r\n");
+    EXPECT_EQ(e.commit().Status, "Success - one update succeeded");
+    EXPECT_EQ(e.readBack("SELECT a, hex(b) FROM n"), "q,00\r\n");
+}
+
+TEST(EditLoad, RowsUpToTheScreenLimit)
+{
+    EditDB e("CREATE TABLE big(id INTEGER PRIMARY KEY, v TEXT);"
+             "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 12)"
+             " INSERT INTO big SELECT x, printf('%.*c', 1000000, 'a') FROM c;");
+    ASSERT_TRUE(e.loadTable("big", QString(), "1"));
+    TStringList lines;
+    ASSERT_TRUE(e.db.QueryToCSV(lines, "SELECT id,id,v FROM big WHERE 1", true, true, 8388608, -1, false));
+    EXPECT_EQ(e.track.Count(), lines.Count());
+    EXPECT_EQ(e.load.Cells.size(), lines.Count() + 1);
+    EXPECT_LT(e.track.Count(), 12);
+}
+
+TEST(EditLoad, DiscardQuestion)
+{
+    EditDB e("CREATE TABLE t(id INTEGER PRIMARY KEY, v TEXT); INSERT INTO t VALUES (1, 'a');");
+    QStringList asked;
+    bool answer = false;
+    e.ports.Ask = [&](const QString& h, const QString& m, int secs) {
+        asked << h + u'|' + m + u'|' + QString::number(secs);
+        return answer;
+    };
+    EXPECT_TRUE(ConfirmEditReload(e.track, "UPDATE t SET v = 1;", e.ports));  // nothing loaded yet
+    ASSERT_TRUE(e.loadTable("t"));
+    EXPECT_TRUE(ConfirmEditReload(e.track, " \r\n", e.ports));
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_FALSE(ConfirmEditReload(e.track, "UPDATE t SET v = 1;", e.ports));
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0], "Refreshing Editor values|There uncommitted changes to table \"t\".\r"
+                        "Discard it and continue loading new values for \"t\" now?|30");
+    answer = true;
+    EXPECT_TRUE(ConfirmEditReload(e.track, "UPDATE t SET v = 1;", e.ports));
+}
+
+}  // namespace

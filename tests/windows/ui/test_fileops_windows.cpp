@@ -1,0 +1,597 @@
+// Whole-file operations through the windows: new databases, copies, backups, restores, Save As
+// and VACUUM, with the responder answering prompts and file dialogs.
+#include "KMessg.h"
+#include "KProgress.h"
+#include "KvdApp.h"
+#include "KvdDesignerCalls.h"
+#include "KvdFileOps.h"
+#include "KvdMain.h"
+#include "KvdMainParts.h"
+#include "KvdOView.h"
+#include "KvdProgram.h"
+#include "StdTools.h"
+#include "SynEdit.h"
+#include "TMenuItem.h"
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest/QTest>
+
+#include "ProjectTestProgram.h"
+#include "SQLiteTestUtil.h"
+#include "testmain.h"
+
+namespace {
+using projecttest::Program;
+using projecttest::Responder;
+
+QByteArray readAll(const QString& File)
+{
+    QFile f(File);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A file with table t(id, v) of Rows rows of about 4000 bytes each (so about Rows pages).
+void makeDB(const QString& File, int Rows)
+{
+    TSQLite3Database db;
+    ASSERT_TRUE(db.Open(File, 0, false, false, false));
+    RawExec(db, ("PRAGMA page_size=4096; CREATE TABLE t(id INTEGER PRIMARY KEY, v TEXT); WITH RECURSIVE c(x) AS "
+                 "(SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < " + QByteArray::number(Rows) + ") INSERT INTO "
+                 "t(v) SELECT 'r' || x || substr(hex(zeroblob(2000)), 1, 3990) FROM c")
+                    .constData());
+}
+
+QString value(const QString& File, const QString& SQL)
+{
+    TSQLite3Database db;
+    EXPECT_TRUE(db.Open(File, 0, true, true, false)) << File.toStdString();
+    QString v;
+    db.QuerySingleValue(v, SQL);
+    return v;
+}
+
+void setFileTime(const QString& File, const QDateTime& T)
+{
+    QFile f(File);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(T, QFileDevice::FileModificationTime));
+}
+
+// Runs OnShow on each progress window as it shows; repaints (and so events) on every step.
+struct ProgressHook : QObject {
+    std::function<void(TKProgress*)> OnShow;
+    int saved = ProgressMinUpdateMs;
+    explicit ProgressHook(std::function<void(TKProgress*)> f) : OnShow(std::move(f))
+    {
+        ProgressMinUpdateMs = 0;
+        qApp->installEventFilter(this);
+    }
+    ~ProgressHook() override { ProgressMinUpdateMs = saved; }
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show)
+            if (auto* p = qobject_cast<TKProgress*>(o)) OnShow(p);
+        return false;
+    }
+};
+
+// Two files in a new folder: A with Rows rows and B with one.
+struct TwoFiles {
+    QString dir, a, b;
+    TwoFiles(const QString& Folder, const QString& A, int Rows, const QString& B)
+        : dir(NewTestFolder(Folder)), a(dir + u'/' + A), b(dir + u'/' + B)
+    {
+        makeDB(a, Rows);
+        makeDB(b, 1);
+    }
+};
+
+// A database window of its own on File.
+std::unique_ptr<TfrmKvdMain> window(const QString& File)
+{
+    auto w = std::make_unique<TfrmKvdMain>();
+    w->Init(File, "");
+    return w;
+}
+
+// x.db of three rows and other.db, each in a window of its own.
+struct TwoWindows : TwoFiles {
+    std::unique_ptr<TfrmKvdMain> w, wo;
+    explicit TwoWindows(const QString& Folder) : TwoFiles(Folder, "x.db", 3, "other.db"), w(window(a)), wo(window(b)) {}
+};
+
+TMenuItem* dbMenuItem(TfrmKvdMain* w, const QString& Sub, const QString& Caption)
+{
+    TMenuItem* parent = Sub.isEmpty() ? w->mmnuDatabase : kvdmain::childByCaption(w->mmnuDatabase, Sub);
+    return kvdmain::childByCaption(parent, Caption);
+}
+}  // namespace
+
+// ---- project window ----
+
+TEST(FileOpsProject, NewDatabases)
+{
+    const QString dir = NewTestFolder("fo_newdb");
+    const QString held = dir + "/held.db";
+    makeDB(held, 3);
+    Program p({held});
+    TfrmKvdOview* o = p.o;
+    Responder r;
+
+    // a name without extension gets one; the new file is made, listed first and opened
+    r.answers << MessgAnswer::Accept(dir + "/NewDb");
+    o->puDBWindowsNewDB1->trigger();
+    const QString f = dir + "/NewDb.sqlitedb";
+    ASSERT_EQ(r.prompts.size(), 1);
+    EXPECT_EQ(r.prompts[0].header, "Save DB File...");
+    EXPECT_EQ(r.prompts[0].filter, "All files (*);;General DB files (*db)");
+    EXPECT_TRUE(r.prompts[0].initialFile.endsWith("/NewDatabase.sqlitedb"));
+    ASSERT_TRUE(QFileInfo::exists(f));
+    EXPECT_EQ(value(f, "PRAGMA page_size"), "4096");
+    EXPECT_EQ(value(f, "PRAGMA journal_mode"), "wal");
+    EXPECT_EQ(value(f, "PRAGMA application_id"), "3291");
+    EXPECT_EQ(value(f, "PRAGMA encoding"), "UTF-8");
+    EXPECT_EQ(o->FileEntries().value(0), f);
+    EXPECT_NE(o->DBWindowOf(f), nullptr);
+
+    // an existing closed file is replaced, its old sidecars gone
+    const QString old = dir + "/old.db";
+    makeDB(old, 2);
+    for (const char* s : {"-wal", "-shm", "-journal"}) {
+        QFile j(old + s);
+        ASSERT_TRUE(j.open(QIODevice::WriteOnly));
+        j.write("stale");
+    }
+    r.answers << MessgAnswer::Accept(old);
+    o->newDBClick(held);   // the entry's folder is where the dialog starts
+    EXPECT_TRUE(r.prompts.last().initialFile.startsWith(dir));
+    EXPECT_EQ(value(old, "SELECT count(*) FROM sqlite_master"), "0");
+    EXPECT_EQ(value(old, "PRAGMA application_id"), "3291");
+    EXPECT_NE(readAll(old + "-journal"), "stale");
+    EXPECT_NE(readAll(old + "-wal"), "stale");
+
+    // a file open in a database window is refused and kept
+    o->openDB(held);
+    ASSERT_NE(o->DBWindowOf(held), nullptr);
+    const QByteArray before = readAll(held);
+    r.prompts.clear();
+    r.answers << MessgAnswer::Accept(held);
+    o->newDBClick(QString());
+    // the message window shows the CR as a line break
+    EXPECT_EQ(r.notices(), QStringList({"New Database Error|Failed to Create Database:\nThe file is open in a "
+                                        "Database window."}));
+    EXPECT_EQ(readAll(held), before);
+    EXPECT_EQ(value(held, "SELECT count(*) FROM t"), "3");
+
+    // Cancel in the dialog does nothing
+    r.answers << MessgAnswer::Cancel();
+    const QStringList entries = o->FileEntries();
+    o->newDBClick(QString());
+    EXPECT_EQ(o->FileEntries(), entries);
+}
+
+TEST(FileOpsProject, BackupsAndRestores)
+{
+    const QString dir = NewTestFolder("fo_project");
+    const QString x = dir + "/x.db", y = dir + "/y.dbBackup";
+    makeDB(x, 5);
+    makeDB(y, 1);
+    Program p({x, y});
+    TfrmKvdOview* o = p.o;
+    Responder r;
+    auto select = [o](int Row) {
+        o->lbDBFiles->setCurrentRow(Row);
+        o->puDBFilesPopup();
+    };
+
+    // quick backup writes x.dbBackup; a backup file is refused
+    select(0);
+    ASSERT_TRUE(o->puDBFilesQuickBackup1->isEnabled());
+    o->puDBFilesQuickBackup1->trigger();
+    EXPECT_EQ(value(dir + "/x.dbBackup", "SELECT count(*) FROM t"), "5");
+    EXPECT_EQ(r.notices(), QStringList({"DB Backup|Successfuly transferred Data to: \"" + dir + "/x.dbBackup\""}));
+    r.prompts.clear();
+    select(1);
+    o->puDBFilesQuickBackup1->trigger();
+    EXPECT_EQ(r.notices(), QStringList({"Database Backup...|The selected file is already a Backup - Please choose a "
+                                        "normal DB File."}));
+
+    // the "Project Databases" submenu's quick backup
+    QFile::remove(dir + "/x.dbBackup");
+    o->openDBMenu();
+    TMenuItem* qb = kvdmain::childByCaption(o->mnuProjectDatabases->Items(0), "Quick-Backup");
+    ASSERT_TRUE(qb && qb->isEnabled());
+    qb->trigger();
+    EXPECT_TRUE(QFileInfo::exists(dir + "/x.dbBackup"));
+
+    // full restore from the file itself changes nothing
+    r.prompts.clear();
+    const QByteArray before = readAll(x);
+    select(0);
+    r.answers << MessgAnswer::Accept(x);
+    o->puDBFilesFullRestore1->trigger();
+    EXPECT_EQ(r.prompts[0].header, "Find Database...");
+    EXPECT_EQ(r.prompts[0].filter, "Databases (*db);;All files (*)");
+    EXPECT_EQ(r.notices(), QStringList({"Database Restore|Restoring a file from within itself is an area of quantum "
+                                        "physics not covered by this application..."}));
+    EXPECT_EQ(readAll(x), before);
+
+    // quick restore with Yes brings the backup's rows back
+    {
+        TSQLite3Database db;
+        ASSERT_TRUE(db.Open(x, 0, false, true, false));
+        RawExec(db, "DELETE FROM t WHERE id > 2");
+    }
+    setFileTime(dir + "/x.dbBackup", QDateTime(QDate(2018, 8, 3), QTime(14, 5)));
+    r.prompts.clear();
+    r.answers << MessgAnswer::Yes();
+    o->puDBFilesQuickRestore1->trigger();
+    ASSERT_FALSE(r.prompts.isEmpty());
+    EXPECT_EQ(r.prompts[0].header, "WARNING:");
+    EXPECT_EQ(r.prompts[0].message, "Quick-Restoring will revert all changes since 14:05 on 03 Aug 2018. Continue?");
+    EXPECT_EQ(r.prompts[0].seconds, 30);
+    EXPECT_EQ(value(x, "SELECT count(*) FROM t"), "5");
+    EXPECT_TRUE(r.notices().contains("Database Restore|Database Restored successfuly."));
+    ASSERT_NE(o->DBWindowOf(x), nullptr);   // opened afterwards
+
+    // with the file open in a window, a restore or a copy onto it is refused
+    r.prompts.clear();
+    r.answers << MessgAnswer::Yes();
+    o->quickRestoreDBClick(x);
+    EXPECT_EQ(r.notices(), QStringList({"DB Backup Error|The file is open in a Database window."}));
+    r.prompts.clear();
+    r.answers << MessgAnswer::Accept(x);
+    o->duplicateDBClick(y);
+    EXPECT_EQ(r.notices().value(0), "DB Backup Error|The file is open in a Database window.");
+    EXPECT_EQ(value(x, "SELECT count(*) FROM t"), "5");
+
+    // a missing backup, a missing target folder
+    r.prompts.clear();
+    o->quickRestoreDBClick(y);
+    o->quickRestoreDBClick(dir + "/lonely.db");
+    r.answers << MessgAnswer::Accept(dir + "/missing/copy.db");
+    o->fullBackupDBClick(x);
+    EXPECT_EQ(r.notices(),
+              QStringList({"Database Restore|The Opened Database is already a Backup - Please open a normal Database "
+                           "File.",
+                           "Database Restore|There is no previously made Quick-Backup found for this database.",
+                           "DB Backup Error|Error accessing the Target folder"}));
+}
+
+TEST(FileOpsProject, DuplicateCancelAndSecondTransfer)
+{
+    const TwoFiles f("fo_dup", "big.db", 1300, "old.db");   // more than 512 pages: several steps
+    const QString &dir = f.dir, &big = f.a, &old = f.b;
+    Program p({big});
+    TfrmKvdOview* o = p.o;
+    Responder r;
+
+    // Cancel pressed before the first step: the target stays byte for byte
+    {
+        ProgressHook hook([](TKProgress* pr) { pr->btnCancel->click(); });
+        const QByteArray before = readAll(old);
+        r.answers << MessgAnswer::Accept(old);
+        o->fullBackupDBClick(big);
+        EXPECT_EQ(r.notices(), QStringList({"DB Backup Error|Error: Back-up Aborted by User"}));
+        EXPECT_EQ(readAll(old), before);
+        EXPECT_FALSE(o->TransferRunning());
+    }
+
+    // a second transfer from inside the progress is refused; a total of 0 shows as 1
+    r.prompts.clear();
+    QString stepText;
+    bool inside = false;
+    {
+        ProgressHook hook([&](TKProgress*) {
+            QTimer::singleShot(0, o, [&] {
+                if (inside) return;
+                inside = true;
+                EXPECT_FALSE(o->copyDB(big, dir + "/second.db", false, QString(), QString()));
+                bool c = false;
+                o->backupProgress(nullptr, 0, 0, c);
+                stepText = o->TransferProgress() ? o->TransferProgress()->lblProgItemSub->text() : QString();
+            });
+        });
+        r.answers << MessgAnswer::Accept(dir + "/dup.db");
+        o->duplicateDBClick(big);
+    }
+    EXPECT_TRUE(inside);
+    EXPECT_EQ(stepText, "Transferring Page 0 of 1");
+    EXPECT_FALSE(QFileInfo::exists(dir + "/second.db"));
+    EXPECT_EQ(r.notices().value(0), "DB Backup Error|A file transfer is already in Progress");
+    EXPECT_EQ(value(dir + "/dup.db", "SELECT count(*) FROM t"), "1300");
+    EXPECT_NE(o->DBWindowOf(dir + "/dup.db"), nullptr);   // the duplicate opens, listed
+    EXPECT_TRUE(o->FileEntries().contains(dir + "/dup.db"));
+}
+
+// ---- database window ----
+
+TEST(FileOpsDatabaseWindow, QuickBackupAndRestore)
+{
+    const QString dir = NewTestFolder("fo_main_restore");
+    const QString x = dir + "/x.db";
+    makeDB(x, 4);
+    auto w = window(x);
+    Responder r;
+    dbMenuItem(w.get(), "Database Backup && Restore", "Quick Backup")->trigger();
+    EXPECT_EQ(w->lblStatus->text(), "Successfuly transferred Data to: \"" + dir + "/x.dbBackup\"");
+    setFileTime(dir + "/x.dbBackup", QDateTime(QDate(2018, 8, 3), QTime(14, 5)));
+
+    ASSERT_TRUE(w->Connection()->Execute("UPDATE t SET v = 'changed' WHERE id = 2"));
+    r.answers << MessgAnswer::Yes();
+    dbMenuItem(w.get(), "Database Backup && Restore", "Quick Restore (from last Quick Backup)")->trigger();
+    ASSERT_EQ(r.prompts.size(), 1);
+    EXPECT_EQ(r.prompts[0].header, "WARNING:");
+    EXPECT_EQ(r.prompts[0].message, "Quick-Restoring will revert all changes since 14:05 on 03 Aug 2018. Continue?");
+    EXPECT_EQ(w->lblStatus->text(), "Success: DB Restored and Opened.");
+    EXPECT_EQ(w->SqlFile(), x);
+    QString v;
+    ASSERT_TRUE(w->Connection()->QuerySingleValue(v, "SELECT substr(v, 1, 2) FROM t WHERE id = 2"));
+    EXPECT_EQ(v, "r2");
+
+    // No keeps the change
+    ASSERT_TRUE(w->Connection()->Execute("UPDATE t SET v = 'changed' WHERE id = 2"));
+    r.answers << MessgAnswer::No();
+    dbMenuItem(w.get(), "Database Backup && Restore", "Quick Restore (from last Quick Backup)")->trigger();
+    EXPECT_EQ(value(x, "SELECT v FROM t WHERE id = 2"), "changed");
+
+    // full restore from the chosen backup; from the own file nothing happens
+    r.prompts.clear();
+    r.answers << MessgAnswer::Accept(x);
+    dbMenuItem(w.get(), "Database Backup && Restore", "Full Restore (from specific file)...")->trigger();
+    EXPECT_EQ(r.prompts.size(), 1);
+    r.answers << MessgAnswer::Accept(dir + "/x.dbBackup") << MessgAnswer::Yes();
+    dbMenuItem(w.get(), "Database Backup && Restore", "Full Restore (from specific file)...")->trigger();
+    EXPECT_EQ(r.prompts.last().message,
+              "Restoring from this Backup will revert all changes since 14:05 on 03 Aug 2018. Continue?");
+    EXPECT_EQ(w->lblStatus->text(), "Success: DB Restored and Opened.");
+    EXPECT_EQ(value(x, "SELECT substr(v, 1, 2) FROM t WHERE id = 2"), "r2");
+
+    // a backup file, a file without backup
+    const QString b = dir + "/b.dbBackup", lone = dir + "/lone.db";
+    makeDB(b, 1);
+    makeDB(lone, 1);
+    auto wb = window(b);
+    dbMenuItem(wb.get(), "Database Backup && Restore", "Quick Backup")->trigger();
+    EXPECT_EQ(wb->lblStatus->text(), "The Opened DB is already a Backup - Please open a normal DB File.");
+    auto wl = window(lone);
+    dbMenuItem(wl.get(), "Database Backup && Restore", "Quick Restore (from last Quick Backup)")->trigger();
+    EXPECT_EQ(wl->lblStatus->text(), "There is no previously made Quick-Backup found for this database.");
+}
+
+TEST(FileOpsDatabaseWindow, SaveAsBackupAndRefusals)
+{
+    TwoWindows f("fo_main_saveas");
+    const QString &dir = f.dir, &other = f.b;
+    auto &w = f.w, &wo = f.wo;
+    Responder r;
+
+    r.answers << MessgAnswer::Accept(dir + "/saved");
+    dbMenuItem(w.get(), "", "Save Database As...")->trigger();
+    EXPECT_EQ(r.prompts[0].header, "Save DB File...");
+    EXPECT_EQ(w->lblStatus->text(), "New Database Saved and Opened.");
+    EXPECT_EQ(w->SqlFile(), dir + "/saved.sqlitedb");
+    EXPECT_EQ(w->Connection()->FileName(), dir + "/saved.sqlitedb");
+    EXPECT_EQ(value(dir + "/saved.sqlitedb", "SELECT count(*) FROM t"), "3");
+
+    // onto the own file, a file another window holds or has attached: refused, nothing written
+    ASSERT_TRUE(wo->Connection()->Execute("ATTACH " + QuoteSQLText(dir + "/att.db") + " AS a2"));
+    const QByteArray before = readAll(other);
+    for (const QString& target : {dir + "/saved.sqlitedb", other, dir + "/att.db"}) {
+        for (const char* item : {"Save Database As...", "Full Backup (to specific file)..."}) {
+            w->SetStatus("");
+            r.answers << MessgAnswer::Accept(target);
+            TMenuItem* m = dbMenuItem(w.get(), "", item);
+            if (!m) m = dbMenuItem(w.get(), "Database Backup && Restore", item);
+            m->trigger();
+            EXPECT_EQ(w->lblStatus->text(), "Error Saving Database - The file is open in a Database window.")
+                << item << " " << target.toStdString();
+        }
+    }
+    EXPECT_EQ(readAll(other), before);
+    EXPECT_EQ(w->SqlFile(), dir + "/saved.sqlitedb");
+
+    // "as a Copy of this Database" is Save As; a missing folder is named
+    r.answers << MessgAnswer::Accept(dir + "/missing/c.db");
+    dbMenuItem(w.get(), "Create New Database", "as a Copy of this Database")->trigger();
+    EXPECT_EQ(w->lblStatus->text(), "Error accessing the Target folder");
+    r.answers << MessgAnswer::Accept(dir + "/full.db");
+    dbMenuItem(w.get(), "Database Backup && Restore", "Full Backup (to specific file)...")->trigger();
+    EXPECT_EQ(w->lblStatus->text(), "Successfuly transferred Data to: \"" + dir + "/full.db\"");
+    EXPECT_EQ(w->SqlFile(), dir + "/saved.sqlitedb");
+}
+
+TEST(FileOpsDatabaseWindow, RebuildWithVacuum)
+{
+    const QString x = NewTestFolder("fo_main_vacuum") + "/x.db";
+    makeDB(x, 40);
+    auto w = window(x);
+    Responder r;
+    ASSERT_TRUE(w->Connection()->Execute("DELETE FROM t WHERE id > 5"));
+    const qint64 before = QFileInfo(x).size();
+    r.answers << MessgAnswer::Yes();
+    dbMenuItem(w.get(), "", "Rebuild Database File...")->trigger();
+    EXPECT_EQ(r.prompts[0].header, "Rebuild Database File");
+    EXPECT_EQ(r.prompts[0].message,
+              "This will rebuild / defragment the database using SQLite \"VACUUM\" function. Continue?");
+    EXPECT_EQ(w->lblStatus->text(), "File Re-build (Vacuum) Success.");
+    EXPECT_LT(QFileInfo(x).size(), before);
+
+    ASSERT_TRUE(w->Connection()->BeginTransaction());
+    r.answers << MessgAnswer::Yes();
+    dbMenuItem(w.get(), "", "Rebuild Database File...")->trigger();
+    EXPECT_TRUE(w->lblStatus->text().contains("cannot VACUUM from within a transaction"))
+        << w->lblStatus->text().toStdString();
+    ASSERT_TRUE(w->Connection()->Rollback());
+}
+
+TEST(FileOpsDatabaseWindow, TransferGuards)
+{
+    const TwoFiles f("fo_main_guards", "big.db", 1300, "old.db");
+    const QString &dir = f.dir, &big = f.a, &old = f.b;
+    auto w = window(big);
+    Responder r;
+
+    // Cancel: the target byte for byte
+    const QByteArray before = readAll(old);
+    {
+        ProgressHook hook([](TKProgress* pr) { pr->btnCancel->click(); });
+        EXPECT_FALSE(w->TransferDBFile(QString(), old, false, QString(), QString()));
+    }
+    EXPECT_EQ(w->lblStatus->text(), "Error: Back-up Aborted by User");
+    EXPECT_EQ(readAll(old), before);
+
+    // a second transfer from inside the progress is refused
+    QString inner;
+    {
+        ProgressHook hook([&](TKProgress*) {
+            QTimer::singleShot(0, w.get(), [&] {
+                if (!inner.isEmpty()) return;
+                EXPECT_FALSE(w->TransferDBFile(QString(), dir + "/second.db", false, QString(), QString()));
+                inner = w->lblStatus->text();
+            });
+        });
+        EXPECT_TRUE(w->TransferDBFile(QString(), dir + "/first.db", false, QString(), QString()));
+    }
+    EXPECT_EQ(inner, "Error: A file transfer is already in Progress");
+    EXPECT_FALSE(QFileInfo::exists(dir + "/second.db"));
+    EXPECT_EQ(value(dir + "/first.db", "SELECT count(*) FROM t"), "1300");
+    EXPECT_FALSE(w->TransferRunning());
+}
+
+TEST(FileOpsDatabaseWindow, ClosingDuringATransfer)
+{
+    const TwoFiles f("fo_main_close", "big.db", 1300, "old.db");
+    const QString &big = f.a, &old = f.b;
+    Program p({big});
+    p.o->openDB(big);
+    QPointer<TfrmKvdMain> w = p.o->DBWindowOf(big);
+    ASSERT_TRUE(w);
+    Responder r;
+    const QByteArray before = readAll(old);
+    bool asked = false;
+    {
+        ProgressHook hook([&](TKProgress*) {
+            QTimer::singleShot(0, p.o, [&] {
+                if (asked) return;
+                asked = true;
+                p.o->freeDBWindow(w);
+            });
+        });
+        r.answers << MessgAnswer::Accept(old);
+        dbMenuItem(w, "Database Backup && Restore", "Full Backup (to specific file)...")->trigger();
+        ASSERT_TRUE(asked);
+        ASSERT_FALSE(w.isNull());   // not freed under its own handler
+        EXPECT_EQ(w->lblStatus->text(), "Error: Back-up Aborted by User");
+    }
+    EXPECT_EQ(readAll(old), before);
+    QTRY_VERIFY_WITH_TIMEOUT(w.isNull(), 5000);
+    EXPECT_EQ(p.o->DBWindowCount(), 0);
+}
+
+TEST(FileOpsDatabaseWindow, NewDatabases)
+{
+    TwoWindows f("fo_main_new");   // other.db is held by the second window
+    const QString &dir = f.dir, &x = f.a, &other = f.b;
+    auto& w = f.w;
+    Responder r;
+
+    // containing the selected table: the table and its rows, the previous file attached
+    {
+        TSQLite3Database db;
+        ASSERT_TRUE(db.Open(x, 0, false, true, false));
+        RawExec(db, "CREATE INDEX iv ON t(v)");
+    }
+    w->RefreshSchema();
+    w->SelectTable("t", "");
+    ASSERT_EQ(w->curTable, "t");
+    const QString target = dir + "/fromtable.db";
+    makeDB(target, 7);   // an existing closed file with stale sidecars
+    for (const char* s : {"-wal", "-shm"}) {
+        QFile j(target + s);
+        ASSERT_TRUE(j.open(QIODevice::WriteOnly));
+        j.write("stale");
+    }
+    r.answers << MessgAnswer::Accept(target);
+    w->mmnuDBCreateNewContaining->trigger();
+    EXPECT_EQ(w->lblStatus->text(), "New Database Saved and Opened.");
+    EXPECT_EQ(w->SqlFile(), target);
+    EXPECT_EQ(CSV(*w->Connection(), "SELECT count(*), min(id), max(id) FROM main.t"), "3,1,3\r\n");
+    EXPECT_EQ(CSV(*w->Connection(), "SELECT count(*) FROM main.sqlite_master WHERE type = 'index'"), "0\r\n");
+    EXPECT_EQ(CSV(*w->Connection(), "SELECT file FROM pragma_database_list WHERE name = 'PrevUsedDatabase'"),
+              x + "\r\n");
+    for (const char* s : {"-wal", "-shm"}) EXPECT_NE(readAll(target + s), "stale") << s;
+
+    // the window's own file, or one another window holds, is refused
+    for (const QString& f : {target, other, x}) {
+        w->SetStatus("");
+        r.answers << MessgAnswer::Accept(f);
+        w->mmnuDBCreateNewContaining->trigger();
+        EXPECT_EQ(w->lblStatus->text(), "Error Saving Database - The file is open in a Database window.")
+            << f.toStdString();
+    }
+    EXPECT_EQ(w->SqlFile(), target);
+    EXPECT_EQ(value(other, "SELECT count(*) FROM t"), "1");
+
+    // as a new empty database: the window switches to it and shows the designer's empty table
+    struct DesignerGuard {
+        ~DesignerGuard() { ResetDesignerCalls(); }
+    } guard;
+    QString designedOn;
+    KvdDesignerCalls().GetDesignerSQL = [&](TSQLite3Database* db, QString& name, QString& sql, QString&,
+                                            const QString&, bool, const QString&) {
+        designedOn = db->FileName();
+        name = "new_table_1";
+        sql = "CREATE TABLE new_table_1 (id INTEGER);";
+        return true;
+    };
+    r.answers << MessgAnswer::Accept(dir + "/empty.sqlitedb");
+    w->mmnuDBCreateNewEmpty->trigger();
+    EXPECT_EQ(w->lblStatus->text(), "New Database Opened.");
+    EXPECT_EQ(w->SqlFile(), dir + "/empty.sqlitedb");
+    EXPECT_TRUE(QFileInfo::exists(dir + "/empty.sqlitedb"));
+    EXPECT_EQ(designedOn, dir + "/empty.sqlitedb");
+    EXPECT_EQ(w->memQry->Text(), "CREATE TABLE new_table_1 (id INTEGER);");
+    r.answers << MessgAnswer::Accept(other);
+    w->mmnuDBCreateNewEmpty->trigger();
+    EXPECT_EQ(w->lblStatus->text(), "Error Saving Database - The file is open in a Database window.");
+    r.answers << MessgAnswer::Accept(dir + "/missing/e.sqlitedb");
+    w->mmnuDBCreateNewEmpty->trigger();
+    EXPECT_EQ(w->lblStatus->text(), "Error Saving Database - Please check folder access rights.");
+    EXPECT_EQ(w->SqlFile(), dir + "/empty.sqlitedb");
+}
+
+TEST(FileOpsProject, ClosingDuringATransfer)
+{
+    const TwoFiles f("fo_project_close", "big.db", 1300, "old.db");
+    const QString &big = f.a, &old = f.b;
+    Program p({big});
+    Responder r;
+    const QByteArray before = readAll(old);
+    bool asked = false, aliveInside = false;
+    bool copied = true;
+    {
+        ProgressHook hook([&](TKProgress*) {
+            QTimer::singleShot(0, p.o, [&] {
+                if (asked) return;
+                asked = true;
+                p.o->Close();
+                QTest::qWait(50);   // the closing's retries run meanwhile
+                aliveInside = !p.o.isNull();
+            });
+        });
+        copied = p.o->copyDB(big, old, false, QString(), QString());
+    }
+    ASSERT_TRUE(asked);
+    EXPECT_TRUE(aliveInside);
+    EXPECT_FALSE(copied);
+    EXPECT_EQ(readAll(old), before);
+    QTRY_VERIFY_WITH_TIMEOUT(p.o.isNull(), 5000);
+}
