@@ -1,10 +1,19 @@
 #include "KvdTableOps.h"
 
 #include "KSqlLex.h"
+#include "KvdIdxLayout.h"
+#include "KvdMenuSpecs.h"
+#include "KvdRebuildRun.h"
+#include "KvdTableLayout.h"
+#include "KvdTrigLayout.h"
 #include "StdSQLite3.h"
 #include "StdSQLite3Schema.h"
+#include "StdToolsCSV.h"
 #include "StdToolsText.h"
+#include "TStringList.h"
+
 #include <QRegularExpression>
+#include <exception>
 
 namespace KvdTableOps {
 
@@ -255,5 +264,294 @@ void RenameAnswered(TRenamePrompt& P, const QString& Answer, const QString& CurT
 }
 
 // ---- column, index and trigger commands ----
+
+bool ColumnItemOf(const QString& Hint, int Tag, int FieldRows, TColumnItem& Item)
+{
+    TMenuCommand c;
+    if (!KvdMenuSpecs::ParseMenuHint(Hint, c) || Tag < 0 || Tag >= FieldRows - 1) return false;
+    Item.Action = c.Letter();
+    Item.Code = c.Code;
+    Item.Payload = c.Payload;
+    Item.Row = Tag + 1;
+    return true;
+}
+
+TNoticeText ColumnReferencesNotice(const QString& Column, const QString& References)
+{
+    TNoticeText n;
+    n.Header = QStringLiteral("Column ") + Column + QStringLiteral(" References: ");
+    if (References.isEmpty()) {
+        n.Text = QStringLiteral("No other table objects refer to Column ") + Column + QStringLiteral("...");
+        n.Seconds = 9;
+    } else {
+        n.Text = References;
+        n.Seconds = 60;
+    }
+    return n;
+}
+
+bool ObjectCommandOf(const QString& Line, TObjectCommand& Cmd)
+{
+    if (Line.isEmpty()) return false;
+    TStringList f;
+    if (ParseCSVLine(Line, f, u',') <= 3) return false;
+    Cmd.Action = f[0].trimmed().toUpper();
+    Cmd.Kind = f[1];
+    Cmd.Name = f[2];
+    Cmd.SQL = f[3];
+    return true;
+}
+
+QString CommandSchema(const QString& Schema)
+{
+    const QString s = Schema.trimmed();
+    return s.isEmpty() ? QStringLiteral("main") : s;
+}
+
+QString DropObjectSQL(const TObjectCommand& Cmd, const QString& Schema)
+{
+    return QStringLiteral("DROP ") + Cmd.Word() + QStringLiteral(" IF EXISTS ") +
+           QuoteIdent(CommandSchema(Schema), false, true) + u'.' + QuoteIdent(Cmd.Name, false, true) + u';';
+}
+
+QString WithoutIfNotExists(const QString& SQL)
+{
+    const TSqlText x(SQL);
+    const int n = int(x.Sig.size());
+    for (int k = 0; k + 3 < n; ++k) {
+        if (!x.Sig[k].is("INDEX") && !x.Sig[k].is("TRIGGER")) continue;
+        if (!x.Sig[k + 1].is("IF") || !x.Sig[k + 2].is("NOT") || !x.Sig[k + 3].is("EXISTS")) return SQL;
+        QString r = SQL;
+        r.remove(x.Sig[k + 1].Pos, x.Sig[k + 3].Pos + x.Sig[k + 3].Len - x.Sig[k + 1].Pos);
+        return r;
+    }
+    return SQL;
+}
+
+namespace {
+// The statement that makes an index or trigger in the command's schema, failing on a name in use.
+QString createStatement(const QString& SQL, const QString& Schema)
+{
+    return ::CreateInSchema(WithoutIfNotExists(SQL), CommandSchema(Schema));
+}
+}  // namespace
+
+void NewIndexProposal(const QString& Table, const QString& Column, TIndexLayout& Idx)
+{
+    Idx = TIndexLayout();
+    Idx.IdxUnique = false;
+    Idx.IdxName = QStringLiteral("Idx_") + Table + u'_' + Column;
+    Idx.IdxTable = Table;
+    Idx.IdxFields = Column;
+}
+
+void NewTriggerProposal(const QString& Table, const QString& Column, TTriggerLayout& Trig)
+{
+    Trig = TTriggerLayout();
+    Trig.isTemp = false;
+    Trig.trigExecTiming = 2;
+    Trig.trigEvent = 3;
+    Trig.trigName = QStringLiteral("Trig_") + Table + u'_' + Column;
+    Trig.trigTable = Table;
+    Trig.trigFields = Column;
+    // the table name quoted: the body is run as the user accepts it
+    Trig.trigExecCode = QStringLiteral("UPDATE ") + QuoteIdent(Table, false, true) +
+                        QStringLiteral(" SET \"< col >\" = '< new-val >' WHERE ID = NEW.ID;");
+}
+
+int LayoutColumnOf(const TTableLayout& Layout, const QString& Column)
+{
+    for (int k = 0; k < Layout.Cols.size(); ++k)
+        if (Layout.Cols[k].fName.compare(Column, Qt::CaseInsensitive) == 0) return k;
+    return -1;
+}
+
+bool RemoveLayoutColumn(TTableLayout& Layout, const QString& Column, QString& Removed)
+{
+    const int k = LayoutColumnOf(Layout, Column);
+    if (k < 0) return false;
+    Removed = Layout.Cols[k].fName;
+    Layout.Cols.removeAt(k);
+    KvdTableLayout::convTableDependants(Layout);
+    return true;
+}
+
+bool RenameLayoutColumn(TTableLayout& Layout, const QString& Column, const QString& NewName, QString& Reason)
+{
+    Reason.clear();
+    const int k = LayoutColumnOf(Layout, Column);
+    if (k < 0) return false;
+    TTableLayout L = Layout;
+    const QString line = L.Cols[k].fName + u'=' + NewName + QStringLiteral("\r\n");
+    L.Cols[k].fName = NewName;
+    auto refused = [&](const QString& Name) {
+        if (Reason.isEmpty()) Reason = Name;
+        return false;
+    };
+    for (TIndexLayout& i : L.Idxs)
+        if (!KvdIdxLayout::reassignIndex(i, L.tblName, line, &Reason)) return refused(i.IdxName);
+    for (TTriggerLayout& t : L.Trigs)
+        if (!KvdTrigLayout::reassignTrigger(t, L.tblName, line, &Reason)) return refused(t.trigName);
+    Layout = L;
+    return true;
+}
+
+bool ReadColumnLayout(TSQLite3Database& DB, const QString& Schema, const QString& Table, TTableLayout& L,
+                      QString& Status)
+{
+    bool ok = false;
+    try {
+        ok = KvdTableLayout::convDBTableToLayout(&DB, Schema, Table, L) && !L.Cols.isEmpty() && !L.layoutRefused;
+    } catch (const std::exception&) {
+        ok = false;
+    }
+    if (!ok) Status = QStringLiteral("Failed to read Table Layout for: ") + Table;
+    return ok;
+}
+
+namespace {
+QString fatal(const QString& Table, const std::exception& e)
+{
+    return QStringLiteral("Fatal exception reading Table values for \"") + Table + QStringLiteral("\": ") +
+           QString::fromUtf8(e.what());
+}
+}  // namespace
+
+TColumnRun DeleteColumn(TSQLite3Database& DB, const QString& Schema, const QString& Table, TTableLayout L,
+                        const QString& Column, const TRebuildRunPorts& Ports)
+{
+    TColumnRun r;
+    auto ask = [&](const QString& Header, const QString& Text) { return Ports.Ask && Ports.Ask(Header, Text, 30); };
+    try {
+        if (L.Cols.size() == 1) {
+            if (!ask(QStringLiteral("WARNING: Deleting Table"),
+                     QStringLiteral("This is the only column left in Table \"") + Table +
+                         QStringLiteral("\".\rDrop the Table entirely?")))
+                return r;
+            r.Changed = DB.Execute(QStringLiteral("DROP TABLE IF EXISTS ") +
+                                   QuoteIdent(CommandSchema(Schema), false, true) + u'.' +
+                                   QuoteIdent(Table, false, true) + u';');
+            r.Status = r.Changed ? QStringLiteral("Execution Success.") : DB.LastError();
+            return r;
+        }
+        const int N = int(L.Cols.size());
+        QString name;
+        if (!RemoveLayoutColumn(L, Column, name)) {
+            r.Status = QStringLiteral("Error locating/deleting column \"") + Column +
+                       QStringLiteral("\" - Please report as a bug!");
+            return r;
+        }
+        if (!ask(QStringLiteral("Confirm Remove Column"), QStringLiteral("Remove column \"") + name +
+                                                              QStringLiteral("\" from table \"") + L.tblName +
+                                                              QStringLiteral("\" now?")))
+            return r;
+        QString error;
+        r.Changed = KvdRebuildRun::RunRebuild(DB, RebuildInputs(Schema, Table, L, N), Ports, error);
+        r.Status = r.Changed ? QStringLiteral("Success deleting Column ") + name
+                             : QStringLiteral("Failed to delete column: ") + error;
+    } catch (const std::exception& e) {
+        r.Status = fatal(Table, e);
+    }
+    return r;
+}
+
+TColumnRun RenameColumn(TSQLite3Database& DB, const QString& Schema, const QString& Table, TTableLayout L,
+                        const QString& Column, const QString& NewName, const QStringList& Existing,
+                        const TRebuildRunPorts& Ports)
+{
+    TColumnRun r;
+    if (NewName.isEmpty() || NewName == Column) return r;
+    for (const QString& e : Existing)
+        if (e.toUpper() == NewName.toUpper()) {
+            r.Status = QStringLiteral("The column \"") + NewName + QStringLiteral("\" already exists in ") + Table;
+            return r;
+        }
+    try {
+        const int N = int(L.Cols.size());
+        QString why;
+        if (!RenameLayoutColumn(L, Column, NewName, why)) {
+            r.Status = why.isEmpty() ? QStringLiteral("Error locating/renaming column \"") + Column +
+                                           QStringLiteral("\" - Please report as a bug!")
+                                     : QStringLiteral("Failed to rename column: ") + why;
+            return r;
+        }
+        QString error;
+        r.Changed = KvdRebuildRun::RunRebuild(DB, RebuildInputs(Schema, Table, L, N), Ports, error);
+        r.Status = r.Changed ? QStringLiteral("Success renaming Column ") + NewName
+                             : QStringLiteral("Failed to rename column: ") + error;
+    } catch (const std::exception& e) {
+        r.Status = fatal(Table, e);
+    }
+    return r;
+}
+
+namespace {
+void say(const TObjectPorts& P, const QString& Text)
+{
+    if (P.Status) P.Status(Text);
+}
+}  // namespace
+
+TObjectRun AddObject(TSQLite3Database& DB, const QString& What, const QString& SQL, const QString& Schema,
+                     const TObjectPorts& Ports)
+{
+    TObjectRun r;
+    const QString step = QStringLiteral("Adding ") + What;
+    say(Ports, step + QStringLiteral("..."));
+    r.Ok = DB.Execute(createStatement(SQL, Schema));
+    r.Status = r.Ok ? QStringLiteral("Success adding ") + What + u'.'
+                    : QStringLiteral("Error while ") + step + QStringLiteral(":  ") + DB.LastError();
+    return r;
+}
+
+TObjectRun RemoveObject(TSQLite3Database& DB, const TObjectCommand& Cmd, const QString& Table,
+                        const QString& Schema, const TObjectPorts& Ports)
+{
+    TObjectRun r;
+    const QString drop = DropObjectSQL(Cmd, Schema);
+    const QString K = Cmd.Kind;
+    if (!Ports.Ask || !Ports.Ask(QStringLiteral("WARNING: Deleting ") + K,
+                                 QStringLiteral("Remove ") + K + QStringLiteral(" \"") + Cmd.Name +
+                                     QStringLiteral("\" on Table ") + Table + QStringLiteral(" now?"),
+                                 30))
+        return r;
+    say(Ports, QStringLiteral("Removing ") + K + QStringLiteral("..."));
+    r.Ok = DB.Execute(drop);
+    r.Status = r.Ok ? K + QStringLiteral(" Removed Success.") : DB.LastError();
+    return r;
+}
+
+TObjectRun ReplaceObject(TSQLite3Database& DB, const TObjectCommand& Cmd, const QString& NewSQL,
+                         const QString& Schema, const TObjectPorts& Ports)
+{
+    TObjectRun r;
+    const QString what = Cmd.Kind + u' ' + Cmd.Name;
+    QString step = QStringLiteral("opening transaction");
+    auto failed = [&](const QString& Text) {
+        if (DB.TransactionOpen()) DB.Rollback();
+        r.Ok = false;
+        r.Status = Text;
+        return r;
+    };
+    try {
+        if (!DB.BeginTransaction())
+            return failed(QStringLiteral("Error while ") + step + QStringLiteral(":  ") + DB.LastError());
+        const std::pair<QString, QString> steps[] = {
+            {QStringLiteral("Dropping ") + what, DropObjectSQL(Cmd, Schema)},
+            {QStringLiteral("Adding ") + what, createStatement(NewSQL, Schema)}};
+        for (const auto& [s, statement] : steps) {
+            step = s;
+            say(Ports, step + QStringLiteral("..."));
+            if (!DB.Execute(statement))
+                return failed(QStringLiteral("Error while ") + step + QStringLiteral(":  ") + DB.LastError());
+        }
+        if (!DB.Commit()) return failed(QStringLiteral("Error trying to commit: ") + DB.LastError());
+    } catch (const std::exception& e) {
+        return failed(QStringLiteral("Exception while ") + step + QStringLiteral(":  ") + QString::fromUtf8(e.what()));
+    }
+    r.Ok = true;
+    r.Status = QStringLiteral("Success adding ") + what + u'.';
+    return r;
+}
 
 }  // namespace KvdTableOps

@@ -575,6 +575,16 @@ public:
     void editViewInDesigner(const QString& Name, const QString& Schema);
 
     // ---- column, index and trigger commands (KvdMainColumns.cpp) ----
+    // The column pop-ups' items: the hint is code=column (or SQL=template), the Tag the column's
+    // index on the Table Structure page.
+    void mnuTableColumnItem1Click(QObject* Sender);
+    // Delete or rename the page's current column CurCol by a rebuild of the table.
+    void mnuTableColDelete1Click();
+    void mnuTableColRename1Click();
+    // The sender's Tag: tens digit 0 index, 1 trigger; units digit 0 create, 1 show the SQL only.
+    void btnTableIndAddClick(QObject* Sender);
+    // The sender's hint is an ACTION,KIND,NAME,SQL line (REMOVE, ALTER, SHOWSQL).
+    void btnTableIndRemoveClick(QObject* Sender);
 
     // ---- table operations and new tables (KvdMainTableOps.cpp) ----
     // Copy, drop, empty and rename the selected table; compare it with another table while the
@@ -777,6 +787,7 @@ private:
     QStringList fColumnTypes;
 
     // ---- state: column, index and trigger commands ----
+    void buildColumnCommands();
 
     // ---- state: table operations and new tables ----
     void buildTableOps();

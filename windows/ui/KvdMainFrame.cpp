@@ -500,6 +500,7 @@ void TfrmKvdMain::buildMenus()
     buildTableRebuilds();
 
     // column, index and trigger commands
+    buildColumnCommands();
 
     // table operations and new tables
     buildTableOps();

@@ -105,9 +105,13 @@ TNotifyEvent TfrmKvdMain::menuHandler(const TMenuSpec& Spec)
     case TMenuHandler::ViewCommand:
         return [this](QObject* s) { mmnuDatabaseViewsItem1Click(s); };
     case TMenuHandler::ColumnItem:
-        // the column commands' templates; their other codes come with the column operations
-        if (parsed && c.Letter() == u'S') return [this](QObject* s) { mmnuDatabaseAttached1Click(s); };
+        if (parsed && QStringLiteral("ADRSV").contains(c.Letter()))
+            return [this](QObject* s) { mnuTableColumnItem1Click(s); };
         return {};
+    case TMenuHandler::IndexAdd:
+        return [this](QObject* s) { btnTableIndAddClick(s); };
+    case TMenuHandler::IndexCommand:
+        return [this](QObject* s) { btnTableIndRemoveClick(s); };
     case TMenuHandler::DBRefresh:
         return [this](QObject*) { btnDBRefreshClick(); };
     case TMenuHandler::TableAlter:

@@ -375,6 +375,8 @@ TEST(RebuildWindow, TheDataLossQuestion)
     RebuildWindow k(NewTestFolder("rebuild_loss") + "/l.db", "CREATE TABLE t(a, b, c); INSERT INTO t VALUES(1, 2, 3);");
     const QString before = RebuildChecks::Dump(k.db());
     const TEdit dropB = [](TTableLayout& L) { L.Cols.removeAt(1); };
+    // the first selection loads the value editor, which says so on the status line
+    k.select("t");
     for (const MessgAnswer& a : {MessgAnswer::Expire(), MessgAnswer::No()}) {
         k.prompts.clear();
         k.question = a;

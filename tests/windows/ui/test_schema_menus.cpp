@@ -213,8 +213,8 @@ TEST(SchemaMenus, ChinookMenusDispatched)
     EXPECT_EQ(x.w->memQry->Text(), "SELECT * FROM Track WHERE Name = '';");
     EXPECT_EQ(x.w->memQry->SelStart(), 34);
     EXPECT_EQ(x.w->memQry->SelLength(), 0);
-    // the column operations' own codes wait for them
-    EXPECT_FALSE(itemOf(x.w->puColumn, "Rename Column \"Name\"...   ")->isEnabled());
+    // the column operations' own codes
+    EXPECT_TRUE(itemOf(x.w->puColumn, "Rename Column \"Name\"...   ")->isEnabled());
 
     // the table menu: generated submenus, and the title
     x.w->BuildNodeMenu(treeRec(*x.w, "Track", "Track"));
