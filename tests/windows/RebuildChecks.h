@@ -3,6 +3,7 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <string>
 #include <sqlite3.h>
 
 #include <gtest/gtest.h>
@@ -10,6 +11,23 @@
 #include "StdSQLite3.h"
 
 namespace RebuildChecks {
+
+// The rebuild fixture: t with awkward column names and 50 rows, a cascading child c, a view v, an
+// index and an audit trigger. SelectValue fills t."select"; Tail runs last.
+inline std::string FaultFixture(const char* SelectValue, const char* Tail = "")
+{
+    return std::string(
+               "CREATE TABLE t(id INTEGER PRIMARY KEY AUTOINCREMENT, \"order\" TEXT, \"group\" INT, \"a b\" REAL, "
+               "\"select\" TEXT);"
+               "CREATE TABLE c(tid REFERENCES t(id) ON DELETE CASCADE);"
+               "CREATE TABLE audit(x);"
+               "CREATE VIEW v AS SELECT id, \"order\" FROM t;"
+               "CREATE INDEX t_order ON t(\"order\");"
+               "CREATE TRIGGER t_ins AFTER INSERT ON t BEGIN INSERT INTO audit VALUES(new.id); END;"
+               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50) "
+               "INSERT INTO t(\"order\", \"group\", \"a b\", \"select\") SELECT 'o' || i, i % 7, i / 3.0, ") +
+           SelectValue + " FROM n;INSERT INTO c SELECT id FROM t WHERE id % 5 = 0;" + Tail;
+}
 
 // Every row of a query, its columns joined by "|"; an error gives "ERROR: " + the message.
 inline QStringList Values(sqlite3* db, const QString& sql)

@@ -43,25 +43,14 @@ struct Asked {
     }
 };
 
-const char* kFixture =
-    "CREATE TABLE t(id INTEGER PRIMARY KEY AUTOINCREMENT, \"order\" TEXT, \"group\" INT, \"a b\" REAL, \"select\" "
-    "TEXT);"
-    "CREATE TABLE c(tid REFERENCES t(id) ON DELETE CASCADE);"
-    "CREATE TABLE audit(x);"
-    "CREATE VIEW v AS SELECT id, \"order\" FROM t;"
-    "CREATE INDEX t_order ON t(\"order\");"
-    "CREATE TRIGGER t_ins AFTER INSERT ON t BEGIN INSERT INTO audit VALUES(new.id); END;"
-    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50) "
-    "INSERT INTO t(\"order\", \"group\", \"a b\", \"select\") SELECT 'o' || i, i % 7, i / 3.0, 's' || i FROM n;"
-    "INSERT INTO c SELECT id FROM t WHERE id % 5 = 0;"
-    "DELETE FROM t WHERE id > 45;";
+const std::string kFixture = RebuildChecks::FaultFixture("'s' || i", "DELETE FROM t WHERE id > 45;");
 
 } // namespace
 
 TEST(ColumnRebuild, RenameAndDeleteKeepEverything)
 {
     auto db = OpenNewDB("colops_fixture");
-    RawExec(*db, kFixture);
+    RawExec(*db, kFixture.c_str());
     Asked q;
     RebuildChecks::TExpect e;
     e.Table = "t";

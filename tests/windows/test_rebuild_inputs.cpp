@@ -24,24 +24,14 @@ TTableLayout Read(TSQLite3Database& db, const QString& table, const QString& sch
     return L;
 }
 
-const char* kFixture =
-    "CREATE TABLE t(id INTEGER PRIMARY KEY AUTOINCREMENT, \"order\" TEXT, \"group\" INT, \"a b\" REAL, \"select\" "
-    "TEXT);"
-    "CREATE TABLE c(tid REFERENCES t(id) ON DELETE CASCADE);"
-    "CREATE TABLE audit(x);"
-    "CREATE VIEW v AS SELECT id, \"order\" FROM t;"
-    "CREATE INDEX t_order ON t(\"order\");"
-    "CREATE TRIGGER t_ins AFTER INSERT ON t BEGIN INSERT INTO audit VALUES(new.id); END;"
-    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50) "
-    "INSERT INTO t(\"order\", \"group\", \"a b\", \"select\") SELECT 'o' || i, i % 7, i / 3.0, NULL FROM n;"
-    "INSERT INTO c SELECT id FROM t WHERE id % 5 = 0;";
+const std::string kFixture = RebuildChecks::FaultFixture("NULL");
 
 }  // namespace
 
 TEST(RebuildInputs, FromALayout)
 {
     auto db = OpenNewDB();
-    RawExec(*db, kFixture);
+    RawExec(*db, kFixture.c_str());
     TTableLayout L = Read(*db, "t");
     const int n = int(L.Cols.size());
     L.Cols[3].fType = "NUMERIC";
@@ -141,7 +131,7 @@ TEST(RebuildInputs, TheInsertedColumn)
 TEST(TableRebuild, AlterAndAddColumn)
 {
     auto db = OpenNewDB();
-    RawExec(*db, kFixture);
+    RawExec(*db, kFixture.c_str());
     RawExec(*db, "DELETE FROM t WHERE id > 45;");
     RebuildChecks::TExpect e;
     e.Table = "t";

@@ -113,18 +113,8 @@ TFieldLayout newColumn(const QString& name, const QString& type, const QString& 
     return c;
 }
 
-const char* kT = "CREATE TABLE t(id INTEGER PRIMARY KEY AUTOINCREMENT, \"order\" TEXT, \"group\" INT, \"a b\" REAL, "
-                 "\"select\" TEXT);"
-                 "CREATE TABLE c(tid REFERENCES t(id) ON DELETE CASCADE);"
-                 "CREATE TABLE audit(x);"
-                 "CREATE VIEW v AS SELECT id, \"order\" FROM t;"
-                 "CREATE INDEX t_order ON t(\"order\");"
-                 "CREATE TRIGGER t_ins AFTER INSERT ON t BEGIN INSERT INTO audit VALUES(new.id); END;"
-                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50) "
-                 "INSERT INTO t(\"order\", \"group\", \"a b\", \"select\") SELECT 'o' || i, i % 7, i / 3.0, "
-                 "CASE WHEN i % 2 THEN x'00ff' ELSE NULL END FROM n;"
-                 "INSERT INTO c SELECT id FROM t WHERE id % 5 = 0;"
-                 "DELETE FROM t WHERE id > 47;";
+const std::string kT = RebuildChecks::FaultFixture("CASE WHEN i % 2 THEN x'00ff' ELSE NULL END",
+                                                   "DELETE FROM t WHERE id > 47;");
 
 RebuildChecks::TExpect expectT(const QString& newName = QString())
 {
@@ -143,7 +133,7 @@ RebuildChecks::TExpect expectT(const QString& newName = QString())
 
 TEST(RebuildWindow, FaultSuiteOnTheHostileTable)
 {
-    RebuildWindow k(NewTestFolder("rebuild_t") + "/t.db", kT);
+    RebuildWindow k(NewTestFolder("rebuild_t") + "/t.db", kT.c_str());
     struct Step {
         const char* name;
         std::function<void()> run;
