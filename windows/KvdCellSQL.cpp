@@ -1,4 +1,5 @@
 #include "KvdCellSQL.h"
+#include "KvdEditTrack.h"
 #include "KvdSQLTemplates.h"
 #include "StdSQLite3.h"
 #include "StdSQLite3Schema.h"
@@ -6,7 +7,6 @@
 #include "StdToolsLists.h"
 #include "StdToolsText.h"
 
-#include <QRegularExpression>
 #include <sqlite3.h>
 
 namespace KvdCellSQL {
@@ -73,23 +73,22 @@ QString ColumnReferences(int ColIndex, const QString& ColName, const TStringList
 
 bool IsNumberText(const QString& V)
 {
-    static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
-    return number.match(RemoveSpaces(V)).hasMatch();
+    QString n;
+    return KvdEditTrack::EditNumberText(V, n);
 }
 
-QString ValueText(const QString& V)
+// NULL, the number without its blanks, or an SQL string; Null tells whether V reads NULL.
+static QString valueText(const QString& V, bool Null)
 {
-    if (isNullText(V.trimmed())) return QStringLiteral("NULL");
-    if (IsNumberText(V)) return RemoveSpaces(V);
+    if (Null) return QStringLiteral("NULL");
+    QString n;
+    if (KvdEditTrack::EditNumberText(V, n)) return n;
     return QuoteSQLText(V);
 }
 
-QString KeyValueText(const QString& V)
-{
-    if (isNullText(V)) return QStringLiteral("NULL");
-    if (IsNumberText(V)) return RemoveSpaces(V);
-    return QuoteSQLText(V);
-}
+QString ValueText(const QString& V) { return valueText(V, isNullText(V.trimmed())); }
+
+QString KeyValueText(const QString& V) { return valueText(V, isNullText(V)); }
 
 TCellRow CellRowOf(const TResultsMenuRes& M, const QStringList& KeyNames)
 {

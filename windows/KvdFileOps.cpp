@@ -156,16 +156,6 @@ TTransferResult RunFileTransfer(const TFileTransfer& T, const TBackupProgressCal
     return r;
 }
 
-QString TableCreateSQL(TSQLite3Database& DB, const QString& Table)
-{
-    if (Table.isEmpty()) return QString();
-    std::unique_ptr<TSQLite3Statement> st =
-        DB.Prepare(QStringLiteral("SELECT \"sql\" FROM \"main\".\"sqlite_master\" WHERE \"type\"='table' AND \"name\"=?1;"));
-    if (!st) return QString();
-    st->BindText(1, Table);
-    return st->Step() == SQLITE_ROW ? st->ColumnText(0).trimmed() : QString();
-}
-
 TFromTableStep FillFromPrevious(TSQLite3Database& DB, const QString& PrevFile, const QString& Table,
                                 const QString& CreateSQL, QString& Error)
 {

@@ -52,8 +52,6 @@ TTransferResult RunFileTransfer(const TFileTransfer& T, const TBackupProgressCal
 
 // ---- a new database holding a table of the previous one ----
 
-// The CREATE statement of main's table Table (the name bound); "" when there is none.
-QString TableCreateSQL(TSQLite3Database& DB, const QString& Table);
 enum class TFromTableStep { None, Attach, Create, Import };
 // On the new file's connection: attaches PrevFile as "PrevUsedDatabase", runs CreateSQL and
 // copies Table's rows from there. Stops at the first failing step and answers it (None when

@@ -1,5 +1,6 @@
 // Whole-file operations without windows: names, texts, new databases, held files and transfers.
 #include "KvdFileOps.h"
+#include "KvdSQLTemplates.h"
 #include "StdSQLite3Schema.h"
 
 #include <gtest/gtest.h>
@@ -207,10 +208,10 @@ TEST(FileOps, NewDatabaseFromATable)
         ASSERT_TRUE(db.Open(prev, 0, false, false, false));
         RawExec(db, "CREATE TABLE \"x' OR '1'='1\"(a); CREATE TABLE \"a.b\"(id INTEGER PRIMARY KEY, v TEXT);"
                     "CREATE INDEX ix ON \"a.b\"(v); INSERT INTO \"a.b\"(v) VALUES ('one'), ('two'), (NULL);");
-        EXPECT_EQ(TableCreateSQL(db, "a.b"), "CREATE TABLE \"a.b\"(id INTEGER PRIMARY KEY, v TEXT)");
-        EXPECT_EQ(TableCreateSQL(db, "x' OR '1'='1"), "CREATE TABLE \"x' OR '1'='1\"(a)");
-        EXPECT_EQ(TableCreateSQL(db, "' OR 1=1 --"), "");
-        EXPECT_EQ(TableCreateSQL(db, "ix"), "");
+        EXPECT_EQ(KvdSQLTemplates::StoredCreateStatement(db, "a.b", "main", false), "CREATE TABLE \"a.b\"(id INTEGER PRIMARY KEY, v TEXT)");
+        EXPECT_EQ(KvdSQLTemplates::StoredCreateStatement(db, "x' OR '1'='1", "main", false), "CREATE TABLE \"x' OR '1'='1\"(a)");
+        EXPECT_EQ(KvdSQLTemplates::StoredCreateStatement(db, "' OR 1=1 --", "main", false), "");
+        EXPECT_EQ(KvdSQLTemplates::StoredCreateStatement(db, "ix", "main", false), "");
     }
     TSQLite3Database db;
     ASSERT_TRUE(db.Open(next, 0, false, false, false));

@@ -1,6 +1,7 @@
 // The database window's column, index and trigger commands: the column pop-ups' items, deleting
 // and renaming columns, and adding, editing, dropping and showing indexes and triggers.
 #include "KvdMain.h"
+#include "KvdMainParts.h"
 
 #include "KMessg.h"
 #include "KvdDesignerCalls.h"
@@ -42,9 +43,7 @@ TStringList comboItems(const QComboBox* Box)
 TRebuildRunPorts columnPorts(const std::function<bool(const std::function<bool()>&)>& Progress)
 {
     TRebuildRunPorts p;
-    p.Ask = [](const QString& h, const QString& m, int s) {
-        return AskYesNo(h, m, s, QStringLiteral("Yes"), QStringLiteral("No"));
-    };
+    p.Ask = kvdmain::askYesNo;
     p.Progress = Progress;
     return p;
 }
@@ -198,9 +197,7 @@ void TfrmKvdMain::btnTableIndRemoveClick(QObject* Sender)
     TObjectPorts ports;
     ports.Status = [this](const QString& s) { SetStatus(s); };
     if (c.Action == QLatin1String("REMOVE")) {
-        ports.Ask = [](const QString& h, const QString& t, int s) {
-            return AskYesNo(h, t, s, QStringLiteral("Yes"), QStringLiteral("No"));
-        };
+        ports.Ask = kvdmain::askYesNo;
         const TObjectRun r = RemoveObject(*sql, c, curTable, curSchema, ports);
         if (!r.Status.isEmpty()) SetStatus(r.Status);
         if (r.Ok) SelectTable(QString(), curSchema);

@@ -247,9 +247,7 @@ void TfrmKvdMain::pnlEditScriptResize()
 TEditPorts TfrmKvdMain::editPorts()
 {
     TEditPorts p;
-    p.Ask = [](const QString& Header, const QString& Msg, int Secs) {
-        return AskYesNo(Header, Msg, Secs, QStringLiteral("Yes"), QStringLiteral("No"));
-    };
+    p.Ask = kvdmain::askYesNo;
     p.Notice = [](const QString& Header, const QString& Msg, int Secs) { ShowNotice(Header, Msg, Secs, true); };
     p.Status = [this](const QString& Text) { SetStatus(Text); };
     return p;

@@ -5,6 +5,7 @@
 #include "KMessg.h"
 #include "KProgress.h"
 #include "KvdFileOps.h"
+#include "KvdSQLTemplates.h"
 #include "KvdProjects.h"
 #include "StdTools.h"
 #include "TMenuItem.h"
@@ -236,7 +237,7 @@ void TfrmKvdMain::mnuDBCreateNewFromTable1Click()
 {
     // 1: only a table of main is in the file that is attached afterwards
     const bool mainTable = curSchema.isEmpty() || curSchema.compare(QLatin1String("main"), Qt::CaseInsensitive) == 0;
-    const QString create = curTable.isEmpty() || !mainTable ? QString() : TableCreateSQL(*sql, curTable);
+    const QString create = curTable.isEmpty() || !mainTable ? QString() : KvdSQLTemplates::StoredCreateStatement(*sql, curTable, QStringLiteral("main"), false);
     // 2
     SetStatus(QStringLiteral("Creating new Database..."));
     if (create.isEmpty() || sqlFile.isEmpty()) return;

@@ -1,6 +1,7 @@
 // The database window's controls and menus.
 #include "KvdMain.h"
 #include "KvdMainParts.h"
+#include "KMessg.h"
 #include "TStringGridView.h"
 
 #include "StdTools.h"
@@ -104,6 +105,11 @@ TMenuItem* childByCaption(TMenuItem* Parent, const QString& Caption)
     for (int i = 0; Parent && i < Parent->Count(); ++i)
         if (TMenuItem* m = Parent->Items(i); m && m->Caption() == Caption) return m;
     return nullptr;
+}
+
+bool askYesNo(const QString& Header, const QString& Msg, int Seconds)
+{
+    return AskYesNo(Header, Msg, Seconds, QStringLiteral("Yes"), QStringLiteral("No"));
 }
 }  // namespace kvdmain
 

@@ -1,5 +1,6 @@
 // The schema tree's pop-up menus, the dispatcher of generated items and the view commands.
 #include "KvdMain.h"
+#include "KvdMainParts.h"
 
 #include "KMessg.h"
 #include "KvdDesignerCalls.h"
@@ -285,9 +286,7 @@ void TfrmKvdMain::mmnuDatabaseViewsItem1Click(QObject* Sender)
         break;
     case 'E': {
         TMenuRunPorts ports;
-        ports.Ask = [](const QString& h, const QString& t, int s) {
-            return AskYesNo(h, t, s, QStringLiteral("Yes"), QStringLiteral("No"));
-        };
+        ports.Ask = kvdmain::askYesNo;
         const TMenuRunResult r = KvdMenuRuns::RemoveView(*sql, c.Payload, ports);
         if (!r.Status.isEmpty()) SetStatus(r.Status);
         if (r.Ok) RefreshSchema();

@@ -29,6 +29,8 @@ TMenuItem* check(TMenuItem* parent, const QString& caption, bool checked, std::f
 void line(TMenuItem* parent);
 // The first item of Parent with that caption; nil when there is none (or no Parent).
 TMenuItem* childByCaption(TMenuItem* Parent, const QString& Caption);
+// A Yes/No question; the countdown answers No.
+bool askYesNo(const QString& Header, const QString& Msg, int Seconds);
 
 // Runs a handler on each event of one type that reaches the watched object.
 class TEventHook : public QObject {

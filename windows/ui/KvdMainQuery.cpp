@@ -1,6 +1,7 @@
 // The database window's query road: running SQL, the results it shows, the status line,
 // the progress window and the schema refresh.
 #include "KvdMain.h"
+#include "KvdMainParts.h"
 #include "TStringGridView.h"
 
 #include "Graphics.h"
@@ -85,9 +86,7 @@ QString TfrmKvdMain::LimitClause(int Kind) const
 bool TfrmKvdMain::CheckQueryKind(QString& SQL, bool& IsRowQuery, bool& IsSchemaChange, bool AskConfirm)
 {
     return ::CheckQueryKind(SQL, IsRowQuery, IsSchemaChange, AskConfirm, fSkipHist,
-                            [](const QString& h, const QString& m, int s) {
-                                return AskYesNo(h, m, s, QStringLiteral("Yes"), QStringLiteral("No"));
-                            });
+                            kvdmain::askYesNo);
 }
 
 void TfrmKvdMain::memQryChange()
@@ -238,9 +237,7 @@ void TfrmKvdMain::btnQryClick(QObject* Sender)
     // this window outlives the events that run while the run waits or reports progress
     TPromptWait wait;
     TQueryPorts ports;
-    ports.Ask = [](const QString& h, const QString& m, int s) {
-        return AskYesNo(h, m, s, QStringLiteral("Yes"), QStringLiteral("No"));
-    };
+    ports.Ask = kvdmain::askYesNo;
     ports.Notice = [this] {
         fShowProgress = true;
         fQueryPrep = ShowNotice(QStringLiteral("Executing Query..."),

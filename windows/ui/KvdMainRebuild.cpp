@@ -3,6 +3,7 @@
 #include "KMessg.h"
 #include "KvdDesignerCalls.h"
 #include "KvdMain.h"
+#include "KvdMainParts.h"
 #include "KvdMenuRuns.h"
 #include "KvdRebuildRun.h"
 #include "KvdTableOps.h"
@@ -34,9 +35,7 @@ TStringList listOf(const QStringList& items)
 TRebuildRunPorts rebuildPorts(std::function<bool(const std::function<bool()>&)> Progress)
 {
     TRebuildRunPorts p;
-    p.Ask = [](const QString& h, const QString& m, int s) {
-        return AskYesNo(h, m, s, QStringLiteral("Yes"), QStringLiteral("No"));
-    };
+    p.Ask = kvdmain::askYesNo;
     p.Progress = std::move(Progress);
     return p;
 }
