@@ -254,29 +254,28 @@ bool AppendQuotedText(QByteArray& out, const char* t, int n, TSQLiteExportLangua
 
 } // namespace
 
-bool AppendSQLValue(QByteArray& out, sqlite3_stmt* stmt, int col, TSQLiteExportLanguage lang)
+bool AppendSQLLiteral(QByteArray& out, int Type, qint64 I, double R, const char* P, int N,
+                      TSQLiteExportLanguage lang)
 {
-    switch (sqlite3_column_type(stmt, col)) {
+    switch (Type) {
     case SQLITE_INTEGER:
-        AppendInt(out, sqlite3_column_int64(stmt, col));
+        AppendInt(out, I);
         return true;
     case SQLITE_FLOAT:
-        AppendFloat(out, sqlite3_column_double(stmt, col), TFloatUse::SQL);
+        AppendFloat(out, R, TFloatUse::SQL);
         return true;
     case SQLITE_TEXT: {
-        int n = 0;
-        const char* t = TextOf(stmt, col, n);
-        if (AppendQuotedText(out, t, n, lang)) return true;
+        if (AppendQuotedText(out, P, N, lang)) return true;
         // Only SQLite reads such bytes back as they are.
         if (lang != selSQLite) return false;
         out.append("CAST(X'");
-        AppendHex(out, reinterpret_cast<const unsigned char*>(t), n);
+        AppendHex(out, reinterpret_cast<const unsigned char*>(P), N);
         out.append("' AS TEXT)");
         return true;
     }
     case SQLITE_BLOB: {
-        const auto* p = static_cast<const unsigned char*>(sqlite3_column_blob(stmt, col));
-        const int n = sqlite3_column_bytes(stmt, col);
+        const auto* p = reinterpret_cast<const unsigned char*>(P);
+        const int n = N;
         switch (lang) {
         case selSQLite:
         case selMySQL:
@@ -312,6 +311,25 @@ bool AppendSQLValue(QByteArray& out, sqlite3_stmt* stmt, int col, TSQLiteExportL
     default:
         out.append("NULL", 4);
         return true;
+    }
+}
+
+bool AppendSQLValue(QByteArray& out, sqlite3_stmt* stmt, int col, TSQLiteExportLanguage lang)
+{
+    const int type = sqlite3_column_type(stmt, col);
+    switch (type) {
+    case SQLITE_INTEGER: return AppendSQLLiteral(out, type, sqlite3_column_int64(stmt, col), 0, nullptr, 0, lang);
+    case SQLITE_FLOAT: return AppendSQLLiteral(out, type, 0, sqlite3_column_double(stmt, col), nullptr, 0, lang);
+    case SQLITE_TEXT: {
+        int n = 0;
+        const char* t = TextOf(stmt, col, n);
+        return AppendSQLLiteral(out, type, 0, 0, t, n, lang);
+    }
+    case SQLITE_BLOB: {
+        const char* p = static_cast<const char*>(sqlite3_column_blob(stmt, col));
+        return AppendSQLLiteral(out, type, 0, 0, p, sqlite3_column_bytes(stmt, col), lang);
+    }
+    default: return AppendSQLLiteral(out, SQLITE_NULL, 0, 0, nullptr, 0, lang);
     }
 }
 

@@ -96,6 +96,9 @@ void AppendBlobText(QByteArray& out, sqlite3_stmt* stmt, int col, bool convert);
 // appended) for a TEXT holding NUL or invalid UTF-8 in a language without a form for it;
 // SQLite takes such text as CAST(X'..' AS TEXT).
 bool AppendSQLValue(QByteArray& out, sqlite3_stmt* stmt, int col, TSQLiteExportLanguage lang);
+// The same for a value held apart: Type an SQLITE_ type; I, R or the N bytes at P as it says.
+bool AppendSQLLiteral(QByteArray& out, int Type, qint64 I, double R, const char* P, int N,
+                      TSQLiteExportLanguage lang);
 // The same as a text; empty when the language cannot hold the value.
 QByteArray SQLValueLiteral(sqlite3_stmt* stmt, int col, TSQLiteExportLanguage lang);
 // A column name quoted for the language.

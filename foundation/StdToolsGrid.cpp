@@ -192,10 +192,11 @@ QString GridToClipboardText(const TStringGrid& Grid, const QString& Separator)
 void ClearGrid(TStringGrid& Grid, bool IncludeFixed, bool KeepRowCount)
 {
     Grid.BeginUpdate();
+    // rows dropped anyway need no clearing first
+    if (!KeepRowCount) Grid.SetRowCount(Grid.FixedRows() + 1);
     const int r0 = IncludeFixed ? 0 : Grid.FixedRows();
     const int c0 = IncludeFixed ? 0 : Grid.FixedCols();
     for (int r = Grid.RowCount() - 1; r >= r0; --r)
         for (int c = Grid.ColCount() - 1; c >= c0; --c) Grid.SetCells(c, r, QString());
-    if (!KeepRowCount) Grid.SetRowCount(Grid.FixedRows() + 1);
     Grid.EndUpdate();
 }

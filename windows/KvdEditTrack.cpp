@@ -1,6 +1,8 @@
 // The value editor's tracker: change rule, row commands, change script and commit plan.
+#define QT_USE_QSTRINGBUILDER
 #include "KvdEditTrack.h"
 #include "KvdSQLTemplates.h"
+#include "StdSQLite3ExportEngine.h"
 #include "StdSQLite3Schema.h"
 
 #include <cmath>
@@ -88,6 +90,16 @@ QString literalOf(const TEditValue& v, const QString& typed)
     }
 }
 
+// A loaded key value as the script shows it.
+QString keyLiteral(const TEditValue& v)
+{
+    static constexpr int types[] = {SQLITE_NULL, SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB};
+    QByteArray out;
+    sqlite3export::AppendSQLLiteral(out, types[v.Kind], v.Int, v.Real, v.Bytes.constData(), int(v.Bytes.size()),
+                                    selSQLite);
+    return QString::fromUtf8(out);
+}
+
 enum TStmtGroup { sgInsert, sgUpdate, sgDelete };
 
 struct TBuilt {
@@ -102,77 +114,75 @@ QList<TBuilt> buildStatements(const TEditorTrack& T, bool WithBinds)
     if (!T.Editable()) return out;
     const QString table = T.edt.Schema + T.edt.Table;
     const int n = T.Count();
-    QString shown, sql;
+    // the next bind's parameter
+    auto param = [](TEditStatement& St, const TEditValue& V) -> QString {
+        St.Binds.append(V);
+        return u'?' + QString::number(St.Binds.size());
+    };
     for (int i = 0; i < n; ++i) {
         const int state = rowState(T, i);
         TBuilt b;
         TEditStatement& st = b.St;
+        QString& shown = st.Shown;
+        QString& sql = st.SQL;
         auto addWhere = [&]() {
-            shown += QStringLiteral(" WHERE ");
-            if (WithBinds) sql += QStringLiteral(" WHERE ");
+            shown += QLatin1StringView(" WHERE ");
+            if (WithBinds) sql += QLatin1StringView(" WHERE ");
             for (int k = 0; k < T.KeyFields.size(); ++k) {
                 const TEditFieldSpec& f = T.KeyFields[k];
-                const TEditFieldItem& it = f.Recs[i];
-                const QString sep = k > 0 ? QStringLiteral(" AND ") : QString();
-                shown += sep + f.SafeName + QStringLiteral(" = ") + it.oldKeyLiteral;
-                if (WithBinds) {
-                    st.Binds.append(it.oldKey);
-                    sql += sep + f.SafeName + QStringLiteral(" = ?") + QString::number(st.Binds.size());
-                }
+                const TEditValue& key = f.oldKeys[i];
+                const QLatin1StringView sep(k > 0 ? " AND " : "");
+                shown += sep % f.SafeName % QLatin1StringView(" = ") % keyLiteral(key);
+                if (WithBinds) sql += sep % f.SafeName % QLatin1StringView(" = ") % param(st, key);
             }
         };
-        shown.clear();
-        sql.clear();
         if (state == 1) {
             b.Group = sgInsert;
             QString cols, vals, params;
             for (const TEditFieldSpec& f : T.EditFields) {
                 const TEditFieldItem& it = f.Recs[i];
                 if (f.hasDefault && it.newValEdited == f.ValDefault) continue;
-                const QString sep = cols.isEmpty() ? QString() : QStringLiteral(",");
-                cols += sep + f.SafeName;
+                const QLatin1StringView sep(cols.isEmpty() ? "" : ",");
+                cols += sep % f.SafeName;
                 const TEditValue v = EditValueOf(f, it.newValEdited);
-                vals += sep + literalOf(v, it.newValEdited);
-                if (WithBinds) {
-                    st.Binds.append(v);
-                    params += sep + u'?' + QString::number(st.Binds.size());
-                }
+                vals += sep % literalOf(v, it.newValEdited);
+                if (WithBinds) params += sep % param(st, v);
             }
             if (cols.isEmpty()) {
-                shown = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" DEFAULT VALUES");
+                shown = QLatin1StringView("INSERT INTO ") % table % QLatin1StringView(" DEFAULT VALUES");
                 sql = shown;
             } else {
-                shown = QStringLiteral("INSERT INTO ") + table + u'(' + cols + QStringLiteral(") VALUES (") + vals + u')';
+                shown = QLatin1StringView("INSERT INTO ") % table % u'(' % cols % QLatin1StringView(") VALUES (") %
+                        vals % u')';
                 if (WithBinds)
-                    sql = QStringLiteral("INSERT INTO ") + table + u'(' + cols + QStringLiteral(") VALUES (") + params +
-                          u')';
+                    sql = QLatin1StringView("INSERT INTO ") % table % u'(' % cols % QLatin1StringView(") VALUES (") %
+                          params % u')';
             }
         } else if (state == 3) {
             b.Group = sgDelete;
-            shown = QStringLiteral("DELETE FROM ") + table;
+            shown = QLatin1StringView("DELETE FROM ") % table;
             if (WithBinds) sql = shown;
             addWhere();
         } else {
             b.Group = sgUpdate;
-            QString set, params;
+            bool any = false;
             for (const TEditFieldSpec& f : T.EditFields) {
                 const TEditFieldItem& it = f.Recs[i];
                 if (it.iChange != 2) continue;
-                const QString sep = set.isEmpty() ? QString() : QStringLiteral(", ");
-                const TEditValue v = EditValueOf(f, it.newValEdited);
-                set += sep + f.SafeName + QStringLiteral(" = ") + literalOf(v, it.newValEdited);
-                if (WithBinds) {
-                    st.Binds.append(v);
-                    params += sep + f.SafeName + QStringLiteral(" = ?") + QString::number(st.Binds.size());
+                if (!any) {
+                    shown = QLatin1StringView("UPDATE ") % table % QLatin1StringView(" SET ");
+                    if (WithBinds) sql = shown;
                 }
+                const QLatin1StringView sep(any ? ", " : "");
+                any = true;
+                const TEditValue v = EditValueOf(f, it.newValEdited);
+                shown += sep % f.SafeName % QLatin1StringView(" = ") % literalOf(v, it.newValEdited);
+                if (WithBinds) sql += sep % f.SafeName % QLatin1StringView(" = ") % param(st, v);
             }
-            if (set.isEmpty()) continue;
-            shown = QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + set;
-            if (WithBinds) sql = QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + params;
+            if (!any) continue;
             addWhere();
         }
-        st.Shown = shown + u';';
-        st.SQL = sql;
+        shown += u';';
         out.append(std::move(b));
     }
     return out;
@@ -186,7 +196,7 @@ QString FieldDefault(const TEditFieldSpec& Field, const QString& DfltValue, bool
     const qsizetype open = v.indexOf(QLatin1String("/*"));
     if (open >= 0) {
         const qsizetype close = v.indexOf(QLatin1String("*/"), open + 2);
-        if (close >= 0) v = (v.left(open) + v.mid(close + 2)).trimmed();
+        if (close >= 0) v = QString(v.left(open) + v.mid(close + 2)).trimmed();
     }
     const bool declaredNull = v.trimmed().compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0;
     if (declaredNull) v = QStringLiteral("NULL");
@@ -364,22 +374,43 @@ TEditRowCommands EditRowCommands(const TEditorTrack& Track, int Col, int Row)
     return c;
 }
 
-QString BuildEditScript(const TEditorTrack& Track)
+namespace {
+
+// The script of built statements: INSERTs, UPDATEs, DELETEs, a blank line between the groups.
+QString scriptOf(const QList<TBuilt>& Built)
 {
-    QString groups[3];
-    for (const TBuilt& b : buildStatements(Track, false)) groups[b.Group] += b.St.Shown + QStringLiteral(" \r\n");
-    QString s = groups[sgInsert];
-    if (!s.isEmpty() && !groups[sgUpdate].isEmpty()) s += QStringLiteral("\r\n");
-    s += groups[sgUpdate];
-    if (!s.isEmpty() && !groups[sgDelete].isEmpty()) s += QStringLiteral("\r\n");
-    return s + groups[sgDelete];
+    const QLatin1StringView end(" \r\n");
+    qsizetype size = 4;
+    for (const TBuilt& b : Built) size += b.St.Shown.size() + end.size();
+    QString s;
+    s.reserve(size);
+    for (const TStmtGroup g : {sgInsert, sgUpdate, sgDelete}) {
+        bool first = true;
+        for (const TBuilt& b : Built) {
+            if (b.Group != g) continue;
+            if (first && !s.isEmpty()) s += QLatin1StringView("\r\n");
+            first = false;
+            s += b.St.Shown;
+            s += end;
+        }
+    }
+    return s;
 }
 
-QList<TEditStatement> EditCommitPlan(const TEditorTrack& Track)
+}  // namespace
+
+QString BuildEditScript(const TEditorTrack& Track) { return scriptOf(buildStatements(Track, false)); }
+
+QList<TEditStatement> EditCommitPlan(const TEditorTrack& Track, QString* Script)
 {
-    QList<TEditStatement> groups[3];
-    for (TBuilt& b : buildStatements(Track, true)) groups[b.Group].append(std::move(b.St));
-    return groups[sgInsert] + groups[sgUpdate] + groups[sgDelete];
+    QList<TBuilt> built = buildStatements(Track, true);
+    if (Script) *Script = scriptOf(built);
+    QList<TEditStatement> plan;
+    plan.reserve(built.size());
+    for (const TStmtGroup g : {sgInsert, sgUpdate, sgDelete})
+        for (TBuilt& b : built)
+            if (b.Group == g) plan.append(std::move(b.St));
+    return plan;
 }
 
 }  // namespace KvdEditTrack

@@ -25,9 +25,6 @@ struct TEditFieldItem {
     QString newValEdited;  // edit fields: the text as typed, trimmed
     int iChange = 0;       // 0 unchanged, 1 added row, 2 edited cell, 3 row marked for deletion
     bool oldIsNull = false;  // the loaded value was NULL
-    // Key fields: the value the load read, and its SQL literal.
-    TEditValue oldKey;
-    QString oldKeyLiteral;
 };
 Q_DECLARE_TYPEINFO(TEditValue, Q_RELOCATABLE_TYPE);
 Q_DECLARE_TYPEINFO(TEditFieldItem, Q_RELOCATABLE_TYPE);
@@ -46,6 +43,7 @@ struct TEditFieldSpec {
     QString Name;             // as stored
     QString SafeName;         // QuoteIdent(Name)
     TEditFieldItems Recs;     // item i is grid row i + 1
+    QList<TEditValue> oldKeys;  // key fields: the value loaded row i was read with
 };
 using TEditFieldSpecs = QList<TEditFieldSpec>;
 
@@ -128,8 +126,8 @@ struct TEditStatement {
     QList<TEditValue> Binds;
     QString Shown;  // as in the script, with ";"
 };
-// The script's statements, in its order.
-QList<TEditStatement> EditCommitPlan(const TEditorTrack& Track);
+// The script's statements, in its order; Script, when given, receives the script itself.
+QList<TEditStatement> EditCommitPlan(const TEditorTrack& Track, QString* Script = nullptr);
 
 }  // namespace KvdEditTrack
 
@@ -172,5 +170,6 @@ struct TEditCommitResult {
 // Commits the box: bound statements of the plan when BoxText is the script as built from
 // Track, else BoxText statement by statement. All in one savepoint, each INSERT, UPDATE and
 // DELETE changing exactly one row; any failure rolls everything back.
+// Track is read before Ports.Reload runs, never after, so the reload may refill it.
 TEditCommitResult CommitEditScript(TSQLite3Database& db, const TEditorTrack& Track, const QString& BoxText,
                                    const TEditPorts& Ports);

@@ -7,7 +7,9 @@
 #include "StdToolsText.h"
 
 #include <QHash>
+#include <QVarLengthArray>
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <memory>
 
@@ -41,35 +43,71 @@ void blankLineBreaks(QString& s)
         if (c == u'\r' || c == u'\n') c = u' ';
 }
 
-// The cell text as the results show it, and the bytes its result CSV line takes.
-QString shownText(sqlite3_stmt* st, int c, qint64& bytes)
+// Text into Dst, line breaks blanked; Dst's own room is reused when no one else holds it.
+void setCellText(QString& Dst, const char* P, int N, bool Ascii)
 {
-    const int type = sqlite3_column_type(st, c);
-    if (type == SQLITE_NULL) {
-        bytes += ResultNullText.size();
-        QString s = QString::fromUtf8(ResultNullText);
-        blankLineBreaks(s);
-        return s;
+    if (!Ascii) {
+        Dst = QString::fromUtf8(P, N);
+        blankLineBreaks(Dst);
+        return;
     }
-    if (type == SQLITE_BLOB) {
-        bytes += 6;
-        return QStringLiteral("[Blob]");
+    if (!Dst.isDetached()) Dst = QString();
+    Dst.resize(N);
+    char16_t* d = reinterpret_cast<char16_t*>(Dst.data());
+    for (int i = 0; i < N; ++i) {
+        const char ch = P[i];
+        d[i] = ch == '\r' || ch == '\n' ? u' ' : char16_t(static_cast<unsigned char>(ch));
     }
-    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
-    const int n = sqlite3_column_bytes(st, c);
-    bytes += n;
-    if (type == SQLITE_TEXT) {
-        bool quoted = n > 64;
-        for (int i = 0; i < n; ++i) {
-            if (p[i] == '"') ++bytes;
-            if (p[i] == '"' || p[i] == ',') quoted = true;
-        }
-        if (quoted) bytes += 2;
-    }
-    QString s = p ? QString::fromUtf8(p, n) : QString();
-    blankLineBreaks(s);
-    return s;
 }
+
+// The cell texts of one load as the results show them, and the bytes the result CSV takes.
+struct TShownTexts {
+    QString Null = QString::fromUtf8(ResultNullText);  // the NULL text
+    const QString Blob = QStringLiteral("[Blob]");
+    qint64 Bytes = 0;
+
+    TShownTexts() { blankLineBreaks(Null); }
+
+    // Column c of the current row, of SQLite type Type, into Dst; answers its bytes.
+    qint64 into(QString& Dst, sqlite3_stmt* St, int c, int Type)
+    {
+        qint64 bytes = 0;
+        switch (Type) {
+        case SQLITE_NULL:
+            Dst = Null;
+            bytes = ResultNullText.size();
+            break;
+        case SQLITE_BLOB:
+            Dst = Blob;
+            bytes = 6;
+            break;
+        case SQLITE_INTEGER: {
+            char buf[24];
+            const auto end = std::to_chars(buf, buf + sizeof buf, sqlite3_column_int64(St, c)).ptr;
+            setCellText(Dst, buf, int(end - buf), true);
+            bytes = end - buf;
+            break;
+        }
+        default: {
+            const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(St, c));
+            const int n = p ? sqlite3_column_bytes(St, c) : 0;
+            bytes = n;
+            bool ascii = true, quoted = n > 64;
+            for (int i = 0; i < n; ++i) {
+                const char ch = p[i];
+                if (ch == '"') ++bytes;
+                quoted = quoted || ch == '"' || ch == ',';
+                ascii = ascii && static_cast<unsigned char>(ch) < 0x80;
+            }
+            if (quoted && Type == SQLITE_TEXT) bytes += 2;
+            setCellText(Dst, p ? p : "", n, ascii);
+            break;
+        }
+        }
+        Bytes += bytes;
+        return bytes;
+    }
+};
 
 TEditValue keyValue(sqlite3_stmt* st, int c)
 {
@@ -83,9 +121,14 @@ TEditValue keyValue(sqlite3_stmt* st, int c)
         v.Kind = TEditValue::evReal;
         v.Real = sqlite3_column_double(st, c);
         break;
-    case SQLITE_TEXT:
+    case SQLITE_TEXT: {
+        v.Kind = TEditValue::evText;
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+        v.Bytes = QByteArray(p ? p : "", sqlite3_column_bytes(st, c));
+        break;
+    }
     case SQLITE_BLOB: {
-        v.Kind = sqlite3_column_type(st, c) == SQLITE_TEXT ? TEditValue::evText : TEditValue::evBlob;
+        v.Kind = TEditValue::evBlob;
         const auto* p = static_cast<const char*>(sqlite3_column_blob(st, c));
         v.Bytes = QByteArray(p ? p : "", sqlite3_column_bytes(st, c));
         break;
@@ -184,6 +227,14 @@ TEditLoadResult LoadEditValues(TSQLite3Database& db, TEditorTrack& Track, const 
                                const QString& DefaultWhere, const TEditPorts& Ports)
 {
     TEditLoadResult r;
+    // The previous load's fields: a reload writes into their lists and the cells' room.
+    TEditFieldSpecs spareKeys = std::move(Track.KeyFields), spareEdits = std::move(Track.EditFields);
+    auto withRoom = [](TEditFieldSpec& f, TEditFieldSpecs& Spare, qsizetype i) {
+        if (i >= Spare.size()) return;
+        f.Recs = std::move(Spare[i].Recs);
+        f.oldKeys = std::move(Spare[i].oldKeys);
+        f.oldKeys.clear();
+    };
     Track.KeyFields.clear();
     Track.EditFields.clear();
     Track.edt = {};
@@ -238,13 +289,16 @@ TEditLoadResult LoadEditValues(TSQLite3Database& db, TEditorTrack& Track, const 
         f.ValDefault.clear();
         f.hasDefault = false;
         dropKeys = dropKeys || f.Affinity == QLatin1String("BLOB");
-        Track.KeyFields.append(f);
+        withRoom(f, spareKeys, Track.KeyFields.size());
+        Track.KeyFields.append(std::move(f));
     }
     // A key without one of its columns would address several rows at once.
     if (dropKeys) Track.KeyFields.clear();
     for (const TColumnInfo& c : cols) {
         TEditFieldSpec f = KvdEditTrack::MakeEditField(c.Name, c.Type, c.NotNull, c.Pk > 0, c.Dflt, c.DfltNull);
-        if (f.Affinity != QLatin1String("BLOB")) Track.EditFields.append(f);
+        if (f.Affinity == QLatin1String("BLOB")) continue;
+        withRoom(f, spareEdits, Track.EditFields.size());
+        Track.EditFields.append(std::move(f));
     }
 
     r.Where = Where.trimmed();
@@ -261,33 +315,63 @@ TEditLoadResult LoadEditValues(TSQLite3Database& db, TEditorTrack& Track, const 
 
     const int nk = int(Track.KeyFields.size());
     const int ne = int(Track.EditFields.size());
+    r.Cells.reserve(Track.Count() + 1);
     r.Cells.append(KvdEditTrack::EditGridHeader(Track));
+    // a key column that is an edit column too shares the edit cell's text
+    QVarLengthArray<int, 4> keyEdit(nk, -1);
+    for (int k = 0; k < nk; ++k)
+        for (int c = 0; c < ne && !Track.KeyFields[k].isRowID; ++c)
+            if (Track.EditFields[c].Name == Track.KeyFields[k].Name) keyEdit[k] = c;
+    QVarLengthArray<qint64, 16> cellBytes(ne);
+    // the lists' items of a previous load are written over, the rest appended
+    auto item = [](TEditFieldSpec& f, qsizetype Row) -> TEditFieldItem& {
+        if (Row >= f.Recs.size()) return f.Recs.emplace_back();
+        TEditFieldItem& it = f.Recs[Row];
+        it.iChange = 0;
+        it.newValEdited = QString();
+        return it;
+    };
     sqlite3_stmt* h = st->Handle();
-    qint64 bytes = 0;
+    TShownTexts shown;
+    qsizetype rows = 0;
+    // held over the whole read, so that each column call need not take it again
+    sqlite3_mutex* lock = sqlite3_db_mutex(db.Handle());
+    sqlite3_mutex_enter(lock);
     int rc = st->Step();
     while (rc == SQLITE_ROW) {
-        for (int k = 0; k < nk; ++k) {
-            TEditFieldItem& it = Track.KeyFields[k].Recs.emplace_back();
-            it.oldValinDB = shownText(h, k, bytes);
-            it.oldIsNull = sqlite3_column_type(h, k) == SQLITE_NULL;
-            it.oldKey = keyValue(h, k);
-            it.oldKeyLiteral = QString::fromUtf8(sqlite3export::SQLValueLiteral(h, k, selSQLite));
-        }
         QStringList row;
         row.reserve(ne + 1);
-        row.append(QString::number(r.Cells.size()));
+        row.append(QString::number(rows + 1));
         for (int c = 0; c < ne; ++c) {
-            TEditFieldItem& it = Track.EditFields[c].Recs.emplace_back();
-            it.oldValinDB = shownText(h, nk + c, bytes);
+            TEditFieldItem& it = item(Track.EditFields[c], rows);
+            const int type = sqlite3_column_type(h, nk + c);
+            cellBytes[c] = shown.into(it.oldValinDB, h, nk + c, type);
             it.newValEdited = it.oldValinDB;
-            it.oldIsNull = sqlite3_column_type(h, nk + c) == SQLITE_NULL;
+            it.oldIsNull = type == SQLITE_NULL;
             row.append(it.oldValinDB);
         }
+        for (int k = 0; k < nk; ++k) {
+            TEditFieldSpec& f = Track.KeyFields[k];
+            TEditFieldItem& it = item(f, rows);
+            const int type = sqlite3_column_type(h, k);
+            if (keyEdit[k] >= 0) {
+                it.oldValinDB = row[keyEdit[k] + 1];
+                shown.Bytes += cellBytes[keyEdit[k]];
+            } else {
+                shown.into(it.oldValinDB, h, k, type);
+            }
+            it.oldIsNull = type == SQLITE_NULL;
+            f.oldKeys.append(keyValue(h, k));
+        }
         r.Cells.append(std::move(row));
-        bytes += nk + ne + 1;  // separators and the line end
+        ++rows;
+        shown.Bytes += nk + ne + 1;  // separators and the line end
         rc = st->Step();
-        if (rc == SQLITE_ROW && bytes >= kEditMemLimit) rc = SQLITE_DONE;
+        if (rc == SQLITE_ROW && shown.Bytes >= kEditMemLimit) rc = SQLITE_DONE;
     }
+    sqlite3_mutex_leave(lock);
+    for (TEditFieldSpecs* fields : {&Track.KeyFields, &Track.EditFields})
+        for (TEditFieldSpec& f : *fields) f.Recs.resize(rows);
     if (rc != SQLITE_DONE) return fail(QStringLiteral("Error loading Editor values: ") + dbError(db));
     r.Ok = true;
     r.Status = QStringLiteral("Editor values loaded.");
@@ -298,11 +382,15 @@ TEditCommitResult CommitEditScript(TSQLite3Database& db, const TEditorTrack& Tra
                                    const TEditPorts& Ports)
 {
     TEditCommitResult r;
-    const bool asBuilt = Track.Editable() && BoxText == KvdEditTrack::BuildEditScript(Track);
+    QString built;
     QList<KvdEditTrack::TEditStatement> plan;
+    if (Track.Editable()) plan = KvdEditTrack::EditCommitPlan(Track, &built);
+    const bool asBuilt = Track.Editable() && BoxText == built;
     TSQLiteStatementArray texts;
-    if (asBuilt) plan = KvdEditTrack::EditCommitPlan(Track);
-    else if (db.SQLReduceToStatements(BoxText, texts, true) <= 0) texts.clear();
+    if (!asBuilt) {
+        plan.clear();
+        if (db.SQLReduceToStatements(BoxText, texts, true) <= 0) texts.clear();
+    }
     const qsizetype count = asBuilt ? plan.size() : texts.size();
     if (count == 0) {
         r.Status = QStringLiteral("No items to update...");

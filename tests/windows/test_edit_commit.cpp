@@ -128,6 +128,18 @@ TEST(EditAddressing, TextKeyWithLineBreak)
     EXPECT_EQ(e.readBack("SELECT v FROM s WHERE k = 'a b'"), "q\r\n");
 }
 
+TEST(EditAddressing, TextKeyInAUtf16Database)
+{
+    EditDB e("PRAGMA encoding = 'UTF-16le'; CREATE TABLE s(k TEXT PRIMARY KEY, v TEXT);"
+             "INSERT INTO s VALUES ('K\u00e4se', 'p'), ('x', 'q');");
+    ASSERT_TRUE(e.loadTable("s"));
+    EXPECT_EQ(e.load.Cells[1], (QStringList{"1", "K\u00e4se", "p"}));
+    e.type("v", 1, "w");
+    EXPECT_EQ(BuildEditScript(e.track), "UPDATE s SET v = 'w' WHERE k = 'K\u00e4se'; \r\n");
+    EXPECT_EQ(e.commit().Status, "Success - one update succeeded");
+    EXPECT_EQ(e.readBack("SELECT v FROM s ORDER BY k"), "w\r\nq\r\n");
+}
+
 TEST(EditAddressing, KeyWithAnUntypedColumnIsNotEditable)
 {
     for (const char* tail : {")", ") WITHOUT ROWID"}) {
@@ -311,6 +323,57 @@ TEST(EditLoad, FailuresAndTheRowidKey)
     EXPECT_EQ(BuildEditScript(e.track), "UPDATE n SET a = 'q' WHERE \"rowid\" = 1; \r\n");
     EXPECT_EQ(e.commit().Status, "Success - one update succeeded");
     EXPECT_EQ(e.readBack("SELECT a, hex(b) FROM n"), "q,00\r\n");
+}
+
+// Everything a load leaves in the tracker, field by field.
+QStringList trackDump(const TEditorTrack& t)
+{
+    QStringList out;
+    for (const TEditFieldSpecs* fields : {&t.KeyFields, &t.EditFields}) {
+        for (const TEditFieldSpec& f : *fields) {
+            out << f.Name + u'|' + f.Affinity + u'|' + QString::number(f.Recs.size()) + u'|' +
+                       QString::number(f.oldKeys.size());
+            for (const TEditFieldItem& it : f.Recs)
+                out << it.oldValinDB + u'|' + it.newValEdited + u'|' + QString::number(it.iChange) + u'|' +
+                           QString::number(it.oldIsNull);
+            for (const TEditValue& v : f.oldKeys)
+                out << QString::number(v.Kind) + u'|' + QString::number(v.Int) + u'|' + QString::number(v.Real) +
+                           u'|' + QString::fromUtf8(v.Bytes.toHex());
+        }
+    }
+    return out;
+}
+
+// A reload over an edited tracker leaves what a load into an empty one does.
+TEST(EditLoad, ReloadLeavesNothingOfTheLastLoad)
+{
+    EditDB e("CREATE TABLE t(id INTEGER PRIMARY KEY, name TEXT, qty INTEGER, price REAL, pic BLOB);"
+             "INSERT INTO t VALUES (1, 'Ann', 5, 2.5, x'01'), (2, 'Gr\u00fc'||char(13,10)||'n', NULL, 0.1+0.2, NULL),"
+             " (3, NULL, -7, 1e300, NULL), (4, '', 0, -0.0, NULL), (5, 'Eve', 9, NULL, NULL);"
+             "CREATE TABLE u(a TEXT, b INTEGER, c TEXT, PRIMARY KEY(b, a)); INSERT INTO u VALUES ('x', 1, 'p'), ('y', 2, NULL);");
+    struct Case {
+        const char* table;
+        const char* where;
+    } cases[] = {{"t", "1"}, {"t", "id <= 2"}, {"t", "1"}, {"u", "1"}, {"t", "id >= 4"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.table) + " WHERE " + c.where);
+        // leave changes of every kind in the tracker first
+        if (e.track.Editable()) {
+            SetCellText(e.track, 1, 1, "changed");
+            AddEditRow(e.track);
+            DeleteEditRow(e.track, 2);
+        }
+        ASSERT_TRUE(e.loadTable(c.table, QString(), c.where));
+        EditDB fresh("");
+        fresh.path = e.path;
+        ASSERT_TRUE(fresh.db.Open(e.path, 0, false, true, false));
+        ASSERT_TRUE(fresh.loadTable(c.table, QString(), c.where));
+        EXPECT_EQ(e.load.Cells, fresh.load.Cells);
+        EXPECT_EQ(trackDump(e.track), trackDump(fresh.track));
+        EXPECT_EQ(BuildEditScript(e.track), "");
+    }
+    EXPECT_EQ(e.load.Cells, (QList<QStringList>{{"Row", "id", "name", "qty", "price"}, {"1", "4", "", "0", "0.0"},
+                                                {"2", "5", "Eve", "9", "NULL"}}));
 }
 
 TEST(EditLoad, RowsUpToTheScreenLimit)

@@ -22,9 +22,8 @@ TEditFieldSpec keyField(const QString& name, const QString& type, const QList<TE
     for (int i = 0; i < values.size(); ++i) {
         TEditFieldItem it = loadedItem(literals[i]);
         it.newValEdited.clear();
-        it.oldKey = values[i];
-        it.oldKeyLiteral = literals[i];
         f.Recs.append(it);
+        f.oldKeys.append(values[i]);
     }
     return f;
 }

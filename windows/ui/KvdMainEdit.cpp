@@ -309,7 +309,7 @@ void TfrmKvdMain::btnEditorRefreshClick()
     fShowProgress = false;
     EndQueryProgress();
 
-    const TEditLoadResult r =
+    TEditLoadResult r =
         LoadEditValues(*sql, fEditTrack, edtEditorWhere->currentText(), QStringLiteral("1") + LimitClause(1), ports);
     if (r.Ok) {
         // the WHERE text heads its table's history
@@ -324,7 +324,7 @@ void TfrmKvdMain::btnEditorRefreshClick()
 
         sgEditor->BeginUpdate();
         sgEditor->SetColCount(std::max(2, int(fEditTrack.EditFields.size()) + 1));
-        sgEditor->ReplaceAllRows(r.Cells);
+        sgEditor->ReplaceAllRows(std::move(r.Cells));
         sgEditor->SetFixedCols(1);
         sgEditor->SetFixedRows(1);
         sgEditor->EndUpdate();
@@ -439,9 +439,8 @@ void TfrmKvdMain::btnEditorCommitClick()
         memEditScript->Clear();
         btnEditorRefreshClick();
     };
-    // the reload replaces the tracker the commit reads
-    const TEditorTrack track = fEditTrack;
-    const TEditCommitResult r = CommitEditScript(*sql, track, memEditScript->Text(), ports);
+    // the commit reads the tracker before its reload refills it
+    const TEditCommitResult r = CommitEditScript(*sql, fEditTrack, memEditScript->Text(), ports);
     if (r.Ran) {
         memEditScript->SetText(r.BoxText);
         memEditScriptChange();
