@@ -107,8 +107,10 @@ struct TBuilt {
     KvdEditTrack::TEditStatement St;
 };
 
-// The script's statements in row order; binds and parameter SQL only WithBinds.
-QList<TBuilt> buildStatements(const TEditorTrack& T, bool WithBinds)
+// The script's statements in row order; binds and parameter SQL only WithBinds. With Groups,
+// the shown texts are written into the three group texts instead, each followed by " \r\n",
+// and each statement notes where its text stands in its group.
+QList<TBuilt> buildStatements(const TEditorTrack& T, bool WithBinds, QString* Groups)
 {
     QList<TBuilt> out;
     if (!T.Editable()) return out;
@@ -119,11 +121,21 @@ QList<TBuilt> buildStatements(const TEditorTrack& T, bool WithBinds)
         St.Binds.append(V);
         return u'?' + QString::number(St.Binds.size());
     };
+    QString scratch;
+    auto edited = [&](int i) {
+        for (const TEditFieldSpec& f : T.EditFields)
+            if (f.Recs[i].iChange == 2) return true;
+        return false;
+    };
     for (int i = 0; i < n; ++i) {
         const int state = rowState(T, i);
-        TBuilt b;
+        const TStmtGroup group = state == 1 ? sgInsert : state == 3 ? sgDelete : sgUpdate;
+        if (group == sgUpdate && !edited(i)) continue;
+        TBuilt b{group, {}};
         TEditStatement& st = b.St;
-        QString& shown = st.Shown;
+        // with groups, the text is made in a scratch string and then appended to its group
+        QString& shown = Groups ? scratch : st.Shown;
+        shown.resize(0);
         QString& sql = st.SQL;
         auto addWhere = [&]() {
             shown += QLatin1StringView(" WHERE ");
@@ -136,8 +148,7 @@ QList<TBuilt> buildStatements(const TEditorTrack& T, bool WithBinds)
                 if (WithBinds) sql += sep % f.SafeName % QLatin1StringView(" = ") % param(st, key);
             }
         };
-        if (state == 1) {
-            b.Group = sgInsert;
+        if (group == sgInsert) {
             QString cols, vals, params;
             for (const TEditFieldSpec& f : T.EditFields) {
                 const TEditFieldItem& it = f.Recs[i];
@@ -149,40 +160,44 @@ QList<TBuilt> buildStatements(const TEditorTrack& T, bool WithBinds)
                 if (WithBinds) params += sep % param(st, v);
             }
             if (cols.isEmpty()) {
-                shown = QLatin1StringView("INSERT INTO ") % table % QLatin1StringView(" DEFAULT VALUES");
-                sql = shown;
+                sql = QLatin1StringView("INSERT INTO ") % table % QLatin1StringView(" DEFAULT VALUES");
+                shown += sql;
             } else {
-                shown = QLatin1StringView("INSERT INTO ") % table % u'(' % cols % QLatin1StringView(") VALUES (") %
-                        vals % u')';
+                shown += QLatin1StringView("INSERT INTO ") % table % u'(' % cols % QLatin1StringView(") VALUES (") %
+                         vals % u')';
                 if (WithBinds)
                     sql = QLatin1StringView("INSERT INTO ") % table % u'(' % cols % QLatin1StringView(") VALUES (") %
                           params % u')';
             }
-        } else if (state == 3) {
-            b.Group = sgDelete;
-            shown = QLatin1StringView("DELETE FROM ") % table;
-            if (WithBinds) sql = shown;
+        } else if (group == sgDelete) {
+            const QString head = QLatin1StringView("DELETE FROM ") % table;
+            shown += head;
+            if (WithBinds) sql = head;
             addWhere();
         } else {
-            b.Group = sgUpdate;
+            const QString head = QLatin1StringView("UPDATE ") % table % QLatin1StringView(" SET ");
+            shown += head;
+            if (WithBinds) sql = head;
             bool any = false;
             for (const TEditFieldSpec& f : T.EditFields) {
                 const TEditFieldItem& it = f.Recs[i];
                 if (it.iChange != 2) continue;
-                if (!any) {
-                    shown = QLatin1StringView("UPDATE ") % table % QLatin1StringView(" SET ");
-                    if (WithBinds) sql = shown;
-                }
                 const QLatin1StringView sep(any ? ", " : "");
                 any = true;
                 const TEditValue v = EditValueOf(f, it.newValEdited);
                 shown += sep % f.SafeName % QLatin1StringView(" = ") % literalOf(v, it.newValEdited);
                 if (WithBinds) sql += sep % f.SafeName % QLatin1StringView(" = ") % param(st, v);
             }
-            if (!any) continue;
             addWhere();
         }
         shown += u';';
+        if (Groups) {
+            QString& text = Groups[group];
+            st.ShownAt = text.size();
+            st.ShownSize = shown.size();
+            text.append(shown);
+            text.append(QLatin1StringView(" \r\n"));
+        }
         out.append(std::move(b));
     }
     return out;
@@ -376,35 +391,35 @@ TEditRowCommands EditRowCommands(const TEditorTrack& Track, int Col, int Row)
 
 namespace {
 
-// The script of built statements: INSERTs, UPDATEs, DELETEs, a blank line between the groups.
-QString scriptOf(const QList<TBuilt>& Built)
+// The statements of the script and the script itself: the INSERTs, UPDATEs and DELETEs, a
+// blank line between the groups; each statement notes where its text stands in the script.
+QList<TBuilt> buildScript(const TEditorTrack& Track, bool WithBinds, QString& Script)
 {
-    const QLatin1StringView end(" \r\n");
-    qsizetype size = 4;
-    for (const TBuilt& b : Built) size += b.St.Shown.size() + end.size();
-    QString s;
-    s.reserve(size);
-    for (const TStmtGroup g : {sgInsert, sgUpdate, sgDelete}) {
-        bool first = true;
-        for (const TBuilt& b : Built) {
-            if (b.Group != g) continue;
-            if (first && !s.isEmpty()) s += QLatin1StringView("\r\n");
-            first = false;
-            s += b.St.Shown;
-            s += end;
-        }
+    QString groups[3];
+    QList<TBuilt> built = buildStatements(Track, WithBinds, groups);
+    qsizetype base[3] = {0, 0, 0};
+    Script = std::move(groups[sgInsert]);
+    for (const TStmtGroup g : {sgUpdate, sgDelete}) {
+        if (!Script.isEmpty() && !groups[g].isEmpty()) Script += QLatin1StringView("\r\n");
+        base[g] = Script.size();
+        Script += groups[g];
     }
-    return s;
+    for (TBuilt& b : built) b.St.ShownAt += base[b.Group];
+    return built;
 }
 
 }  // namespace
 
-QString BuildEditScript(const TEditorTrack& Track) { return scriptOf(buildStatements(Track, false)); }
+QString BuildEditScript(const TEditorTrack& Track)
+{
+    QString script;
+    buildScript(Track, false, script);
+    return script;
+}
 
 QList<TEditStatement> EditCommitPlan(const TEditorTrack& Track, QString* Script)
 {
-    QList<TBuilt> built = buildStatements(Track, true);
-    if (Script) *Script = scriptOf(built);
+    QList<TBuilt> built = Script ? buildScript(Track, true, *Script) : buildStatements(Track, true, nullptr);
     QList<TEditStatement> plan;
     plan.reserve(built.size());
     for (const TStmtGroup g : {sgInsert, sgUpdate, sgDelete})

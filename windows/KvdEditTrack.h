@@ -124,9 +124,11 @@ QString BuildEditScript(const TEditorTrack& Track);
 struct TEditStatement {
     QString SQL;
     QList<TEditValue> Binds;
-    QString Shown;  // as in the script, with ";"
+    QString Shown;  // as in the script, with ";"; left empty when the plan gives the script
+    qsizetype ShownAt = 0, ShownSize = 0;  // where Shown stands in the script the plan gave
 };
-// The script's statements, in its order; Script, when given, receives the script itself.
+// The script's statements, in its order. With Script, the script itself goes there and each
+// statement's text is told by its place in it.
 QList<TEditStatement> EditCommitPlan(const TEditorTrack& Track, QString* Script = nullptr);
 
 }  // namespace KvdEditTrack
@@ -156,9 +158,10 @@ struct TEditLoadResult {
 };
 
 // Loads Track.cur: key and table information, then the rows of WHERE Where (DefaultWhere
-// when blank). Track's fields, items and edt are replaced; sel and cur stay.
+// when blank). Track's fields, items and edt are replaced; sel and cur stay. Room may hand
+// back the grid rows of the previous load, which the new rows are written over.
 TEditLoadResult LoadEditValues(TSQLite3Database& db, TEditorTrack& Track, const QString& Where,
-                               const QString& DefaultWhere, const TEditPorts& Ports);
+                               const QString& DefaultWhere, const TEditPorts& Ports, QList<QStringList> Room = {});
 
 struct TEditCommitResult {
     bool Ran = false;        // there were statements

@@ -7,6 +7,7 @@
 #include "StdToolsText.h"
 
 #include <QHash>
+#include <QStringBuilder>
 #include <QVarLengthArray>
 #include <algorithm>
 #include <charconv>
@@ -206,7 +207,8 @@ bool endsTransaction(const QString& Verb)
 }
 
 struct TItemOutcome {
-    QString Shown;
+    QString Shown;  // the statement's text, or where it stands in the built script
+    qsizetype At = -1, Size = 0;
     QString Error;  // empty: succeeded
 };
 
@@ -224,7 +226,7 @@ bool ConfirmEditReload(const TEditorTrack& Track, const QString& BoxText, const 
 }
 
 TEditLoadResult LoadEditValues(TSQLite3Database& db, TEditorTrack& Track, const QString& Where,
-                               const QString& DefaultWhere, const TEditPorts& Ports)
+                               const QString& DefaultWhere, const TEditPorts& Ports, QList<QStringList> Room)
 {
     TEditLoadResult r;
     // The previous load's fields: a reload writes into their lists and the cells' room.
@@ -255,6 +257,7 @@ TEditLoadResult LoadEditValues(TSQLite3Database& db, TEditorTrack& Track, const 
         Track.KeyFields.clear();
         Track.EditFields.clear();
         Track.edt = {};
+        r.Cells.clear();
         r.Status = Status;
         return r;
     };
@@ -315,14 +318,17 @@ TEditLoadResult LoadEditValues(TSQLite3Database& db, TEditorTrack& Track, const 
 
     const int nk = int(Track.KeyFields.size());
     const int ne = int(Track.EditFields.size());
+    r.Cells = std::move(Room);
     r.Cells.reserve(Track.Count() + 1);
-    r.Cells.append(KvdEditTrack::EditGridHeader(Track));
+    if (r.Cells.isEmpty()) r.Cells.append(QStringList());
+    r.Cells.first() = KvdEditTrack::EditGridHeader(Track);
     // a key column that is an edit column too shares the edit cell's text
     QVarLengthArray<int, 4> keyEdit(nk, -1);
     for (int k = 0; k < nk; ++k)
         for (int c = 0; c < ne && !Track.KeyFields[k].isRowID; ++c)
             if (Track.EditFields[c].Name == Track.KeyFields[k].Name) keyEdit[k] = c;
     QVarLengthArray<qint64, 16> cellBytes(ne);
+    QVarLengthArray<TEditFieldItem*, 4> keyItems(nk);
     // the lists' items of a previous load are written over, the rest appended
     auto item = [](TEditFieldSpec& f, qsizetype Row) -> TEditFieldItem& {
         if (Row >= f.Recs.size()) return f.Recs.emplace_back();
@@ -339,9 +345,24 @@ TEditLoadResult LoadEditValues(TSQLite3Database& db, TEditorTrack& Track, const 
     sqlite3_mutex_enter(lock);
     int rc = st->Step();
     while (rc == SQLITE_ROW) {
-        QStringList row;
+        for (int k = 0; k < nk; ++k) {
+            keyItems[k] = &item(Track.KeyFields[k], rows);
+            // let go of the edit cell's text, so that its room is written over
+            if (keyEdit[k] >= 0) keyItems[k]->oldValinDB = QString();
+        }
+        // grid row rows + 1: a row of the previous load keeps its room and, when the same, its label
+        if (rows + 1 == r.Cells.size()) r.Cells.append(QStringList());
+        QStringList& row = r.Cells[rows + 1];
+        char label[24];
+        const auto labelEnd = std::to_chars(label, label + sizeof label, rows + 1).ptr;
+        const QLatin1StringView labelText(label, labelEnd - label);
+        if (!row.isEmpty() && row.first() == labelText) {
+            row.resize(1);
+        } else {
+            row.clear();
+            row.append(labelText);
+        }
         row.reserve(ne + 1);
-        row.append(QString::number(rows + 1));
         for (int c = 0; c < ne; ++c) {
             TEditFieldItem& it = item(Track.EditFields[c], rows);
             const int type = sqlite3_column_type(h, nk + c);
@@ -351,8 +372,7 @@ TEditLoadResult LoadEditValues(TSQLite3Database& db, TEditorTrack& Track, const 
             row.append(it.oldValinDB);
         }
         for (int k = 0; k < nk; ++k) {
-            TEditFieldSpec& f = Track.KeyFields[k];
-            TEditFieldItem& it = item(f, rows);
+            TEditFieldItem& it = *keyItems[k];
             const int type = sqlite3_column_type(h, k);
             if (keyEdit[k] >= 0) {
                 it.oldValinDB = row[keyEdit[k] + 1];
@@ -361,9 +381,8 @@ TEditLoadResult LoadEditValues(TSQLite3Database& db, TEditorTrack& Track, const 
                 shown.into(it.oldValinDB, h, k, type);
             }
             it.oldIsNull = type == SQLITE_NULL;
-            f.oldKeys.append(keyValue(h, k));
+            Track.KeyFields[k].oldKeys.append(keyValue(h, k));
         }
-        r.Cells.append(std::move(row));
         ++rows;
         shown.Bytes += nk + ne + 1;  // separators and the line end
         rc = st->Step();
@@ -372,6 +391,7 @@ TEditLoadResult LoadEditValues(TSQLite3Database& db, TEditorTrack& Track, const 
     sqlite3_mutex_leave(lock);
     for (TEditFieldSpecs* fields : {&Track.KeyFields, &Track.EditFields})
         for (TEditFieldSpec& f : *fields) f.Recs.resize(rows);
+    r.Cells.resize(rows + 1);
     if (rc != SQLITE_DONE) return fail(QStringLiteral("Error loading Editor values: ") + dbError(db));
     r.Ok = true;
     r.Status = QStringLiteral("Editor values loaded.");
@@ -410,7 +430,8 @@ TEditCommitResult CommitEditScript(TSQLite3Database& db, const TEditorTrack& Tra
             TItemOutcome o;
             if (asBuilt) {
                 const KvdEditTrack::TEditStatement& s = plan[i];
-                o.Shown = s.Shown;
+                o.At = s.ShownAt;
+                o.Size = s.ShownSize;
                 if (!opened) {
                     o.Error = openError;
                 } else if (lost) {
@@ -490,7 +511,8 @@ TEditCommitResult CommitEditScript(TSQLite3Database& db, const TEditorTrack& Tra
     if (r.Failed > 0) {
         for (const TItemOutcome& o : items) {
             if (!o.Error.isEmpty()) r.BoxText += QStringLiteral("  -- Item failed: ") + o.Error + QStringLiteral("\r\n");
-            r.BoxText += o.Shown + QStringLiteral("\r\n\r\n");
+            r.BoxText += (o.At >= 0 ? QStringView(built).mid(o.At, o.Size) : QStringView(o.Shown)) %
+                         QLatin1StringView("\r\n\r\n");
         }
     }
     if (Ports.Reload) Ports.Reload();

@@ -29,10 +29,11 @@ struct EditDB {
             notices << h + u'|' + m + u'|' + QString::number(secs);
         };
     }
-    bool loadTable(const QString& table, const QString& schema = QString(), const QString& where = QString())
+    bool loadTable(const QString& table, const QString& schema = QString(), const QString& where = QString(),
+                   QList<QStringList> room = {})
     {
         track.cur = {schema, table};
-        load = LoadEditValues(db, track, where, QStringLiteral("1 LIMIT 200"), ports);
+        load = LoadEditValues(db, track, where, QStringLiteral("1 LIMIT 200"), ports, std::move(room));
         return load.Ok;
     }
     void type(const char* col, int row, const QString& text)
@@ -344,7 +345,8 @@ QStringList trackDump(const TEditorTrack& t)
     return out;
 }
 
-// A reload over an edited tracker leaves what a load into an empty one does.
+// A reload over an edited tracker, given the grid rows shown, leaves what a load into an empty
+// one does.
 TEST(EditLoad, ReloadLeavesNothingOfTheLastLoad)
 {
     EditDB e("CREATE TABLE t(id INTEGER PRIMARY KEY, name TEXT, qty INTEGER, price REAL, pic BLOB);"
@@ -358,12 +360,15 @@ TEST(EditLoad, ReloadLeavesNothingOfTheLastLoad)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.table) + " WHERE " + c.where);
         // leave changes of every kind in the tracker first
+        QList<QStringList> shown = std::move(e.load.Cells);
         if (e.track.Editable()) {
             SetCellText(e.track, 1, 1, "changed");
-            AddEditRow(e.track);
+            shown.append(EditRowCells(e.track, AddEditRow(e.track)));
             DeleteEditRow(e.track, 2);
+            shown[2][0] = "Deleted";
+            shown[1].append("a cell too many");
         }
-        ASSERT_TRUE(e.loadTable(c.table, QString(), c.where));
+        ASSERT_TRUE(e.loadTable(c.table, QString(), c.where, std::move(shown)));
         EditDB fresh("");
         fresh.path = e.path;
         ASSERT_TRUE(fresh.db.Open(e.path, 0, false, true, false));

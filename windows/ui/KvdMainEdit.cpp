@@ -305,12 +305,15 @@ void TfrmKvdMain::btnEditorRefreshClick()
     pnlEditor->hide();
     lblEditorLoading->show();
     fEditShown = {};
+    // the rows shown go back to the load, which writes the new ones over them
+    QList<QStringList> room = sgEditor->AllRows();
     ClearGrid(*sgEditor, true, false);
     fShowProgress = false;
     EndQueryProgress();
 
     TEditLoadResult r =
-        LoadEditValues(*sql, fEditTrack, edtEditorWhere->currentText(), QStringLiteral("1") + LimitClause(1), ports);
+        LoadEditValues(*sql, fEditTrack, edtEditorWhere->currentText(), QStringLiteral("1") + LimitClause(1), ports,
+                       std::move(room));
     if (r.Ok) {
         // the WHERE text heads its table's history
         TStringList hist;
