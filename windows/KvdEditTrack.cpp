@@ -107,10 +107,10 @@ struct TBuilt {
     KvdEditTrack::TEditStatement St;
 };
 
-// The script's statements in row order; binds and parameter SQL only WithBinds. With Groups,
-// the shown texts are written into the three group texts instead, each followed by " \r\n",
-// and each statement notes where its text stands in its group.
-QList<TBuilt> buildStatements(const TEditorTrack& T, bool WithBinds, QString* Groups)
+// The script's statements in row order; binds and parameter SQL only WithBinds. Their shown
+// texts go into the three group texts, each followed by " \r\n", and each statement notes
+// where its text stands in its group.
+QList<TBuilt> buildStatements(const TEditorTrack& T, bool WithBinds, QString (&Groups)[3])
 {
     QList<TBuilt> out;
     if (!T.Editable()) return out;
@@ -133,8 +133,8 @@ QList<TBuilt> buildStatements(const TEditorTrack& T, bool WithBinds, QString* Gr
         if (group == sgUpdate && !edited(i)) continue;
         TBuilt b{group, {}};
         TEditStatement& st = b.St;
-        // with groups, the text is made in a scratch string and then appended to its group
-        QString& shown = Groups ? scratch : st.Shown;
+        // the text is made in a scratch string, then appended to its group
+        QString& shown = scratch;
         shown.resize(0);
         QString& sql = st.SQL;
         auto addWhere = [&]() {
@@ -191,13 +191,11 @@ QList<TBuilt> buildStatements(const TEditorTrack& T, bool WithBinds, QString* Gr
             addWhere();
         }
         shown += u';';
-        if (Groups) {
-            QString& text = Groups[group];
-            st.ShownAt = text.size();
-            st.ShownSize = shown.size();
-            text.append(shown);
-            text.append(QLatin1StringView(" \r\n"));
-        }
+        QString& text = Groups[group];
+        st.ShownAt = text.size();
+        st.ShownSize = shown.size();
+        text.append(shown);
+        text.append(QLatin1StringView(" \r\n"));
         out.append(std::move(b));
     }
     return out;
@@ -419,12 +417,17 @@ QString BuildEditScript(const TEditorTrack& Track)
 
 QList<TEditStatement> EditCommitPlan(const TEditorTrack& Track, QString* Script)
 {
-    QList<TBuilt> built = Script ? buildScript(Track, true, *Script) : buildStatements(Track, true, nullptr);
+    QString own;
+    QString& script = Script ? *Script : own;
+    QList<TBuilt> built = buildScript(Track, true, script);
     QList<TEditStatement> plan;
     plan.reserve(built.size());
     for (const TStmtGroup g : {sgInsert, sgUpdate, sgDelete})
         for (TBuilt& b : built)
-            if (b.Group == g) plan.append(std::move(b.St));
+            if (b.Group == g) {
+                if (!Script) b.St.Shown = script.mid(b.St.ShownAt, b.St.ShownSize);
+                plan.append(std::move(b.St));
+            }
     return plan;
 }
 

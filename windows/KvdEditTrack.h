@@ -125,7 +125,7 @@ struct TEditStatement {
     QString SQL;
     QList<TEditValue> Binds;
     QString Shown;  // as in the script, with ";"; left empty when the plan gives the script
-    qsizetype ShownAt = 0, ShownSize = 0;  // where Shown stands in the script the plan gave
+    qsizetype ShownAt = 0, ShownSize = 0;  // where Shown stands in the script
 };
 // The script's statements, in its order. With Script, the script itself goes there and each
 // statement's text is told by its place in it.

@@ -8,7 +8,6 @@
 
 #include <QHash>
 #include <QStringBuilder>
-#include <QVarLengthArray>
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -69,8 +68,8 @@ struct TShownTexts {
 
     TShownTexts() { blankLineBreaks(Null); }
 
-    // Column c of the current row, of SQLite type Type, into Dst; answers its bytes.
-    qint64 into(QString& Dst, sqlite3_stmt* St, int c, int Type)
+    // Column c of the current row, of SQLite type Type, into Dst.
+    void into(QString& Dst, sqlite3_stmt* St, int c, int Type)
     {
         qint64 bytes = 0;
         switch (Type) {
@@ -106,14 +105,14 @@ struct TShownTexts {
         }
         }
         Bytes += bytes;
-        return bytes;
     }
 };
 
-TEditValue keyValue(sqlite3_stmt* st, int c)
+// A key value as SQLite holds it; text as UTF-8 whatever the database's encoding.
+TEditValue keyValue(sqlite3_stmt* st, int c, int Type)
 {
     TEditValue v;
-    switch (sqlite3_column_type(st, c)) {
+    switch (Type) {
     case SQLITE_INTEGER:
         v.Kind = TEditValue::evInteger;
         v.Int = sqlite3_column_int64(st, c);
@@ -122,16 +121,12 @@ TEditValue keyValue(sqlite3_stmt* st, int c)
         v.Kind = TEditValue::evReal;
         v.Real = sqlite3_column_double(st, c);
         break;
-    case SQLITE_TEXT: {
-        v.Kind = TEditValue::evText;
-        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
-        v.Bytes = QByteArray(p ? p : "", sqlite3_column_bytes(st, c));
-        break;
-    }
+    case SQLITE_TEXT:
     case SQLITE_BLOB: {
-        v.Kind = TEditValue::evBlob;
-        const auto* p = static_cast<const char*>(sqlite3_column_blob(st, c));
-        v.Bytes = QByteArray(p ? p : "", sqlite3_column_bytes(st, c));
+        const bool text = Type == SQLITE_TEXT;
+        v.Kind = text ? TEditValue::evText : TEditValue::evBlob;
+        const void* p = text ? static_cast<const void*>(sqlite3_column_text(st, c)) : sqlite3_column_blob(st, c);
+        v.Bytes = QByteArray(p ? static_cast<const char*>(p) : "", sqlite3_column_bytes(st, c));
         break;
     }
     default: break;
@@ -322,13 +317,6 @@ TEditLoadResult LoadEditValues(TSQLite3Database& db, TEditorTrack& Track, const 
     r.Cells.reserve(Track.Count() + 1);
     if (r.Cells.isEmpty()) r.Cells.append(QStringList());
     r.Cells.first() = KvdEditTrack::EditGridHeader(Track);
-    // a key column that is an edit column too shares the edit cell's text
-    QVarLengthArray<int, 4> keyEdit(nk, -1);
-    for (int k = 0; k < nk; ++k)
-        for (int c = 0; c < ne && !Track.KeyFields[k].isRowID; ++c)
-            if (Track.EditFields[c].Name == Track.KeyFields[k].Name) keyEdit[k] = c;
-    QVarLengthArray<qint64, 16> cellBytes(ne);
-    QVarLengthArray<TEditFieldItem*, 4> keyItems(nk);
     // the lists' items of a previous load are written over, the rest appended
     auto item = [](TEditFieldSpec& f, qsizetype Row) -> TEditFieldItem& {
         if (Row >= f.Recs.size()) return f.Recs.emplace_back();
@@ -345,11 +333,6 @@ TEditLoadResult LoadEditValues(TSQLite3Database& db, TEditorTrack& Track, const 
     sqlite3_mutex_enter(lock);
     int rc = st->Step();
     while (rc == SQLITE_ROW) {
-        for (int k = 0; k < nk; ++k) {
-            keyItems[k] = &item(Track.KeyFields[k], rows);
-            // let go of the edit cell's text, so that its room is written over
-            if (keyEdit[k] >= 0) keyItems[k]->oldValinDB = QString();
-        }
         // grid row rows + 1: a row of the previous load keeps its room and, when the same, its label
         if (rows + 1 == r.Cells.size()) r.Cells.append(QStringList());
         QStringList& row = r.Cells[rows + 1];
@@ -366,22 +349,18 @@ TEditLoadResult LoadEditValues(TSQLite3Database& db, TEditorTrack& Track, const 
         for (int c = 0; c < ne; ++c) {
             TEditFieldItem& it = item(Track.EditFields[c], rows);
             const int type = sqlite3_column_type(h, nk + c);
-            cellBytes[c] = shown.into(it.oldValinDB, h, nk + c, type);
+            shown.into(it.oldValinDB, h, nk + c, type);
             it.newValEdited = it.oldValinDB;
             it.oldIsNull = type == SQLITE_NULL;
             row.append(it.oldValinDB);
         }
         for (int k = 0; k < nk; ++k) {
-            TEditFieldItem& it = *keyItems[k];
+            TEditFieldSpec& f = Track.KeyFields[k];
+            TEditFieldItem& it = item(f, rows);
             const int type = sqlite3_column_type(h, k);
-            if (keyEdit[k] >= 0) {
-                it.oldValinDB = row[keyEdit[k] + 1];
-                shown.Bytes += cellBytes[keyEdit[k]];
-            } else {
-                shown.into(it.oldValinDB, h, k, type);
-            }
+            shown.into(it.oldValinDB, h, k, type);
             it.oldIsNull = type == SQLITE_NULL;
-            Track.KeyFields[k].oldKeys.append(keyValue(h, k));
+            f.oldKeys.append(keyValue(h, k, type));
         }
         ++rows;
         shown.Bytes += nk + ne + 1;  // separators and the line end
@@ -424,63 +403,56 @@ TEditCommitResult CommitEditScript(TSQLite3Database& db, const TEditorTrack& Tra
     const bool opened = db.Execute(QStringLiteral("SAVEPOINT ") + kSavepoint + u';');
     const QString openError = opened ? QString() : db.LastError();
     bool lost = false;  // the transaction ended under a statement
-    {
-        QHash<QString, std::shared_ptr<TSQLite3Statement>> prepared;
-        for (qsizetype i = 0; i < count; ++i) {
-            TItemOutcome o;
-            if (asBuilt) {
-                const KvdEditTrack::TEditStatement& s = plan[i];
-                o.At = s.ShownAt;
-                o.Size = s.ShownSize;
-                if (!opened) {
-                    o.Error = openError;
-                } else if (lost) {
-                    o.Error = QStringLiteral("Not run: the transaction was rolled back.");
-                } else {
-                    std::shared_ptr<TSQLite3Statement>& st = prepared[s.SQL];
-                    if (!st) st = db.Prepare(s.SQL);
-                    if (!st) {
-                        prepared.remove(s.SQL);
-                        o.Error = db.LastError();
-                    } else {
-                        sqlite3_reset(st->Handle());
-                        sqlite3_clear_bindings(st->Handle());
-                        bool bound = true;
-                        for (int b = 0; b < s.Binds.size(); ++b) bound = bound && bindValue(*st, b + 1, s.Binds[b]);
-                        const int rc = bound ? st->Step() : SQLITE_MISUSE;
-                        if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
-                            o.Error = dbError(db);
-                        } else if (const int n = sqlite3_changes(db.Handle()); n != 1) {
-                            o.Error = QStringLiteral("Changed ") + QString::number(n) + QStringLiteral(" rows instead of 1");
-                        }
-                        sqlite3_reset(st->Handle());
-                    }
-                }
-            } else {
-                o.Shown = texts[i];
-                const QString verb = firstKeyword(o.Shown);
-                if (!opened) {
-                    o.Error = openError;
-                } else if (lost) {
-                    o.Error = QStringLiteral("Not run: the transaction was rolled back.");
-                } else if (endsTransaction(verb)) {
-                    o.Error = QStringLiteral("Not run: the changes are committed in one transaction.");
-                } else if (!db.Execute(o.Shown)) {
-                    o.Error = db.LastError();
-                } else if (mustChangeOneRow(verb)) {
-                    if (const int n = sqlite3_changes(db.Handle()); n != 1)
-                        o.Error = QStringLiteral("Changed ") + QString::number(n) + QStringLiteral(" rows instead of 1");
-                }
-            }
-            if (opened && !lost && sqlite3_get_autocommit(db.Handle())) {
-                lost = true;
-                if (o.Error.isEmpty()) o.Error = QStringLiteral("The transaction was rolled back.");
-            }
-            if (o.Error.isEmpty()) ++r.Succeeded;
-            else ++r.Failed;
-            items.append(std::move(o));
+    // The error of a statement that changed other than one row; empty when it changed one.
+    auto oneRow = [&]() {
+        const int n = sqlite3_changes(db.Handle());
+        return n == 1 ? QString() : QStringLiteral("Changed ") + QString::number(n) + QStringLiteral(" rows instead of 1");
+    };
+    QHash<QString, std::shared_ptr<TSQLite3Statement>> prepared;
+    // A statement of the plan, prepared once per SQL text, with its values bound.
+    auto runBound = [&](const KvdEditTrack::TEditStatement& s) {
+        std::shared_ptr<TSQLite3Statement>& st = prepared[s.SQL];
+        if (!st) st = db.Prepare(s.SQL);
+        if (!st) {
+            prepared.remove(s.SQL);
+            return db.LastError();
         }
+        sqlite3_reset(st->Handle());
+        sqlite3_clear_bindings(st->Handle());
+        bool bound = true;
+        for (int b = 0; b < s.Binds.size(); ++b) bound = bound && bindValue(*st, b + 1, s.Binds[b]);
+        const int rc = bound ? st->Step() : SQLITE_MISUSE;
+        const QString error = rc != SQLITE_DONE && rc != SQLITE_ROW ? dbError(db) : oneRow();
+        sqlite3_reset(st->Handle());
+        return error;
+    };
+    // A statement of the box's own text.
+    auto runText = [&](const QString& SQL) {
+        const QString verb = firstKeyword(SQL);
+        if (endsTransaction(verb)) return QStringLiteral("Not run: the changes are committed in one transaction.");
+        if (!db.Execute(SQL)) return db.LastError();
+        return mustChangeOneRow(verb) ? oneRow() : QString();
+    };
+    for (qsizetype i = 0; i < count; ++i) {
+        TItemOutcome o;
+        if (asBuilt) {
+            o.At = plan[i].ShownAt;
+            o.Size = plan[i].ShownSize;
+        } else {
+            o.Shown = texts[i];
+        }
+        if (!opened) o.Error = openError;
+        else if (lost) o.Error = QStringLiteral("Not run: the transaction was rolled back.");
+        else o.Error = asBuilt ? runBound(plan[i]) : runText(o.Shown);
+        if (opened && !lost && sqlite3_get_autocommit(db.Handle())) {
+            lost = true;
+            if (o.Error.isEmpty()) o.Error = QStringLiteral("The transaction was rolled back.");
+        }
+        if (o.Error.isEmpty()) ++r.Succeeded;
+        else ++r.Failed;
+        items.append(std::move(o));
     }
+    prepared.clear();
     auto rollBack = [&]() {
         if (sqlite3_get_autocommit(db.Handle())) return;
         db.Execute(QStringLiteral("ROLLBACK TO ") + kSavepoint + u';');

@@ -34,25 +34,6 @@ public:
     TStringGrid Grid{2, 2, 1, 1};
 };
 
-// Runs a handler on each key release of the watched object.
-class TKeyUpHook : public QObject {
-public:
-    TKeyUpHook(QObject* parent, std::function<void(int, Qt::KeyboardModifiers)> OnKeyUp)
-        : QObject(parent), fOnKeyUp(std::move(OnKeyUp))
-    {}
-    bool eventFilter(QObject* watched, QEvent* e) override
-    {
-        if (e->type() == QEvent::KeyRelease) {
-            const auto* k = static_cast<QKeyEvent*>(e);
-            fOnKeyUp(k->key(), k->modifiers());
-        }
-        return QObject::eventFilter(watched, e);
-    }
-
-private:
-    std::function<void(int, Qt::KeyboardModifiers)> fOnKeyUp;
-};
-
 QPushButton* commandButton(QWidget* parent, const char* name, const QString& caption, const QString& hint)
 {
     auto* b = new QPushButton(caption, parent);
@@ -140,8 +121,11 @@ void TfrmKvdMain::buildValueEditor()
     // the history is kept by the load, not by Enter
     edtEditorWhere->setInsertPolicy(QComboBox::NoInsert);
     edtEditorWhere->setToolTip(QStringLiteral("Adjust the WHERE clause here to list specific lines to Edit"));
-    edtEditorWhere->lineEdit()->installEventFilter(new TKeyUpHook(
-        edtEditorWhere, [this](int Key, Qt::KeyboardModifiers Shift) { edtEditorWhereKeyUp(Key, Shift); }));
+    edtEditorWhere->lineEdit()->installEventFilter(
+        new kvdmain::TEventHook(edtEditorWhere, QEvent::KeyRelease, [this](QEvent* e) {
+            const auto* k = static_cast<QKeyEvent*>(e);
+            edtEditorWhereKeyUp(k->key(), k->modifiers());
+        }));
     hdr->addWidget(edtEditorWhere, 1);
     btnEditorRefresh = commandButton(pnlEditHdr, "btnEditorRefresh", QStringLiteral(" Refresh Editor"), QString());
     btnEditorSelectTable = commandButton(pnlEditHdr, "btnEditorSelectTable", QString(),

@@ -35,16 +35,18 @@ bool askYesNo(const QString& Header, const QString& Msg, int Seconds);
 // Runs a handler on each event of one type that reaches the watched object.
 class TEventHook : public QObject {
 public:
-    TEventHook(QObject* parent, QEvent::Type Type, std::function<void()> OnEvent)
+    TEventHook(QObject* parent, QEvent::Type Type, std::function<void(QEvent*)> OnEvent)
         : QObject(parent), fType(Type), fOnEvent(std::move(OnEvent)) {}
+    TEventHook(QObject* parent, QEvent::Type Type, std::function<void()> OnEvent)
+        : TEventHook(parent, Type, [f = std::move(OnEvent)](QEvent*) { f(); }) {}
     bool eventFilter(QObject* watched, QEvent* e) override
     {
-        if (e->type() == fType) fOnEvent();
+        if (e->type() == fType) fOnEvent(e);
         return QObject::eventFilter(watched, e);
     }
 
 private:
     QEvent::Type fType;
-    std::function<void()> fOnEvent;
+    std::function<void(QEvent*)> fOnEvent;
 };
 }  // namespace kvdmain
