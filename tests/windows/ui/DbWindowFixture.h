@@ -1,0 +1,134 @@
+#pragma once
+// One offscreen database window for the window tests: a file made from SQL or a copy of
+// Chinook, the window opened on it, every prompt recorded and answered.
+#include "KMessg.h"
+#include "KvdMain.h"
+#include "SynEdit.h"
+#include "TStringGridView.h"
+
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest/QTest>
+#include <functional>
+#include <memory>
+
+#include "SQLiteTestUtil.h"
+#include "testmain.h"
+
+struct DbWindow {
+    QString folder, file;
+    std::unique_ptr<TfrmKvdMain> w;
+    QList<MessgPrompt> prompts;
+    // answers of the modal questions, in turn; none left: lastAnswer
+    QList<MessgAnswer> answers;
+    MessgAnswer lastAnswer = MessgAnswer::No();
+    QStringList inputs;   // answers to InputText, in turn; none left: Cancel
+    QString chosenFile;   // BrowseForFile's answer; empty: Cancel
+    // When set, asked first; an answer with result mrNone and no expiry falls through.
+    std::function<MessgAnswer(const MessgPrompt&)> respond;
+
+    // A window on a new file named after the test, made by SetupSQL.
+    DbWindow(const QString& name, const char* SetupSQL, const QString& openTable = QString())
+    {
+        folder = NewTestFolder(name);
+        file = folder + "/" + name + ".sqlite";
+        {
+            TSQLite3Database db;
+            EXPECT_TRUE(db.Open(file, 0, false, false, false));
+            if (SetupSQL) RawExec(db, SetupSQL);
+        }
+        open(openTable);
+    }
+    // A window on a fresh copy of Chinook (ExtraSQL run on the copy first).
+    static std::unique_ptr<DbWindow> Chinook(const QString& name, const char* ExtraSQL = nullptr,
+                                             const QString& openTable = QString())
+    {
+        return std::unique_ptr<DbWindow>(new DbWindow(name, ExtraSQL, openTable, true));
+    }
+    ~DbWindow()
+    {
+        w.reset();
+        setMessgResponder({});
+    }
+    DbWindow(const DbWindow&) = delete;
+    DbWindow& operator=(const DbWindow&) = delete;
+
+    QString status() const { return w->lblStatus->text(); }
+    // Types SQL into the editor and clicks the run button.
+    void run(const QString& sql, QPushButton* button = nullptr)
+    {
+        w->memQry->SetText(sql);
+        QTest::mouseClick(button ? button : w->btnQry, Qt::LeftButton);
+    }
+    // The results grid's row r (0: the header).
+    QStringList row(int r) const
+    {
+        QStringList l;
+        for (int c = 0; c < w->sgResults->ColCount(); ++c) l << w->sgResults->Cells(c, r);
+        return l;
+    }
+    // What a second connection to the file reads (result CSV).
+    QString read(const QString& sql) const
+    {
+        TSQLite3Database db;
+        if (!db.Open(file, 0, false, false, false)) return QStringLiteral("cannot open");
+        return CSV(db, sql);
+    }
+    QString count(const QString& table) const { return read("SELECT count(*) FROM " + table).trimmed(); }
+    QByteArray bytes() const
+    {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    // header + message of each modal prompt so far
+    QStringList questions() const
+    {
+        QStringList l;
+        for (const MessgPrompt& p : prompts)
+            if (p.modal) l << p.header + p.message;
+        return l;
+    }
+    bool shown(const QString& routine) const
+    {
+        for (const MessgPrompt& p : prompts)
+            if (p.routine == routine) return true;
+        return false;
+    }
+
+private:
+    DbWindow(const QString& name, const char* ExtraSQL, const QString& openTable, bool)
+    {
+        file = ChinookCopy(name);
+        folder = file.section('/', 0, -2);
+        if (ExtraSQL) {
+            TSQLite3Database db;
+            EXPECT_TRUE(db.Open(file, 0, false, false, false));
+            RawExec(db, ExtraSQL);
+        }
+        open(openTable);
+    }
+    void open(const QString& openTable)
+    {
+        setMessgResponder([this](const MessgPrompt& p) { return answer(p); });
+        w = std::make_unique<TfrmKvdMain>();
+        w->Init(file, openTable);
+        w->Show();
+    }
+    MessgAnswer answer(const MessgPrompt& p)
+    {
+        prompts << p;
+        if (respond) {
+            MessgAnswer a = respond(p);
+            if (a.result != mrNone || a.expire) return a;
+        }
+        if (p.routine == "BrowseForFile")
+            return chosenFile.isEmpty() ? MessgAnswer::Cancel() : MessgAnswer::Accept(chosenFile);
+        if (p.routine == "InputText")
+            return inputs.isEmpty() ? MessgAnswer::Cancel() : MessgAnswer::Accept(inputs.takeFirst());
+        if (!p.modal) return MessgAnswer();
+        return answers.isEmpty() ? lastAnswer : answers.takeFirst();
+    }
+};
