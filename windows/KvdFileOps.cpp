@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QTemporaryFile>
+#include <memory>
 #include <sqlite3.h>
 
 namespace {
@@ -156,18 +158,83 @@ TTransferResult RunFileTransfer(const TFileTransfer& T, const TBackupProgressCal
     return r;
 }
 
+namespace {
+// The columns of a table that take values (pragma_table_xinfo's hidden 0), quoted, in order.
+QStringList storedColumns(TSQLite3Database& DB, const QString& Table, const QString& Schema)
+{
+    QStringList cols;
+    std::unique_ptr<TSQLite3Statement> st =
+        DB.Prepare(QStringLiteral("SELECT name FROM pragma_table_xinfo(?1, ?2) WHERE hidden = 0 ORDER BY cid;"));
+    if (!st) return cols;
+    st->BindText(1, Table);
+    st->BindText(2, Schema);
+    while (st->Step() == SQLITE_ROW) cols << QuoteIdent(st->ColumnText(0), false, true);
+    return cols;
+}
+}  // namespace
+
 TFromTableStep FillFromPrevious(TSQLite3Database& DB, const QString& PrevFile, const QString& Table,
                                 const QString& CreateSQL, QString& Error)
 {
+    if (!DB.Execute(QStringLiteral("ATTACH ") + QuoteSQLText(PrevFile) + QStringLiteral(" AS \"PrevUsedDatabase\";"))) {
+        Error = DB.LastError();
+        return TFromTableStep::Attach;
+    }
+    // the pragma does nothing inside a transaction
+    bool fkWas = true;
+    DB.CheckForeignKeys(fkWas);
+    DB.SetForeignKeys(false);
     TFromTableStep failed = TFromTableStep::None;
-    if (!DB.Execute(QStringLiteral("ATTACH ") + QuoteSQLText(PrevFile) + QStringLiteral(" AS \"PrevUsedDatabase\";")))
-        failed = TFromTableStep::Attach;
-    else if (!DB.Execute(CreateSQL))
+    if (!DB.BeginTransaction()) {
         failed = TFromTableStep::Create;
-    else if (!DB.Execute(QStringLiteral("INSERT INTO ") + QuoteIdent(Table, false, true) +
-                         QStringLiteral(" SELECT * FROM \"PrevUsedDatabase\".") + QuoteIdent(Table, false, true) +
-                         QStringLiteral(" WHERE 1;")))
-        failed = TFromTableStep::Import;
-    if (failed != TFromTableStep::None) Error = DB.LastError();
+    } else if (!DB.Execute(CreateSQL)) {
+        failed = TFromTableStep::Create;
+    } else {
+        const QString cols = storedColumns(DB, Table, QStringLiteral("main")).join(u',');
+        if (cols.isEmpty() ||
+            !DB.Execute(QStringLiteral("INSERT INTO \"main\".") + QuoteIdent(Table, false, true) + u'(' + cols +
+                        QStringLiteral(") SELECT ") + cols + QStringLiteral(" FROM \"PrevUsedDatabase\".") +
+                        QuoteIdent(Table, false, true) + QStringLiteral(" WHERE 1;")) ||
+            !DB.Commit())
+            failed = TFromTableStep::Import;
+    }
+    if (failed != TFromTableStep::None) {
+        Error = DB.LastError();
+        if (DB.TransactionOpen()) DB.Rollback();
+    }
+    DB.SetForeignKeys(fkWas);
+    return failed;
+}
+
+TFromTableStep BuildDatabaseFromTable(const QString& NewFile, const QString& PrevFile, const QString& Table,
+                                      const QString& CreateSQL, QString& Error)
+{
+    const QFileInfo target(NewFile);
+    QString building;
+    {
+        QTemporaryFile t(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
+        t.setAutoRemove(false);
+        if (!t.open()) {
+            Error = t.errorString();
+            return TFromTableStep::Open;
+        }
+        building = t.fileName();
+    }
+    TFromTableStep failed = TFromTableStep::None;
+    {
+        TSQLite3Database db;
+        if (!db.Open(building, 0, false, false, false)) {
+            Error = db.LastError();
+            failed = TFromTableStep::Open;
+        } else {
+            failed = FillFromPrevious(db, PrevFile, Table, CreateSQL, Error);
+        }
+        db.Close();
+    }
+    if (failed == TFromTableStep::None && (!RemoveDBFile(NewFile) || !QFile::rename(building, NewFile))) {
+        Error = QStringLiteral("cannot replace ") + NewFile;
+        failed = TFromTableStep::Open;
+    }
+    if (failed != TFromTableStep::None) RemoveDBFile(building);
     return failed;
 }

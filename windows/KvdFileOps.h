@@ -52,9 +52,16 @@ TTransferResult RunFileTransfer(const TFileTransfer& T, const TBackupProgressCal
 
 // ---- a new database holding a table of the previous one ----
 
-enum class TFromTableStep { None, Attach, Create, Import };
+enum class TFromTableStep { None, Open, Attach, Create, Import };
 // On the new file's connection: attaches PrevFile as "PrevUsedDatabase", runs CreateSQL and
-// copies Table's rows from there. Stops at the first failing step and answers it (None when
-// all ran); Error is the connection's last error.
+// copies Table's rows from there (its stored columns by name, so generated ones are left to
+// the new table), in one transaction with foreign-key enforcement off (the parents are not in
+// the new file); the pragma is restored after. Stops at the first failing step and answers it
+// (None when all ran); Error is the connection's last error. PrevUsedDatabase stays attached.
 TFromTableStep FillFromPrevious(TSQLite3Database& DB, const QString& PrevFile, const QString& Table,
                                 const QString& CreateSQL, QString& Error);
+// A new database at NewFile holding Table of PrevFile (FillFromPrevious): built beside it on a
+// connection of its own and moved over NewFile (and its sidecars) only when every step ran, so
+// a failure leaves NewFile as it was. Open: the file could not be made or moved in.
+TFromTableStep BuildDatabaseFromTable(const QString& NewFile, const QString& PrevFile, const QString& Table,
+                                      const QString& CreateSQL, QString& Error);

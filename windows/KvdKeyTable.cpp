@@ -140,13 +140,23 @@ TKeyAction QueryEditorKeyAction(int Key, Qt::KeyboardModifiers Shift, bool PrevS
     if (const TKeyAction c = commentAction(Key, Shift); c != TKeyAction::None) return c;
     if (!ctrlAlone(Shift)) return TKeyAction::WordFinder;
     switch (Key) {
-    case Qt::Key_Up: return PrevShown ? TKeyAction::HistPrev : TKeyAction::KeyNotice;
-    case Qt::Key_Down: return NextShown ? TKeyAction::HistNext : TKeyAction::KeyNotice;
+    case Qt::Key_Up: return PrevShown ? TKeyAction::HistPrev : TKeyAction::None;
+    case Qt::Key_Down: return NextShown ? TKeyAction::HistNext : TKeyAction::None;
     case Qt::Key_Left: return TKeyAction::HistPrev;
     case Qt::Key_Right: return TKeyAction::HistNext;
     case Qt::Key_K:
     case Qt::Key_BracketLeft:
     case Qt::Key_BracketRight: return TKeyAction::CalcValue;
+    // the editor's own keys get no notice
+    case Qt::Key_A:
+    case Qt::Key_C:
+    case Qt::Key_V:
+    case Qt::Key_X:
+    case Qt::Key_Z:
+    case Qt::Key_Y:
+    case Qt::Key_Space:
+    case Qt::Key_Home:
+    case Qt::Key_End: return TKeyAction::None;
     default: return TKeyAction::KeyNotice;
     }
 }

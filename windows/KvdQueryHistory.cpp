@@ -99,8 +99,13 @@ QString HistoryKey(const QString& Text)
 int HistoryCutLine(int LineCount, int MaxLines, const std::function<QString(int)>& Line)
 {
     if (LineCount <= MaxLines) return -1;
-    int cut = MaxLines - 1;
-    while (cut > 9 && !Trim(Line(cut)).isEmpty()) --cut;
+    // an entry ends at the empty line above its separator
+    const QString sep = QString::fromUtf16(HistorySeparator);
+    int cut = -1;
+    for (int i = 0; i + 1 < LineCount; ++i) {
+        if (cut >= 0 && i > MaxLines) break;
+        if (Trim(Line(i)).isEmpty() && Trim(Line(i + 1)) == sep) cut = i;
+    }
     return cut;
 }
 

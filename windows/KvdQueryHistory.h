@@ -49,16 +49,16 @@ inline constexpr char16_t HistorySeparator[] = u"-------------";
 QString HistoryTopText(const QString& PageText, const QString& Text);
 
 // The line from which a page of LineCount lines is cut to at most MaxLines (Line gives a line's
-// text): the first empty line upwards from line MaxLines - 1, not above line 9; -1: no cut.
+// text): the end of the last whole entry that fits (the empty line above its separator), the
+// newest entry kept whole when it alone is longer; -1: no cut (also for a page of one entry).
 int HistoryCutLine(int LineCount, int MaxLines, const std::function<QString(int)>& Line);
 
 // Adds a successful run to the top of the page (Text, "", separator, "") unless its key occurs
-// in the page's text already, then cuts the page to at most MaxLines lines at an empty line.
+// in the page's text already, then cuts the page to at most MaxLines lines at an entry's end.
 // True when the page changed.
 bool AddToHistoryPage(TStringList& Page, const QString& Text, int MaxLines);
 
-// Cuts Page when it holds more than MaxLines lines: at the first empty line upwards from line
-// MaxLines - 1, not above line 9. True when lines were deleted.
+// Cuts Page when it holds more than MaxLines lines, at HistoryCutLine. True when lines were deleted.
 bool CutHistoryPage(TStringList& Page, int MaxLines);
 
 // The entry around character position Pos of the page's text (lines joined by CR LF): the

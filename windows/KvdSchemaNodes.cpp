@@ -143,6 +143,12 @@ int FillSchemaNodes(TSQLite3Database& DB, int Mode, TDBObjRecs& Nodes, const TSc
         return 0;
     for (int s = 0; s < schemas.Count(); ++s) {
         const QString S = schemas[s];
+        // the library opens temp for its own reads of it: shown only once it holds something
+        QString tempRows;
+        if (S.compare(QLatin1String("temp"), Qt::CaseInsensitive) == 0 &&
+            DB.QuerySingleValue(tempRows, QStringLiteral("SELECT count(*) FROM sqlite_temp_master;")) &&
+            tempRows == QLatin1String("0"))
+            continue;
         const int schemaNode = int(Nodes.size());
         addNode(Nodes, -1, S, 0, S, QString());
         const QString M = MasterTableFor(S);

@@ -335,6 +335,18 @@ TCellPaint IndicesCellPaint(int ACol, int ARow, const QString& Type, const QStri
     return p;
 }
 
+QString CellShownText(const TCellPaint& P)
+{
+    QStringList lines;
+    for (int k = 0; k < std::max(P.Lines.size(), P.Labels.size()); ++k) {
+        const QString label = k < P.Labels.size() ? P.Labels[k].s.trimmed() : QString();
+        const QString text = k < P.Lines.size() ? P.Lines[k].s.trimmed() : QString();
+        const QString l = label.isEmpty() ? text : text.isEmpty() ? label : label + u' ' + text;
+        if (!l.isEmpty()) lines << l;
+    }
+    return lines.join(QStringLiteral("\r\n"));
+}
+
 QString HeaderText(const QString& S)
 {
     const qsizetype u = S.indexOf(u'_');

@@ -58,6 +58,8 @@ int IndicesCellBack(int ARow, bool Highlighted, const QString& Shown, const QStr
 TCellPaint IndicesCellPaint(int ACol, int ARow, const QString& Type, const QString& Name, const QString& SQL, int H);
 // The header text up to its first "_" after the first character.
 QString HeaderText(const QString& S);
+// The text a cell shows, as a copy takes it: its lines with their labels, one line each.
+QString CellShownText(const TCellPaint& P);
 
 // Schema SQL as the objects grid holds it (line breaks as blanks) back into lines.
 QString ExpandSchemaSQL(const QString& S);

@@ -14,6 +14,8 @@
 
 #include <QRegularExpression>
 #include <exception>
+#include <memory>
+#include <sqlite3.h>
 
 namespace KvdTableOps {
 
@@ -504,6 +506,22 @@ TObjectRun AddObject(TSQLite3Database& DB, const QString& What, const QString& S
     return r;
 }
 
+namespace {
+// 1: the index or trigger is in Schema's master table (names compared as SQLite does); 0: it
+// is not; -1: the look-up failed.
+int objectStored(TSQLite3Database& DB, const TObjectCommand& Cmd, const QString& Schema)
+{
+    std::unique_ptr<TSQLite3Statement> st =
+        DB.Prepare(QStringLiteral("SELECT 1 FROM ") + QuoteIdent(CommandSchema(Schema), false, true) +
+                   QStringLiteral(".sqlite_master WHERE type = ?1 AND name = ?2 COLLATE NOCASE;"));
+    if (!st) return -1;
+    st->BindText(1, Cmd.Word().toLower());
+    st->BindText(2, Cmd.Name);
+    const int rc = st->Step();
+    return rc == SQLITE_ROW ? 1 : rc == SQLITE_DONE ? 0 : -1;
+}
+}  // namespace
+
 TObjectRun RemoveObject(TSQLite3Database& DB, const TObjectCommand& Cmd, const QString& Table,
                         const QString& Schema, const TObjectPorts& Ports)
 {
@@ -516,6 +534,12 @@ TObjectRun RemoveObject(TSQLite3Database& DB, const TObjectCommand& Cmd, const Q
                                  30))
         return r;
     say(Ports, QStringLiteral("Removing ") + K + QStringLiteral("..."));
+    // gone meanwhile: the DROP's IF EXISTS would call that a success
+    if (const int stored = objectStored(DB, Cmd, Schema); stored <= 0) {
+        r.Status = stored < 0 ? DB.LastError()
+                              : QStringLiteral("DB Error: no such ") + Cmd.Word().toLower() + QStringLiteral(": ") + Cmd.Name;
+        return r;
+    }
     r.Ok = DB.Execute(drop);
     r.Status = r.Ok ? K + QStringLiteral(" Removed Success.") : DB.LastError();
     return r;

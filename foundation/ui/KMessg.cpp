@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -542,12 +543,34 @@ struct ModalWindow {
 };
 }
 
+namespace {
+// Gives the activation back at once where a platform activates a notice anyway.
+class TNoticeActivation : public QObject {
+public:
+    TNoticeActivation(QWidget* Notice, QWidget* Active) : QObject(Notice), fActive(Active) {}
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::WindowActivate && fActive && fActive->isVisible()) fActive->activateWindow();
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    QPointer<QWidget> fActive;
+};
+}  // namespace
+
 TKMessg* ShowNotice(const QString& Header, const QString& Msg, int Seconds, bool ButtonsVisible)
 {
     g_pendingItems = nullptr;
     TKMessg* f = CreateMessgForm(Header, Msg, Seconds, false, false, false, false, false, false);
     f->SetmodalMode(false);
     f->SetbtnsVisible(ButtonsVisible);
+    // a tool window shown without activation: the window in use keeps the focus and its keys
+    f->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
+    f->setAttribute(Qt::WA_ShowWithoutActivating);
+    f->setFocusPolicy(Qt::NoFocus);
+    for (QWidget* w : f->findChildren<QWidget*>()) w->setFocusPolicy(Qt::NoFocus);
+    if (QWidget* active = QApplication::activeWindow()) f->installEventFilter(new TNoticeActivation(f, active));
     f->Show();
     MessgAnswer ignored;
     AskMessgResponder(f->Prompt(QStringLiteral("ShowNotice")), ignored);

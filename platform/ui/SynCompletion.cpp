@@ -285,8 +285,24 @@ bool TSynCompletionProposal::Refilter()
         return false;
     }
     FModel->SetRows(rows);
-    SetCurrentRow(0);
+    // a word typed in full picks its own item: the same case first, else any case
+    int pick = 0, best = 0;
+    for (int k = 0; k < int(rows.size()) && best < 2; ++k)
+        if (const int m = matchOf(FInsertList[rows[k]], word); m > best) {
+            best = m;
+            pick = k;
+        }
+    SetCurrentRow(pick);
     return true;
+}
+
+int TSynCompletionProposal::matchOf(const QString& Insert, const QString& Word)
+{
+    QStringView v(Insert);
+    while (!v.isEmpty() && v.back().isSpace()) v.chop(1);
+    if (Word.isEmpty() || v.size() != Word.size()) return 0;
+    if (v == Word) return 2;
+    return v.compare(Word, Qt::CaseInsensitive) == 0 ? 1 : 0;
 }
 
 void TSynCompletionProposal::Place()
@@ -356,6 +372,15 @@ bool TSynCompletionProposal::Complete()
     return true;
 }
 
+bool TSynCompletionProposal::typedInFull() const
+{
+    if (!FEditor || FStart < 0) return false;
+    const QString word = CurrentWord(FEditor);
+    for (int i : FModel->Rows)
+        if (i < FInsertList.Count() && matchOf(FInsertList[i], word) == 2) return true;
+    return false;
+}
+
 void TSynCompletionProposal::TriggerTimeout()
 {
     if (!FEditor || !FEditor->isVisible() || Active()) return;
@@ -412,9 +437,11 @@ bool TSynCompletionProposal::eventFilter(QObject* Watched, QEvent* Event)
         return true;
     default: break;
     }
-    // an end-of-token character completes, then goes in itself
+    // an end-of-token character completes, then goes in itself; a word that already is an
+    // item's text stays as typed
     if (!k->text().isEmpty() && EndOfTokenChr.contains(k->text().front())) {
-        Complete();
+        if (typedInFull()) Cancel();
+        else Complete();
         return false;
     }
     // any other key edits first, then the list follows the word

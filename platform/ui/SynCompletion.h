@@ -79,6 +79,10 @@ private:
     int WordStart(TSynEdit* Ed) const;
     QString CurrentWord(TSynEdit* Ed) const;
     bool Refilter();
+    // 2: Insert (its trailing blanks left out) is Word; 1: it is Word in another case; else 0.
+    static int matchOf(const QString& Insert, const QString& Word);
+    // The word before the caret is exactly the insert text of a shown item.
+    bool typedInFull() const;
     void Place();
     void TriggerTimeout();
 

@@ -59,9 +59,9 @@ TEST(KeyTable, QueryEditorKeys)
     };
     const Case cases[] = {
         {Qt::Key_Up, Ctrl, true, false, TKeyAction::HistPrev},
-        {Qt::Key_Up, Ctrl, false, true, TKeyAction::KeyNotice},
+        {Qt::Key_Up, Ctrl, false, true, TKeyAction::None},
         {Qt::Key_Down, Ctrl, false, true, TKeyAction::HistNext},
-        {Qt::Key_Down, Ctrl, true, false, TKeyAction::KeyNotice},
+        {Qt::Key_Down, Ctrl, true, false, TKeyAction::None},
         {Qt::Key_Up, Ctrl | Pad, true, true, TKeyAction::HistPrev},   // the keypad flag never counts
         {Qt::Key_Left, Ctrl, false, false, TKeyAction::HistPrev},
         {Qt::Key_Right, Ctrl, false, false, TKeyAction::HistNext},
@@ -80,8 +80,18 @@ TEST(KeyTable, QueryEditorKeys)
         {Qt::Key_Asterisk, CtrlShift, false, false, TKeyAction::RemoveBlockComment},
         {Qt::Key_Question, CtrlShift, false, false, TKeyAction::RemoveBlockComment},
         {Qt::Key_8, CtrlShift, false, false, TKeyAction::RemoveBlockComment},
-        {Qt::Key_C, Ctrl, false, false, TKeyAction::KeyNotice},
+        // the editor's own keys get no notice, others do
+        {Qt::Key_A, Ctrl, false, false, TKeyAction::None},
+        {Qt::Key_C, Ctrl, false, false, TKeyAction::None},
+        {Qt::Key_V, Ctrl, false, false, TKeyAction::None},
+        {Qt::Key_X, Ctrl, false, false, TKeyAction::None},
+        {Qt::Key_Z, Ctrl, false, false, TKeyAction::None},
+        {Qt::Key_Y, Ctrl, false, false, TKeyAction::None},
+        {Qt::Key_Space, Ctrl, false, false, TKeyAction::None},
+        {Qt::Key_Home, Ctrl, false, false, TKeyAction::None},
+        {Qt::Key_End, Ctrl, false, false, TKeyAction::None},
         {Qt::Key_T, Ctrl, false, false, TKeyAction::KeyNotice},
+        {Qt::Key_J, Ctrl, false, false, TKeyAction::KeyNotice},
         // "Ctrl alone": with Alt or Meta it is no Ctrl key
         {Qt::Key_Minus, Ctrl | Qt::AltModifier, false, false, TKeyAction::WordFinder},
         {Qt::Key_C, Ctrl | Qt::MetaModifier, false, false, TKeyAction::WordFinder},

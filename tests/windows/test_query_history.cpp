@@ -146,22 +146,38 @@ TEST(HistoryPage, AddsNewKeysOnTopAndNothingForAKnownKey)
     EXPECT_EQ(p[4], "SELECT 10");
 }
 
-TEST(HistoryPage, CutFallsOnAnEmptyLineButNotAboveLineNine)
+TEST(HistoryPage, CutDropsOlderEntriesWhole)
 {
-    struct Case { int lines; int emptyLine; int maxLines; int remain; };
+    // a page of entries of the given line counts, newest first, each followed by "", separator, ""
+    auto pageOf = [](const QList<int>& Sizes) {
+        TStringList p;
+        for (int e = 0; e < Sizes.size(); ++e) {
+            for (int l = 0; l < Sizes[e]; ++l) p.Add(QStringLiteral("e%1 l%2").arg(e).arg(l));
+            for (const QString& l : {QString(), QString::fromUtf16(HistorySeparator), QString()}) p.Add(l);
+        }
+        return p;
+    };
+    struct Case { const char* name; QList<int> sizes; int maxLines; int remain; };
     const Case cases[] = {
-        {14, -1, 10, 9},    // lines 9-13 hold text
-        {20, 11, 14, 11},   // the empty line 11 is the cut
-        {20, 5, 14, 9},     // an empty line above 9 does not count
-        {14, -1, 14, 14},   // not over the limit
+        {"not over the limit", {2, 2}, 10, 10},
+        {"the older entry goes whole", {2, 6}, 10, 2},
+        {"as many as fit", {1, 1, 1, 1, 1}, 15, 13},
+        {"the newest entry is longer than the limit: kept whole", {14, 3}, 10, 14},
+        {"an entry with an empty line inside is not split", {5, 2}, 9, 5},
     };
     for (const Case& c : cases) {
-        TStringList p;
-        for (int i = 0; i < c.lines; ++i) p.Add(i == c.emptyLine ? QStringLiteral("  ") : QStringLiteral("l%1").arg(i));
-        EXPECT_EQ(CutHistoryPage(p, c.maxLines), c.remain < c.lines);
-        EXPECT_EQ(p.Count(), c.remain) << c.lines << "/" << c.maxLines;
-        EXPECT_EQ(p[c.remain - 1], c.remain - 1 == c.emptyLine ? "  " : QStringLiteral("l%1").arg(c.remain - 1));
+        TStringList p = pageOf(c.sizes);
+        if (QByteArray(c.name).contains("inside")) p[2] = "  ";
+        const int lines = p.Count();
+        EXPECT_EQ(CutHistoryPage(p, c.maxLines), c.remain < lines) << c.name;
+        EXPECT_EQ(p.Count(), c.remain) << c.name;
+        EXPECT_TRUE(p[c.remain - 1].startsWith("e") || c.remain == lines) << c.name;
     }
+    // a page of one entry and no separator is never cut
+    TStringList one;
+    for (int i = 0; i < 30; ++i) one.Add(i % 3 ? QStringLiteral("x") : QString());
+    EXPECT_FALSE(CutHistoryPage(one, 10));
+    EXPECT_EQ(one.Count(), 30);
 
     // a new entry on a full page: the oldest go at an entry's end
     TStringList full;

@@ -262,6 +262,12 @@ TEST(SchemaNodes, SchemasAttachedAndTemp)
     EXPECT_EQ(f.count, 3);
     // schema nodes select nothing
     EXPECT_FALSE(KvdSchemaNodes::FocusSelects(f.at("temp", "temp", 0), "t", "", false));
+    // temp opened by a read and empty again: not shown
+    RawExec(*db, "DROP VIEW tv; DROP TABLE tt;");
+    QString n;
+    ASSERT_TRUE(db->QuerySingleValue(n, "SELECT name FROM pragma_database_list WHERE name = 'temp'"));
+    ASSERT_EQ(n, "temp");
+    EXPECT_EQ(Fill(*db).schemas(), QStringList({"main", "aux"}));
 }
 
 TEST(SchemaNodes, FocusRule)

@@ -9,6 +9,7 @@
 #include "KvdSQLHiliter.h"
 #include "SynCompletion.h"
 #include "StdTools.h"
+#include "StdToolsGrid.h"
 #include "SynEdit.h"
 #include "SynSQLLexer.h"
 #include "TMenuItem.h"
@@ -184,10 +185,11 @@ bool TfrmKvdMain::OpenDB()
         SetStatus(QStringLiteral("Error opening Databse - Prior Query in Progress"));
         return false;
     }
-    // 1
+    // 1: nothing of the file open until now stays on show
     SetStatus(QStringLiteral("Opening Database..."));
     PushQueryText(memQry->Text(), false);
     memQry->Clear();
+    clearFileViews();
     // 2
     if (sqlFile.isEmpty()) {
         SetStatus(QStringLiteral("No Database to load."));
@@ -224,8 +226,10 @@ bool TfrmKvdMain::OpenDB()
     applyCfg(c);
     // 10
     RefreshSchema();
-    // 11
+    // 11: the owner maps the file to this window from now on
+    const QString before = LastDB;
     LastDB = sqlFile;
+    if (!before.isEmpty() && !SameDBFile(before, sqlFile)) SysCallback(4, sqlFile, QString(), 0, 0);
     SetCaption(QStringLiteral("Database: ") + EntryNameOnly(sqlFile) + QStringLiteral("  in  [ ") +
                EntryFolderPart(sqlFile) + QStringLiteral(" ]"));
     // 12
@@ -240,6 +244,24 @@ bool TfrmKvdMain::OpenDB()
         se->setValue(GetListInt(cfg, QStringLiteral("dbs_") + se->objectName(), se->value(), se->minimum(),
                                 se->maximum()));
     return true;
+}
+
+void TfrmKvdMain::clearFileViews()
+{
+    ClearGrid(*sgResults, true, false);
+    keepResultFacts({}, {});
+    fLastSuccQry.clear();
+    fSelectedEnumerationLost = true;
+    mnuResultsMakeView1->setEnabled(false);
+    mmnuResultsMakeView->setEnabled(false);
+    fEditTrack = TEditorTrack();
+    fEditShown = {};
+    ClearGrid(*sgEditor, true, false);
+    memEditScript->Clear();
+    pnlEditor->hide();
+    pnlEditHdr->hide();
+    ClearGrid(*sgFields, false, false);
+    ClearGrid(*sgIndices, true, false);
 }
 
 int TfrmKvdMain::SysCallback(int evKind, const QString& sPar1, const QString& sPar2, int iPar1, int iPar2)

@@ -40,7 +40,9 @@ class TStringGridView;
 class TSynEdit;
 class TSynSQLSyn;
 
-// The owner callback of a database window.
+// The owner callback of a database window. Kinds: -1 being destroyed, 0 pick and open a file,
+// 1 open sPar1 in a window of its own, 2 show sPar1 in the file manager, 3 show the project
+// window, 4 this window now works on the file sPar1.
 using TSysCallbackEvent = std::function<int(TForm* Sender, int eventKind, const QString& sPar1, const QString& sPar2,
                                             int iPar1, int iPar2)>;
 
@@ -633,6 +635,7 @@ public:
 protected:
     void KeyUp(int& Key, Qt::KeyboardModifiers Shift) override;
     void resizeEvent(QResizeEvent* e) override;
+    void changeEvent(QEvent* e) override;
 
 private:
     void buildLayout();
@@ -644,6 +647,8 @@ private:
     void QueryProgress(TSQLite3Database* Sender, qint64 iDone, qint64 iTotal, bool& cancelled);
     bool CheckQueryKind(QString& SQL, bool& IsRowQuery, bool& IsSchemaChange, bool AskConfirm);
     void EndQueryProgress();
+    // While the connection runs a statement: the busy status, and true (the caller does nothing).
+    bool busyRefused();
     // Run on the connection with the query progress window (Cancel interrupts it), closed afterwards.
     bool runUnderQueryProgress(const std::function<bool()>& Run);
     void CloseQueryPrep();
@@ -668,7 +673,13 @@ private:
     void ReadPragmaValues();
     void BuildAttachedMenu();
     void updateLanguageSupport();
+    // The shared completion lists get this window's words again (the ones its last schema
+    // refresh gave), unless they hold them already.
+    void takeCompletionWords();
+    TStringList fComplItems, fComplInserts;
     void saveSteps();
+    // Empties what shows the open file's data: results, value editor, fields and objects grids.
+    void clearFileViews();
     void applyCfg(const TKvdMainCfg& c);
     void mnuQryShowGutter1Click();
     void mnuQryWordWrap1Click();

@@ -280,6 +280,7 @@ void TfrmKvdMain::takeEditorTable()
 
 void TfrmKvdMain::btnEditorRefreshClick()
 {
+    if (busyRefused()) return;
     ++fEditLoads;
     TEditPorts ports = editPorts();
     if (!ConfirmEditReload(fEditTrack, memEditScript->Text(), ports)) return;

@@ -7,6 +7,7 @@
 #include "KvdFileOps.h"
 #include "KvdSQLTemplates.h"
 #include "KvdProjects.h"
+#include "StdSQLite3Schema.h"
 #include "StdTools.h"
 #include "TMenuItem.h"
 
@@ -243,35 +244,40 @@ void TfrmKvdMain::mnuDBCreateNewFromTable1Click()
     if (create.isEmpty() || sqlFile.isEmpty()) return;
     const QString name = SaveDBDialog(sqlFile);
     if (name.isEmpty()) return;
-    // 3: no file a window holds is replaced; another goes with its sidecars
+    // 3: no file a window holds is replaced
     const QString prev = sqlFile, table = curTable;
     if (refuseHeldTarget(name, false)) return;
-    if (!RemoveDBFile(name)) {
+    // 4-6: the new file is made whole before the window moves to it; a failure leaves the
+    // window, its tree and the chosen file as they were
+    QString err;
+    switch (BuildDatabaseFromTable(name, prev, table, create, err)) {
+    case TFromTableStep::None:
+        break;
+    case TFromTableStep::Open:
         SetStatus(kAccessRights);
+        return;
+    case TFromTableStep::Attach:
+        SetStatus(QStringLiteral("Error linking to Previous Database - Please check folder access rights."));
+        return;
+    case TFromTableStep::Create:
+        SetStatus(QStringLiteral("Error Creating Table \"") + table + QStringLiteral("\": ") + err);
+        return;
+    case TFromTableStep::Import:
+        SetStatus(QStringLiteral("Error Importing Table \"") + table + QStringLiteral("\": ") + err);
         return;
     }
     sqlFile = name;
     if (!OpenDB()) {
+        sqlFile = prev;
+        OpenDB();
         SetStatus(kAccessRights);
         return;
     }
-    // 4-6
     SetStatus(QStringLiteral("New Database Saved and Opened."));
-    QString err;
-    switch (FillFromPrevious(*sql, prev, table, create, err)) {
-    case TFromTableStep::None:
-        RefreshSchema();
-        break;
-    case TFromTableStep::Attach:
+    // the previous file stays at hand under its schema name
+    if (!sql->Execute(QStringLiteral("ATTACH ") + QuoteSQLText(prev) + QStringLiteral(" AS \"PrevUsedDatabase\";")))
         SetStatus(QStringLiteral("Error linking to Previous Database - Please check folder access rights."));
-        break;
-    case TFromTableStep::Create:
-        SetStatus(QStringLiteral("Error Creating Table \"") + table + QStringLiteral("\": ") + err);
-        break;
-    case TFromTableStep::Import:
-        SetStatus(QStringLiteral("Error Importing Table \"") + table + QStringLiteral("\": ") + err);
-        break;
-    }
+    RefreshSchema();
 }
 
 void TfrmKvdMain::buildFileCommands()

@@ -92,7 +92,8 @@ void TfrmKvdMain::buildSchemaMenus()
     for (TMenuItem* m : {mnuTableColumns1, mnuTableIndices1, mnuTableTriggers1}) m->setEnabled(true);
     mnuTableDesignEdit1 =
         fixedItem(t, QStringLiteral("Design / Edit"), 35, 0, [this](QObject*) { btnTableAlterClick(); });
-    fixedItem(t, QStringLiteral("View Table Structure      [ Ctrl + T ]"), -1);
+    fixedItem(t, QStringLiteral("View Table Structure      [ Ctrl + T ]"), -1, 0,
+              [this](QObject* s) { mmnuViewAnalysis1Click(s); });
 }
 
 TNotifyEvent TfrmKvdMain::menuHandler(const TMenuSpec& Spec)
@@ -121,6 +122,10 @@ TNotifyEvent TfrmKvdMain::menuHandler(const TMenuSpec& Spec)
         return [this](QObject*) { btnSQLNewTableClick(); };
     case TMenuHandler::CreateTableFromDesigner:
         return [this](QObject* s) { mnuCreateTableFromDesigner1Click(s); };
+    case TMenuHandler::ResultsMakeView:
+        return [this](QObject* s) { mnuResultsMakeView1Click(s); };
+    case TMenuHandler::ViewAnalysis:
+        return [this](QObject* s) { mmnuViewAnalysis1Click(s); };
     default:
         return {};
     }

@@ -210,6 +210,14 @@ bool TfrmKvdMain::runRowsToGrid(const QString& SQL, qint64& RowsRead, bool& Cut)
     return true;
 }
 
+bool TfrmKvdMain::busyRefused()
+{
+    if (!sql->IsBusy()) return false;
+    // the running statement keeps its progress window and Cancel
+    SetStatus(QStringLiteral("Error: Busy executing a prior Query..."));
+    return true;
+}
+
 void TfrmKvdMain::btnQryClick(QObject* Sender)
 {
     // 1
@@ -219,10 +227,7 @@ void TfrmKvdMain::btnQryClick(QObject* Sender)
     const int col = cur.isValid() ? cur.column() : 0;
     sgResults->SetRowCount(2);
     // 2
-    if (sql->IsBusy()) {
-        SetStatus(QStringLiteral("Error: Busy executing a prior Query..."));
-        return;
-    }
+    if (busyRefused()) return;
     // 3-5
     ClearGrid(*sgResults, true, false);
     keepResultFacts({}, {});
@@ -280,7 +285,7 @@ void TfrmKvdMain::btnQryClick(QObject* Sender)
 
 void TfrmKvdMain::RunQueryToResults(const QString& SQL, bool SwitchToResults)
 {
-    if (SQL.trimmed().isEmpty()) return;
+    if (SQL.trimmed().isEmpty() || busyRefused()) return;
     CloseQueryPrep();
     EndQueryProgress();
     fShowProgress = true;
@@ -300,7 +305,7 @@ void TfrmKvdMain::QuickQueryTable(const QString& TableName, const QString& Schem
                                   bool ForceShowInEditor)
 {
     // 1-4
-    if (TableName.isEmpty()) return;
+    if (TableName.isEmpty() || busyRefused()) return;
     const TQuickQuery X = QuickQueryOf(TableName, SchemaName, LimitClause(0));
     const bool toEditor = EditorTakesQuickQuery(memQry->Text(), X, ForceShowInEditor);
     // 5
@@ -336,6 +341,8 @@ void TfrmKvdMain::QuickQueryTable(const QString& TableName, const QString& Schem
 
 void TfrmKvdMain::RefreshSchema()
 {
+    // the tree stays as it is while a statement runs
+    if (busyRefused()) return;
     // 1
     fQryLimit = ConfigGetInt(QStringLiteral("QryLimit"), 1000, 10, 100000);
     fEdtLimit = ConfigGetInt(QStringLiteral("EdtLimit"), 200, 10, 10000);
@@ -361,5 +368,26 @@ void TfrmKvdMain::updateLanguageSupport()
     if (!frmKvdSQLHilite) return;
     frmKvdSQLHilite->SynCompletion->AddEditor(memQry);
     frmKvdSQLHilite->SynComplHist->AddEditor(memHist);
-    frmKvdSQLHilite->updateSQLCodeCompHilite(SQLSyn1, frmKvdSQLHilite->SynCompletion, sql.get(), true, true, true);
+    TSynCompletionProposal* c = frmKvdSQLHilite->SynCompletion;
+    frmKvdSQLHilite->updateSQLCodeCompHilite(SQLSyn1, c, sql.get(), true, true, true);
+    // kept for the times this window becomes the active one again
+    fComplItems = c->ItemList();
+    fComplInserts = c->InsertList();
+    frmKvdSQLHilite->CompletionOwner = this;
+}
+
+void TfrmKvdMain::takeCompletionWords()
+{
+    if (!frmKvdSQLHilite || frmKvdSQLHilite->CompletionOwner == this || fComplInserts.Count() == 0) return;
+    TSynCompletionProposal* c = frmKvdSQLHilite->SynCompletion;
+    c->Cancel();
+    c->ItemList() = fComplItems;
+    c->InsertList() = fComplInserts;
+    frmKvdSQLHilite->CompletionOwner = this;
+}
+
+void TfrmKvdMain::changeEvent(QEvent* e)
+{
+    TKForm::changeEvent(e);
+    if (e->type() == QEvent::ActivationChange && isActiveWindow()) takeCompletionWords();
 }

@@ -19,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMetaMethod>
 #include <QPainter>
@@ -107,6 +108,30 @@ void setCurrentCell(TStringGridView* v, int ACol, int ARow)
     TStringGridModel* m = v->GridModel();
     v->setCurrentIndex(m->index(ARow - m->RowOffset(), ACol - m->ColOffset()));
 }
+// Ctrl+C in a grid of the page copies what the current cell shows.
+class TShownCopyHook : public QObject {
+public:
+    TShownCopyHook(TStringGridView* View, std::function<QString(int, int)> Shown)
+        : QObject(View), fView(View), fShown(std::move(Shown)) {}
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() != QEvent::KeyPress && e->type() != QEvent::ShortcutOverride)
+            return QObject::eventFilter(watched, e);
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (!k->matches(QKeySequence::Copy)) return QObject::eventFilter(watched, e);
+        k->accept();
+        if (e->type() == QEvent::KeyPress) {
+            const QModelIndex i = fView->currentIndex();
+            TStringGridModel* m = fView->GridModel();
+            if (i.isValid()) SetClipboardText(fShown(m->GridCol(i.column()), m->GridRow(i.row())));
+        }
+        return true;
+    }
+
+private:
+    TStringGridView* fView;
+    std::function<QString(int, int)> fShown;
+};
 } // namespace
 
 void TfrmKvdMain::buildTablePage()
@@ -199,6 +224,15 @@ void TfrmKvdMain::buildTablePage()
         sgIndicesDrawCell(c, col, row, r, s);
     };
     sgIndicesView->OnSelectCell = [this](int col, int row) { sgIndicesSelectCell(col, row); };
+    sgFieldsView->installEventFilter(new TShownCopyHook(sgFieldsView, [this](int c, int r) {
+        return CellShownText(FieldsCellPaint(c, r, sgFields->Cells(c, r), sgFields->RowHeights(r)));
+    }));
+    sgIndicesView->installEventFilter(new TShownCopyHook(sgIndicesView, [this](int c, int r) {
+        // the type stands letter by letter in its narrow column
+        if (c == 0 && r > 0) return sgIndices->Cells(0, r).toUpper();
+        return CellShownText(IndicesCellPaint(c, r, sgIndices->Cells(0, r), sgIndices->Cells(1, r),
+                                              sgIndices->Cells(2, r), sgIndices->RowHeights(r)));
+    }));
     lay->addWidget(info);
     lay->addWidget(sgFieldsView, 1);
     lay->addWidget(sgIndicesView);
@@ -212,6 +246,7 @@ void TfrmKvdMain::buildTablePage()
 
 void TfrmKvdMain::SelectTable(const QString& newTableName, const QString& schemaDBName)
 {
+    if (busyRefused()) return;
     // 1
     sgFields->BeginUpdate();
     sgFields->SetColCount(6);
@@ -321,7 +356,7 @@ void TfrmKvdMain::ShowRowCountInfo()
 
 void TfrmKvdMain::btnTableSizeCCClick()
 {
-    if (curTable.isEmpty()) return;
+    if (curTable.isEmpty() || busyRefused()) return;
     // 1-2
     CloseQueryPrep();
     fShowProgress = true;

@@ -876,6 +876,12 @@ int TfrmKvdOview::dbsIndexOfWindow(const TForm* Window) const
     return -1;
 }
 
+void TfrmKvdOview::sortDBWindows()
+{
+    std::stable_sort(fDBs.begin(), fDBs.end(),
+                     [](const TDBWindowRef& a, const TDBWindowRef& b) { return CompareTextASCII(a.File, b.File) < 0; });
+}
+
 QString TfrmKvdOview::listedEntry(const QString& Entry) const
 {
     const int i = IndexOfDBEntry(fDBFiles, Entry);
@@ -935,8 +941,7 @@ void TfrmKvdOview::openDBAndList(const QString& Entry, bool SaveList)
     } else {
         auto* nw = new TfrmKvdMain();
         fDBs.append({file, nw});
-        std::stable_sort(fDBs.begin(), fDBs.end(),
-                         [](const TDBWindowRef& a, const TDBWindowRef& b) { return CompareTextASCII(a.File, b.File) < 0; });
+        sortDBWindows();
         TApplication::SetWindowShowHint(nw, ShowTooltips());
         nw->fSysCallback = [this](TForm* Sender, int k, const QString& a, const QString& b, int i1, int i2) {
             return sysNotify(Sender, k, a, b, i1, i2);

@@ -269,6 +269,8 @@ private:
     QString selectedProject() const;
     bool hasWindow(const QString& File) const;
     int dbsIndexOfWindow(const TForm* Window) const;
+    // fDBs in file-name order, as it is searched.
+    void sortDBWindows();
     void openDBAndList(const QString& Entry, bool SaveList);
     // The entry as listed when the list holds the same one, else made absolute.
     QString listedEntry(const QString& Entry) const;

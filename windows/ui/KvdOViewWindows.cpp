@@ -54,6 +54,13 @@ int TfrmKvdOview::sysNotify(TForm* Sender, int eventKind, const QString& sPar1, 
     case 2:
         ShowInExplorer(sPar1, 1);
         break;
+    case 4:
+        // the window moved to another file: the old one may open a window of its own
+        fDBs[i].File = sPar1;
+        sortDBWindows();
+        openDBMenu();
+        lbDBFiles->viewport()->update();
+        break;
     case 3:
         Show();
         raise();

@@ -4,6 +4,8 @@
 #include "StdForm.h"
 #include "TImageList.h"
 
+#include <QPointer>
+
 class TSQLite3Database;
 class TSynCompletionProposal;
 class TSynEdit;
@@ -22,6 +24,8 @@ public:
                                  TSQLite3Database* sqlDB, bool inclDBObjects, bool inclPragmas, bool useImgs);
 
     TSynCompletionProposal* SynCompletion;
+    // The window whose words SynCompletion holds now; nil when none.
+    QPointer<QObject> CompletionOwner;
     TSynCompletionProposal* SynComplHist;
     TSynSQLSyn* SQLSyn1;
     TSynEdit* SynEdit1;

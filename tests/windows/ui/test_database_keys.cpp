@@ -129,15 +129,14 @@ public slots:
 
 }  // namespace
 
-TEST(DatabaseKeys, CtrlArrowsStepThroughTheUndoListOrShowTheKeyNotice)
+TEST(DatabaseKeys, CtrlArrowsStepThroughTheUndoList)
 {
     Window k(chinookCopy("keyarrows"));
     TSynEdit* e = k.w->memQry;
     e->SetText(QString());   // drop Track's quick query: the list below starts empty
-    k.key(e, Qt::Key_Up, Ctrl);   // nothing to step to
+    k.key(e, Qt::Key_Up, Ctrl);   // nothing to step to: the editor's own keys, no notice
     k.key(e, Qt::Key_Down, Ctrl);
-    EXPECT_EQ(k.notices, QStringList({"Key... | Key: 0x26 - 38", "Key... | Key: 0x28 - 40"}));
-    k.notices.clear();
+    EXPECT_TRUE(k.notices.isEmpty());
 
     for (const char* t : {"SELECT 1", "SELECT 2", "SELECT 3"}) k.replace(t);
     while (!k.w->btnQryHistPrev->isHidden()) k.key(e, Qt::Key_Up, Ctrl);
@@ -149,20 +148,21 @@ TEST(DatabaseKeys, CtrlArrowsStepThroughTheUndoListOrShowTheKeyNotice)
     e->SetText("typed");
     while (!k.w->btnQryHistPrev->isHidden()) k.key(e, Qt::Key_Up, Ctrl);
     e->SetText("typed again");
-    k.key(e, Qt::Key_Up, Ctrl);   // its button is hidden: the notice, and the text stays
+    k.key(e, Qt::Key_Up, Ctrl);   // its button is hidden: the text stays
     EXPECT_EQ(e->Text(), "typed again");
-    EXPECT_EQ(k.notices, QStringList({"Key... | Key: 0x26 - 38"}));
+    EXPECT_TRUE(k.notices.isEmpty());
     k.key(e, Qt::Key_Left, Ctrl);   // a step whether or not the button shows
     EXPECT_EQ(e->Text(), "SELECT 1");
     k.key(e, Qt::Key_Right, Ctrl);
     EXPECT_EQ(e->Text(), "SELECT 2");
 
-    // other Ctrl keys of the editor show their code, the editor's own command still runs
-    k.notices.clear();
+    // the editor's own Ctrl keys run with no notice; other Ctrl keys show their code
     e->selectAll();
     k.key(e, Qt::Key_C, Ctrl);
-    EXPECT_EQ(k.notices, QStringList({"Key... | Key: 0x43 - 67"}));
+    EXPECT_TRUE(k.notices.isEmpty());
     EXPECT_EQ(GetClipboardText(true), "SELECT 2");
+    k.key(e, Qt::Key_J, Ctrl);
+    EXPECT_EQ(k.notices, QStringList({"Key... | Key: 0x4A - 74"}));
     // the keys of other controls show nothing
     k.notices.clear();
     k.key(k.w->memHist, Qt::Key_Up, Ctrl);

@@ -169,11 +169,18 @@ TEST(QueryHistoryWindow, SwitchingFilesKeepsTheTextAndEachDatabaseItsPage)
 TEST(QueryHistoryWindow, ARunCutsTheFullPageToMaxHist)
 {
     Window k(chinookCopy("histcut"));
-    QStringList old;
-    for (int i = 0; i < 14; ++i) old << QStringLiteral("l%1").arg(i);
+    // older entries go whole: the cut never falls inside one
+    const QString sep = "-------------";
+    const QStringList old = {"a1", "a2", "a3", "", sep, "", "b1", "", "b3", "", sep, "", "c1"};
     k.w->memHist->SetText(old.join("\r\n"));
     ConfigSetStr("Max_Hist", "10");
     k.run("SELECT 'new'");
+    EXPECT_EQ(k.history(), QStringList({"SELECT 'new'", "", sep, ""}) + old.mid(0, 3));
+    // text without separators is one older entry
+    QStringList blob;
+    for (int i = 0; i < 14; ++i) blob << QStringLiteral("l%1").arg(i);
+    k.w->memHist->SetText(blob.join("\r\n"));
+    k.run("SELECT 'newer'");
     ConfigSetStr("Max_Hist", "300");
-    EXPECT_EQ(k.history(), QStringList({"SELECT 'new'", "", "-------------", ""}) + old.mid(0, 5));
+    EXPECT_EQ(k.history(), QStringList({"SELECT 'newer'"}));
 }

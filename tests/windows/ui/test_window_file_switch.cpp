@@ -1,0 +1,191 @@
+// The database window moving to another file: a new database holding the selected table, the
+// owner told of the move, and nothing of the old file left on show.
+#include "DbWindowFixture.h"
+
+#include "KvdDesignerCalls.h"
+#include "KvdMainParts.h"
+#include "ProjectTestProgram.h"
+#include "TMenuItem.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+int treeNodes(const DbWindow& k)
+{
+    return int(k.w->SchemaNodes().size());
+}
+
+// A second connection's answer on any file.
+QString readFile(const QString& File, const QString& SQL)
+{
+    TSQLite3Database db;
+    if (!db.Open(File, 0, false, true, false)) return QStringLiteral("cannot open");
+    return CSV(db, SQL);
+}
+}  // namespace
+
+TEST(WindowFileSwitch, NewDatabaseContainingTheSelectedTable)
+{
+    auto k = DbWindow::Chinook("switch_fromtable");
+    const QString chinook = k->file;
+    k->w->SelectTable("Track", "");
+    ASSERT_EQ(k->w->curTable, "Track");
+    const QString target = k->folder + "/TrackOnly.sqlite";
+    k->chosenFile = target;
+    k->w->mmnuDBCreateNewContaining->trigger();
+    EXPECT_EQ(k->status(), "New Database Saved and Opened.");
+    EXPECT_EQ(k->w->SqlFile(), target);
+    // the rows of a table whose parents are not in the new file, its CREATE text as it was
+    EXPECT_EQ(readFile(target, "SELECT count(*), sum(TrackId), sum(MediaTypeId) FROM Track"),
+              readFile(chinook, "SELECT count(*), sum(TrackId), sum(MediaTypeId) FROM Track"));
+    EXPECT_EQ(readFile(target, "SELECT count(*) FROM Track"), "3503\r\n");
+    EXPECT_EQ(readFile(target, "SELECT sql FROM sqlite_master WHERE name = 'Track'"),
+              readFile(chinook, "SELECT sql FROM sqlite_master WHERE name = 'Track'"));
+    EXPECT_EQ(readFile(target, "SELECT count(*) FROM pragma_index_list('Track')"), "0\r\n");
+    EXPECT_EQ(readFile(target, "SELECT group_concat(name) FROM sqlite_master"), "Track\r\n");
+    // enforcement is back on for the window's connection; the old file is attached
+    EXPECT_EQ(CSV(*k->w->Connection(), "PRAGMA foreign_keys"), "1\r\n");
+    QString attached;
+    k->w->Connection()->QuerySingleValue(attached, "SELECT file FROM pragma_database_list WHERE name = 'PrevUsedDatabase'");
+    EXPECT_EQ(attached, chinook);
+    EXPECT_EQ(readFile(chinook, "SELECT count(*) FROM Track"), "3503\r\n");
+}
+
+TEST(WindowFileSwitch, GeneratedColumnsAreLeftToTheNewTable)
+{
+    DbWindow k("switch_generated",
+               "CREATE TABLE g(a INTEGER PRIMARY KEY, b INTEGER GENERATED ALWAYS AS (a * 2) VIRTUAL, c TEXT, "
+               "d TEXT GENERATED ALWAYS AS (c || '!') STORED);"
+               "INSERT INTO g(a, c) VALUES (1, 'one'), (2, NULL), (3, '  three ');");
+    k.w->SelectTable("g", "");
+    const QString target = k.folder + "/g.sqlite";
+    k.chosenFile = target;
+    k.w->mmnuDBCreateNewContaining->trigger();
+    EXPECT_EQ(k.status(), "New Database Saved and Opened.");
+    EXPECT_EQ(readFile(target, "SELECT a, b, quote(c), quote(d) FROM g ORDER BY a"),
+              "1,2,'one','one!'\r\n2,4,NULL,NULL\r\n3,6,'  three ','  three !'\r\n");
+}
+
+TEST(WindowFileSwitch, AFailedNewDatabaseLeavesTheWindowAndTheTarget)
+{
+    struct Case { const char* name; const char* target; bool targetExists; const char* status; };
+    const Case cases[] = {
+        {"no such folder", "/missing/t.sqlite", false, "Error Saving Database - Please check folder access rights."},
+        {"a row the copy refuses", "/t.sqlite", true,
+         "Error Importing Table \"t\": DB Error: CHECK constraint failed: a > 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // a row that breaks the table's CHECK, made while checks were off
+        DbWindow k("switch_failed", "CREATE TABLE t(a INTEGER CHECK (a > 0)); INSERT INTO t VALUES (1);"
+                                    "PRAGMA ignore_check_constraints = 1; INSERT INTO t VALUES (-1);");
+        const QString own = k.file, target = k.folder + c.target;
+        QByteArray before;
+        if (c.targetExists) {
+            QFile f(target);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("kept as it was");
+            before = "kept as it was";
+        }
+        k.w->SelectTable("t", "");
+        k.run("SELECT a FROM t ORDER BY a");
+        const int nodes = treeNodes(k);
+        k.chosenFile = target;
+        k.w->mmnuDBCreateNewContaining->trigger();
+        EXPECT_EQ(k.status(), c.status);
+        EXPECT_EQ(k.w->SqlFile(), own);
+        EXPECT_EQ(k.w->Connection()->FileName(), own);
+        EXPECT_EQ(treeNodes(k), nodes);
+        EXPECT_EQ(k.w->curTable, "t");
+        EXPECT_EQ(k.row(1).first(), "-1");
+        EXPECT_EQ(QFileInfo::exists(target), c.targetExists);
+        if (c.targetExists) {
+            QFile f(target);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), before);
+        }
+        // nothing half-made is left beside it
+        EXPECT_EQ(QDir(k.folder).entryList(QDir::Files | QDir::Hidden).filter(".t.sqlite"), QStringList());
+        // the window still works on its own file
+        k.run("CREATE TABLE marker(x)");
+        EXPECT_EQ(k.read("SELECT count(*) FROM sqlite_master WHERE name = 'marker'"), "1\r\n");
+    }
+}
+
+TEST(WindowFileSwitch, TheOwnerFollowsTheWindowToItsNewFile)
+{
+    struct DesignerGuard {
+        ~DesignerGuard() { ResetDesignerCalls(); }
+    } guard;
+    KvdDesignerCalls().GetDesignerSQL = [](TSQLite3Database*, QString&, QString&, QString&, const QString&, bool,
+                                           const QString&) { return false; };
+    struct Case { const char* name; std::function<void(TfrmKvdMain*)> Move; };
+    const Case cases[] = {
+        {"Save As", [](TfrmKvdMain* w) { w->mmnuDBSaveAsClick(); }},
+        {"a new empty database", [](TfrmKvdMain* w) { w->mmnuDBCreateNewEmpty->trigger(); }},
+        {"containing the selected Table",
+         [](TfrmKvdMain* w) {
+             w->SelectTable("Artist", "");
+             w->mmnuDBCreateNewContaining->trigger();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString chinook = ChinookCopy("switch_owner");
+        const QString moved = QFileInfo(chinook).absolutePath() + "/moved.sqlite";
+        projecttest::Program p({chinook});
+        projecttest::Responder r;
+        p.o->openDB(chinook);
+        QPointer<TfrmKvdMain> w = p.o->DBWindowOf(chinook);
+        ASSERT_TRUE(w);
+        r.answers << MessgAnswer::Accept(moved);
+        c.Move(w);
+        ASSERT_EQ(w->SqlFile(), moved);
+        EXPECT_EQ(p.o->DBWindowOf(moved), w.data());
+        EXPECT_EQ(p.o->DBWindowOf(chinook), nullptr);
+        // the old file opens a window of its own, and what is typed there lands in it
+        p.o->openDB(chinook);
+        TfrmKvdMain* old = p.o->DBWindowOf(chinook);
+        ASSERT_TRUE(old);
+        EXPECT_NE(old, w.data());
+        EXPECT_EQ(p.o->DBWindowCount(), 2);
+        old->memQry->SetText("CREATE TABLE marker(x)");
+        QTest::mouseClick(old->btnQry, Qt::LeftButton);
+        EXPECT_EQ(old->lblStatus->text(), "Query Success.");
+        EXPECT_EQ(readFile(chinook, "SELECT count(*) FROM sqlite_master WHERE name = 'marker'"), "1\r\n");
+        EXPECT_EQ(readFile(moved, "SELECT count(*) FROM sqlite_master WHERE name = 'marker'"), "0\r\n");
+    }
+}
+
+TEST(WindowFileSwitch, OpeningAnotherFileEmptiesWhatShowsTheOldOne)
+{
+    struct DesignerGuard {
+        ~DesignerGuard() { ResetDesignerCalls(); }
+    } guard;
+    KvdDesignerCalls().GetDesignerSQL = [](TSQLite3Database*, QString&, QString&, QString&, const QString&, bool,
+                                           const QString&) { return false; };
+    auto k = DbWindow::Chinook("switch_empties");
+    k->w->SelectTable("Track", "");
+    k->w->btnEditorRefreshClick();
+    k->run("SELECT Name FROM Artist WHERE ArtistId = 1");
+    ASSERT_EQ(k->row(1).first(), "AC/DC");
+    auto anyText = [](const TStringGrid& g) {
+        for (int r = 0; r < g.RowCount(); ++r)
+            for (int c = 0; c < g.ColCount(); ++c)
+                if (!g.Cells(c, r).isEmpty()) return true;
+        return false;
+    };
+    ASSERT_TRUE(anyText(*k->w->sgIndices));
+    ASSERT_TRUE(anyText(*k->w->sgEditor));
+    k->chosenFile = k->folder + "/empty.sqlite";
+    k->w->mmnuDBCreateNewEmpty->trigger();
+    EXPECT_EQ(k->status(), "New Database Opened.");
+    EXPECT_FALSE(anyText(*k->w->sgResults));
+    EXPECT_FALSE(anyText(*k->w->sgEditor));
+    EXPECT_FALSE(anyText(*k->w->sgIndices));
+    for (int r = 1; r < k->w->sgFields->RowCount(); ++r)
+        for (int c = 0; c < k->w->sgFields->ColCount(); ++c) EXPECT_EQ(k->w->sgFields->Cells(c, r), "");
+    EXPECT_TRUE(k->w->EditTrack().cur.Table.isEmpty());
+    EXPECT_FALSE(k->w->mnuResultsMakeView1->isEnabled());
+}
