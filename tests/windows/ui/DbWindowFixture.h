@@ -3,7 +3,11 @@
 // Chinook, the window opened on it, every prompt recorded and answered.
 #include "KMessg.h"
 #include "KvdMain.h"
+#include "KvdProgram.h"
+#include "KvdSQLHiliter.h"
+#include "KvdWindowServices.h"
 #include "SynEdit.h"
+#include "TMenuItem.h"
 #include "TStringGridView.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +21,29 @@
 
 #include "SQLiteTestUtil.h"
 #include "testmain.h"
+
+// The language support window as the program creates it, gone with the test (and the
+// services it installed with it).
+struct LanguageSupport {
+    std::unique_ptr<TfrmKvdSQLHilite> form = std::make_unique<TfrmKvdSQLHilite>();
+    LanguageSupport()
+    {
+        frmKvdSQLHilite = form.get();
+        InstallWindowServices();
+    }
+    ~LanguageSupport() { KvdWindowServices() = TKvdWindowServices(); }
+};
+
+// The first menu item under Root (at any depth) with that caption; nil when none.
+inline TMenuItem* MenuItemOf(TMenuItem* Root, const QString& Caption)
+{
+    for (int i = 0; i < Root->Count(); ++i) {
+        TMenuItem* m = Root->Items(i);
+        if (m->Caption() == Caption) return m;
+        if (TMenuItem* c = MenuItemOf(m, Caption)) return c;
+    }
+    return nullptr;
+}
 
 struct DbWindow {
     QString folder, file;

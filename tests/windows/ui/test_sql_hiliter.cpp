@@ -1,4 +1,5 @@
 // The language support window, its services for the designers, and completion in a database window.
+#include "DbWindowFixture.h"
 #include "KvdMain.h"
 #include "KvdProgram.h"
 #include "KvdSQLHiliter.h"
@@ -16,17 +17,6 @@
 #include "testmain.h"
 
 namespace {
-
-// The language support window as the program creates it, gone with the test.
-struct LanguageSupport {
-    std::unique_ptr<TfrmKvdSQLHilite> form = std::make_unique<TfrmKvdSQLHilite>();
-    LanguageSupport()
-    {
-        frmKvdSQLHilite = form.get();
-        InstallWindowServices();
-    }
-    ~LanguageSupport() { KvdWindowServices() = TKvdWindowServices(); }
-};
 
 int styleAt(TSynEdit& ed, int pos)
 {

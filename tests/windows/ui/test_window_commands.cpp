@@ -4,23 +4,12 @@
 
 #include "KvdDesignerCalls.h"
 #include "KvdViewLayout.h"
-#include "TMenuItem.h"
 
 #include <QClipboard>
 #include <QTabWidget>
 #include <QTreeWidget>
 
 namespace {
-TMenuItem* itemOf(TMenuItem* Root, const QString& Caption)
-{
-    for (int i = 0; i < Root->Count(); ++i) {
-        TMenuItem* m = Root->Items(i);
-        if (m->Caption() == Caption) return m;
-        if (TMenuItem* c = itemOf(m, Caption)) return c;
-    }
-    return nullptr;
-}
-
 // The tree node of an object (NodeKind 0 schema, 1 table or view).
 TDBObjRec nodeOf(const TfrmKvdMain& W, int NodeKind, const QString& Name)
 {
@@ -147,21 +136,21 @@ TEST(WindowCommands, TheSchemaMenusViewItemsRunTheirCommands)
     k->w->PageControl1->setCurrentWidget(k->w->tsResults);
     TMenuItem* t = k->w->BuildTableMenu(nodeOf(*k->w, 1, "Track"));
     ASSERT_TRUE(t);
-    TMenuItem* m = itemOf(t, "View Table Structure      [ Ctrl + T ]");
+    TMenuItem* m = MenuItemOf(t, "View Table Structure      [ Ctrl + T ]");
     ASSERT_TRUE(m && m->isEnabled());
     m->trigger();
     EXPECT_EQ(k->w->PageControl1->currentWidget(), k->w->tsTable);
 
     k->w->PageControl1->setCurrentWidget(k->w->tsResults);
     TMenuItem* v = k->w->BuildViewMenu(nodeOf(*k->w, 1, "Shown"));
-    m = itemOf(v, "View Structure   [ Ctrl + T ]");
+    m = MenuItemOf(v, "View Structure   [ Ctrl + T ]");
     ASSERT_TRUE(m && m->isEnabled());
     m->trigger();
     EXPECT_EQ(k->w->PageControl1->currentWidget(), k->w->tsTable);
 
     k->run("SELECT Name FROM Artist WHERE ArtistId < 3");
     TMenuItem* d = k->w->BuildDatabaseMenu(nodeOf(*k->w, 0, "main"));
-    m = itemOf(d, "Create View  (from current Query)...");
+    m = MenuItemOf(d, "Create View  (from current Query)...");
     ASSERT_TRUE(m && m->isEnabled());
     m->trigger();
     EXPECT_EQ(k->status(), "Successfuly added View ArtistNames...");

@@ -1,22 +1,9 @@
 // Completion in database windows: the active window's words, and a word typed in full kept.
 #include "DbWindowFixture.h"
 
-#include "KvdProgram.h"
-#include "KvdSQLHiliter.h"
 #include "SynCompletion.h"
 
 namespace {
-// The language support window as the program creates it, gone with the test.
-struct LanguageSupport {
-    std::unique_ptr<TfrmKvdSQLHilite> form = std::make_unique<TfrmKvdSQLHilite>();
-    LanguageSupport()
-    {
-        frmKvdSQLHilite = form.get();
-        InstallWindowServices();
-    }
-    ~LanguageSupport() { frmKvdSQLHilite = nullptr; }
-};
-
 void activate(TfrmKvdMain* w)
 {
     w->activateWindow();

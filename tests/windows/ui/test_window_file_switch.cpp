@@ -3,14 +3,22 @@
 #include "DbWindowFixture.h"
 
 #include "KvdDesignerCalls.h"
-#include "KvdMainParts.h"
 #include "ProjectTestProgram.h"
-#include "TMenuItem.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 namespace {
+// The table designer answers Cancel while it lives.
+struct DesignerCancels {
+    DesignerCancels()
+    {
+        KvdDesignerCalls().GetDesignerSQL = [](TSQLite3Database*, QString&, QString&, QString&, const QString&, bool,
+                                               const QString&) { return false; };
+    }
+    ~DesignerCancels() { ResetDesignerCalls(); }
+};
+
 int treeNodes(const DbWindow& k)
 {
     return int(k.w->SchemaNodes().size());
@@ -115,11 +123,7 @@ TEST(WindowFileSwitch, AFailedNewDatabaseLeavesTheWindowAndTheTarget)
 
 TEST(WindowFileSwitch, TheOwnerFollowsTheWindowToItsNewFile)
 {
-    struct DesignerGuard {
-        ~DesignerGuard() { ResetDesignerCalls(); }
-    } guard;
-    KvdDesignerCalls().GetDesignerSQL = [](TSQLite3Database*, QString&, QString&, QString&, const QString&, bool,
-                                           const QString&) { return false; };
+    DesignerCancels designer;
     struct Case { const char* name; std::function<void(TfrmKvdMain*)> Move; };
     const Case cases[] = {
         {"Save As", [](TfrmKvdMain* w) { w->mmnuDBSaveAsClick(); }},
@@ -160,11 +164,7 @@ TEST(WindowFileSwitch, TheOwnerFollowsTheWindowToItsNewFile)
 
 TEST(WindowFileSwitch, OpeningAnotherFileEmptiesWhatShowsTheOldOne)
 {
-    struct DesignerGuard {
-        ~DesignerGuard() { ResetDesignerCalls(); }
-    } guard;
-    KvdDesignerCalls().GetDesignerSQL = [](TSQLite3Database*, QString&, QString&, QString&, const QString&, bool,
-                                           const QString&) { return false; };
+    DesignerCancels designer;
     auto k = DbWindow::Chinook("switch_empties");
     k->w->SelectTable("Track", "");
     k->w->btnEditorRefreshClick();
