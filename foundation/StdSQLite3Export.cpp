@@ -817,6 +817,7 @@ bool TSQLite3Database::ExportDocumentStream(QIODevice& Results, const QString& S
     if (SQL.isEmpty()) return false;
     TBusyScope scope(this);
     if (!scope.Entered()) return false;
+    FLastErr.clear();
     bool ok = false;
     TOut out(Results);
     TSQLite3Statement* st = scope.Prepare(SQL);

@@ -50,6 +50,7 @@ bool TSQLite3Database::QuerySingleColumnWith(TStringList& ColValues, const QStri
     if (SQL.isEmpty()) return false;
     TBusyScope scope(this);
     if (!scope.Entered()) return false;
+    FLastErr.clear();
     ColValues.Clear();
     TSQLite3Statement* st = scope.Prepare(SQL);
     if (!st || !scope.BindText(st, Params)) return false;
@@ -173,6 +174,7 @@ bool TSQLite3Database::QueryTypeAffinities(TStringList& FieldAffinities_NameValu
     if (SQL.isEmpty()) return false;
     TBusyScope scope(this);
     if (!scope.Entered()) return false;
+    FLastErr.clear();
     TSQLite3Statement* st = scope.Prepare(SQL);
     if (!st) return false;
     sqlite3_stmt* h = st->Handle();
