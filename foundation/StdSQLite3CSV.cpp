@@ -85,9 +85,9 @@ bool TSQLite3Database::QueryToCSVStreamWith(QIODevice& Results, const QString& S
     if (SQL.isEmpty()) return false;
 
     // The busy flag is held from here to the end, around the begin and end progress calls too.
+    FLastErr.clear();
     TBusyScope scope(this);
     if (!scope.Entered()) return false;
-    FLastErr.clear();
     TSQLite3Statement* st = scope.Prepare(SQL);
     if (!st || !scope.BindText(st, Params)) return false;
     RecordColumnOrigins(st->Handle(), FColOrigins);

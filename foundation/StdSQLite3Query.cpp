@@ -48,9 +48,9 @@ bool TSQLite3Database::QuerySingleColumnWith(TStringList& ColValues, const QStri
 {
     const qint64 limit = memLimit < 0 ? kDefaultMemLimit : qint64(memLimit);
     if (SQL.isEmpty()) return false;
+    FLastErr.clear();
     TBusyScope scope(this);
     if (!scope.Entered()) return false;
-    FLastErr.clear();
     ColValues.Clear();
     TSQLite3Statement* st = scope.Prepare(SQL);
     if (!st || !scope.BindText(st, Params)) return false;
@@ -172,9 +172,9 @@ bool TSQLite3Database::QueryTypeAffinities(TStringList& FieldAffinities_NameValu
     TStringList& out = FieldAffinities_NameValuePair_List;
     out.Clear();
     if (SQL.isEmpty()) return false;
+    FLastErr.clear();
     TBusyScope scope(this);
     if (!scope.Entered()) return false;
-    FLastErr.clear();
     TSQLite3Statement* st = scope.Prepare(SQL);
     if (!st) return false;
     sqlite3_stmt* h = st->Handle();
