@@ -4,6 +4,7 @@
 #include "KvdSQLTemplates.h"
 #include "StdSQLite3.h"
 #include "StdSQLite3ExportEngine.h"
+#include "StdSQLite3Schema.h"
 #include "StdToolsText.h"
 
 #include <QHash>
@@ -202,18 +203,8 @@ TTableKind readTableKind(TSQLite3Database& db, const QString& Table, const QStri
 QString rowidName(const QList<TColumnInfo>& Cols)
 {
     for (const char* name : {"rowid", "_rowid_", "oid"}) {
-        const QLatin1StringView n(name);
-        // SQLite folds ASCII letters only
-        auto same = [&](const TColumnInfo& c) {
-            if (c.Name.size() != n.size()) return false;
-            for (qsizetype i = 0; i < n.size(); ++i) {
-                char16_t u = c.Name[i].unicode();
-                if (u >= u'A' && u <= u'Z') u += 32;
-                if (u != char16_t(n[i].unicode())) return false;
-            }
-            return true;
-        };
-        if (std::none_of(Cols.begin(), Cols.end(), same)) return n;
+        const QString n = QString::fromLatin1(name);
+        if (std::none_of(Cols.begin(), Cols.end(), [&](const TColumnInfo& c) { return SameName(c.Name, n); })) return n;
     }
     return QString();
 }
