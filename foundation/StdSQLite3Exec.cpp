@@ -494,7 +494,7 @@ bool TSQLite3Database::LoadExtension(const QString& sFileName, const QString& wE
         return false;
     }
     FLastQry = QStringLiteral("Load extension ") + QuoteSQLText(sFileName);
-    if (!CheckResult(sqlite3_enable_load_extension(FHandle, 1))) return false;
+    if (!CheckResult(sqlite3_db_config(FHandle, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 1, nullptr))) return false;
     char* err = nullptr;
     const int rc = sqlite3_load_extension(FHandle, file.constData(), entry.isEmpty() ? nullptr : entry.constData(), &err);
     if (rc == SQLITE_OK) {

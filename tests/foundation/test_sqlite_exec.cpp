@@ -339,6 +339,29 @@ TEST(SQLiteExecute, LoadExtension)
     EXPECT_EQ(LogText(log[1]), err);
 }
 
+TEST(SQLiteExecute, ExtensionsLoadOnlyThroughTheCall)
+{
+    const QString ext = QString::fromUtf8(LODESTAFF_TEST_EXT);
+    auto db = OpenNewDB();
+    const QString byFunction = "SELECT load_extension(" + QuoteSQLText(ext) + ")";
+    QString v;
+    // the SQL function is off, before and after a load through the call, and so is a view's use
+    EXPECT_FALSE(db->QuerySingleValue(v, byFunction));
+    EXPECT_EQ(db->LastError(), "DB Error: not authorized");
+    EXPECT_FALSE(db->QuerySingleValue(v, "SELECT lodestaff_test_ext()"));
+    ASSERT_TRUE(db->LoadExtension(ext, "")) << db->LastError().toStdString();
+    EXPECT_EQ(Value(*db, "SELECT lodestaff_test_ext()"), "loaded");
+    EXPECT_FALSE(db->QuerySingleValue(v, byFunction));
+    EXPECT_EQ(db->LastError(), "DB Error: not authorized");
+    ASSERT_TRUE(db->Execute("CREATE VIEW lx AS " + byFunction + " AS x;"));
+    EXPECT_FALSE(db->QuerySingleValue(v, "SELECT x FROM lx"));
+    // a second connection has the function off from its open on
+    TSQLite3Database other;
+    ASSERT_TRUE(other.Open(db->FileName(), 0, false, true, false));
+    EXPECT_FALSE(other.QuerySingleValue(v, byFunction));
+    EXPECT_EQ(other.LastError(), "DB Error: not authorized");
+}
+
 TEST(SQLiteBackup, CopiesWithProgressAndCancel)
 {
     auto db = OpenNewDB("src");
