@@ -167,7 +167,7 @@ TEST(WindowFileSwitch, OpeningAnotherFileEmptiesWhatShowsTheOldOne)
     DesignerCancels designer;
     auto k = DbWindow::Chinook("switch_empties");
     k->w->SelectTable("Track", "");
-    k->w->btnEditorRefreshClick();
+    k->w->PageControl1->setCurrentWidget(k->w->tsEdit);
     k->run("SELECT Name FROM Artist WHERE ArtistId = 1");
     ASSERT_EQ(k->row(1).first(), "AC/DC");
     auto anyText = [](const TStringGrid& g) {
