@@ -139,36 +139,49 @@ bool SetGridColWidthsStr(TStringGrid& Grid, const QString& Spec)
     return true;
 }
 
-void SortGridByCol(TStringGrid& Grid, bool Ascending, int FromRow, int Col, int Mode)
+QList<int> GridSortOrder(const TStringGrid& Grid, bool Ascending, int FromRow, int Col, int Mode)
 {
     if (Grid.RowCount() <= 0 || Grid.ColCount() <= 0 || Col < 0 || Col >= Grid.ColCount() ||
         FromRow >= Grid.RowCount() - 1)
-        return;
+        return {};
     FromRow = std::max(FromRow, 0);
+    struct TEntry {
+        QString S;
+        double V;
+        int Row;
+    };
+    QList<TEntry> e;
+    e.reserve(Grid.RowCount() - FromRow);
+    for (int r = FromRow; r < Grid.RowCount(); ++r) {
+        QString s = Grid.Cells(Col, r);
+        const double v = Mode == 1 ? StrToFloatSafe(s) : 0.0;
+        e.append(TEntry{std::move(s), v, r});
+    }
+    auto less = [Mode](const TEntry& a, const TEntry& b) { return Mode == 1 ? a.V < b.V : a.S < b.S; };
+    if (Ascending)
+        std::stable_sort(e.begin(), e.end(), less);
+    else
+        std::stable_sort(e.begin(), e.end(), [&less](const TEntry& a, const TEntry& b) { return less(b, a); });
+    QList<int> order;
+    order.reserve(e.size());
+    for (const TEntry& t : e) order.append(t.Row);
+    return order;
+}
+
+void ReorderGridRows(TStringGrid& Grid, int FromRow, const QList<int>& Order)
+{
+    if (Order.isEmpty() || FromRow < 0 || FromRow + Order.size() > Grid.RowCount()) return;
+    // Build the new order aside and swap it in, so a failure leaves the grid as it was.
+    QList<QStringList> rows = Grid.AllRows();
+    QList<QStringList> sorted = rows;
+    for (qsizetype k = 0; k < Order.size(); ++k) sorted[FromRow + k] = rows[Order[k]];
+    Grid.ReplaceAllRows(std::move(sorted));
+}
+
+void SortGridByCol(TStringGrid& Grid, bool Ascending, int FromRow, int Col, int Mode)
+{
     try {
-        struct TEntry {
-            QString S;
-            double V;
-            int Row;
-        };
-        QList<TEntry> e;
-        e.reserve(Grid.RowCount() - FromRow);
-        for (int r = FromRow; r < Grid.RowCount(); ++r) {
-            const QString& s = Grid.RowCells(r)[Col];
-            e.append(TEntry{s, Mode == 1 ? StrToFloatSafe(s) : 0.0, r});
-        }
-        auto less = [Mode](const TEntry& a, const TEntry& b) {
-            return Mode == 1 ? a.V < b.V : a.S < b.S;
-        };
-        if (Ascending)
-            std::stable_sort(e.begin(), e.end(), less);
-        else
-            std::stable_sort(e.begin(), e.end(), [&less](const TEntry& a, const TEntry& b) { return less(b, a); });
-        // Build the new order aside and swap it in, so a failure leaves the grid as it was.
-        QList<QStringList> rows = Grid.AllRows();
-        QList<QStringList> sorted = rows;
-        for (int k = 0; k < e.size(); ++k) sorted[FromRow + k] = rows[e[k].Row];
-        Grid.ReplaceAllRows(std::move(sorted));
+        ReorderGridRows(Grid, std::max(FromRow, 0), GridSortOrder(Grid, Ascending, FromRow, Col, Mode));
     } catch (const std::exception&) {
     }
 }

@@ -431,4 +431,6 @@ QList<TEditStatement> EditCommitPlan(const TEditorTrack& Track, QString* Script)
     return plan;
 }
 
+QString EditValueLiteral(const TEditValue& V) { return keyLiteral(V); }
+
 }  // namespace KvdEditTrack

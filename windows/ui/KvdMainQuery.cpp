@@ -1,6 +1,7 @@
 // The database window's query road: running SQL, the results it shows, the status line,
 // the progress window and the schema refresh.
 #include "KvdMain.h"
+#include "KvdTablePage.h"
 #include "KvdMainParts.h"
 #include "TStringGridView.h"
 
@@ -203,7 +204,7 @@ bool TfrmKvdMain::runRowsToGrid(const QString& SQL, qint64& RowsRead, bool& Cut)
     RowsRead = rows.RowCount();
     Cut = rows.Cut;
     fLastSuccQry = SQL;
-    keepResultFacts(rows.Cells, std::move(rows.Origins));
+    keepResultFacts(&rows);
     showResultCells(*this, std::move(rows.Cells));
     mnuResultsMakeView1->setEnabled(true);
     closeResultsFilter();
@@ -225,7 +226,7 @@ void TfrmKvdMain::btnQryClick(QObject* Sender)
     }
     // 3-5
     ClearGrid(*sgResults, true, false);
-    keepResultFacts({}, {});
+    keepResultFacts(nullptr);
     fSelectedEnumerationLost = true;
     SetStatus(QStringLiteral("Querying..."));
     mnuResultsMakeView1->setEnabled(false);
@@ -253,7 +254,7 @@ void TfrmKvdMain::btnQryClick(QObject* Sender)
         DrawStats();
         if (o.Road == TQueryRoad::Rows) {
             fLastSuccQry = o.Ran;
-            keepResultFacts(o.Rows.Cells, std::move(o.Rows.Origins));
+            keepResultFacts(&o.Rows);
             showResultCells(*this, std::move(o.Rows.Cells));
             if (R > 0 && R < sgResults->RowCount()) {
                 const int modelRow = R - sgResultsView->GridModel()->RowOffset();
@@ -327,9 +328,10 @@ void TfrmKvdMain::QuickQueryTable(const QString& TableName, const QString& Schem
     // 7
     if (SwitchToResults) PageControl1->setCurrentWidget(tsResults);
     // 8: only a whole read of the table it names gives its count
-    if (ok && RowCountIsWhole(n, fQryLimit, cut) && !curTable.isEmpty() && curTable == TableName) {
-        SetListValue(cfg, QStringLiteral("T") + curTable + QStringLiteral("RowCount"), RowCountText(n));
-        SetListFloat(cfg, QStringLiteral("T") + curTable + QStringLiteral("RCChecked"), NowDateTime());
+    if (ok && RowCountIsWhole(n, fQryLimit, cut) && !curTable.isEmpty() && curTable == TableName &&
+        KvdTablePage::RowCountKey(curSchema, curTable, QString()) == KvdTablePage::RowCountKey(SchemaName, TableName, QString())) {
+        SetListValue(cfg, KvdTablePage::RowCountKey(curSchema, curTable, QStringLiteral("RowCount")), RowCountText(n));
+        SetListFloat(cfg, KvdTablePage::RowCountKey(curSchema, curTable, QStringLiteral("RCChecked")), NowDateTime());
         ShowRowCountInfo();
     }
 }
