@@ -751,7 +751,7 @@ private:
     int fResultCols = 0, fResultRows = 0;
     QList<TColumnOrigin> fResultOrigins;
     void buildResultsMenu();
-    void keepResultFacts(const QList<QStringList>& Cells, QList<TColumnOrigin> Origins);
+    void keepResultFacts(const TGridRows& Cells, QList<TColumnOrigin> Origins);
     TStringList resultLines() const;
     bool saveResultsFile(const QString& Text, const QString& Exts, const QString& Names, const QString& DefExt,
                          bool Bom);
@@ -771,6 +771,8 @@ private:
     TEditorTrack fEditTrack;
     // The table whose rows the grid shows; empty while none.
     TEditTableRef fEditShown;
+    // The rows of the last load, whose lists the next load writes over.
+    QList<QStringList> fEditRoom;
     // Loads asked for so far (a handler that may have loaded already does not load again).
     int fEditLoads = 0;
 
