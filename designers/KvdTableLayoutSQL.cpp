@@ -247,13 +247,6 @@ bool KvdTableLayout::convTableDependants(TTableLayout& tbl, QString* sReason)
 
 namespace {
 
-QString lowerAscii(const QString& s)
-{
-    QString r = s;
-    for (QChar& c : r)
-        if (c.unicode() >= 'A' && c.unicode() <= 'Z') c = QChar(c.unicode() + 32);
-    return r;
-}
 
 // Every name of sql that stands for a renamed column written anew, all renames at once: not a
 // qualifier, not a function, not qualified by another name than NEW, OLD or table. Quotes kept.
@@ -265,12 +258,12 @@ QString renameColumns(const QString& sql, const QString& table, const QHash<QStr
     for (int i = int(x.Sig.size()) - 1; i >= 0; --i) {
         const TSqlTok& t = x.Sig[i];
         if (!t.isName() || !t.Closed) continue;
-        const auto hit = renames.constFind(lowerAscii(t.Value));
+        const auto hit = renames.constFind(AsciiLower(t.Value));
         if (hit == renames.constEnd()) continue;
         if (i + 1 < x.Sig.size() && (x.Sig[i + 1].isPunct(u'.') || x.Sig[i + 1].isPunct(u'('))) continue;
         if (i >= 2 && x.Sig[i - 1].isPunct(u'.')) {
             const TSqlTok& q = x.Sig[i - 2];
-            if (!(q.is("NEW") || q.is("OLD") || lowerAscii(q.Value) == lowerAscii(table))) continue;
+            if (!(q.is("NEW") || q.is("OLD") || SameName(q.Value, table))) continue;
         }
         QString r;
         if (t.Kind == TSqlTokKind::Word) r = QuoteIdent(*hit);
@@ -287,7 +280,7 @@ QString renameColumns(const QString& sql, const QString& table, const QHash<QStr
 
 bool sameIndex(const TIndexLayout& a, const TIndexLayout& b)
 {
-    return a.IdxUnique == b.IdxUnique && a.IdxName == b.IdxName && lowerAscii(a.IdxTable) == lowerAscii(b.IdxTable) &&
+    return a.IdxUnique == b.IdxUnique && a.IdxName == b.IdxName && SameName(a.IdxTable, b.IdxTable) &&
            a.IdxFields == b.IdxFields && a.IdxWhere == b.IdxWhere && a.IdxCollates == b.IdxCollates &&
            a.IdxSorts == b.IdxSorts;
 }
@@ -295,7 +288,7 @@ bool sameIndex(const TIndexLayout& a, const TIndexLayout& b)
 bool sameTrigger(const TTriggerLayout& a, const TTriggerLayout& b)
 {
     return a.isTemp == b.isTemp && a.trigExecTiming == b.trigExecTiming && a.trigEvent == b.trigEvent &&
-           a.trigName == b.trigName && lowerAscii(a.trigTable) == lowerAscii(b.trigTable) &&
+           a.trigName == b.trigName && SameName(a.trigTable, b.trigTable) &&
            a.trigFields == b.trigFields && a.trigWhen == b.trigWhen && a.trigExecCode == b.trigExecCode;
 }
 
@@ -305,7 +298,7 @@ QHash<QString, QString> KvdTableLayout::columnRenames(const TTableLayout& tbl)
 {
     QHash<QString, QString> r;
     for (const TFieldLayout& c : tbl.Cols)
-        if (!c.OldName.isEmpty() && c.OldName != c.fName) r.insert(lowerAscii(c.OldName), c.fName);
+        if (!c.OldName.isEmpty() && c.OldName != c.fName) r.insert(AsciiLower(c.OldName), c.fName);
     return r;
 }
 

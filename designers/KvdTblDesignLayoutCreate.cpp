@@ -16,13 +16,6 @@ namespace KvdTblDesignLayout {
 
 namespace {
 
-QString lowerAscii(const QString& s)
-{
-    QString r = s;
-    for (QChar& c : r)
-        if (c.unicode() >= 'A' && c.unicode() <= 'Z') c = QChar(c.unicode() + 32);
-    return r;
-}
 
 // The rows of a query with bound texts, first column as text; false when it fails.
 bool column(sqlite3* h, const QString& sql, const QStringList& binds, QStringList& out)
@@ -139,7 +132,7 @@ QSet<QString> schemaNames(TSQLite3Database* DB, const TTableLayout& tbl)
     QStringList names;
     for (const QString& s : {schema, QStringLiteral("temp")}) {
         if (column(DB->Handle(), QStringLiteral("SELECT \"name\" FROM ") + master(s), {}, names))
-            for (const QString& n : names) r.insert(lowerAscii(n));
+            for (const QString& n : names) r.insert(AsciiLower(n));
     }
     return r;
 }
@@ -147,24 +140,24 @@ QSet<QString> schemaNames(TSQLite3Database* DB, const TTableLayout& tbl)
 void freeDependantNames(TTableLayout& tbl, const QString& fromTable, const QSet<QString>& Taken)
 {
     QSet<QString> taken = Taken;
-    taken.insert(lowerAscii(tbl.tblName));
+    taken.insert(AsciiLower(tbl.tblName));
     const QString to = tbl.tblName;
     auto freeName = [&](const QString& name) {
         QString n = name;
         if (!fromTable.isEmpty() && fromTable != to)
             n.replace(QRegularExpression(QRegularExpression::escape(fromTable), QRegularExpression::CaseInsensitiveOption),
                       to);
-        if (taken.contains(lowerAscii(n))) {
+        if (taken.contains(AsciiLower(n))) {
             const QString stem = n;
-            for (int k = 2; taken.contains(lowerAscii(n)); ++k) n = stem + u'_' + QString::number(k);
+            for (int k = 2; taken.contains(AsciiLower(n)); ++k) n = stem + u'_' + QString::number(k);
         }
-        taken.insert(lowerAscii(n));
+        taken.insert(AsciiLower(n));
         return n;
     };
-    auto onTemplate = [&](const QString& table) { return lowerAscii(table) == lowerAscii(fromTable); };
+    auto onTemplate = [&](const QString& table) { return SameName(table, fromTable); };
     for (TIndexLayout& i : tbl.Idxs) {
-        if (!Taken.contains(lowerAscii(i.IdxName)) && !onTemplate(i.IdxTable)) {
-            taken.insert(lowerAscii(i.IdxName));
+        if (!Taken.contains(AsciiLower(i.IdxName)) && !onTemplate(i.IdxTable)) {
+            taken.insert(AsciiLower(i.IdxName));
             continue;
         }
         const QString name = freeName(i.IdxName);
@@ -173,8 +166,8 @@ void freeDependantNames(TTableLayout& tbl, const QString& fromTable, const QSet<
         i.IdxName = name;
     }
     for (TTriggerLayout& t : tbl.Trigs) {
-        if (!Taken.contains(lowerAscii(t.trigName)) && !onTemplate(t.trigTable)) {
-            taken.insert(lowerAscii(t.trigName));
+        if (!Taken.contains(AsciiLower(t.trigName)) && !onTemplate(t.trigTable)) {
+            taken.insert(AsciiLower(t.trigName));
             continue;
         }
         const QString name = freeName(t.trigName);

@@ -16,13 +16,6 @@ namespace KvdTblDesignLayout {
 
 namespace {
 
-QString lowerAscii(const QString& s)
-{
-    QString r = s;
-    for (QChar& c : r)
-        if (c.unicode() >= 'A' && c.unicode() <= 'Z') c = QChar(c.unicode() + 32);
-    return r;
-}
 
 const char* const KindWords[4] = {"Primary Key", "Unique Index", "Check constraint", "Foreign Key"};
 
@@ -41,7 +34,7 @@ QStringList namesIn(const QString& sql, const QString& table, bool qualifiedOnly
         const bool qualified = i >= 2 && x.Sig[i - 1].isPunct(u'.');
         if (qualified) {
             const TSqlTok& q = x.Sig[i - 2];
-            if (!(q.is("NEW") || q.is("OLD") || lowerAscii(q.Value) == lowerAscii(table))) continue;
+            if (!(q.is("NEW") || q.is("OLD") || SameName(q.Value, table))) continue;
         } else if (qualifiedOnly) {
             continue;
         }
@@ -75,21 +68,21 @@ TColumnUse useOf(const QStringList& names, const TTableLayout& tbl, const QStrin
     TColumnUse u;
     QStringList seen;
     for (const QString& raw : names) {
-        const QString n = lowerAscii(raw.trimmed());
+        const QString n = AsciiLower(raw.trimmed());
         if (n.isEmpty() || seen.contains(n)) continue;
         bool current = false, renamedCol = false, wasColumn = false, kept = false;
         QString to;
         for (const TFieldLayout& c : tbl.Cols) {
-            if (lowerAscii(c.fName) == n) current = true;
-            if (!c.OldName.isEmpty() && lowerAscii(c.OldName) == n) {
+            if (AsciiLower(c.fName) == n) current = true;
+            if (!c.OldName.isEmpty() && AsciiLower(c.OldName) == n) {
                 kept = true;
-                if (c.OldName != c.fName && lowerAscii(c.fName) != n) {
+                if (c.OldName != c.fName && AsciiLower(c.fName) != n) {
                     renamedCol = true;
                     to = c.fName;
                 }
             }
         }
-        for (const QString& o : oldColumns) wasColumn = wasColumn || lowerAscii(o) == n;
+        for (const QString& o : oldColumns) wasColumn = wasColumn || AsciiLower(o) == n;
         if (!current && !wasColumn) continue;  // not a column of this table
         seen << n;
         ++u.total;
@@ -243,9 +236,9 @@ QList<TDependantIssue> schemaDependants(TSQLite3Database& DB, const TTableLayout
                 const QString child = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
                 const QString to = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
                 bool kept = false;
-                for (const TFieldLayout& c : tbl.Cols) kept = kept || (lowerAscii(c.OldName) == lowerAscii(to) &&
-                                                                        lowerAscii(c.fName) == lowerAscii(to));
-                if (kept || lowerAscii(child) == lowerAscii(table)) continue;
+                for (const TFieldLayout& c : tbl.Cols) kept = kept || (SameName(c.OldName, to) &&
+                                                                        SameName(c.fName, to));
+                if (kept || SameName(child, table)) continue;
                 TDependantIssue d;
                 d.Kind = TDependantIssue::OtherKey;
                 d.Name = QStringLiteral("Foreign Key of ") + child;
@@ -290,7 +283,7 @@ QList<TDependantIssue> schemaDependants(TSQLite3Database& DB, const TTableLayout
                 const QString on = value(h, QStringLiteral("SELECT \"tbl_name\" FROM ") + master +
                                                 QStringLiteral(" WHERE \"type\"='trigger' AND \"name\"=?1"),
                                          name);
-                own = lowerAscii(on) == lowerAscii(moved);
+                own = SameName(on, moved);
             }
             if (!own) {
                 TDependantIssue d;
