@@ -854,10 +854,15 @@ void TfrmKvdTblDesign::btnAcceptClick()
 {
     // the copied dependants follow the final name; a DROP of an existing table is asked for
     const auto accept = [this] {
+        const TTableLayout asEdited = curTbl;
         curTbl = designForName();
+        if (!dropAllowed()) {
+            curTbl = asEdited;
+            return;
+        }
         if (!fDesignBase.isEmpty()) fDesignBase = curTbl.tblName;
         refreshSQL();
-        if (dropAllowed()) SetModalResult(mrOk);
+        SetModalResult(mrOk);
     };
     QString T = typedTableName(edtTableName->text(), fEditedTable);
     TTableNameCheck c{T, T, 0, QString()};

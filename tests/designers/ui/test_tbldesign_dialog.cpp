@@ -2,6 +2,7 @@
 #include "DesignerDialogTest.h"
 #include "Dialogs.h"
 #include "FieldFixture.h"
+#include "KvdDryRun.h"
 #include "KvdTblDesign.h"
 #include "SQLiteTestUtil.h"
 #include "SynEdit.h"
@@ -523,4 +524,44 @@ TEST_F(TblDesigner, TheDependantsWarningNamesWhatAnAlterBreaks)
         Click(w, "btnCancel");
     }));
     EXPECT_EQ(CSV(*db, "SELECT count(*) FROM sqlite_master WHERE name IN ('ix_price', 'v_names')"), "2\r\n");
+}
+
+TEST(TblDesignerChinook, EveryTableWithIndexesMakesACopyAndKeepsItsOwn)
+{
+    TSQLite3Database db;
+    ASSERT_TRUE(db.Open(ChinookCopy("tbldlg-chinook"), 0, false, true, false));
+    TfrmKvdTblDesign dlg;
+    setMessgResponder([](const MessgPrompt&) { return MessgAnswer::Ok(); });
+    const QString tables = CSV(db, "SELECT group_concat(name) FROM (SELECT DISTINCT tbl_name AS name FROM sqlite_master "
+                                   "WHERE type='index' AND sql IS NOT NULL ORDER BY 1)");
+    const QStringList list = tables.trimmed().remove('"').split(',');
+    EXPECT_EQ(list.size(), 7) << tables;
+    auto indexes = [&](const QString& t) {
+        return CSV(db, "SELECT group_concat(name) FROM (SELECT name FROM pragma_index_list('" + t + "') ORDER BY 1)");
+    };
+    for (const QString& t : list) {
+        SCOPED_TRACE(t.toStdString());
+        const QString before = indexes(t);
+        QString name = t + "_2", sql, links;
+        ASSERT_TRUE(RunModal([&] { return dlg.GetDesignerSQL(&db, name, sql, links, t, true, "main"); },
+                             [&](QWidget* w) { Accept(w); }));
+        const QStringList run = KvdTblDesignLayout::creationStatements(sql);
+        QString E;
+        EXPECT_TRUE(KvdDryRun::testCreation(db, run, E)) << E;
+        ASSERT_TRUE(db.BeginTransaction());
+        EXPECT_TRUE(KvdTblDesignLayout::runCreationStatements(db, run)) << db.LastError();
+        ASSERT_TRUE(db.Commit());
+        EXPECT_EQ(indexes(t), before);
+        EXPECT_EQ(CSV(db, "SELECT count(*) FROM pragma_index_list('" + name + "') WHERE origin='c'"),
+                  CSV(db, "SELECT count(*) FROM pragma_index_list('" + t + "') WHERE origin='c'"));
+    }
+    // a design that fails to create fails its test with the same message
+    const QStringList bad = KvdTblDesignLayout::creationStatements("CREATE TABLE x(a);\r\nCREATE INDEX ix ON x(b);");
+    QString E;
+    EXPECT_FALSE(KvdDryRun::testCreation(db, bad, E));
+    ASSERT_TRUE(db.BeginTransaction());
+    EXPECT_FALSE(KvdTblDesignLayout::runCreationStatements(db, bad));
+    EXPECT_EQ(db.LastError(), E);
+    db.Rollback();
+    setMessgResponder({});
 }
