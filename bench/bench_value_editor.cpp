@@ -15,7 +15,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -111,8 +111,8 @@ int RunOurs(const QString& mode, const QString& dbFile, const QString& outFile, 
         v->scrollTo(cell);
         v->setCurrentIndex(cell);
         v->edit(cell);
-        QLineEdit* editor = nullptr;
-        for (QLineEdit* e : v->findChildren<QLineEdit*>())
+        QPlainTextEdit* editor = nullptr;
+        for (QPlainTextEdit* e : v->findChildren<QPlainTextEdit*>())
             if (e->isVisible()) editor = e;
         if (!editor) return 4;
         editor->selectAll();

@@ -417,7 +417,8 @@ bool TSQLite3Database::Open(const QString& sFileName, int msTimeOut, bool bReadO
     FFile = sFileName;
     sqlite3_extended_result_codes(FHandle, 1);
     sqlite3_db_config(FHandle, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-    sqlite3_enable_load_extension(FHandle, 1);
+    // extensions load through the C call only; the SQL function load_extension() stays off
+    sqlite3_db_config(FHandle, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 1, nullptr);
     sqlite3_exec(FHandle, "pragma foreign_keys=1;", nullptr, nullptr, nullptr);
     sqlite3_limit(FHandle, SQLITE_LIMIT_WORKER_THREADS, 8);
     sqlite3_update_hook(FHandle, SQLiteUpdateHookCallback, const_cast<char16_t*>(FHookID));

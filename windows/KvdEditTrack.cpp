@@ -58,7 +58,8 @@ TRead readNumberOrText(const QString& V, bool Numeric)
 bool sameAsLoaded(const TEditFieldSpec& F, const TEditFieldItem& It, const QString& V)
 {
     const bool numeric = numericAffinity(F.Affinity);
-    const bool typedNull = V.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0 || (numeric && V.isEmpty());
+    const QString t = V.trimmed();
+    const bool typedNull = t.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0 || (numeric && t.isEmpty());
     if (It.oldIsNull || typedNull) return It.oldIsNull && typedNull;
     const TRead a = readNumberOrText(It.oldValinDB, numeric);
     const TRead b = readNumberOrText(V, numeric);
@@ -68,6 +69,12 @@ bool sameAsLoaded(const TEditFieldSpec& F, const TEditFieldItem& It, const QStri
     const double x = a.Kind == TRead::Int ? double(a.I) : a.R;
     const double y = b.Kind == TRead::Int ? double(b.I) : b.R;
     return x == y;
+}
+
+// An edited cell whose text no longer reads as the loaded value: the UPDATE sets it.
+bool writtenCell(const TEditFieldSpec& F, const TEditFieldItem& It)
+{
+    return It.iChange == 2 && !sameAsLoaded(F, It, It.newValEdited);
 }
 
 bool validRow(const TEditorTrack& T, int Row) { return Row >= 1 && Row <= T.Count(); }
@@ -124,7 +131,7 @@ QList<TBuilt> buildStatements(const TEditorTrack& T, bool WithBinds, QString (&G
     QString scratch;
     auto edited = [&](int i) {
         for (const TEditFieldSpec& f : T.EditFields)
-            if (f.Recs[i].iChange == 2) return true;
+            if (writtenCell(f, f.Recs[i])) return true;
         return false;
     };
     for (int i = 0; i < n; ++i) {
@@ -146,6 +153,15 @@ QList<TBuilt> buildStatements(const TEditorTrack& T, bool WithBinds, QString (&G
                 const QLatin1StringView sep(k > 0 ? " AND " : "");
                 shown += sep % f.SafeName % QLatin1StringView(" = ") % keyLiteral(key);
                 if (WithBinds) sql += sep % f.SafeName % QLatin1StringView(" = ") % param(st, key);
+            }
+            if (group != sgUpdate) return;
+            // a cell another connection changed since the load matches no row
+            for (const TEditFieldSpec& f : T.EditFields) {
+                const TEditFieldItem& it = f.Recs[i];
+                if (!writtenCell(f, it)) continue;
+                const TEditValue old = LoadedValue(it);
+                shown += QLatin1StringView(" AND ") % f.SafeName % QLatin1StringView(" IS ") % keyLiteral(old);
+                if (WithBinds) sql += QLatin1StringView(" AND ") % f.SafeName % QLatin1StringView(" IS ") % param(st, old);
             }
         };
         if (group == sgInsert) {
@@ -181,7 +197,7 @@ QList<TBuilt> buildStatements(const TEditorTrack& T, bool WithBinds, QString (&G
             bool any = false;
             for (const TEditFieldSpec& f : T.EditFields) {
                 const TEditFieldItem& it = f.Recs[i];
-                if (it.iChange != 2) continue;
+                if (!writtenCell(f, it)) continue;
                 const QLatin1StringView sep(any ? ", " : "");
                 any = true;
                 const TEditValue v = EditValueOf(f, it.newValEdited);
@@ -292,12 +308,35 @@ TEditValue EditValueOf(const TEditFieldSpec& Field, const QString& V)
 
 QString EditValueSQL(const TEditFieldSpec& Field, const QString& V) { return literalOf(EditValueOf(Field, V), V); }
 
+TEditValue LoadedValue(const TEditFieldItem& Item)
+{
+    TEditValue v;
+    v.Kind = Item.oldKind;
+    switch (Item.oldKind) {
+    case TEditValue::evInteger: v.Int = Item.oldValinDB.toLongLong(); break;
+    case TEditValue::evReal: v.Real = Item.oldReal; break;
+    case TEditValue::evText: v.Bytes = Item.oldBytes.isEmpty() ? Item.oldValinDB.toUtf8() : Item.oldBytes; break;
+    case TEditValue::evBlob: v.Bytes = Item.oldBytes; break;
+    case TEditValue::evNull: break;
+    }
+    return v;
+}
+
+QString EditShownText(const QString& V)
+{
+    if (!V.contains(u'\r') && !V.contains(u'\n')) return V;
+    QString s = V;
+    for (QChar& c : s)
+        if (c == u'\r' || c == u'\n') c = u' ';
+    return s;
+}
+
 bool SetCellText(TEditorTrack& Track, int Col, int Row, const QString& Text)
 {
     if (Col < 1 || Col > Track.EditFields.size() || !validRow(Track, Row)) return false;
     TEditFieldSpec& f = Track.EditFields[Col - 1];
     TEditFieldItem& it = f.Recs[Row - 1];
-    const QString v = Text.trimmed();
+    const QString& v = Text;
     if (it.iChange == 0 && !sameAsLoaded(f, it, v)) it.iChange = 2;
     if (v == it.newValEdited) return false;
     it.newValEdited = v;
@@ -371,8 +410,14 @@ QStringList EditRowCells(const TEditorTrack& Track, int Row)
 {
     if (!validRow(Track, Row)) return {};
     QStringList r{EditRowLabel(Track, Row)};
-    for (const TEditFieldSpec& f : Track.EditFields) r.append(f.Recs[Row - 1].newValEdited);
+    for (const TEditFieldSpec& f : Track.EditFields) r.append(EditShownText(f.Recs[Row - 1].newValEdited));
     return r;
+}
+
+QString EditCellText(const TEditorTrack& Track, int Col, int Row)
+{
+    if (Col < 1 || Col > Track.EditFields.size() || !validRow(Track, Row)) return QString();
+    return Track.EditFields[Col - 1].Recs[Row - 1].newValEdited;
 }
 
 TEditRowCommands EditRowCommands(const TEditorTrack& Track, int Col, int Row)

@@ -21,10 +21,15 @@ struct TEditValue {
 
 // One cell.
 struct TEditFieldItem {
-    QString oldValinDB;    // the loaded text as the results show it; empty for an added row
-    QString newValEdited;  // edit fields: the text as typed, trimmed
+    QString oldValinDB;    // the loaded text, line breaks and blanks kept (NULL as the NULL text, a
+                           // BLOB as "[Blob]"); empty for an added row
+    QString newValEdited;  // edit fields: the text as typed
     int iChange = 0;       // 0 unchanged, 1 added row, 2 edited cell, 3 row marked for deletion
     bool oldIsNull = false;  // the loaded value was NULL
+    // edit fields: what the loaded text leaves out of the value
+    TEditValue::TKind oldKind = TEditValue::evNull;
+    double oldReal = 0;    // a REAL as loaded (its text is rounded)
+    QByteArray oldBytes;   // a BLOB, or text that is not valid UTF-8, as loaded
 };
 Q_DECLARE_TYPEINFO(TEditValue, Q_RELOCATABLE_TYPE);
 Q_DECLARE_TYPEINFO(TEditFieldItem, Q_RELOCATABLE_TYPE);
@@ -84,11 +89,15 @@ bool EditNumberText(const QString& V, QString& Number);
 TEditValue EditValueOf(const TEditFieldSpec& Field, const QString& V);
 // The SQL literal of a typed text in a column, as the script writes it.
 QString EditValueSQL(const TEditFieldSpec& Field, const QString& V);
+// The value a loaded cell was read with, typed as SQLite held it.
+TEditValue LoadedValue(const TEditFieldItem& Item);
+// A cell's text as the grid shows it: each CR and LF a blank.
+QString EditShownText(const QString& V);
 
 // Changes --------------------------------------------------------------------------------
 
-// A cell of grid column Col (1..) and grid row Row (1..) typed as Text. True when the
-// cell's tracked value changed, so that the script must be built again.
+// A cell of grid column Col (1..) and grid row Row (1..) typed as Text, kept as typed. True
+// when the cell's tracked value changed, so that the script must be built again.
 bool SetCellText(TEditorTrack& Track, int Col, int Row, const QString& Text);
 // Adds a row at the end; answers its grid row, -1 when the table is not editable.
 int AddEditRow(TEditorTrack& Track);
@@ -105,8 +114,10 @@ TEditRowAction ResetEditRow(TEditorTrack& Track, int Row);
 QString EditRowLabel(const TEditorTrack& Track, int Row);
 // The header row: "Row" and the edit fields' names.
 QStringList EditGridHeader(const TEditorTrack& Track);
-// Grid row Row: its label and the tracked values (what an added or reset row shows).
+// Grid row Row: its label and the tracked values as shown (what an added or reset row shows).
 QStringList EditRowCells(const TEditorTrack& Track, int Row);
+// The exact text of the cell in grid column Col and row Row, which the cell editor edits.
+QString EditCellText(const TEditorTrack& Track, int Col, int Row);
 
 struct TEditRowCommands {
     bool Add = true, Delete = false, CopyGrid = false, Reset = false;
@@ -117,7 +128,8 @@ TEditRowCommands EditRowCommands(const TEditorTrack& Track, int Col, int Row);
 // Script and commit plan -----------------------------------------------------------------
 
 // The change script: INSERTs, UPDATEs, DELETEs, each ending "; " CR LF; empty when nothing is
-// tracked or the table is not editable.
+// tracked or the table is not editable. An UPDATE sets the cells whose value differs from the
+// loaded one and finds its row by the key and by each of those cells' loaded values.
 QString BuildEditScript(const TEditorTrack& Track);
 
 // One statement of the commit with its bound values (?1..), and the text the script shows.
@@ -171,8 +183,8 @@ struct TEditCommitResult {
 };
 
 // Commits the box: bound statements of the plan when BoxText is the script as built from
-// Track, else BoxText statement by statement. All in one savepoint, each INSERT, UPDATE and
-// DELETE changing exactly one row; any failure rolls everything back.
+// Track, else BoxText statement by statement. All in one savepoint, each statement that writes
+// changing exactly one row; any failure rolls everything back.
 // Track is read before Ports.Reload runs, never after, so the reload may refill it.
 TEditCommitResult CommitEditScript(TSQLite3Database& db, const TEditorTrack& Track, const QString& BoxText,
                                    const TEditPorts& Ports);

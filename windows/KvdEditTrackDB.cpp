@@ -4,6 +4,7 @@
 #include "KvdSQLTemplates.h"
 #include "StdSQLite3.h"
 #include "StdSQLite3ExportEngine.h"
+#include "StdSQLite3Schema.h"
 #include "StdToolsText.h"
 
 #include <QHash>
@@ -43,24 +44,16 @@ void blankLineBreaks(QString& s)
         if (c == u'\r' || c == u'\n') c = u' ';
 }
 
-// Text into Dst, line breaks blanked; Dst's own room is reused when no one else holds it.
-void setCellText(QString& Dst, const char* P, int N, bool Ascii)
+// ASCII text into Dst; Dst's own room is reused when no one else holds it.
+void setAsciiText(QString& Dst, const char* P, int N)
 {
-    if (!Ascii) {
-        Dst = QString::fromUtf8(P, N);
-        blankLineBreaks(Dst);
-        return;
-    }
     if (!Dst.isDetached()) Dst = QString();
     Dst.resize(N);
     char16_t* d = reinterpret_cast<char16_t*>(Dst.data());
-    for (int i = 0; i < N; ++i) {
-        const char ch = P[i];
-        d[i] = ch == '\r' || ch == '\n' ? u' ' : char16_t(static_cast<unsigned char>(ch));
-    }
+    for (int i = 0; i < N; ++i) d[i] = char16_t(static_cast<unsigned char>(P[i]));
 }
 
-// The cell texts of one load as the results show them, and the bytes the result CSV takes.
+// The cell texts of one load, exact, and the bytes the result CSV takes.
 struct TShownTexts {
     QString Null = QString::fromUtf8(ResultNullText);  // the NULL text
     const QString Blob = QStringLiteral("[Blob]");
@@ -68,10 +61,16 @@ struct TShownTexts {
 
     TShownTexts() { blankLineBreaks(Null); }
 
-    // Column c of the current row, of SQLite type Type, into Dst.
-    void into(QString& Dst, sqlite3_stmt* St, int c, int Type)
+    // Column c of the current row, of SQLite type Type, into Dst; with Item, what the text
+    // leaves out of the value goes there too. True when the text holds a line break.
+    bool into(QString& Dst, sqlite3_stmt* St, int c, int Type, TEditFieldItem* Item = nullptr)
     {
         qint64 bytes = 0;
+        bool breaks = false;
+        if (Item) {
+            if (!Item->oldBytes.isEmpty()) Item->oldBytes.clear();
+            Item->oldReal = Type == SQLITE_FLOAT ? sqlite3_column_double(St, c) : 0;
+        }
         switch (Type) {
         case SQLITE_NULL:
             Dst = Null;
@@ -80,11 +79,15 @@ struct TShownTexts {
         case SQLITE_BLOB:
             Dst = Blob;
             bytes = 6;
+            if (Item) {
+                const void* p = sqlite3_column_blob(St, c);
+                Item->oldBytes = QByteArray(p ? static_cast<const char*>(p) : "", sqlite3_column_bytes(St, c));
+            }
             break;
         case SQLITE_INTEGER: {
             char buf[24];
             const auto end = std::to_chars(buf, buf + sizeof buf, sqlite3_column_int64(St, c)).ptr;
-            setCellText(Dst, buf, int(end - buf), true);
+            setAsciiText(Dst, buf, int(end - buf));
             bytes = end - buf;
             break;
         }
@@ -97,14 +100,28 @@ struct TShownTexts {
                 const char ch = p[i];
                 if (ch == '"') ++bytes;
                 quoted = quoted || ch == '"' || ch == ',';
+                breaks = breaks || ch == '\r' || ch == '\n';
                 ascii = ascii && static_cast<unsigned char>(ch) < 0x80;
             }
             if (quoted && Type == SQLITE_TEXT) bytes += 2;
-            setCellText(Dst, p ? p : "", n, ascii);
+            if (ascii) {
+                setAsciiText(Dst, p ? p : "", n);
+            } else {
+                Dst = QString::fromUtf8(p, n);
+                // bytes a text cannot hold are kept as read
+                if (Item && Type == SQLITE_TEXT && !QUtf8StringView(p, n).isValidUtf8()) Item->oldBytes = QByteArray(p, n);
+            }
             break;
         }
         }
+        if (Item) {
+            static constexpr TEditValue::TKind kinds[] = {TEditValue::evNull, TEditValue::evInteger, TEditValue::evReal,
+                                                          TEditValue::evText, TEditValue::evBlob, TEditValue::evNull};
+            Item->oldKind = kinds[Type >= SQLITE_INTEGER && Type <= SQLITE_NULL ? Type : SQLITE_NULL];
+            Item->oldIsNull = Type == SQLITE_NULL;
+        }
         Bytes += bytes;
+        return breaks;
     }
 };
 
@@ -161,6 +178,37 @@ bool readTableInfo(TSQLite3Database& db, const QString& Table, const QString& Sc
     return rc == SQLITE_DONE;
 }
 
+struct TTableKind {
+    bool RowidTable = false;  // an ordinary table with rowids
+    bool KeyIndex = false;    // its primary key has an index of its own (not the rowid)
+};
+
+TTableKind readTableKind(TSQLite3Database& db, const QString& Table, const QString& Schema)
+{
+    TTableKind k;
+    const std::unique_ptr<TSQLite3Statement> st = db.Prepare(QStringLiteral(
+        "SELECT type = 'table' AND NOT wr, EXISTS (SELECT 1 FROM pragma_index_list(?1, ?2) WHERE origin = 'pk')"
+        " FROM pragma_table_list WHERE name = ?1 COLLATE NOCASE AND schema = ?2 COLLATE NOCASE"));
+    if (!st) return k;
+    st->BindText(1, Table);
+    st->BindText(2, Schema);
+    if (st->Step() == SQLITE_ROW) {
+        k.RowidTable = st->ColumnInt64(0) != 0;
+        k.KeyIndex = st->ColumnInt64(1) != 0;
+    }
+    return k;
+}
+
+// The first name of the rowid that no column takes; empty when all three are taken.
+QString rowidName(const QList<TColumnInfo>& Cols)
+{
+    for (const char* name : {"rowid", "_rowid_", "oid"}) {
+        const QString n = QString::fromLatin1(name);
+        if (std::none_of(Cols.begin(), Cols.end(), [&](const TColumnInfo& c) { return SameName(c.Name, n); })) return n;
+    }
+    return QString();
+}
+
 bool bindValue(TSQLite3Statement& St, int i, const TEditValue& v)
 {
     sqlite3_stmt* h = St.Handle();
@@ -186,11 +234,6 @@ QString firstKeyword(const QString& SQL)
         return t.Kind == TSqlTokKind::Word ? t.Value.toUpper() : QString();
     }
     return QString();
-}
-
-bool mustChangeOneRow(const QString& Verb)
-{
-    return Verb == QLatin1String("INSERT") || Verb == QLatin1String("UPDATE") || Verb == QLatin1String("DELETE");
 }
 
 bool endsTransaction(const QString& Verb)
@@ -263,18 +306,26 @@ TEditLoadResult LoadEditValues(TSQLite3Database& db, TEditorTrack& Track, const 
     for (const TColumnInfo& c : cols)
         if (c.Pk > 0) keys.append(c);
     std::sort(keys.begin(), keys.end(), [](const TColumnInfo& a, const TColumnInfo& b) { return a.Pk < b.Pk; });
-    if (!infoOk || keys.isEmpty()) {
-        QString v;
+    const TTableKind kind = readTableKind(db, table, schemaName);
+    // a key of one INTEGER column with no index of its own is the rowid: SQLite assigns it
+    const bool rowidKey = kind.RowidTable && keys.size() == 1 && !kind.KeyIndex;
+    const bool pseudoKey = !infoOk || keys.isEmpty();
+    if (pseudoKey) {
         keys.clear();
-        if (db.QuerySingleValue(v, QStringLiteral("SELECT rowid FROM ") + prefix + quoted + QStringLiteral(" LIMIT 1;")) &&
-            !v.isEmpty()) {
-            TColumnInfo k;
-            k.Name = QStringLiteral("rowid");
-            k.Type = QStringLiteral("INTEGER");
-            keys.append(k);
-        } else {
-            return fail(QStringLiteral("Error: Could not read Table schema: ") + db.LastError());
+        TColumnInfo k;
+        k.Name = rowidName(cols);
+        k.Type = QStringLiteral("INTEGER");
+        // a table of rowids has one however many rows it holds; anything else shows one
+        QString v, error;
+        bool found = kind.RowidTable;
+        if (!found && !k.Name.isEmpty()) {
+            found = db.QuerySingleValue(v, QStringLiteral("SELECT ") + k.Name + QStringLiteral(" FROM ") + prefix +
+                                               quoted + QStringLiteral(" LIMIT 1;"));
+            if (!found) error = db.LastError();
+            found = found && !v.isEmpty();
         }
+        if (!found || k.Name.isEmpty()) return fail(QStringLiteral("Error: Could not read Table schema: ") + error);
+        keys.append(k);
     }
     if (cols.isEmpty()) return fail(QStringLiteral("Error: Could not read Table schema: ") + db.LastError());
     if (Ports.Status) Ports.Status(QStringLiteral("Loading Editor values..."));
@@ -283,7 +334,7 @@ TEditLoadResult LoadEditValues(TSQLite3Database& db, TEditorTrack& Track, const 
     bool dropKeys = false;
     for (const TColumnInfo& c : keys) {
         TEditFieldSpec f = KvdEditTrack::MakeEditField(c.Name, c.Type, true, true, QString(), true);
-        f.isRowID = c.Name.trimmed().toLower() == QLatin1String("rowid");
+        f.isRowID = pseudoKey;
         f.ValDefault.clear();
         f.hasDefault = false;
         dropKeys = dropKeys || f.Affinity == QLatin1String("BLOB");
@@ -295,6 +346,10 @@ TEditLoadResult LoadEditValues(TSQLite3Database& db, TEditorTrack& Track, const 
     for (const TColumnInfo& c : cols) {
         TEditFieldSpec f = KvdEditTrack::MakeEditField(c.Name, c.Type, c.NotNull, c.Pk > 0, c.Dflt, c.DfltNull);
         if (f.Affinity == QLatin1String("BLOB")) continue;
+        if (rowidKey && c.Pk > 0) {
+            f.ValDefault = QStringLiteral("NULL");
+            f.hasDefault = false;
+        }
         withRoom(f, spareEdits, Track.EditFields.size());
         Track.EditFields.append(std::move(f));
     }
@@ -349,10 +404,9 @@ TEditLoadResult LoadEditValues(TSQLite3Database& db, TEditorTrack& Track, const 
         for (int c = 0; c < ne; ++c) {
             TEditFieldItem& it = item(Track.EditFields[c], rows);
             const int type = sqlite3_column_type(h, nk + c);
-            shown.into(it.oldValinDB, h, nk + c, type);
+            const bool breaks = shown.into(it.oldValinDB, h, nk + c, type, &it);
             it.newValEdited = it.oldValinDB;
-            it.oldIsNull = type == SQLITE_NULL;
-            row.append(it.oldValinDB);
+            row.append(breaks ? KvdEditTrack::EditShownText(it.oldValinDB) : it.oldValinDB);
         }
         for (int k = 0; k < nk; ++k) {
             TEditFieldSpec& f = Track.KeyFields[k];
@@ -403,10 +457,9 @@ TEditCommitResult CommitEditScript(TSQLite3Database& db, const TEditorTrack& Tra
     const bool opened = db.Execute(QStringLiteral("SAVEPOINT ") + kSavepoint + u';');
     const QString openError = opened ? QString() : db.LastError();
     bool lost = false;  // the transaction ended under a statement
-    // The error of a statement that changed other than one row; empty when it changed one.
-    auto oneRow = [&]() {
-        const int n = sqlite3_changes(db.Handle());
-        return n == 1 ? QString() : QStringLiteral("Changed ") + QString::number(n) + QStringLiteral(" rows instead of 1");
+    // The error of a statement that changed N rows other than one; empty when it changed one.
+    auto oneRow = [](qint64 N) {
+        return N == 1 ? QString() : QStringLiteral("Changed ") + QString::number(N) + QStringLiteral(" rows instead of 1");
     };
     QHash<QString, std::shared_ptr<TSQLite3Statement>> prepared;
     // A statement of the plan, prepared once per SQL text, with its values bound.
@@ -422,16 +475,28 @@ TEditCommitResult CommitEditScript(TSQLite3Database& db, const TEditorTrack& Tra
         bool bound = true;
         for (int b = 0; b < s.Binds.size(); ++b) bound = bound && bindValue(*st, b + 1, s.Binds[b]);
         const int rc = bound ? st->Step() : SQLITE_MISUSE;
-        const QString error = rc != SQLITE_DONE && rc != SQLITE_ROW ? dbError(db) : oneRow();
+        QString error = rc != SQLITE_DONE && rc != SQLITE_ROW ? dbError(db) : oneRow(sqlite3_changes64(db.Handle()));
         sqlite3_reset(st->Handle());
+        // an UPDATE and a DELETE find their row by its loaded values
+        if (rc == SQLITE_DONE && sqlite3_changes64(db.Handle()) == 0 && !s.SQL.startsWith(QLatin1String("INSERT")))
+            error += QStringLiteral(": the row changed since it was loaded");
         return error;
     };
-    // A statement of the box's own text.
+    // A statement of the box's own text: one that writes must change exactly one row.
     auto runText = [&](const QString& SQL) {
-        const QString verb = firstKeyword(SQL);
-        if (endsTransaction(verb)) return QStringLiteral("Not run: the changes are committed in one transaction.");
+        if (endsTransaction(firstKeyword(SQL)))
+            return QStringLiteral("Not run: the changes are committed in one transaction.");
+        bool writes = false;
+        {
+            const std::unique_ptr<TSQLite3Statement> st = db.Prepare(SQL);
+            if (!st) return db.LastError();
+            writes = !sqlite3_stmt_readonly(st->Handle());
+        }
+        // a statement other than INSERT, UPDATE and DELETE leaves the count of the last one
+        const sqlite3_int64 before = sqlite3_total_changes64(db.Handle());
         if (!db.Execute(SQL)) return db.LastError();
-        return mustChangeOneRow(verb) ? oneRow() : QString();
+        if (!writes) return QString();
+        return oneRow(sqlite3_total_changes64(db.Handle()) == before ? 0 : sqlite3_changes64(db.Handle()));
     };
     for (qsizetype i = 0; i < count; ++i) {
         TItemOutcome o;

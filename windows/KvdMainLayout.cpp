@@ -82,9 +82,12 @@ TMainResize MainResizeLayout(int ClientWidth, int ClientHeight, int TreeWidth, i
     return r;
 }
 
-int MainEditScriptHeight(int EditorClientHeight, int ScriptHeight)
+int MainEditScriptHeight(int EditorClientHeight, int ScriptHeight, int WantedHeight)
 {
-    if (MainEditGridMinHeight >= EditorClientHeight - ScriptHeight)
-        return EditorClientHeight - MainEditGridMinHeight - 4;
-    return ScriptHeight;
+    const int room = EditorClientHeight - MainEditGridMinHeight - 4;
+    int h = ScriptHeight;
+    if (MainEditGridMinHeight >= EditorClientHeight - h) h = room;
+    else if (h < WantedHeight) h = std::min(WantedHeight, room);
+    // the pane's minimum wins over the grid's while the panel holds it at all
+    return std::max({0, h, std::min(MainEditScriptMinHeight, EditorClientHeight - 4)});
 }

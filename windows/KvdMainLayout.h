@@ -34,6 +34,8 @@ constexpr int MainTreeMaxWidth = 900;
 constexpr int MainQueryMinWidth = 510;
 constexpr int MainPagesMinHeight = 300;
 constexpr int MainEditGridMinHeight = 80;
+// The least the value editor's script pane keeps when its panel has room for it.
+constexpr int MainEditScriptMinHeight = 40;
 
 struct TMainResize {
     int W = 0;  // tree pane width
@@ -47,5 +49,6 @@ TMainResize MainResizeLayout(int ClientWidth, int ClientHeight, int TreeWidth, i
                              int HeaderHeight);
 // The run buttons' widths for a query pane of width A.
 void MainRunButtonWidths(int A, int& S, int& Q);
-// The value editor's script pane height after a resize of its panel.
-int MainEditScriptHeight(int EditorClientHeight, int ScriptHeight);
+// The value editor's script pane height after a resize of its panel: cut so that the grid keeps
+// its minimum, and given back up to Wanted (never under the pane's minimum) when there is room.
+int MainEditScriptHeight(int EditorClientHeight, int ScriptHeight, int WantedHeight);

@@ -4,6 +4,7 @@
 #include "StdSQLite3.h"
 
 #include <gtest/gtest.h>
+#include <QProcess>
 
 #include "SQLiteTestUtil.h"
 
@@ -87,9 +88,9 @@ TEST(EditCommit, RealUseEndToEnd)
     EXPECT_EQ(EditRowLabel(e.track, 4), "Deleted");
     const QString script = BuildEditScript(e.track);
     EXPECT_EQ(script, "INSERT INTO t(id,name,qty,price,note) VALUES (NULL,'Eve',3,NULL,NULL); \r\n\r\n"
-                      "UPDATE t SET name = 'O''Neil' WHERE id = 1; \r\n"
-                      "UPDATE t SET qty = NULL WHERE id = 2; \r\n"
-                      "UPDATE t SET price = 'n/a' WHERE id = 3; \r\n\r\n"
+                      "UPDATE t SET name = 'O''Neil' WHERE id = 1 AND name IS 'Ann'; \r\n"
+                      "UPDATE t SET qty = NULL WHERE id = 2 AND qty IS 8; \r\n"
+                      "UPDATE t SET price = 'n/a' WHERE id = 3 AND price IS 1.0; \r\n\r\n"
                       "DELETE FROM t WHERE id = 4; \r\n");
 
     const TEditCommitResult c = e.commit(script);
@@ -136,7 +137,7 @@ TEST(EditAddressing, TextKeyInAUtf16Database)
     ASSERT_TRUE(e.loadTable("s"));
     EXPECT_EQ(e.load.Cells[1], (QStringList{"1", "K\u00e4se", "p"}));
     e.type("v", 1, "w");
-    EXPECT_EQ(BuildEditScript(e.track), "UPDATE s SET v = 'w' WHERE k = 'K\u00e4se'; \r\n");
+    EXPECT_EQ(BuildEditScript(e.track), "UPDATE s SET v = 'w' WHERE k = 'K\u00e4se' AND v IS 'p'; \r\n");
     EXPECT_EQ(e.commit().Status, "Success - one update succeeded");
     EXPECT_EQ(e.readBack("SELECT v FROM s ORDER BY k"), "w\r\nq\r\n");
 }
@@ -187,9 +188,77 @@ TEST(EditAddressing, RowDeletedByAnotherConnection)
     e.type("v", 1, "z");
     const TEditCommitResult c = e.commit();
     EXPECT_EQ(c.Status, "Error: One update failed and no updates succeeded");
-    EXPECT_EQ(c.BoxText, "UPDATE t SET v = 'z' WHERE id = 1;\r\n\r\n"
-                         "  -- Item failed: Changed 0 rows instead of 1\r\nUPDATE t SET v = 'w' WHERE id = 2;\r\n\r\n");
+    EXPECT_EQ(c.BoxText, "UPDATE t SET v = 'z' WHERE id = 1 AND v IS 'a';\r\n\r\n"
+                         "  -- Item failed: Changed 0 rows instead of 1: the row changed since it was loaded\r\n"
+                         "UPDATE t SET v = 'w' WHERE id = 2 AND v IS 'b';\r\n\r\n");
     EXPECT_EQ(e.readBack("SELECT id, v FROM t"), "1,a\r\n");
+}
+
+// Another process changed a cell after the load: the UPDATE that would write over it finds no
+// row and the commit writes nothing; a cell of the row that was not edited here stays theirs.
+TEST(EditAddressing, RowChangedByAnotherProcessSinceTheLoad)
+{
+    EditDB e("CREATE TABLE t(id INTEGER PRIMARY KEY, a TEXT, b REAL, c INTEGER);"
+             "INSERT INTO t VALUES (1, 'a1', 0.1 + 0.2, 5), (2, 'a2', 1.5, NULL);");
+    ASSERT_TRUE(e.loadTable("t"));
+    e.type("a", 1, "mine-a1");
+    e.type("b", 1, "2");
+    e.type("a", 2, "mine-a2");
+    EXPECT_EQ(BuildEditScript(e.track),
+              "UPDATE t SET a = 'mine-a1', b = 2 WHERE id = 1 AND a IS 'a1' AND b IS 0.30000000000000004; \r\n"
+              "UPDATE t SET a = 'mine-a2' WHERE id = 2 AND a IS 'a2'; \r\n");
+    auto shell = [&](const QString& sql) {
+        QProcess p;
+        p.start(QStringLiteral("sqlite3"), {e.path, sql});
+        ASSERT_TRUE(p.waitForFinished(30000));
+        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    };
+    shell("UPDATE t SET a = 'theirs-a2' WHERE id = 2; UPDATE t SET c = 6 WHERE id = 1;");
+    const TEditCommitResult c = e.commit();
+    EXPECT_EQ(c.Status, "Error: One update failed and no updates succeeded");
+    EXPECT_EQ(c.BoxText, "UPDATE t SET a = 'mine-a1', b = 2 WHERE id = 1 AND a IS 'a1' AND b IS 0.30000000000000004;"
+                         "\r\n\r\n"
+                         "  -- Item failed: Changed 0 rows instead of 1: the row changed since it was loaded\r\n"
+                         "UPDATE t SET a = 'mine-a2' WHERE id = 2 AND a IS 'a2';\r\n\r\n");
+    const QString before = "1,text6131,real,integer,6\r\n2,text7468656972732D6132,real,null,NULL\r\n";
+    EXPECT_EQ(e.readBack("SELECT id, typeof(a) || hex(a), typeof(b), typeof(c), c FROM t"), before);
+
+    // loaded again, the same edits go in; the other process's cell of row 1 stays
+    ASSERT_TRUE(e.loadTable("t"));
+    e.type("a", 1, "mine-a1");
+    e.type("b", 1, "2");
+    e.type("a", 2, "mine-a2");
+    EXPECT_EQ(e.commit().Status, "Success - 2 updates succeeded");
+    EXPECT_EQ(e.readBack("SELECT id, a, typeof(b) || b, c FROM t"), "1,mine-a1,real2.0,6\r\n2,mine-a2,real1.5,NULL\r\n");
+}
+
+// The cell keeps the loaded text exactly: line breaks and outer blanks stay, and a cell typed
+// back to its loaded value is not written.
+TEST(EditCommit, TextKeptAsLoadedAndTyped)
+{
+    EditDB e("CREATE TABLE t(id INTEGER PRIMARY KEY, v TEXT, n INTEGER);"
+             "INSERT INTO t VALUES (1, 'x'||char(10)||'y', 1), (2, '  padded  ', 2), (3, 'a'||char(13,10)||'b', 3),"
+             " (4, ' same ', 4);");
+    ASSERT_TRUE(e.loadTable("t"));
+    // the grid shows line breaks as blanks; the cell's own text keeps them
+    EXPECT_EQ(e.load.Cells[1], (QStringList{"1", "1", "x y", "1"}));
+    EXPECT_EQ(e.load.Cells[2], (QStringList{"2", "2", "  padded  ", "2"}));
+    EXPECT_EQ(EditCellText(e.track, 2, 1), "x\ny");
+    EXPECT_EQ(EditCellText(e.track, 2, 3), "a\r\nb");
+    e.type("v", 1, "x\ny!");
+    e.type("v", 2, "  padded  !");
+    e.type("v", 3, "a\r\nb\r\nc");
+    e.type("v", 4, "other");
+    e.type("v", 4, " same ");
+    e.type("n", 4, "4.0");
+    EXPECT_EQ(EditRowCells(e.track, 3), (QStringList{"3", "3", "a  b  c", "3"}));
+    EXPECT_EQ(BuildEditScript(e.track), "UPDATE t SET v = 'x\ny!' WHERE id = 1 AND v IS 'x\ny'; \r\n"
+                                        "UPDATE t SET v = '  padded  !' WHERE id = 2 AND v IS '  padded  '; \r\n"
+                                        "UPDATE t SET v = 'a\r\nb\r\nc' WHERE id = 3 AND v IS 'a\r\nb'; \r\n");
+    EXPECT_EQ(e.commit().Status, "Success - 3 updates succeeded");
+    EXPECT_EQ(e.readBack("SELECT id, typeof(v) || hex(v), typeof(n) || n FROM t"),
+              "1,text780A7921,integer1\r\n2,text2020706164646564202021,integer2\r\n"
+              "3,text610D0A620D0A63,integer3\r\n4,text2073616D6520,integer4\r\n");
 }
 
 TEST(EditCommit, DefaultsLeftToSQLite)
@@ -227,9 +296,9 @@ TEST(EditCommit, CheckFailureThenFixInTheBox)
     EXPECT_EQ(c.Failed, 1);
     EXPECT_EQ(c.Succeeded, 0);
     EXPECT_EQ(c.Status, "Error: One update failed and no updates succeeded");
-    const QString box = "UPDATE t SET name = 'Zed' WHERE id = 1;\r\n\r\n"
+    const QString box = "UPDATE t SET name = 'Zed' WHERE id = 1 AND name IS 'Ann';\r\n\r\n"
                         "  -- Item failed: DB Error: CHECK constraint failed: qty >= 0\r\n"
-                        "UPDATE t SET qty = -1 WHERE id = 2;\r\n\r\n";
+                        "UPDATE t SET qty = -1 WHERE id = 2 AND qty IS 8;\r\n\r\n";
     EXPECT_EQ(c.BoxText, box);
     ASSERT_EQ(e.notices.size(), 1);
     EXPECT_EQ(e.notices[0],
@@ -263,6 +332,11 @@ TEST(EditCommit, BoxTextIsAllOrNothing)
         {"UPDATE t SET name = 'x' WHERE id = 1;\r\nUPDATE OR ROLLBACK t SET id = 2 WHERE id = 1;",
          "DB Error: UNIQUE constraint failed: t.id"},
         {"/* c */ DELETE FROM t WHERE id = 9;", "Changed 0 rows instead of 1"},
+        // every statement that writes counts, whatever its first word
+        {"WITH x AS (SELECT 1) DELETE FROM t;", "Changed 2 rows instead of 1"},
+        {"WITH x(k) AS (SELECT 1) UPDATE t SET name = 'y' WHERE id >= (SELECT k FROM x);", "Changed 2 rows instead of 1"},
+        {"REPLACE INTO t VALUES (3, 'c'), (4, 'd');", "Changed 2 rows instead of 1"},
+        {"CREATE TABLE z(a);", "Changed 0 rows instead of 1"},
     };
     for (const Case& c : cases) {
         const TEditCommitResult r = e.commit(c.box);
@@ -272,6 +346,11 @@ TEST(EditCommit, BoxTextIsAllOrNothing)
         EXPECT_TRUE(sqlite3_get_autocommit(e.db.Handle())) << c.box;
     }
     EXPECT_EQ(e.commit("  -- nothing\r\n").Status, "No items to update...");
+    EXPECT_EQ(e.readBack("SELECT count(*) FROM sqlite_master WHERE name = 'z'"), "0\r\n");
+    // a query writes nothing; a WITH that changes one row goes in
+    EXPECT_EQ(e.commit("SELECT 1; WITH x(k) AS (SELECT 2) UPDATE t SET name = 'w' WHERE id IN x;").Status,
+              "Success - 2 updates succeeded");
+    EXPECT_EQ(e.readBack("SELECT id, name FROM t ORDER BY id"), "1,a\r\n2,w\r\n");
 
     // inside a transaction the user opened, the commit nests and leaves it open
     ASSERT_TRUE(e.db.BeginTransaction());
@@ -291,7 +370,7 @@ TEST(EditCommit, FailureAtTheEndRollsBack)
     e.type("pid", 1, "9");
     const TEditCommitResult r = e.commit();
     EXPECT_EQ(r.Status, "Error: One update failed and no updates succeeded");
-    EXPECT_EQ(r.BoxText, "UPDATE c SET pid = 9 WHERE id = 1;\r\n\r\n"
+    EXPECT_EQ(r.BoxText, "UPDATE c SET pid = 9 WHERE id = 1 AND pid IS 1;\r\n\r\n"
                          "  -- Item failed: DB Error: FOREIGN KEY constraint failed\r\nRELEASE lodestaff_edit;\r\n\r\n");
     EXPECT_TRUE(sqlite3_get_autocommit(e.db.Handle()));
     EXPECT_EQ(e.readBack("SELECT pid FROM c"), "1\r\n");
@@ -300,7 +379,7 @@ TEST(EditCommit, FailureAtTheEndRollsBack)
 TEST(EditLoad, FailuresAndTheRowidKey)
 {
     EditDB e("CREATE TABLE t(id INTEGER PRIMARY KEY, v TEXT); INSERT INTO t VALUES (1, 'a');"
-             "CREATE TABLE empty(a TEXT); CREATE TABLE n(a TEXT, b BLOB); INSERT INTO n VALUES ('p', x'00');");
+             "CREATE VIEW v AS SELECT 1 AS a; CREATE TABLE n(a TEXT, b BLOB); INSERT INTO n VALUES ('p', x'00');");
     EXPECT_FALSE(e.loadTable("t", QString(), "zz = 1"));
     EXPECT_EQ(e.load.Status, "Error loading Editor values: DB Error: no such column: zz");
     EXPECT_TRUE(e.track.edt.Table.isEmpty());
@@ -310,8 +389,9 @@ TEST(EditLoad, FailuresAndTheRowidKey)
     EXPECT_EQ(e.load.Status, "Error loading Editor values: DB Error: DELETE FROM t");
     EXPECT_EQ(e.readBack("SELECT count(*) FROM t"), "1\r\n");
 
-    EXPECT_FALSE(e.loadTable("empty"));
-    EXPECT_TRUE(e.load.Status.startsWith("Error: Could not read Table schema: ")) << e.load.Status;
+    EXPECT_FALSE(e.loadTable("v"));
+    // a view gives no rowid: the word is the load's own, not an earlier failure's
+    EXPECT_EQ(e.load.Status, "Error: Could not read Table schema: ");
     EXPECT_FALSE(e.loadTable(""));
     EXPECT_EQ(e.load.Status, "Error: This is not an Editable Table.");
 
@@ -321,9 +401,71 @@ TEST(EditLoad, FailuresAndTheRowidKey)
     EXPECT_TRUE(e.track.KeyFields[0].isRowID);
     EXPECT_EQ(e.load.Cells, (QList<QStringList>{{"Row", "a"}, {"1", "p"}}));
     e.type("a", 1, "q");
-    EXPECT_EQ(BuildEditScript(e.track), "UPDATE n SET a = 'q' WHERE \"rowid\" = 1; \r\n");
+    EXPECT_EQ(BuildEditScript(e.track), "UPDATE n SET a = 'q' WHERE \"rowid\" = 1 AND a IS 'p'; \r\n");
     EXPECT_EQ(e.commit().Status, "Success - one update succeeded");
     EXPECT_EQ(e.readBack("SELECT a, hex(b) FROM n"), "q,00\r\n");
+}
+
+// A table without a declared key is edited by its rowid from its first row on; a column that
+// takes the name rowid leaves the next free name to the key.
+TEST(EditLoad, KeylessTablesFromTheirFirstRow)
+{
+    EditDB e("CREATE TABLE k(a TEXT, b INTEGER); CREATE TABLE r(rowid TEXT, v TEXT);"
+             "CREATE TABLE w(a TEXT PRIMARY KEY, b TEXT) WITHOUT ROWID;");
+    struct Case {
+        const char* table;
+        const char* key;
+        const char* script;
+    } cases[] = {{"k", "rowid", "INSERT INTO k(a,b) VALUES ('x',NULL); \r\n"},
+                 {"r", "_rowid_", "INSERT INTO r(\"rowid\",v) VALUES ('x',NULL); \r\n"},
+                 {"w", "a", "INSERT INTO w(a,b) VALUES ('x',NULL); \r\n"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        ASSERT_TRUE(e.loadTable(c.table)) << e.load.Status.toStdString();
+        EXPECT_EQ(e.track.Count(), 0);
+        ASSERT_EQ(e.track.KeyFields.size(), 1);
+        EXPECT_EQ(e.track.KeyFields[0].Name, c.key);
+        SetCellText(e.track, 1, AddEditRow(e.track), "x");
+        EXPECT_EQ(BuildEditScript(e.track), c.script);
+        EXPECT_EQ(e.commit().Status, "Success - one update succeeded");
+        ASSERT_TRUE(e.loadTable(c.table));
+        ASSERT_EQ(e.track.Count(), 1);
+        SetCellText(e.track, 2, 1, "y");
+        EXPECT_EQ(e.commit().Status, "Success - one update succeeded");
+        const QString first = QString(c.table) == "r" ? "rowid" : "a";
+        EXPECT_EQ(e.readBack(QString("SELECT count(*), typeof(%1) || %1 FROM %2").arg(first, c.table)), "1,textx\r\n");
+    }
+    EXPECT_EQ(e.readBack("SELECT _rowid_, rowid, v FROM r"), "1,x,y\r\n");
+}
+
+// Added rows leave a key that is the rowid to SQLite, NOT NULL or not, also two in one commit;
+// a key that is not the rowid starts at 0.
+TEST(EditCommit, AddedRowsTakeTheirRowidFromSQLite)
+{
+    EditDB e("CREATE TABLE a(id INTEGER NOT NULL, v TEXT, CONSTRAINT pk_a PRIMARY KEY(id));"
+             "CREATE TABLE b(id integer PRIMARY KEY NOT NULL, v TEXT);"
+             "CREATE TABLE c(id INT PRIMARY KEY NOT NULL, v TEXT);"
+             "CREATE TABLE d(id INTEGER NOT NULL PRIMARY KEY, v TEXT) WITHOUT ROWID;"
+             "CREATE TABLE f(id INTEGER PRIMARY KEY DESC NOT NULL, v TEXT);"
+             "INSERT INTO a VALUES (7, 'p'); INSERT INTO b VALUES (7, 'p');");
+    struct Case {
+        const char* table;
+        const char* dflt;
+    } cases[] = {{"a", "NULL"}, {"b", "NULL"}, {"c", "0"}, {"d", "0"}, {"f", "0"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        ASSERT_TRUE(e.loadTable(c.table));
+        EXPECT_EQ(e.track.EditFields[0].ValDefault, c.dflt);
+    }
+    for (const char* table : {"a", "b"}) {
+        ASSERT_TRUE(e.loadTable(table));
+        SetCellText(e.track, 2, AddEditRow(e.track), "q");
+        SetCellText(e.track, 2, AddEditRow(e.track), "r");
+        EXPECT_EQ(BuildEditScript(e.track), QString("INSERT INTO %1(id,v) VALUES (NULL,'q'); \r\n"
+                                                    "INSERT INTO %1(id,v) VALUES (NULL,'r'); \r\n").arg(table));
+        EXPECT_EQ(e.commit().Status, "Success - 2 updates succeeded");
+        EXPECT_EQ(e.readBack(QString("SELECT group_concat(id || v, '|') FROM %1").arg(table)), "7p|8q|9r\r\n");
+    }
 }
 
 // Everything a load leaves in the tracker, field by field.
@@ -336,7 +478,8 @@ QStringList trackDump(const TEditorTrack& t)
                        QString::number(f.oldKeys.size());
             for (const TEditFieldItem& it : f.Recs)
                 out << it.oldValinDB + u'|' + it.newValEdited + u'|' + QString::number(it.iChange) + u'|' +
-                           QString::number(it.oldIsNull);
+                           QString::number(it.oldIsNull) + u'|' + QString::number(it.oldKind) + u'|' +
+                           QString::number(it.oldReal) + u'|' + QString::fromUtf8(it.oldBytes.toHex());
             for (const TEditValue& v : f.oldKeys)
                 out << QString::number(v.Kind) + u'|' + QString::number(v.Int) + u'|' + QString::number(v.Real) +
                            u'|' + QString::fromUtf8(v.Bytes.toHex());

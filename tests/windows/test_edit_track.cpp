@@ -2,16 +2,25 @@
 #include "KvdEditTrack.h"
 
 #include <gtest/gtest.h>
+#include <QHash>
 
 using namespace KvdEditTrack;
 
 namespace {
 
+// A cell loaded with text: NULL, an integer, a real or text as the text reads.
 TEditFieldItem loadedItem(const QString& text, bool isNull = false)
 {
     TEditFieldItem it;
     it.oldValinDB = it.newValEdited = text;
     it.oldIsNull = isNull;
+    bool isInt = false, isReal = false;
+    text.toLongLong(&isInt);
+    it.oldReal = text.toDouble(&isReal);
+    it.oldKind = isNull   ? TEditValue::evNull
+                 : isInt  ? TEditValue::evInteger
+                 : isReal ? TEditValue::evReal
+                          : TEditValue::evText;
     return it;
 }
 
@@ -94,11 +103,14 @@ TEST(EditTrack, ValuesTypedOverLoadedOnes)
         {"note", "O'Neil", "note = 'O''Neil'"},
         {"note", "5", "note = '5'"},
     };
+    // row 1's loaded values, which the UPDATE finds its row by
+    const QHash<QString, QString> loaded{{"qty", "5"}, {"price", "2.5"}, {"note", "'n'"}};
     for (const Case& c : cases) {
         TEditorTrack t = smallTrack();
         const int col = colOf(t, c.col);
         SetCellText(t, col, 1, QString::fromUtf8(c.typed));
-        const QString want = *c.set ? QStringLiteral("UPDATE t SET ") + c.set + QStringLiteral(" WHERE id = 1; \r\n")
+        const QString want = *c.set ? QStringLiteral("UPDATE t SET ") + c.set + QStringLiteral(" WHERE id = 1 AND ") +
+                                          c.col + " IS " + loaded[c.col] + QStringLiteral("; \r\n")
                                     : QString();
         EXPECT_EQ(BuildEditScript(t), want) << c.col << " := " << c.typed;
         EXPECT_EQ(t.EditFields[col - 1].Recs[0].iChange, *c.set ? 2 : 0) << c.col << " := " << c.typed;
@@ -117,11 +129,16 @@ TEST(EditTrack, NullCellsAndTheRebuildAnswer)
     // a TEXT cell that held NULL
     const int note = colOf(t, "note");
     EXPECT_TRUE(SetCellText(t, note, 2, "x"));
-    EXPECT_EQ(BuildEditScript(t), "UPDATE t SET note = 'x' WHERE id = 2; \r\n");
-    // the mark stays when the old value is typed again; the same text asks for no rebuild
+    EXPECT_EQ(BuildEditScript(t), "UPDATE t SET note = 'x' WHERE id = 2 AND note IS NULL; \r\n");
+    // the mark stays when the old value is typed again, but the cell is not written; the same
+    // text asks for no rebuild, a text with a blank more does
     EXPECT_TRUE(SetCellText(t, note, 2, "null"));
-    EXPECT_FALSE(SetCellText(t, note, 2, "null "));
-    EXPECT_EQ(BuildEditScript(t), "UPDATE t SET note = NULL WHERE id = 2; \r\n");
+    EXPECT_FALSE(SetCellText(t, note, 2, "null"));
+    EXPECT_EQ(t.EditFields[note - 1].Recs[1].iChange, 2);
+    EXPECT_TRUE(EditRowCommands(t, note, 2).Reset);
+    EXPECT_EQ(BuildEditScript(t), "");
+    EXPECT_TRUE(SetCellText(t, note, 2, "null "));
+    EXPECT_EQ(t.EditFields[note - 1].Recs[1].newValEdited, "null ");
     // outside the data cells nothing counts
     EXPECT_FALSE(SetCellText(t, 0, 1, "x"));
     EXPECT_FALSE(SetCellText(t, 1, 3, "x"));
@@ -138,12 +155,12 @@ TEST(EditTrack, CompositeKeyInKeyOrder)
     v.Recs = {loadedItem("old")};
     t.EditFields = {v};
     SetCellText(t, 1, 1, "w");
-    EXPECT_EQ(BuildEditScript(t), "UPDATE \"aux\".c SET v = 'w' WHERE b = 'x' AND a = 1; \r\n");
+    EXPECT_EQ(BuildEditScript(t), "UPDATE \"aux\".c SET v = 'w' WHERE b = 'x' AND a = 1 AND v IS 'old'; \r\n");
     const QList<TEditStatement> plan = EditCommitPlan(t);
     ASSERT_EQ(plan.size(), 1);
-    EXPECT_EQ(plan[0].SQL, "UPDATE \"aux\".c SET v = ?1 WHERE b = ?2 AND a = ?3");
-    EXPECT_EQ(plan[0].Binds, (QList<TEditValue>{textValue("w"), textValue("x"), intValue(1)}));
-    EXPECT_EQ(plan[0].Shown, "UPDATE \"aux\".c SET v = 'w' WHERE b = 'x' AND a = 1;");
+    EXPECT_EQ(plan[0].SQL, "UPDATE \"aux\".c SET v = ?1 WHERE b = ?2 AND a = ?3 AND v IS ?4");
+    EXPECT_EQ(plan[0].Binds, (QList<TEditValue>{textValue("w"), textValue("x"), intValue(1), textValue("old")}));
+    EXPECT_EQ(plan[0].Shown, "UPDATE \"aux\".c SET v = 'w' WHERE b = 'x' AND a = 1 AND v IS 'old';");
 }
 
 TEST(EditTrack, RowCommandsOnNewAndDeletedRows)
@@ -167,13 +184,13 @@ TEST(EditTrack, RowCommandsOnNewAndDeletedRows)
     EXPECT_EQ(BuildEditScript(t), "DELETE FROM t WHERE id = 1; \r\n");
     EXPECT_EQ(DeleteEditRow(t, 1), TEditRowAction::Unmarked);
     EXPECT_EQ(EditRowLabel(t, 1), "1");
-    EXPECT_EQ(BuildEditScript(t), "UPDATE t SET note = 'changed' WHERE id = 1; \r\n");
+    EXPECT_EQ(BuildEditScript(t), "UPDATE t SET note = 'changed' WHERE id = 1 AND note IS 'n'; \r\n");
 
     // all three kinds, grouped with an empty line between the groups
     AddEditRow(t);
     DeleteEditRow(t, 2);
     EXPECT_EQ(BuildEditScript(t), "INSERT INTO t(id,qty,price,note) VALUES (NULL,NULL,NULL,NULL); \r\n\r\n"
-                                  "UPDATE t SET note = 'changed' WHERE id = 1; \r\n\r\n"
+                                  "UPDATE t SET note = 'changed' WHERE id = 1 AND note IS 'n'; \r\n\r\n"
                                   "DELETE FROM t WHERE id = 2; \r\n");
 
     // reset: a loaded row gets its values back, a New row goes

@@ -94,7 +94,12 @@ TEST(MainLayout, ResizeArithmetic)
     const HCase hc[] = {{721, 280, 280}, {721, 417, 417}, {721, 418, 417}, {500, 280, 196}};
     for (const HCase& c : hc)
         EXPECT_EQ(MainResizeLayout(1184, c.client, 280, 408, c.header).H, c.expected) << c.client << "/" << c.header;
-    struct ECase { int client, script, expected; };
-    const ECase ec[] = {{400, 340, 316}, {500, 340, 340}, {420, 340, 336}, {421, 340, 340}};
-    for (const ECase& c : ec) EXPECT_EQ(MainEditScriptHeight(c.client, c.script), c.expected) << c.client;
+    // the grid keeps 80 px; a pane cut by an earlier, smaller panel gets its height back up to
+    // the wanted one, and keeps at least 40 px while the panel has them
+    struct ECase { int client, script, wanted, expected; };
+    const ECase ec[] = {{400, 340, 340, 316}, {500, 340, 340, 340}, {420, 340, 340, 336}, {421, 340, 340, 340},
+                        {370, 0, 160, 160},   {200, 0, 160, 116},   {370, 116, 160, 160}, {100, 0, 160, 40},
+                        {30, 0, 160, 26},     {2, 0, 160, 0},       {370, 200, 160, 200}};
+    for (const ECase& c : ec)
+        EXPECT_EQ(MainEditScriptHeight(c.client, c.script, c.wanted), c.expected) << c.client << "/" << c.script;
 }

@@ -532,7 +532,8 @@ public:
     QPushButton* btnEditorClear = nullptr;
     QPushButton* btnEditorCopy = nullptr;
     QPushButton* btnEditorCommit = nullptr;
-    // The table selected for editing; the first one loads at once.
+    // The table selected for editing; it loads when the Edit Data page is shown (at once when
+    // the page is in view with nothing loaded).
     void SetEditorTable(const QString& TableName, const QString& SchemaName);
     // Schema and table of that selection; empty before one.
     QStringList EditorTableShown() const;
@@ -750,6 +751,9 @@ private:
     // The fill's result size and column origins, kept with the grid.
     int fResultCols = 0, fResultRows = 0;
     QList<TColumnOrigin> fResultOrigins;
+    bool fResultLineNos = false;   // the shown rows carry the "No" column
+    // The shown rows again with the "No" column added or taken away, nothing run.
+    void redrawResultLineNos(bool On);
     void buildResultsMenu();
     void keepResultFacts(const QList<QStringList>& Cells, QList<TColumnOrigin> Origins);
     TStringList resultLines() const;
@@ -768,11 +772,22 @@ private:
     void rowCommandDone(int Row, KvdEditTrack::TEditRowAction Action);
     // cur := sel, with its WHERE history and captions.
     void takeEditorTable();
+    // sel := the table, with the select button's caption; False for no table.
+    bool selectEditorTable(const QString& TableName, const QString& SchemaName);
+    bool editorPageInView() const;
+    // The page came into view: the selected table loads when nothing is loaded.
+    void editorPageShown();
+    // Starts editing sel when it is not the table asked for already.
+    void startEditing(bool Quiet);
+    // The load of the refresh button; a quiet one leaves the status line alone.
+    void loadEditor(bool Quiet);
     TEditorTrack fEditTrack;
     // The table whose rows the grid shows; empty while none.
     TEditTableRef fEditShown;
     // Loads asked for so far (a handler that may have loaded already does not load again).
     int fEditLoads = 0;
+    // The script pane's height as set (at first, or by its splitter); a resize gives it back.
+    int fEditScriptWanted = 0;
 
     // ---- state: results-cell actions ----
     void buildCellActions();

@@ -17,6 +17,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -32,6 +34,133 @@ class TGridHolder : public QObject {
 public:
     explicit TGridHolder(QObject* parent) : QObject(parent) {}
     TStringGrid Grid{2, 2, 1, 1};
+};
+
+// The cell editor: the cell's exact text in several lines. Enter takes it, Shift+Enter or
+// Ctrl+Enter starts a new line. The editor's own line ends are mapped back to the cell's.
+class TCellTextEdit : public QPlainTextEdit {
+public:
+    static constexpr int MaxLines = 8;
+    std::function<void()> OnEnter;
+
+    explicit TCellTextEdit(QWidget* parent) : QPlainTextEdit(parent)
+    {
+        setObjectName(QStringLiteral("sgEditorCell"));
+        setLineWrapMode(QPlainTextEdit::NoWrap);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setFrameShape(QFrame::NoFrame);
+        document()->setDocumentMargin(2);
+    }
+    // Shows Text; a text the editor cannot give back as it is stays read-only.
+    void SetCellText(const QString& Text)
+    {
+        // new lines take the text's first line end
+        FLineEnd = QStringLiteral("\n");
+        for (qsizetype i = 0; i < Text.size(); ++i) {
+            if (Text[i] != u'\r' && Text[i] != u'\n') continue;
+            FLineEnd = Text.mid(i, 2) == QLatin1String("\r\n") ? QStringLiteral("\r\n") : Text.mid(i, 1);
+            break;
+        }
+        setPlainText(Text);
+        FOriginal = Text;
+        setReadOnly(CellText() != Text);
+    }
+    QString CellText() const { return document()->toRawText().replace(QChar::ParagraphSeparator, FLineEnd); }
+    const QString& Original() const { return FOriginal; }
+    // The height that shows the text's lines, up to MaxLines, never less than Least.
+    int FitHeight(int Least) const
+    {
+        const int lines = std::min(MaxLines, std::max(1, document()->blockCount()));
+        const int h = lines * fontMetrics().lineSpacing() + 2 * int(document()->documentMargin()) + 2;
+        return std::max(Least, h);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+        if (enter && (e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier))) {
+            if (!isReadOnly()) insertPlainText(QStringLiteral("\n"));
+            return;
+        }
+        if (enter && OnEnter) {
+            OnEnter();
+            return;
+        }
+        QPlainTextEdit::keyPressEvent(e);
+    }
+
+private:
+    QString FLineEnd, FOriginal;
+};
+
+// Edits the value editor's cells in a TCellTextEdit on the tracked text: each change goes to
+// the grid as shown and to the view's OnSetEditText as typed; Esc puts the text back.
+class TEditCellDelegate : public TStringGridDelegate {
+public:
+    TEditCellDelegate(TStringGridView* View, std::function<QString(int ACol, int ARow)> CellText)
+        : TStringGridDelegate(View), FView(View), FCellText(std::move(CellText))
+    {
+    }
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override
+    {
+        auto* e = new TCellTextEdit(parent);
+        const int col = FView->GridModel()->GridCol(index.column()), row = FView->GridModel()->GridRow(index.row());
+        e->SetCellText(FCellText(col, row));
+        QPointer<TStringGridView> view(FView);
+        connect(e, &QPlainTextEdit::textChanged, e, [view, e, col, row, this] {
+            if (!view || !view->Grid() || col >= view->Grid()->ColCount() || row >= view->Grid()->RowCount()) return;
+            send(col, row, e->CellText());
+            e->resize(e->width(), e->FitHeight(FMinHeight));
+        });
+        e->OnEnter = [this, e] {
+            emit const_cast<TEditCellDelegate*>(this)->commitData(e);
+            emit const_cast<TEditCellDelegate*>(this)->closeEditor(e, QAbstractItemDelegate::SubmitModelCache);
+        };
+        return e;
+    }
+    // The editor holds its text from its start on: the grid's echo of the typing is not
+    // written back into it.
+    void setEditorData(QWidget*, const QModelIndex&) const override {}
+    void setModelData(QWidget*, QAbstractItemModel*, const QModelIndex&) const override {}
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const override
+    {
+        auto* e = static_cast<TCellTextEdit*>(editor);
+        FMinHeight = option.rect.height();
+        QRect r = option.rect;
+        r.setHeight(e->FitHeight(FMinHeight));
+        e->setGeometry(r);
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* ev) override
+    {
+        auto* e = dynamic_cast<TCellTextEdit*>(o);
+        if (!e || ev->type() != QEvent::KeyPress) return TStringGridDelegate::eventFilter(o, ev);
+        const int key = static_cast<QKeyEvent*>(ev)->key();
+        // Tab moves on to the next cell, as in a one-line editor
+        if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+            emit commitData(e);
+            emit closeEditor(e, key == Qt::Key_Tab ? EditNextItem : EditPreviousItem);
+            return true;
+        }
+        if (key == Qt::Key_Escape && e->CellText() != e->Original()) {
+            const QModelIndex i = FView->currentIndex();
+            if (i.isValid())
+                send(FView->GridModel()->GridCol(i.column()), FView->GridModel()->GridRow(i.row()), e->Original());
+        }
+        return TStringGridDelegate::eventFilter(o, ev);
+    }
+
+private:
+    void send(int col, int row, const QString& text) const
+    {
+        FView->Grid()->SetCells(col, row, KvdEditTrack::EditShownText(text));
+        if (FView->OnSetEditText) FView->OnSetEditText(col, row, text);
+    }
+    TStringGridView* FView;
+    std::function<QString(int, int)> FCellText;
+    mutable int FMinHeight = 0;
 };
 
 QPushButton* commandButton(QWidget* parent, const char* name, const QString& caption, const QString& hint)
@@ -159,6 +288,8 @@ void TfrmKvdMain::buildValueEditor()
     sgEditorView->OnSetEditText = [this](int ACol, int ARow, const QString& Value) {
         sgEditorSetEditText(ACol, ARow, Value);
     };
+    sgEditorView->setItemDelegate(new TEditCellDelegate(
+        sgEditorView, [this](int ACol, int ARow) { return KvdEditTrack::EditCellText(fEditTrack, ACol, ARow); }));
     sgEditorView->OnSelectCell = [this](int ACol, int ARow) { sgEditorSelectCell(ACol, ARow); };
     ed->addWidget(sgEditorView, 1);
     splEditScript = new TSplitter(Qt::Vertical, pnlEditor);
@@ -170,11 +301,13 @@ void TfrmKvdMain::buildValueEditor()
         const int rest = pnlEditor->contentsRect().height() - sgEditorView->height() - splEditScript->height();
         sgEditorView->setMinimumHeight(MainEditGridMinHeight);
         sgEditorView->setMaximumHeight(QWIDGETSIZE_MAX);
-        pnlEditScript->setFixedHeight(std::max(40, rest));
+        fEditScriptWanted = std::max(MainEditScriptMinHeight, rest);
+        pnlEditScript->setFixedHeight(fEditScriptWanted);
         pnlEditScriptResize();
     };
     ed->addWidget(splEditScript);
     pnlEditScript = panel(pnlEditor, "pnlEditScript");
+    fEditScriptWanted = EditScriptHeight;
     pnlEditScript->setFixedHeight(EditScriptHeight);
     auto* sl = new QHBoxLayout(pnlEditScript);
     sl->setContentsMargins(0, 0, 0, 0);
@@ -217,15 +350,19 @@ void TfrmKvdMain::buildValueEditor()
     connect(btnEditorClear, &QPushButton::clicked, this, [this] { btnEditorRefreshClick(); });
     connect(btnEditorCopy, &QPushButton::clicked, this, [this] { btnEditorCopyClick(); });
     connect(btnEditorCommit, &QPushButton::clicked, this, [this] { btnEditorCommitClick(); });
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this](int Index) {
+        if (PageControl1->widget(Index) == tsEdit) editorPageShown();
+    });
     for (QPushButton* b : {btnEditorDeleteLine, btnEditorResetLine, btnEditorCopyGrid}) b->setEnabled(false);
     memEditScriptChange();
 }
 
 void TfrmKvdMain::pnlEditScriptResize()
 {
-    if (!pnlEditor) return;
-    const int h = MainEditScriptHeight(pnlEditor->contentsRect().height(), pnlEditScript->height());
-    if (h != pnlEditScript->height()) pnlEditScript->setFixedHeight(std::max(0, h));
+    // a hidden panel's size is not its own yet: its layout sets it when it shows
+    if (!pnlEditor || !pnlEditor->isVisible() || !pnlEditor->testAttribute(Qt::WA_Resized)) return;
+    const int h = MainEditScriptHeight(pnlEditor->contentsRect().height(), pnlEditScript->height(), fEditScriptWanted);
+    if (h != pnlEditScript->height()) pnlEditScript->setFixedHeight(h);
 }
 
 TEditPorts TfrmKvdMain::editPorts()
@@ -245,25 +382,42 @@ QStringList TfrmKvdMain::EditorTableShown() const
 
 void TfrmKvdMain::SetEditorTable(const QString& TableName, const QString& SchemaName)
 {
+    if (!selectEditorTable(TableName, SchemaName)) return;
+    // with nothing loaded the page in view takes the table at once, without a word on the
+    // status line; a page not in view loads when it is shown
+    if (fEditTrack.edt.Table.isEmpty() && editorPageInView()) startEditing(true);
+}
+
+bool TfrmKvdMain::selectEditorTable(const QString& TableName, const QString& SchemaName)
+{
     if (TableName.isEmpty()) {
         pnlEditHdr->hide();
-        return;
+        return false;
     }
     fEditTrack.sel = {SchemaName, TableName};
     btnEditorSelectTable->setText((sameTable(fEditTrack.cur, SchemaName, TableName) ? QStringLiteral(" Refresh:  ")
                                                                                     : QStringLiteral(" Change to:  ")) +
                                   TableName);
     pnlEditHdr->show();
-    if (fEditTrack.edt.Table.isEmpty()) btnEditorSelectTableClick();
+    return true;
 }
 
-void TfrmKvdMain::btnEditorSelectTableClick()
+bool TfrmKvdMain::editorPageInView() const { return PageControl1->currentWidget() == tsEdit && tsEdit->isVisible(); }
+
+void TfrmKvdMain::editorPageShown()
+{
+    if (fEditTrack.edt.Table.isEmpty()) startEditing(false);
+}
+
+void TfrmKvdMain::btnEditorSelectTableClick() { startEditing(false); }
+
+void TfrmKvdMain::startEditing(bool Quiet)
 {
     const TEditTableRef sel = fEditTrack.sel;
     if (sel.Table.isEmpty() || sameTable(fEditTrack.cur, sel.Schema, sel.Table)) return;
     takeEditorTable();
     edtEditorWhere->setEditText(QStringLiteral("1") + LimitClause(1));
-    btnEditorRefreshClick();
+    loadEditor(Quiet);
 }
 
 void TfrmKvdMain::takeEditorTable()
@@ -278,10 +432,13 @@ void TfrmKvdMain::takeEditorTable()
     pnlEditHdr->show();
 }
 
-void TfrmKvdMain::btnEditorRefreshClick()
+void TfrmKvdMain::btnEditorRefreshClick() { loadEditor(false); }
+
+void TfrmKvdMain::loadEditor(bool Quiet)
 {
     ++fEditLoads;
     TEditPorts ports = editPorts();
+    if (Quiet) ports.Status = nullptr;
     if (!ConfirmEditReload(fEditTrack, memEditScript->Text(), ports)) return;
     memEditScript->Clear();
     pnlEditorButtons->hide();
@@ -319,12 +476,11 @@ void TfrmKvdMain::btnEditorRefreshClick()
         lblEditorTableName->setText(fEditTrack.cur.Table);
         fEditShown = fEditTrack.cur;
     }
-    SetStatus(r.Status);
+    if (!Quiet) SetStatus(r.Status);
     lblEditorLoading->hide();
     if (r.Ok) {
         pnlEditor->show();
         pnlEditorButtons->show();
-        pnlEditScriptResize();
         sgEditorSelectCell(currentCol(sgEditorView), currentRow(sgEditorView));
     } else {
         lblEditorInvalid->show();
@@ -342,7 +498,8 @@ void TfrmKvdMain::BuildEditScript()
 {
     const QString script = KvdEditTrack::BuildEditScript(fEditTrack);
     const int caret = memEditScript->CaretPos();
-    memEditScript->SetText(script);
+    // the box keeps the values' own line ends: SetText would make each a CR LF
+    memEditScript->setText(script);
     memEditScript->SetCaretPos(std::min(caret, int(script.size())));
     memEditScriptChange();
 }
@@ -429,7 +586,7 @@ void TfrmKvdMain::btnEditorCommitClick()
     // the commit reads the tracker before its reload refills it
     const TEditCommitResult r = CommitEditScript(*sql, fEditTrack, memEditScript->Text(), ports);
     if (r.Ran) {
-        memEditScript->SetText(r.BoxText);
+        memEditScript->setText(r.BoxText);
         memEditScriptChange();
     }
     SetStatus(r.Status);
@@ -452,14 +609,15 @@ void TfrmKvdMain::btnEditorCopyGridClick() { CopyGridToClipboard(sgEditor, QStri
 void TfrmKvdMain::mnuTableEditData1Click()
 {
     if (curTableType != QLatin1String("okTable")) return;
-    if (!sameTable(fEditShown, curSchema, curTable)) {
-        const int loads = fEditLoads;
-        SetEditorTable(curTable, curSchema);
-        btnEditorSelectTableClick();
-        // a load that already ran (or was declined) is not asked for again
-        if (fEditLoads == loads) btnEditorRefreshClick();
-    }
+    const bool shown = sameTable(fEditShown, curSchema, curTable);
+    const int loads = fEditLoads;
+    if (!shown) selectEditorTable(curTable, curSchema);
+    // showing the page may load the table already
     PageControl1->setCurrentWidget(tsEdit);
+    if (shown || fEditLoads != loads) return;
+    btnEditorSelectTableClick();
+    // a load that already ran (or was declined) is not asked for again
+    if (fEditLoads == loads) btnEditorRefreshClick();
 }
 
 void TfrmKvdMain::ShowInValueEditor(const QString& Table, const QString& Schema, const QString& Where)

@@ -14,6 +14,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTabBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QtTest/QTest>
@@ -79,18 +81,25 @@ struct Editor {
     QStringList row(int r) const { return grid().RowCells(r); }
     QModelIndex index(int col, int row) const { return w->sgEditorView->GridModel()->index(row - 1, col - 1); }
     void select(int col, int row) { w->sgEditorView->setCurrentIndex(index(col, row)); }
-    QLineEdit* cellEditor() const
+    QPlainTextEdit* cellEditor() const
     {
-        for (QLineEdit* e : w->sgEditorView->findChildren<QLineEdit*>())
+        for (QPlainTextEdit* e : w->sgEditorView->findChildren<QPlainTextEdit*>())
             if (e->isVisible()) return e;
         return nullptr;
+    }
+    // The Edit Data page by its tab, as the user brings it up.
+    void showPage()
+    {
+        QTabBar* bar = w->PageControl1->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(w->PageControl1->indexOf(w->tsEdit)).center());
+        QCoreApplication::processEvents();
     }
     // Types Text over the cell, as the user does after a double-click; empty Text empties it.
     void type(int col, int row, const QString& text)
     {
         select(col, row);
         w->sgEditorView->edit(index(col, row));
-        QLineEdit* e = cellEditor();
+        QPlainTextEdit* e = cellEditor();
         ASSERT_TRUE(e) << col << "," << row;
         e->selectAll();
         if (text.isEmpty())
@@ -102,6 +111,9 @@ struct Editor {
     }
     void click(QPushButton* b)
     {
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(b->isVisible() && b->width() > 0 && b->height() > 0 && !b->visibleRegion().isEmpty())
+            << b->objectName().toStdString();
         ASSERT_TRUE(b->isEnabled()) << b->objectName().toStdString();
         QTest::mouseClick(b, Qt::LeftButton);
     }
@@ -128,9 +140,9 @@ struct Editor {
 
 const QString kRealUseScript = "INSERT INTO t(id,name,qty,price,note) VALUES (NULL,'Eve',3,NULL,NULL); \r\n"
                                "\r\n"
-                               "UPDATE t SET name = 'O''Neil' WHERE id = 1; \r\n"
-                               "UPDATE t SET qty = NULL WHERE id = 2; \r\n"
-                               "UPDATE t SET price = 'n/a' WHERE id = 3; \r\n"
+                               "UPDATE t SET name = 'O''Neil' WHERE id = 1 AND name IS 'Ann'; \r\n"
+                               "UPDATE t SET qty = NULL WHERE id = 2 AND qty IS 8; \r\n"
+                               "UPDATE t SET price = 'n/a' WHERE id = 3 AND price IS 1.0; \r\n"
                                "\r\n"
                                "DELETE FROM t WHERE id = 4; \r\n";
 
@@ -155,11 +167,12 @@ TEST(ValueEditor, RealUseEndToEnd)
 {
     Editor e("realuse");
     TfrmKvdMain& w = *e.w;
-    // the window opened on "other": the editor holds it until t is asked for
-    EXPECT_EQ(w.lblEditorTableName->text(), "other");
+    // the window opened on "other": the editor loads nothing until its page is shown
+    EXPECT_EQ(w.lblEditorTableName->text(), "");
+    EXPECT_EQ(w.EditTrack().Count(), 0);
     w.SelectTable("t", "main");
     EXPECT_EQ(w.btnEditorSelectTable->text(), " Change to:  t");
-    EXPECT_EQ(w.lblEditorTableName->text(), "other");
+    EXPECT_EQ(w.lblEditorTableName->text(), "");
 
     // 1. "Edit Table Data" on t
     e.editTableData("t");
@@ -209,7 +222,7 @@ TEST(ValueEditor, DiscardQuestionOnRefresh)
     e.editTableData("t");
     e.type(2, 1, "Zed");
     const QString script = e.script();
-    ASSERT_EQ(script, "UPDATE t SET name = 'Zed' WHERE id = 1; \r\n");
+    ASSERT_EQ(script, "UPDATE t SET name = 'Zed' WHERE id = 1 AND name IS 'Ann'; \r\n");
     const QString question = "Refreshing Editor values | There uncommitted changes to table \"t\".\n"
                              "Discard it and continue loading new values for \"t\" now?";
 
@@ -241,9 +254,10 @@ TEST(ValueEditor, FailedLoadsAndAnEmptyBox)
 {
     Editor e("failures",
              "CREATE TABLE t(id INTEGER PRIMARY KEY, v TEXT); INSERT INTO t VALUES (1, 'a');"
-             "CREATE TABLE nokey(a, b);",
+             "CREATE VIEW nokey AS SELECT 1 AS a;",
              "t");
     TfrmKvdMain& w = *e.w;
+    e.showPage();
     EXPECT_EQ(w.lblEditorTableName->text(), "t");
 
     // a box without a statement
@@ -265,8 +279,12 @@ TEST(ValueEditor, FailedLoadsAndAnEmptyBox)
     // the bad text joins no history
     for (int i = 0; i < w.edtEditorWhere->count(); ++i) EXPECT_NE(w.edtEditorWhere->itemText(i), "zz = 1");
 
-    // a table without a key and without rows cannot be addressed
-    e.editTableData("nokey");
+    // a view has no rows to address: selected with nothing loaded, the page in view tries it
+    // at once and quietly, the refresh says why
+    w.SelectTable("nokey", "main");
+    EXPECT_EQ(w.lblEditorTableName->text(), "nokey");
+    EXPECT_FALSE(w.lblEditorInvalid->isHidden());
+    e.click(w.btnEditorRefresh);
     EXPECT_TRUE(e.status().startsWith("Error: Could not read Table schema: ")) << e.status().toStdString();
     EXPECT_FALSE(w.lblEditorInvalid->isHidden());
     EXPECT_EQ(w.lblEditorInvalid->text(), "Live Editing is only available for Normal SQL table schemas.\n\n"
@@ -294,9 +312,9 @@ TEST(ValueEditor, CheckFailureIsListedThenFixedInTheBox)
     EXPECT_EQ(e.prompts.value(0).seconds, 20);
     EXPECT_EQ(e.value("SELECT group_concat(name || qty, ',') FROM t"), "Ann5,Bob8");
     const QString listed = e.script();
-    EXPECT_EQ(listed, "UPDATE t SET name = 'Ada' WHERE id = 1;\r\n\r\n"
+    EXPECT_EQ(listed, "UPDATE t SET name = 'Ada' WHERE id = 1 AND name IS 'Ann';\r\n\r\n"
                       "  -- Item failed: DB Error: CHECK constraint failed: qty >= 0\r\n"
-                      "UPDATE t SET qty = -1 WHERE id = 2;\r\n\r\n");
+                      "UPDATE t SET qty = -1 WHERE id = 2 AND qty IS 8;\r\n\r\n");
     // the grid was loaded again: the rows as stored
     EXPECT_EQ(e.grid().Cells(2, 1), "Ann");
 
@@ -341,7 +359,7 @@ TEST(ValueEditor, HeadersTakeNoTypingAndTabMovesOn)
     // Tab takes the typed text and moves to the next cell, which is edited in turn
     e.select(2, 3);
     v->edit(e.index(2, 3));
-    QLineEdit* ed = e.cellEditor();
+    QPlainTextEdit* ed = e.cellEditor();
     ASSERT_TRUE(ed);
     ed->selectAll();
     QTest::keyClicks(ed, "Cyd");
@@ -353,7 +371,7 @@ TEST(ValueEditor, HeadersTakeNoTypingAndTabMovesOn)
     ed->selectAll();
     QTest::keyClicks(ed, "70");
     QTest::keyClick(ed, Qt::Key_Return);
-    EXPECT_EQ(e.script(), "UPDATE t SET name = 'Cyd', qty = 70 WHERE id = 3; \r\n");
+    EXPECT_EQ(e.script(), "UPDATE t SET name = 'Cyd', qty = 70 WHERE id = 3 AND name IS 'Cy' AND qty IS 7; \r\n");
 
     // an empty table's placeholder row takes no typing either
     RawExec(*w.Connection(), "DELETE FROM other;");
@@ -452,13 +470,14 @@ TEST(ValueEditor, SameNameInAnotherSchemaIsAnotherTable)
         RawExec(db, "CREATE TABLE t(k INTEGER PRIMARY KEY, v TEXT); INSERT INTO t VALUES (1, 'v1');");
     }
     ASSERT_TRUE(w.Connection()->Execute("ATTACH DATABASE '" + auxFile + "' AS aux;"));
+    e.showPage();
     EXPECT_EQ(e.row(0), QStringList({"Row", "x", "y"}));
 
     e.editTableData("t", "aux");
     EXPECT_EQ(e.status(), "Editor values loaded.");
     EXPECT_EQ(e.row(0), QStringList({"Row", "k", "v"}));
     e.type(2, 1, "w");
-    EXPECT_EQ(e.script(), "UPDATE aux.t SET v = 'w' WHERE k = 1; \r\n");
+    EXPECT_EQ(e.script(), "UPDATE aux.t SET v = 'w' WHERE k = 1 AND v IS 'v1'; \r\n");
     e.click(w.btnEditorCommit);
     EXPECT_EQ(e.status(), "Success - one update succeeded");
     TSQLite3Database db;
