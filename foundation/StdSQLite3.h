@@ -245,6 +245,10 @@ struct TColumnOrigin {
     bool operator==(const TColumnOrigin&) const = default;
 };
 
+// The refusal of an SQL text holding U+0000 (SQLite would stop reading there), with the
+// 1-based position of the first one; empty for a text without.
+QString SQLNulError(QStringView SQL);
+
 class TSQLite3Database {
 public:
     // -- connection
@@ -310,7 +314,7 @@ public:
 
     // -- statements
     // Prepares the first statement of SQL; empty when nothing could be prepared
-    // (LastError tells why; it is unchanged for a text without a statement).
+    // (LastError tells why; it is empty for a text without a statement).
     std::unique_ptr<TSQLite3Statement> Prepare(const QString& SQL);
 
     // -- result CSV
@@ -526,6 +530,8 @@ private:
     bool RunScript(const QString& SQLScript, bool Transacted);
     // False ("DB Error: " + the rest) when SQL holds more than St's statement and comments.
     bool CheckNoTail(TSQLite3Statement* St, const QString& SQL);
+    // False with the error set when SQL holds a NUL character.
+    bool CheckNoNul(QStringView SQL);
     // TransactionOpen follows whether the connection is still inside a transaction.
     void SyncTransactionState();
     // COMMIT or ROLLBACK of the open transaction ("No transaction is open" when none is).

@@ -85,6 +85,7 @@ bool TSQLite3Database::QueryToCSVStreamWith(QIODevice& Results, const QString& S
     if (SQL.isEmpty()) return false;
 
     // The busy flag is held from here to the end, around the begin and end progress calls too.
+    FLastErr.clear();
     TBusyScope scope(this);
     if (!scope.Entered()) return false;
     TSQLite3Statement* st = scope.Prepare(SQL);

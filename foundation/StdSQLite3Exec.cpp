@@ -74,6 +74,21 @@ const QString kTransactedRefusal = QStringLiteral("Transaction statements cannot
 
 }  // namespace
 
+QString SQLNulError(QStringView SQL)
+{
+    const qsizetype at = SQL.indexOf(QChar(u'\0'));
+    if (at < 0) return QString();
+    return QStringLiteral("DB Error: the SQL text holds a NUL character at ") + QString::number(at + 1);
+}
+
+bool TSQLite3Database::CheckNoNul(QStringView SQL)
+{
+    const QString e = SQLNulError(SQL);
+    if (e.isEmpty()) return true;
+    SetError(e);
+    return false;
+}
+
 bool TSQLite3Database::CheckNoTail(TSQLite3Statement* St, const QString& SQL)
 {
     const char* used = sqlite3_sql(St->Handle());
@@ -135,6 +150,7 @@ bool TSQLite3Database::ExecSQL(const QString& SQL)
     }
     if (!CheckConnected()) return false;
     SetLastQry(SQL);
+    if (!CheckNoNul(SQL)) return false;
     return CheckResult(sqlite3_exec(FHandle, SQL.toUtf8().constData(), nullptr, nullptr, nullptr));
 }
 
@@ -146,6 +162,7 @@ bool TSQLite3Database::ExecuteList(const QString& SQLScript)
 bool TSQLite3Database::RunScript(const QString& SQLScript, bool Transacted)
 {
     if (!CheckConnected()) return false;
+    if (!CheckNoNul(SQLScript)) return false;
     TBusyScope scope(this);
     if (!scope.Entered()) return false;
 
@@ -215,7 +232,7 @@ bool TSQLite3Database::ExecuteList(const TStringList& SQLScript)
 bool TSQLite3Database::ExecuteTransacted(const QString& SQLScript, bool bSuppressForeignKeys)
 {
     Q_UNUSED(bSuppressForeignKeys);   // enforcement is switched off whenever it is on
-    if (!CheckConnected()) return false;
+    if (!CheckConnected() || !CheckNoNul(SQLScript)) return false;
     TBusyScope scope(this);
     if (!scope.Entered()) return false;
 

@@ -815,6 +815,7 @@ bool TSQLite3Database::ExportDocumentStream(QIODevice& Results, const QString& S
 {
     const qint64 limit = memLimit < 0 ? DefaultExportLimit : qint64(memLimit);
     if (SQL.isEmpty()) return false;
+    FLastErr.clear();
     TBusyScope scope(this);
     if (!scope.Entered()) return false;
     bool ok = false;

@@ -48,6 +48,7 @@ bool TSQLite3Database::QuerySingleColumnWith(TStringList& ColValues, const QStri
 {
     const qint64 limit = memLimit < 0 ? kDefaultMemLimit : qint64(memLimit);
     if (SQL.isEmpty()) return false;
+    FLastErr.clear();
     TBusyScope scope(this);
     if (!scope.Entered()) return false;
     ColValues.Clear();
@@ -171,6 +172,7 @@ bool TSQLite3Database::QueryTypeAffinities(TStringList& FieldAffinities_NameValu
     TStringList& out = FieldAffinities_NameValuePair_List;
     out.Clear();
     if (SQL.isEmpty()) return false;
+    FLastErr.clear();
     TBusyScope scope(this);
     if (!scope.Entered()) return false;
     TSQLite3Statement* st = scope.Prepare(SQL);

@@ -2,6 +2,9 @@
 #include "StdSQLite3ExportEngine.h"
 #include "SysUtils.h"
 #include <QFile>
+#include <QSaveFile>
+#include <cerrno>
+#include <cstring>
 #include <cmath>
 
 using namespace sqlite3export;
@@ -371,16 +374,22 @@ bool TSQLite3Database::ExportDBScript(const QString& DestFile, int QuerySize, bo
         FLastErr = QStringLiteral("Could not Create file (") + DestFile + QStringLiteral(") - not a regular file");
         return false;
     }
-    QFile f(DestFile);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // the old file stays until the whole script is written
+    QSaveFile f(DestFile);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         FLastErr = QStringLiteral("Could not Create file (") + DestFile + QStringLiteral(") - ") + f.errorString();
         return false;
     }
-    const bool ok = ExportDBScript(f, QuerySize, InclData);
-    f.close();
-    if (f.error() != QFileDevice::NoError && ok) {
-        FLastErr = QStringLiteral("Write Error: ") + f.errorString();
+    if (!ExportDBScript(f, QuerySize, InclData)) {
+        f.cancelWriting();
         return false;
     }
-    return ok;
+    errno = 0;
+    if (f.error() != QFileDevice::NoError || !f.commit()) {
+        // a failed flush leaves the device's text unset; the system's is in errno
+        FLastErr = QStringLiteral("Write Error: ") +
+                   (errno != 0 ? QString::fromLocal8Bit(std::strerror(errno)) : f.errorString());
+        return false;
+    }
+    return true;
 }

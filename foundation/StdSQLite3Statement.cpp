@@ -10,7 +10,9 @@ TSQLite3Statement::TSQLite3Statement(TSQLite3Database* OwnerDatabase, const QStr
 {
     if (!FOwnerDatabase) return;
     FOwnerDatabase->SetLastQry(SQL);
-    if (FOwnerDatabase->CheckConnected()) {
+    if (!FOwnerDatabase->CheckNoNul(SQL)) {
+        FHandle = nullptr;
+    } else if (FOwnerDatabase->CheckConnected()) {
         sqlite3_stmt* h = nullptr;
         const int rc = sqlite3_prepare_v2(FOwnerDatabase->FHandle, SQL.toUtf8().constData(), -1, &h, nullptr);
         if (FOwnerDatabase->CheckResult(rc)) FHandle = h;
@@ -43,6 +45,7 @@ void TSQLite3Statement::Detach()
 std::unique_ptr<TSQLite3Statement> TSQLite3Database::Prepare(const QString& SQL)
 {
     if (CheckBusy()) return nullptr;
+    FLastErr.clear();
     return PrepareInternal(SQL);
 }
 

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace {
 // The position of the name's extension dot, or -1 (a dot in a folder or leading the name is none).
@@ -121,6 +122,41 @@ bool DBFileAmong(const QString& FileName, const QStringList& Files)
 {
     for (const QString& f : Files)
         if (SameDBFile(f, FileName)) return true;
+    return false;
+}
+
+namespace {
+// The path a name stands for: links followed, also for a file not made yet (through its folder).
+QString resolvedPath(const QString& FileName)
+{
+    const QFileInfo fi(FileName);
+    if (fi.exists()) return fi.canonicalFilePath();
+    const QString dir = QFileInfo(fi.absolutePath()).canonicalFilePath();
+    return dir.isEmpty() ? fi.absoluteFilePath() : dir + u'/' + fi.fileName();
+}
+
+// Two names of one existing file, hard links too.
+bool sameInode(const QByteArray& A, const QString& B)
+{
+    struct stat a {}, b {};
+    return ::stat(A.constData(), &a) == 0 && ::stat(QFile::encodeName(B).constData(), &b) == 0 &&
+           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+}  // namespace
+
+bool DBFileOrSidecarAmong(const QString& FileName, const QStringList& Files)
+{
+    if (FileName.isEmpty()) return false;
+    const QString target = resolvedPath(FileName);
+    const QByteArray targetName = QFile::encodeName(FileName);
+    for (const QString& f : Files) {
+        if (f.isEmpty()) continue;
+        // SQLite names the sidecars after the path it opened, links resolved
+        QStringList names{f, resolvedPath(f)};
+        names += DBSidecarNames(f) + DBSidecarNames(resolvedPath(f));
+        for (const QString& n : names)
+            if (SameDBFile(n, FileName) || resolvedPath(n) == target || sameInode(targetName, n)) return true;
+    }
     return false;
 }
 

@@ -36,6 +36,9 @@ bool RemoveDBFile(const QString& FileName);
 QStringList ConnectionFiles(const TSQLite3Database& DB);
 // FileName is one of Files (the same file, SameDBFile).
 bool DBFileAmong(const QString& FileName, const QStringList& Files);
+// FileName is one of Files or one of their sidecars (-wal, -shm, -journal), also a sidecar that
+// does not exist yet; links followed.
+bool DBFileOrSidecarAmong(const QString& FileName, const QStringList& Files);
 // The folder of a target exists (false for an empty name).
 bool TargetFolderExists(const QString& FileName);
 

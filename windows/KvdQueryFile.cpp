@@ -1,5 +1,8 @@
 #include "KvdQueryFile.h"
 
+#include "KSqlLex.h"
+#include "KvdSaveTarget.h"
+#include "StdSQLite3.h"
 #include "StdSQLite3Header.h"
 
 #include <QFile>
@@ -58,16 +61,32 @@ QString CrLfText(const QString& Text)
     return t.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
 }
 
+QString CrLfOutsideLiterals(const QString& Text)
+{
+    QString out;
+    out.reserve(Text.size() + Text.size() / 16);
+    qsizetype plain = 0;   // start of the text not yet copied
+    for (const TSqlTok& t : SqlLex(Text)) {
+        if (t.Kind != TSqlTokKind::String && t.Kind != TSqlTokKind::QuotedName && t.Kind != TSqlTokKind::Blob)
+            continue;
+        out += CrLfText(Text.mid(plain, t.Pos - plain));
+        out += QStringView(Text).mid(t.Pos, t.Len);
+        plain = t.Pos + t.Len;
+    }
+    out += CrLfText(Text.mid(plain));
+    return out;
+}
+
 QString DecodeQueryFile(const QByteArray& Data)
 {
-    QString t = CrLfText(decodeText(Data));
+    QString t = CrLfOutsideLiterals(decodeText(Data));
     if (t.endsWith(QStringLiteral("\r\n"))) t.chop(2);
     return t;
 }
 
 QByteArray EncodeQueryFile(const QString& Text)
 {
-    QString t = CrLfText(Text);
+    QString t = CrLfOutsideLiterals(Text);
     if (!t.isEmpty() && !t.endsWith(QStringLiteral("\r\n"))) t += QStringLiteral("\r\n");
     return t.toUtf8();
 }
@@ -89,27 +108,15 @@ bool LoadQueryFile(const QString& FileName, QString& Text, QString& Error)
         Error = f.errorString();
         return false;
     }
-    Text = DecodeQueryFile(data);
+    const QString text = DecodeQueryFile(data);
+    Error = SQLNulError(text);
+    if (!Error.isEmpty()) return false;
+    Text = text;
     return true;
 }
 
-bool SaveQueryFile(const QString& FileName, const QString& Text, QString& Error)
+bool SaveQueryFile(const QString& FileName, const QString& Text, QString& Error,
+                   const std::function<bool(const QString&)>& Held)
 {
-    Error.clear();
-    if (!IsRegularOrNewFile(FileName)) {
-        Error = QStringLiteral("Not a regular file");
-        return false;
-    }
-    QSaveFile f(FileName);
-    if (!f.open(QIODevice::WriteOnly)) {
-        Error = f.errorString();
-        return false;
-    }
-    const QByteArray data = EncodeQueryFile(Text);
-    if (f.write(data) != data.size() || !f.commit()) {
-        Error = f.errorString();
-        f.cancelWriting();
-        return false;
-    }
-    return true;
+    return SaveBytesToTarget(FileName, Held, EncodeQueryFile(Text), Error);
 }

@@ -24,9 +24,9 @@ bool startsWith(const QString& T, const char* Word)
 }
 
 // The destructive messages in rule order; a statement's kind indexes it.
-const char* const kDropMessages[] = {"Delete a Table", "Remove an Index", "Remove a View", "Remove a Trigger",
-                                     "Delete Data Rows"};
-enum { kNone = -1, kDropTable = 0, kDropIndex, kDropView, kDropTrigger, kDelete };
+const char* const kDropMessages[] = {"Delete a Table",   "Remove an Index",  "Remove a View",    "Remove a Trigger",
+                                     "Drop a Column",    "Delete Data Rows", "Replace Data Rows"};
+enum { kNone = -1, kDropTable = 0, kDropIndex, kDropView, kDropTrigger, kDropColumn, kDelete, kReplace };
 
 // The first significant word of a WITH statement's main verb: the word after the closing
 // bracket of the last common table expression.
@@ -64,6 +64,14 @@ int statementKind(const QString& Statement)
     if (verb < 0) return kNone;
     const TSqlTok& v = sig[verb];
     if (v.is("DELETE")) return kDelete;
+    // REPLACE deletes the rows its new rows conflict with, as does the OR REPLACE of INSERT and UPDATE
+    if (v.is("REPLACE")) return kReplace;
+    if ((v.is("INSERT") || v.is("UPDATE")) && verb + 2 < sig.size() && sig[verb + 1].is("OR") &&
+        sig[verb + 2].is("REPLACE"))
+        return kReplace;
+    if (v.is("ALTER") && verb + 1 < sig.size() && sig[verb + 1].is("TABLE"))
+        for (int i = verb + 2; i < sig.size(); ++i)
+            if (sig[i].is("DROP")) return kDropColumn;
     if (v.is("DROP") && verb + 1 < sig.size()) {
         const TSqlTok& what = sig[verb + 1];
         if (what.is("TABLE")) return kDropTable;
@@ -127,6 +135,57 @@ QString QueryConfirmMessage(const QString& SQL, const TQueryKind& Kind)
     if (!Kind.Message.isEmpty()) return Kind.Message;
     const bool rowRoad = Kind.IsRowQuery && !Kind.IsSchemaChange;
     return DestructiveStatementMessage(SQL, rowRoad);
+}
+
+QString TailAfterFirstStatement(const QString& SQL)
+{
+    TSQLiteStatementArray statements;
+    if (StdSQLite3Split::ReduceToStatements(SQL, statements, false) <= 1) return QString();
+    bool first = true;
+    for (qsizetype i = 0; i < statements.size(); ++i) {
+        for (const TSqlTok& t : SqlLex(statements[i])) {
+            if (t.isBlankOrComment() || t.isPunct(u';')) continue;
+            if (first) {
+                first = false;
+                break;
+            }
+            return (QStringList{statements[i].mid(t.Pos)} + statements.mid(i + 1)).join(QStringLiteral("\r\n")).trimmed();
+        }
+    }
+    return QString();
+}
+
+QString FirstLineOf(const QString& Text)
+{
+    const QString t = Text.trimmed();
+    qsizetype e = 0;
+    while (e < t.size() && t[e] != u'\r' && t[e] != u'\n') ++e;
+    return t.left(e).trimmed();
+}
+
+QString OneRowQueryRefusal(const QString& SQL)
+{
+    const QString tail = TailAfterFirstStatement(SQL);
+    if (tail.isEmpty()) return QString();
+    return QStringLiteral("a row query runs one statement; not run: ") + FirstLineOf(tail);
+}
+
+QString ScreenCapNotice(qint64 Rows)
+{
+    return QStringLiteral("Showing the first ") + QString::number(Rows) +
+           QStringLiteral(" rows: the rest are not loaded (Query to File writes them all).");
+}
+
+QString QuerySuccessText(qint64 Rows, bool Cut)
+{
+    const QString ok = QStringLiteral("Query Success.");
+    return Cut ? ok + u' ' + ScreenCapNotice(Rows) : ok;
+}
+
+QString WritingStatementMessage(const QString& SQL)
+{
+    const QString m = QueryConfirmMessage(SQL, QueryKindOf(SQL));
+    return m.isEmpty() ? QStringLiteral("Write to the Database") : m;
 }
 
 QString QueryConfirmText(const QString& Message)

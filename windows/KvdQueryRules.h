@@ -16,13 +16,31 @@ struct TQueryKind {
 // The classification of the window's rules, with the message of the first rule that matches.
 TQueryKind QueryKindOf(const QString& SQL);
 
-// The message of the statements that will run and delete rows or drop an object, judged by
-// their leading keyword (after a WITH clause, by the main verb). FirstOnly judges the first
+// The message of the statements that will run and delete rows or drop an object (DELETE, DROP,
+// ALTER TABLE ... DROP COLUMN, REPLACE and OR REPLACE), judged by their leading keyword (after a
+// WITH clause, by the main verb). FirstOnly judges the first
 // statement alone (the row road runs only that one). Empty when none does.
 QString DestructiveStatementMessage(const QString& SQL, bool FirstOnly);
 
 // The message the question names: the rules' own, else the destructive statements'.
 QString QueryConfirmMessage(const QString& SQL, const TQueryKind& Kind);
+
+// What follows SQL's first statement, from the first later statement that is more than blanks
+// and comments, one statement a line (line comments dropped); empty when there is none.
+QString TailAfterFirstStatement(const QString& SQL);
+// The first line of the text, trimmed.
+QString FirstLineOf(const QString& Text);
+// The refusal of a row query with more than one statement ("a row query runs one statement;
+// not run: " + the first line of the rest); empty for one statement.
+QString OneRowQueryRefusal(const QString& SQL);
+// What a result cut at the screen cap says: "Showing the first N rows: ...".
+QString ScreenCapNotice(qint64 Rows);
+// "Query Success.", with the cap's notice when the rows were cut.
+QString QuerySuccessText(qint64 Rows, bool Cut);
+
+// The message of a statement that writes: the destructive one when it has one, else "Write to
+// the Database".
+QString WritingStatementMessage(const QString& SQL);
 
 // The question's text for a message.
 QString QueryConfirmText(const QString& Message);

@@ -115,14 +115,19 @@ bool RowsThroughSink(TSQLite3Database& db, const QString& SQL, int LineNos, TQue
 }
 }  // namespace
 
+QStringList SchemaNames(TSQLite3Database& db)
+{
+    QStringList schemas;
+    if (auto st = db.Prepare(QStringLiteral("PRAGMA database_list")))
+        while (st->Step() == SQLITE_ROW) schemas.append(st->ColumnText(1));
+    return schemas;
+}
+
 bool IsCompoundQuery(TSQLite3Database& db, const QString& SQL)
 {
     // every view of every schema, by name (case-blind)
     QHash<QString, QStringList> views;
-    QStringList schemas;
-    if (auto st = db.Prepare(QStringLiteral("PRAGMA database_list")))
-        while (st->Step() == SQLITE_ROW) schemas.append(st->ColumnText(1));
-    for (const QString& schema : schemas) {
+    for (const QString& schema : SchemaNames(db)) {
         auto st = db.Prepare(QStringLiteral("SELECT name, sql FROM ") + QuoteIdent(schema, false, true) +
                              QStringLiteral(".sqlite_schema WHERE type='view'"));
         if (!st) continue;
@@ -189,6 +194,43 @@ bool QueryToFile(TSQLite3Database& db, QIODevice& Out, const TQueryFileJob& Job,
     }
 }
 
+TQueryFileGate QueryFileGate(TSQLite3Database& db, const QString& SQL, const TQueryAsk& Ask, QString& Error)
+{
+    const QString q = SQL.trimmed();
+    Error = SQLNulError(q);
+    if (Error.isEmpty()) Error = OneRowQueryRefusal(q);
+    if (!Error.isEmpty()) return TQueryFileGate::Refused;
+    {
+        const std::unique_ptr<TSQLite3Statement> st = db.Prepare(q);
+        if (!st) {
+            Error = db.LastError().isEmpty() ? QStringLiteral("No Query.") : db.LastError();
+            return TQueryFileGate::Refused;
+        }
+        if (sqlite3_stmt_readonly(st->Handle())) return TQueryFileGate::Go;
+    }
+    const QString message = WritingStatementMessage(q);
+    if (Ask && Ask(QStringLiteral("WARNING: "), QueryConfirmText(message), 30)) return TQueryFileGate::Go;
+    return TQueryFileGate::Declined;
+}
+
+bool IsReadingStatement(TSQLite3Database& db, const QString& SQL)
+{
+    if (SQL.trimmed().isEmpty() || !TailAfterFirstStatement(SQL).isEmpty()) return false;
+    const std::unique_ptr<TSQLite3Statement> st = db.Prepare(SQL);
+    return st && sqlite3_stmt_readonly(st->Handle());
+}
+
+void SetLineNoColumn(QList<QStringList>& Cells, QList<TColumnOrigin>& Origins, bool On)
+{
+    for (qsizetype r = 0; r < Cells.size(); ++r) {
+        if (On) Cells[r].prepend(r == 0 ? QStringLiteral("No") : QString::number(r));
+        else if (!Cells[r].isEmpty()) Cells[r].removeFirst();
+    }
+    if (Origins.isEmpty()) return;
+    if (On) Origins.prepend(TColumnOrigin());
+    else Origins.removeFirst();
+}
+
 bool ExecuteQueryScript(TSQLite3Database& db, const QString& SQL, const TQueryPorts& Ports)
 {
     TProgressScope scope(db, Ports);
@@ -202,6 +244,19 @@ TQueryOutcome RunQueryCommand(TSQLite3Database& db, const QString& Prefix, const
     QString q = Q.trimmed();
     const QString p = EffectivePrefix(Prefix, q);
     bool isRowQuery = !p.isEmpty(), isSchemaChange = false;
+    // a text that cannot run as written is refused before the question
+    if (!q.isEmpty()) {
+        const TQueryKind kind = QueryKindOf(q);
+        const bool rows = !p.isEmpty() || (kind.IsRowQuery && !kind.IsSchemaChange);
+        QString refusal = SQLNulError(q);
+        if (refusal.isEmpty() && rows) refusal = OneRowQueryRefusal(q);
+        if (!refusal.isEmpty()) {
+            if (Ports.Notice) Ports.Notice();
+            o.Road = rows ? TQueryRoad::Rows : TQueryRoad::Execute;
+            o.Error = refusal;
+            return o;
+        }
+    }
     if (!q.isEmpty() && p.isEmpty() && !CheckQueryKind(q, isRowQuery, isSchemaChange, true, SkipHist, Ports.Ask))
         o.Refused = true;
     if (Ports.Notice) Ports.Notice();

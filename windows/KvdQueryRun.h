@@ -57,6 +57,9 @@ bool QueryRowsToLines(TSQLite3Database& db, const QString& SQL, int LineNos, TQu
 bool QueryRowsToCells(TSQLite3Database& db, const QString& SQL, int LineNos, TQueryRows& Rows,
                       const TQueryPorts& Ports);
 
+// main, temp and every attached schema, in the connection's order.
+QStringList SchemaNames(TSQLite3Database& db);
+
 // True when SQL, or the CREATE text of a view it names (followed through views), holds
 // UNION, INTERSECT or EXCEPT as a keyword.
 bool IsCompoundQuery(TSQLite3Database& db, const QString& SQL);
@@ -71,6 +74,17 @@ struct TQueryFileJob {
     int BatchSize = 64;
 };
 bool QueryToFile(TSQLite3Database& db, QIODevice& Out, const TQueryFileJob& Job, const TQueryPorts& Ports);
+
+// Before a query goes to a file: one statement without NUL (else Refused, Error why), and a
+// statement that writes (sqlite3_stmt_readonly false) only after the query road's question
+// (Declined when the answer is No).
+enum class TQueryFileGate { Go, Refused, Declined };
+TQueryFileGate QueryFileGate(TSQLite3Database& db, const QString& SQL, const TQueryAsk& Ask, QString& Error);
+
+// Whether SQL is one statement that leaves the database unchanged (sqlite3_stmt_readonly).
+bool IsReadingStatement(TSQLite3Database& db, const QString& SQL);
+// The shown rows with the "No" column (numbered from 1) put first or taken away; Origins follow.
+void SetLineNoColumn(QList<QStringList>& Cells, QList<TColumnOrigin>& Origins, bool On);
 
 // Every statement of SQL in order, stopping at the first failure.
 bool ExecuteQueryScript(TSQLite3Database& db, const QString& SQL, const TQueryPorts& Ports);

@@ -4,6 +4,7 @@
 #include "KvdIdxLayout.h"
 #include "KvdMenuSpecs.h"
 #include "KvdRebuildRun.h"
+#include "KvdResultsTables.h"
 #include "KvdTableLayout.h"
 #include "KvdTrigLayout.h"
 #include "StdSQLite3.h"
@@ -427,6 +428,9 @@ TColumnRun DeleteColumn(TSQLite3Database& DB, const QString& Schema, const QStri
             if (!ask(QStringLiteral("WARNING: Deleting Table"),
                      QStringLiteral("This is the only column left in Table \"") + Table +
                          QStringLiteral("\".\rDrop the Table entirely?")))
+                return r;
+            const QString children = ChildRowsText(DB, Table, CommandSchema(Schema));
+            if (!children.isEmpty() && !ask(QStringLiteral("WARNING: Deleting Table"), ParentDropQuestion(Table, children)))
                 return r;
             r.Changed = DB.Execute(QStringLiteral("DROP TABLE IF EXISTS ") +
                                    QuoteIdent(CommandSchema(Schema), false, true) + u'.' +

@@ -199,16 +199,17 @@ TEST(RebuildRun, KeepsEveryRowAndObjectOrLeavesTheTableAsItWas)
         const QString stored = c.table.toLower();
         const QString before = Snapshot(*db, stored);
         const bool ok = db->RebuildTable(c.table, c.tail, c.cols, c.cols, {}, true, true);
+        const QString error = db->LastError();   // the queries below have errors of their own
         EXPECT_FALSE(db->IsBusy());
         EXPECT_TRUE(sqlite3_get_autocommit(db->Handle()));
         EXPECT_EQ(Rows(*db, "PRAGMA foreign_keys"), "1");
         EXPECT_EQ(Rows(*db, "PRAGMA legacy_alter_table"), "0");
         if (*c.error) {
             EXPECT_FALSE(ok);
-            EXPECT_EQ(db->LastError(), c.error);
+            EXPECT_EQ(error, c.error);
             EXPECT_EQ(Snapshot(*db, stored), before);
         } else {
-            ASSERT_TRUE(ok) << db->LastError().toStdString();
+            ASSERT_TRUE(ok) << error.toStdString();
             EXPECT_EQ(Rows(*db, c.after), c.expected);
             EXPECT_EQ(Rows(*db, "PRAGMA integrity_check"), "ok");
         }

@@ -1,4 +1,5 @@
 #include "SQLiteTestUtil.h"
+#include <QBuffer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -608,4 +609,56 @@ TEST(SQLiteExecute, TransactedScriptsRefuseTransactionStatements)
                                       false))
         << db->LastError().toStdString();
     EXPECT_EQ(Value(*db, "SELECT count(*) FROM l"), "1");
+}
+
+TEST(SQLiteExecute, SQLHoldingANulIsRefusedOnEveryRoad)
+{
+    auto db = OpenNewDB("nul_roads");
+    RawExec(*db, "CREATE TABLE t(id INTEGER PRIMARY KEY, v TEXT); INSERT INTO t VALUES(1, 'a'), (2, 'b');");
+    const QString zap = QString("UPDATE t SET v='zapped'") + QChar(0) + QString(" WHERE id=1");
+    const QString err = "DB Error: the SQL text holds a NUL character at 24";
+    TStringList none;
+    QBuffer sink;
+    sink.open(QIODevice::WriteOnly);
+    struct Case { const char* road; std::function<bool()> run; QString err; };
+    const Case cases[] = {
+        {"Execute", [&] { return db->Execute(zap); }, err},
+        {"ExecuteList", [&] { return db->ExecuteList(zap); }, err},
+        // the position counts in the whole script; nothing before the NUL runs either
+        {"ExecuteList, second statement", [&] { return db->ExecuteList("DELETE FROM t; " + zap); },
+         "DB Error: the SQL text holds a NUL character at 39"},
+        {"ExecuteTransacted", [&] { return db->ExecuteTransacted(zap, false); }, err},
+        {"ExecuteBonded", [&] { return db->ExecuteBonded(zap, &none); }, err},
+        {"Prepare", [&] { return db->Prepare(zap) != nullptr; }, err},
+        {"QueryToCSVStream", [&] { return db->QueryToCSVStream(sink, "SELECT 1;" + QString(QChar(0)), false, false, 0, -1, true); },
+         "DB Error: the SQL text holds a NUL character at 10"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(c.run()) << c.road;
+        EXPECT_EQ(db->LastError(), c.err) << c.road;
+        EXPECT_FALSE(db->IsBusy()) << c.road;
+    }
+    TSQLite3Database other;
+    ASSERT_TRUE(other.Open(db->FileName(), 0, false, true, false));
+    EXPECT_EQ(CSV(other, "SELECT id, v FROM t ORDER BY id"), "1,a\r\n2,b\r\n");
+    EXPECT_TRUE(sqlite3_get_autocommit(db->Handle()));
+}
+
+TEST(SQLiteExecute, LastErrorIsTheLastCallsOwn)
+{
+    auto db = OpenNewDB("lasterror");
+    struct Case { const char* what; std::function<bool()> run; };
+    QString s;
+    const Case cases[] = {
+        {"Prepare", [&] { return db->Prepare("SELECT 1") != nullptr; }},
+        {"QueryToCSV", [&] { return db->QueryToCSV(s, "SELECT 1", false, false, 0, -1, true); }},
+        {"QuerySingleValue", [&] { return db->QuerySingleValue(s, "SELECT 1"); }},
+        {"Prepare without a statement", [&] { return db->Prepare("-- nothing") == nullptr; }},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(db->Execute("SELECT * FROM nosuch"));
+        ASSERT_FALSE(db->LastError().isEmpty());
+        EXPECT_TRUE(c.run()) << c.what;
+        EXPECT_EQ(db->LastError(), "") << c.what;
+    }
 }

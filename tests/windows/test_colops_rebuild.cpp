@@ -1,5 +1,6 @@
 // Deleting and renaming columns through the rebuild road, on small files and on Chinook: every
 // case ends with the file whole, the rows kept and the dependants in place.
+#include "KvdResultsTables.h"
 #include "KvdRebuildRun.h"
 #include "KvdTableOps.h"
 #include "StdSQLite3.h"
@@ -133,6 +134,30 @@ TEST(ColumnRebuild, DownToTheOnlyColumn)
     const TColumnRun r = DeleteColumn(*db, "main", "w", Read(*db, "w"), "a", q.ports());
     EXPECT_EQ(r.Status, "Execution Success.");
     EXPECT_FALSE(db->TableExists("w", "main"));
+}
+
+TEST(ColumnRebuild, TheOnlyColumnOfAParentNamesItsChildren)
+{
+    auto db = OpenNewDB("colops_parent");
+    RawExec(*db, "PRAGMA foreign_keys=ON; CREATE TABLE par(id INTEGER PRIMARY KEY);"
+                 "CREATE TABLE kid(p REFERENCES par(id) ON DELETE CASCADE);"
+                 "INSERT INTO par VALUES (1), (2); INSERT INTO kid VALUES (1), (2);");
+    Asked q;
+    q.answer = true;
+    // Yes to the first question, the countdown's No to the second: nothing goes
+    int asked = 0;
+    TRebuildRunPorts p = q.ports();
+    p.Ask = [&](const QString& h, const QString& t, int s) {
+        q.texts << h + "|" + t + "|" + QString::number(s);
+        return ++asked == 1;
+    };
+    EXPECT_FALSE(DeleteColumn(*db, "main", "par", Read(*db, "par"), "id", p).Changed);
+    ASSERT_EQ(q.texts.size(), 2);
+    EXPECT_EQ(q.texts[1], "WARNING: Deleting Table|" + ParentDropQuestion("par", "\"kid\" (2 rows)") + "|30");
+    TSQLite3Database other;
+    ASSERT_TRUE(other.Open(db->FileName(), 0, false, true, false));
+    EXPECT_EQ(CSV(other, "SELECT count(*) FROM kid"), "2\r\n");
+    EXPECT_TRUE(other.TableExists("par", "main"));
 }
 
 TEST(ColumnRebuild, AnAttachedTable)

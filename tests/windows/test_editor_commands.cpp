@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include "TestPrint.h"
 #include "testmain.h"
@@ -169,4 +170,62 @@ TEST(QueryFile, SaveIntoAReadOnlyFolderFails)
     EXPECT_FALSE(SaveQueryFile(dir + "/ro/q.sql", "SELECT 1", err));
     EXPECT_FALSE(err.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(dir + "/ro/q.sql"));
+}
+
+TEST(QueryFile, LineBreaksInsideLiteralsAndNulCharacters)
+{
+    struct Case { const char* name; QByteArray data; QString want; };
+    const Case cases[] = {
+        {"a literal's LF stays", "SELECT 'a\nb'\nFROM t\n", "SELECT 'a\nb'\r\nFROM t"},
+        {"so does a quoted name's CR", "SELECT \"x\ry\"\rFROM t", "SELECT \"x\ry\"\r\nFROM t"},
+        {"a comment is no literal", "/* a\nb */ SELECT 'it''s\r'\n", "/* a\r\nb */ SELECT 'it''s\r'"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(DecodeQueryFile(c.data), c.want) << c.name;
+    EXPECT_EQ(EncodeQueryFile("SELECT 'a\nb' -- c\nFROM t"), QByteArray("SELECT 'a\nb' -- c\r\nFROM t\r\n"));
+
+    const QString dir = NewTestFolder("queryfilenul");
+    QFile f(dir + "/nul.sql");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray("UPDATE t SET v=1\0 WHERE id=1", 29));
+    f.close();
+    QString text = "kept", err;
+    EXPECT_FALSE(LoadQueryFile(dir + "/nul.sql", text, err));
+    EXPECT_EQ(err, "DB Error: the SQL text holds a NUL character at 17");
+    EXPECT_EQ(text, "kept");
+
+    // a file of an open database is never a target
+    const QString db = dir + "/open.db";
+    ASSERT_TRUE(SaveQueryFile(db, "x", err));
+    EXPECT_FALSE(SaveQueryFile(db, "SELECT 1", err, [&](const QString& n) { return n == db; }));
+    EXPECT_EQ(err, "Export failed: The target file belongs to an open database");
+}
+
+TEST(QueryFile, AFullDiskSaysSoAndKeepsTheOldFile)
+{
+    const QString dir = NewTestFolder("queryfilefull");
+    QProcess mount;
+    mount.start("mount", {"-t", "tmpfs", "-o", "size=1m", "tmpfs", dir});
+    if (!mount.waitForFinished(10000) || mount.exitStatus() != QProcess::NormalExit || mount.exitCode() != 0)
+        GTEST_SKIP() << "mounting a tmpfs is refused here";
+    struct Unmount {
+        QString dir;
+        ~Unmount() { QProcess::execute("umount", {dir}); }
+    } unmount{dir};
+    const QString target = dir + "/q.sql";
+    QString err;
+    ASSERT_TRUE(SaveQueryFile(target, "SELECT 1", err));
+    {
+        QFile fill(dir + "/filler");
+        ASSERT_TRUE(fill.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(4096, 'f');
+        while (fill.write(block) == block.size()) {
+        }
+    }
+    for (const int size : {100, 200000}) {
+        EXPECT_FALSE(SaveQueryFile(target, QString(size, u'x'), err)) << size;
+        EXPECT_EQ(err, "Write Error: No space left on device") << size;
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QByteArray("SELECT 1\r\n")) << size;
+    }
 }

@@ -44,6 +44,20 @@ TEST(QueryRules, TheConfirmationTable)
         {"WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c) SELECT count(*) FROM c", "row", ""},
         {"CREATE TABLE \"delete\"(a); INSERT INTO x VALUES('DELETE FROM t')", "execute", ""},
         {"", "execute", ""},
+        // dropping a column, and the statements that delete the rows their new rows conflict with
+        {"ALTER TABLE t DROP COLUMN c", "execute", "Drop a Column"},
+        {"alter table \"main\".\"t\" drop c", "execute", "Drop a Column"},
+        {"ALTER TABLE t ADD COLUMN d; ALTER TABLE t DROP d", "execute", "Drop a Column"},
+        {"ALTER TABLE t RENAME COLUMN \"drop\" TO e", "execute", ""},
+        {"ALTER TABLE t ADD COLUMN \"drop\"", "execute", ""},
+        {"DROP TABLE x; ALTER TABLE t DROP c", "execute", "Delete a Table"},
+        {"REPLACE INTO t VALUES(1, 'a')", "execute", "Replace Data Rows"},
+        {"insert or replace into t VALUES(1, 'a')", "execute", "Replace Data Rows"},
+        {"UPDATE OR REPLACE t SET id = 2", "execute", "Replace Data Rows"},
+        {"WITH c(i) AS (SELECT 1) REPLACE INTO t SELECT i, 'x' FROM c", "row", "Replace Data Rows"},
+        {"INSERT OR IGNORE INTO t VALUES(1, 'replace')", "execute", ""},
+        {"SELECT replace(v, 'a', 'b') FROM t", "row", ""},
+        {"DELETE FROM u; REPLACE INTO t VALUES(1)", "execute", "Delete Data Rows"},
     };
     for (const Case& c : cases) {
         const Judged j = judge(c.text);

@@ -48,9 +48,31 @@ TEST(QueryRun, RowsAsResultLines)
     // line numbers from the given start
     o = f.run("SELECT v FROM t ORDER BY id", {}, 1);
     EXPECT_EQ(o.Rows.Cells, QList<QStringList>({{"No", "v"}, {"1", "a"}, {"2", "b"}, {"3", "c"}}));
-    // only the first statement runs on the row road
-    o = f.run("SELECT 1; DELETE FROM t");
-    EXPECT_TRUE(o.Ok);
+}
+
+TEST(QueryRun, ARowQueryRunsOneStatement)
+{
+    Fixture f;
+    f.answer = true;
+    struct Case { QString sql; QString error; };
+    const Case cases[] = {
+        {"SELECT 1; DELETE FROM t", "a row query runs one statement; not run: DELETE FROM t"},
+        {"SELECT 1; garbage here", "a row query runs one statement; not run: garbage here"},
+        {"SELECT 1;\r\n-- note\r\nDELETE FROM t;\r\nSELECT 2", "a row query runs one statement; not run: DELETE FROM t;"},
+        {"WITH x AS (SELECT 1) DELETE FROM t; SELECT 1", "a row query runs one statement; not run: SELECT 1"},
+        {"SELECT 1; 'a;b'; DELETE FROM t", "a row query runs one statement; not run: 'a;b';"},
+        {"SELECT 'x' || char(0); ", ""},
+        {"SELECT 1; -- only a comment\n /* and another */ ;", ""},
+        {"SELECT v FROM t WHERE v = ';'", ""},
+        {QString("SELECT 1") + QChar(0) + "; DELETE FROM t", "DB Error: the SQL text holds a NUL character at 9"},
+        {QString("DELETE FROM t") + QChar(0) + " WHERE id=1", "DB Error: the SQL text holds a NUL character at 14"},
+    };
+    for (const Case& c : cases) {
+        const TQueryOutcome o = f.run(c.sql);
+        EXPECT_EQ(o.Ok, c.error.isEmpty()) << c.sql.toStdString();
+        EXPECT_EQ(o.Error, c.error) << c.sql.toStdString();
+    }
+    // nothing ran and nothing was asked
     EXPECT_TRUE(f.asked.isEmpty());
     EXPECT_EQ(f.count(), "3");
 }

@@ -201,3 +201,99 @@ TEST_F(TablesDB, ViewsFromResults)
 }
 
 }  // namespace
+
+TEST_F(TablesDB, NamesAreFreeOnlyWhenNoSchemaHoldsThem)
+{
+    const QString aux = NewDBPath("resultstables_aux");
+    RawExec(*db, ("ATTACH '" + aux.toUtf8() + "' AS aux;").constData());
+    RawExec(*db, "CREATE TABLE aux.onlyaux(x); INSERT INTO aux.onlyaux VALUES (1);"
+                 "CREATE TEMP TABLE tmpt(x); INSERT INTO tmpt VALUES (2);"
+                 "CREATE TABLE \"Kase\"(x); INSERT INTO \"Kase\" VALUES (3);"
+                 "CREATE VIEW SRC_View_1 AS SELECT 1;");
+    struct Case { const char* answer; const char* question; const char* freeName; };
+    const Case cases[] = {
+        {"onlyaux", "Overwrite existing table \"aux.onlyaux\" now?", "onlyaux2"},
+        {"tmpt", "Overwrite existing table \"temp.tmpt\" now?", "tmpt2"},
+        {"kase", "Overwrite existing table \"Kase\" now?", "kase2"},
+        {"src_view_1", "Overwrite existing table \"SRC_View_1\" now?", "src_view_2"},
+    };
+    yes = false;
+    for (const Case& c : cases) {
+        questions.clear();
+        prompts.clear();
+        answers = {c.answer, ""};
+        EXPECT_EQ(AskQueryTableName(*db, "x", ports), "") << c.answer;
+        EXPECT_EQ(questions, QStringList{c.question}) << c.answer;
+        EXPECT_EQ(prompts.last(), QString("Please specify a new Table-name: |") + c.freeName) << c.answer;
+    }
+    // Yes replaces only what main holds
+    QString status;
+    for (const char* name : {"onlyaux", "tmpt", "kase"})
+        ASSERT_TRUE(QueryIntoTable(*db, name, "SELECT 9 AS y", status, ports)) << status.toStdString();
+    EXPECT_EQ(CSV(*db, "SELECT x FROM aux.onlyaux"), "1\r\n");
+    EXPECT_EQ(CSV(*db, "SELECT x FROM temp.tmpt"), "2\r\n");
+    TSQLite3Database other;
+    ASSERT_TRUE(other.Open(db->FileName(), 0, false, true, false));
+    EXPECT_EQ(CSV(other, "SELECT name FROM sqlite_master WHERE type = 'table' AND name IN ('onlyaux', 'tmpt', 'kase', "
+                         "'Kase') ORDER BY name"),
+              "kase\r\nonlyaux\r\ntmpt\r\n");
+    EXPECT_EQ(CSV(other, "SELECT y FROM kase"), "9\r\n");
+    // a proposed view steps over a name held in any letter case
+    EXPECT_TRUE(ViewNameTaken(*db, "src_view_1"));
+    EXPECT_EQ(ViewNameProposal("src", [&](const QString& n) { return ViewNameTaken(*db, n); }), "src_View_2");
+    // saved results never take over a table of another schema
+    RawExec(*db, "CREATE TABLE aux.orders_Result1(x);");
+    QString replace;
+    yes = true;
+    EXPECT_EQ(SaveResultsTableName(*db, "orders", replace, ports), "orders_Result2");
+    EXPECT_TRUE(replace.isEmpty());
+}
+
+TEST_F(TablesDB, AParentWithRowsInItsChildrenIsAskedAboutByName)
+{
+    RawExec(*db, "PRAGMA foreign_keys=ON; CREATE TABLE par(id INTEGER PRIMARY KEY); INSERT INTO par VALUES (1), (2);"
+                 "CREATE TABLE kid(p REFERENCES par(id) ON DELETE CASCADE); INSERT INTO kid VALUES (1), (1), (2);"
+                 "CREATE TABLE kid2(p REFERENCES \"PAR\" ON DELETE CASCADE); INSERT INTO kid2 VALUES (1);"
+                 "CREATE TABLE idle(p REFERENCES par);");
+    const QString children = "\"kid\" (3 rows), \"kid2\" (1 row)";
+    EXPECT_EQ(ChildRowsText(*db, "par"), children);
+    EXPECT_EQ(ParentDropQuestion("par", children),
+              "Tables with foreign keys to \"par\" hold rows: \"kid\" (3 rows), \"kid2\" (1 row). Dropping \"par\" "
+              "deletes or changes those rows through their keys. Drop it anyway?");
+    QStringList parents;
+    bool parentYes = false;
+    ports.AskParent = [&](const QString& m) {
+        parents << m;
+        return parentYes;
+    };
+    yes = true;
+    answers = {"par", ""};
+    EXPECT_EQ(AskQueryTableName(*db, "x", ports), "");
+    EXPECT_EQ(parents, QStringList{ParentDropQuestion("par", children)});
+    EXPECT_EQ(CSV(*db, "SELECT count(*) FROM kid"), "3\r\n");
+    // Yes to both: the name is taken, the import replaces the parent
+    parentYes = true;
+    answers = {"par"};
+    EXPECT_EQ(AskQueryTableName(*db, "x", ports), "par");
+    // without enforced keys nothing cascades, so nothing is asked
+    RawExec(*db, "PRAGMA foreign_keys=OFF;");
+    EXPECT_EQ(ChildRowsText(*db, "par"), "");
+}
+
+TEST_F(TablesDB, AnInterruptedImportIsNoCorruptionAndViewsCutWhereSQLiteDoes)
+{
+    // a statement stopped by the progress handler rolls its transaction back itself
+    int calls = 0;
+    db->SetProgressHandler([&](TSQLite3Database*, qint64, qint64, bool& c) { c = ++calls > 2; });
+    QString status;
+    EXPECT_FALSE(QueryIntoTable(*db, "slow", QString::fromLatin1(kLongCTE), status, ports));
+    EXPECT_EQ(status, "Error importing Query to Table: DB Error: interrupted");
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join("|").toStdString();
+    EXPECT_FALSE(db->TransactionOpen());
+    db->SetProgressHandler({});
+    EXPECT_FALSE(db->TableExists("slow", "main"));
+
+    TStringList fields;
+    EXPECT_EQ(ViewSelectFor("SELECT 'a;b' AS x FROM t; DELETE FROM t", fields, "t"), "SELECT 'a;b' AS x FROM t");
+    EXPECT_EQ(ViewSelectFor("SELECT \"c;d\" FROM t -- x;y", fields, "t"), "SELECT \"c;d\" FROM t");
+}

@@ -750,6 +750,9 @@ private:
     // The fill's result size and column origins, kept with the grid.
     int fResultCols = 0, fResultRows = 0;
     QList<TColumnOrigin> fResultOrigins;
+    bool fResultLineNos = false;   // the shown rows carry the "No" column
+    // The shown rows again with the "No" column added or taken away, nothing run.
+    void redrawResultLineNos(bool On);
     void buildResultsMenu();
     void keepResultFacts(const QList<QStringList>& Cells, QList<TColumnOrigin> Origins);
     TStringList resultLines() const;

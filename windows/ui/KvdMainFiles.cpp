@@ -79,7 +79,7 @@ bool TfrmKvdMain::FileOpenInWindow(const QString& File, const TfrmKvdMain* Excep
         if (w == Except) continue;
         QStringList files{w->SqlFile()};
         if (w->Connection()) files << ConnectionFiles(*w->Connection());
-        if (DBFileAmong(File, files)) return true;
+        if (DBFileOrSidecarAmong(File, files)) return true;
     }
     return false;
 }

@@ -326,7 +326,8 @@ void TfrmKvdMain::mnuQryQryFileSave1Click()
                                     QStringLiteral("sql"), false, false, false, QStringLiteral("Save SQL file..."));
     if (f.isEmpty()) return;
     QString err;
-    if (SaveQueryFile(f, memQry->Text(), err)) SetStatus(QStringLiteral("Query Saved successfuly."));
+    if (SaveQueryFile(f, memQry->Text(), err, [](const QString& File) { return FileOpenInWindow(File); }))
+        SetStatus(QStringLiteral("Query Saved successfuly."));
     else SetStatus(QStringLiteral("Error Saving Query to: \"") + f + QStringLiteral("\": ") + err);
 }
 

@@ -188,6 +188,22 @@ void showResultCells(TfrmKvdMain& W, QList<QStringList> Cells)
 }
 }  // namespace
 
+void TfrmKvdMain::redrawResultLineNos(bool On)
+{
+    if (fResultCols <= 0 || fResultLineNos == On) return;
+    QList<QStringList> cells;
+    for (int r = 0; r <= fResultRows && r < sgResults->RowCount(); ++r) {
+        QStringList row;
+        for (int c = 0; c < fResultCols && c < sgResults->ColCount(); ++c) row << sgResults->Cells(c, r);
+        cells.append(std::move(row));
+    }
+    QList<TColumnOrigin> origins = fResultOrigins;
+    SetLineNoColumn(cells, origins, On);
+    keepResultFacts(cells, std::move(origins));
+    showResultCells(*this, std::move(cells));
+    closeResultsFilter();
+}
+
 bool TfrmKvdMain::runRowsToGrid(const QString& SQL, qint64& RowsRead, bool& Cut)
 {
     TQueryPorts ports;
@@ -251,6 +267,7 @@ void TfrmKvdMain::btnQryClick(QObject* Sender)
         SetStatus(QStringLiteral("No Query."));
     } else if (o.Ok) {
         DrawStats();
+        const QString success = QuerySuccessText(o.Rows.RowCount(), o.Rows.Cut);
         if (o.Road == TQueryRoad::Rows) {
             fLastSuccQry = o.Ran;
             keepResultFacts(o.Rows.Cells, std::move(o.Rows.Origins));
@@ -263,7 +280,7 @@ void TfrmKvdMain::btnQryClick(QObject* Sender)
             closeResultsFilter();
             if (PageControl1->currentIndex() > 2) PageControl1->setCurrentWidget(tsResults);
         }
-        SetStatus(QStringLiteral("Query Success."));
+        SetStatus(success);
         AddQueryToHistory(o.Ran);
         if (o.IsSchemaChange) RefreshSchema();
     } else {

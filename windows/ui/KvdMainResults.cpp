@@ -1,6 +1,8 @@
 // The database window's results grid: drawing, selection, wheel, mouse and keys, and its menu items.
 #include "KvdMain.h"
 #include "KvdQryData.h"
+#include "KvdQueryRun.h"
+#include "SynEdit.h"
 #include "Graphics.h"
 #include "KMessg.h"
 #include "StdTools.h"
@@ -221,7 +223,9 @@ void TfrmKvdMain::mnuSettingsResultLineNos1Click(QObject* Sender)
                                                         : mnuSettingsResultLineNos1->isChecked();
     mnuSettingsResultLineNos1->setChecked(on);
     mmnuSettingsResultLineNos->setChecked(on);
-    btnQry->click();
+    // only a statement that changes nothing runs again; other results are drawn again
+    if (!sql->IsBusy() && IsReadingStatement(*sql, memQry->Text().trimmed())) btnQry->click();
+    else redrawResultLineNos(on);
 }
 
 void TfrmKvdMain::mnuSettingsResultsStretch1Click()

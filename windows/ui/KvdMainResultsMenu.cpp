@@ -5,7 +5,9 @@
 #include "KMessg.h"
 #include "KProgress.h"
 #include "KvdMainParts.h"
+#include "KvdFileOps.h"
 #include "KvdQueryRun.h"
+#include "KvdSaveTarget.h"
 #include "StdTools.h"
 #include "StdToolsCSV.h"
 #include "StdToolsGrid.h"
@@ -22,6 +24,11 @@
 using namespace kvdmain;
 
 namespace {
+bool heldByOpenDatabase(const QString& File)
+{
+    return TfrmKvdMain::FileOpenInWindow(File);
+}
+
 // Gives an item of the frame's menus its handler.
 void connectItem(TMenuItem* m, TNotifyEvent onClick, int tag)
 {
@@ -217,6 +224,7 @@ void TfrmKvdMain::keepResultFacts(const QList<QStringList>& Cells, QList<TColumn
     fResultCols = Cells.isEmpty() ? 0 : int(Cells.first().size());
     fResultRows = Cells.isEmpty() ? 0 : int(Cells.size()) - 1;
     fResultOrigins = std::move(Origins);
+    fResultLineNos = !Cells.isEmpty() && mnuSettingsResultLineNos1->isChecked();
 }
 
 TStringList TfrmKvdMain::resultLines() const
@@ -235,14 +243,14 @@ bool TfrmKvdMain::saveResultsFile(const QString& Text, const QString& Exts, cons
 {
     const QString file = BrowseForFile(QString(), Exts, Names, DefExt, false, true, false);
     if (file.isEmpty()) return false;
-    QFile f(file);
     QByteArray bytes = Text.toUtf8();
     if (Bom) bytes.prepend("\xEF\xBB\xBF");
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() || !f.flush()) {
-        ShowErrorBox(f.errorString());
+    QString error;
+    if (!SaveBytesToTarget(file, heldByOpenDatabase, bytes, error)) {
+        SetStatus(error);
+        ShowErrorBox(error);
         return false;
     }
-    f.close();
     ShellOpen(file, QString(), 1, QString());
     return true;
 }
@@ -337,13 +345,22 @@ void TfrmKvdMain::btnQryToFileClick(QObject* Sender)
         SetStatus(QStringLiteral("Error: Busy executing a prior Query..."));
         return;
     }
-    // 5
-    QFile f(file);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // the target and the query are judged before anything is written or runs
+    if (const QString refusal = SaveTargetRefusal(file, heldByOpenDatabase); !refusal.isEmpty()) {
+        SetStatus(refusal);
+        return;
+    }
+    if (!TargetFolderExists(file)) {
         SetStatus(QStringLiteral("Error creating File - Please check folder/file access"));
         return;
     }
-    // 6-7
+    QString why;
+    switch (QueryFileGate(*sql, job.SQL, kvdmain::askYesNo, why)) {
+    case TQueryFileGate::Refused: SetStatus(QStringLiteral("Error writing Query to File: ") + why); return;
+    case TQueryFileGate::Declined: SetStatus(aborted); return;
+    case TQueryFileGate::Go: break;
+    }
+    // 5-7: the old file stays until the whole result is written
     // the progress window between rows every 50 ms; a Cancel pressed meanwhile still counts
     QElapsedTimer since;
     TQueryPorts ports;
@@ -355,8 +372,15 @@ void TfrmKvdMain::btnQryToFileClick(QObject* Sender)
         since.start();
         QueryProgress(s, d, t, c);
     };
-    const bool ok = runUnderQueryProgress([&] { return QueryToFile(*sql, f, job, ports); });
-    f.close();
-    SetStatus(ok ? QStringLiteral("Success writing Query to File.")
-                 : QStringLiteral("Error writing Query to File: ") + sql->LastError());
+    QString error;
+    const bool ok = SaveThroughTarget(file, heldByOpenDatabase, [&](QIODevice& Out, QString& e) {
+        const bool done = runUnderQueryProgress([&] { return QueryToFile(*sql, Out, job, ports); });
+        if (!done) e = sql->LastError();
+        return done;
+    }, error);
+    if (ok) SetStatus(QStringLiteral("Success writing Query to File."));
+    // the target was judged above: a refusal now is a file that could not be made
+    else if (error.startsWith(QStringLiteral("Export failed: ")))
+        SetStatus(QStringLiteral("Error creating File - Please check folder/file access"));
+    else SetStatus(QStringLiteral("Error writing Query to File: ") + error);
 }

@@ -6,6 +6,7 @@
 #include "KvdQryData.h"
 #include "KvdQryDataText.h"
 #include "KvdResultsNames.h"
+#include "KvdQueryRules.h"
 #include "KvdResultsTables.h"
 #include "KvdToolHooks.h"
 #include "KvdView.h"
@@ -51,6 +52,9 @@ TResultsTablePorts tablePorts()
         return AskYesNo(QStringLiteral("Table already Exists..."), Msg, 30, QStringLiteral("Yes"), QStringLiteral("No"));
     };
     p.Warn = [](const QString& Header, const QString& Msg) { ShowWarning(Msg, Header); };
+    p.AskParent = [](const QString& Msg) {
+        return AskYesNo(QStringLiteral("WARNING: Deleting Table"), Msg, 30, QStringLiteral("Yes"), QStringLiteral("No"));
+    };
     return p;
 }
 
@@ -65,6 +69,12 @@ bool windowShowHint(const QWidget* W)
 {
     const QVariant v = W->property("ShowHint");
     return v.isValid() ? v.toBool() : true;
+}
+
+// The cap's notice after a status, when the re-read stopped there.
+QString cutNotice(qint64 CutAtRows)
+{
+    return CutAtRows < 0 ? QString() : u' ' + ScreenCapNotice(CutAtRows);
 }
 
 int popOutTop(const QWidget* W)
@@ -165,7 +175,7 @@ void TfrmKvdMain::mnuResultsMakeView1Click(QObject* Sender)
         return;
     }
     QString status;
-    const bool ok = CreateViewFromResults(*sql, k.vName, create, status);
+    const bool ok = CreateViewFromResults(*sql, k.vName, create, status, k.isTemp);
     SetStatus(status);
     if (ok) RefreshSchema();
 }
@@ -175,7 +185,8 @@ void TfrmKvdMain::mnuResultsMakeTable2Click()
     SetStatus(QStringLiteral("Creating Table from Query data..."));
     if (!KvdToolHooks().EditCSVList) return;
     QString text, err;
-    if (!ReadResultsAgain(*sql, fLastSuccQry, mnuSettingsResultLineNos1->isChecked() ? 1 : -1, text, err)) {
+    qint64 cut = -1;
+    if (!ReadResultsAgain(*sql, fLastSuccQry, mnuSettingsResultLineNos1->isChecked() ? 1 : -1, text, err, &cut)) {
         SetStatus(QStringLiteral("Error Creating Table - ") + err);
         return;
     }
@@ -185,7 +196,7 @@ void TfrmKvdMain::mnuResultsMakeTable2Click()
     }
     QString name = GridTableProposal(curTable), e;
     if (sheetImport(*sql, text, name, e, QString())) {
-        SetStatus(QStringLiteral("Success: Created Table \"") + name + QStringLiteral("\"."));
+        SetStatus(QStringLiteral("Success: Created Table \"") + name + QStringLiteral("\".") + cutNotice(cut));
         fLastTable = name;
         RefreshSchema();
     } else {
@@ -197,7 +208,8 @@ void TfrmKvdMain::mnuResultsSaveToTable1Click()
 {
     if (!KvdToolHooks().EditCSVList) return;
     QString text, err;
-    if (!ReadResultsAgain(*sql, fLastSuccQry, mnuSettingsResultLineNos1->isChecked() ? 1 : -1, text, err)) {
+    qint64 cut = -1;
+    if (!ReadResultsAgain(*sql, fLastSuccQry, mnuSettingsResultLineNos1->isChecked() ? 1 : -1, text, err, &cut)) {
         SetStatus(QStringLiteral("Error adding Table - ") + err);
         return;
     }
@@ -208,7 +220,7 @@ void TfrmKvdMain::mnuResultsSaveToTable1Click()
     QString replace;
     QString name = SaveResultsTableName(*sql, curTable, replace, tablePorts()), e;
     if (sheetImport(*sql, text, name, e, replace)) {
-        SetStatus(QStringLiteral("Success: Saved Results as Table \"") + name + QStringLiteral("\"."));
+        SetStatus(QStringLiteral("Success: Saved Results as Table \"") + name + QStringLiteral("\".") + cutNotice(cut));
         RefreshSchema();
     } else {
         SetStatus(QStringLiteral("Error adding Table - ") + e);
@@ -220,6 +232,11 @@ void TfrmKvdMain::mmnuQueryExportToTable1Click()
     // 1
     if (sql->IsBusy()) {
         SetStatus(QStringLiteral("Error: Busy executing a prior Query..."));
+        return;
+    }
+    // one query, refused before anything is asked or runs
+    if (const QString refusal = IntoTableRefusal(memQry->Text().trimmed()); !refusal.isEmpty()) {
+        SetStatus(refusal);
         return;
     }
     const TResultsTablePorts ports = tablePorts();

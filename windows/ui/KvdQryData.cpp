@@ -2,6 +2,9 @@
 
 #include "Graphics.h"
 #include "KvdQryDataText.h"
+#include "KvdMain.h"
+#include "KvdQueryRun.h"
+#include "KvdSaveTarget.h"
 #include "KvdResultsCells.h"
 #include "KvdResultsCopy.h"
 #include "KvdWindowServices.h"
@@ -255,13 +258,13 @@ void TfrmKvdQryData::btnQryClick()
     QPointer<TfrmKvdQryData> self(this);
     fRunning = true;
     try {
-        TStringList rows;
-        const bool ok = sql->QueryToCSV(rows, q, true, false, -1, -1, false);
+        TQueryRows rows;
+        const bool ok = QueryRowsToLines(*sql, q, -1, rows, TQueryPorts());
         if (!self) return;
         fRunning = false;
         if (ok) {
-            ShowRows(rows, false);
-            SetStatus(QStringLiteral("Query Success."));
+            ShowRows(rows.Lines, false);
+            SetStatus(QuerySuccessText(rows.RowCount(), rows.Cut));
         } else {
             SetStatus(sql ? sql->LastError() : QStringLiteral("No Query."));
         }
@@ -335,11 +338,11 @@ void TfrmKvdQryData::saveLines(const TStringList& Lines, const QString& Exts, co
     // UTF-8 without byte-order mark, CR LF after every line; a failed write opens nothing
     QByteArray bytes;
     for (int i = 0; i < Lines.Count(); ++i) bytes += Lines[i].toUtf8() + "\r\n";
-    QFile f(file);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
-    const bool written = f.write(bytes) == bytes.size() && f.flush();
-    f.close();
-    if (written) ShellOpen(file, QString(), 1, QString());
+    QString error;
+    if (SaveBytesToTarget(file, [](const QString& f) { return TfrmKvdMain::FileOpenInWindow(f); }, bytes, error))
+        ShellOpen(file, QString(), 1, QString());
+    else
+        SetStatus(error);
 }
 
 void TfrmKvdQryData::sgResultsDrawCell(QPainter& Canvas, int ACol, int ARow, const QRect& Rect, int State)

@@ -136,7 +136,8 @@ TEST(QueryRoad, DeletingAsksFirst)
         {"DELETE FROM OrderItems", MessgAnswer::Expire(), true, "No Query."},
         {"WITH c(i) AS (SELECT 1) DELETE FROM OrderItems WHERE OrderItemId IN c", MessgAnswer::No(), true,
          "No Query."},
-        {"SELECT 1; DELETE FROM OrderItems", MessgAnswer::No(), false, "Query Success."},
+        {"SELECT 1; DELETE FROM OrderItems", MessgAnswer::No(), false,
+         "Error: a row query runs one statement; not run: DELETE FROM OrderItems"},
     };
     for (const Case& c : cases) {
         k.prompts.clear();
@@ -307,9 +308,10 @@ TEST(QueryRoad, LargeResults)
     EXPECT_EQ(k.w->sgResults->Cells(0, 100000), "100000");
 
     k.run("SELECT * FROM wide");
-    EXPECT_EQ(k.status(), "Query Success.");
     qint64 bytes = 0, last = 0;
     const int rows = k.w->sgResults->RowCount();
+    EXPECT_EQ(k.status(), "Query Success. Showing the first " + QString::number(rows - 1) +
+                              " rows: the rest are not loaded (Query to File writes them all).");
     for (int r = 0; r < rows; ++r) {
         const QString line = k.w->sgResults->Cells(0, r) + "," + k.w->sgResults->Cells(1, r);
         last = line.toUtf8().size() + (r > 0 ? 2 : 0) + 2;   // quotes around the long text, CR LF
