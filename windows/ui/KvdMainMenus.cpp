@@ -121,6 +121,16 @@ TNotifyEvent TfrmKvdMain::menuHandler(const TMenuSpec& Spec)
         return [this](QObject*) { btnSQLNewTableClick(); };
     case TMenuHandler::CreateTableFromDesigner:
         return [this](QObject* s) { mnuCreateTableFromDesigner1Click(s); };
+    case TMenuHandler::SQLAttach:
+        return [this](QObject* s) { btnSQLAttachClick(s); };
+    case TMenuHandler::RecentFileItem:
+        return [](QObject*) {};
+    case TMenuHandler::AttachListedFile:
+        return [this](QObject* s) { puDBFilesAttachFile1Click(s); };
+    case TMenuHandler::ExtensionItem:
+        return [this](QObject* s) { mmnuDatabaseExtensionItemClick(s); };
+    case TMenuHandler::OpenFolder:
+        return [this](QObject* s) { puDBFilesOpenFolder1Click(s); };
     default:
         return {};
     }
