@@ -12,20 +12,6 @@ QString DQ(const QString& name)
     return QuoteIdent(name, false, true);
 }
 
-// ASCII case-blind, as SQLite compares names.
-QString AsciiLower(const QString& s)
-{
-    QString r = s;
-    for (QChar& c : r)
-        if (c.unicode() >= 'A' && c.unicode() <= 'Z') c = QChar(c.unicode() + 32);
-    return r;
-}
-
-bool SameName(const QString& a, const QString& b)
-{
-    return AsciiLower(a) == AsciiLower(b);
-}
-
 bool HasWord(const QString& text, const char* word)
 {
     return QRegularExpression(QStringLiteral("\\b") + QLatin1String(word) + QStringLiteral("\\b"),

@@ -125,6 +125,19 @@ QString UnquoteIdent(const QString& Name)
     return s;
 }
 
+QString AsciiLower(const QString& s)
+{
+    QString r = s;
+    for (QChar& c : r)
+        if (c.unicode() >= 'A' && c.unicode() <= 'Z') c = QChar(c.unicode() + 32);
+    return r;
+}
+
+bool SameName(const QString& a, const QString& b)
+{
+    return a.size() == b.size() && AsciiLower(a) == AsciiLower(b);
+}
+
 QString MasterTableFor(const QString& Schema)
 {
     const QString s = Schema.trimmed();

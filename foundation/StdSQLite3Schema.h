@@ -25,6 +25,10 @@ QString QuoteSQLText(const QString& Text);
 QString QuoteIdentList(const TStringList& Items, bool Force = false);
 // The name trimmed; when it begins with a quote character, every such character removed.
 QString UnquoteIdent(const QString& Name);
+// The text with only ASCII A-Z lowered, as SQLite folds names.
+QString AsciiLower(const QString& s);
+// Whether two names are one to SQLite: equal after the ASCII-only fold.
+bool SameName(const QString& a, const QString& b);
 // sqlite_master, sqlite_temp_master or "<schema>".sqlite_master.
 QString MasterTableFor(const QString& Schema);
 // Whether the word is in one of SQLite's word lists: 0 all, 2 core functions, 3 type names,

@@ -96,6 +96,18 @@ TEST(Quoting, NextFreeName)
     for (const Case& c : cases) EXPECT_EQ(StdSQLite3Schema::NextFreeName(c.in, exists), c.out) << c.in.toStdString();
 }
 
+TEST(Quoting, SameNameFoldsAsciiOnly)
+{
+    struct Case { QString a, b; bool same; };
+    const Case cases[] = {
+        {"Track", "tRACK", true}, {"t", "T", true}, {"src_View_1", "SRC_VIEW_1", true},
+        {"\u00e9", "\u00c9", false},  // SQLite does not fold outside ASCII
+        {"a", "ab", false}, {"", "", true}, {"a b", "a\nb", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SameName(c.a, c.b), c.same) << c.a.toStdString() << "/" << c.b.toStdString();
+    EXPECT_EQ(AsciiLower(QStringLiteral("AbC\u00c9")), QStringLiteral("abc\u00c9"));
+}
+
 #include "SQLiteTestUtil.h"
 
 TEST(SchemaQueries, TablesAndColumns)
