@@ -3,9 +3,7 @@
 #include "StdToolsText.h"
 
 #include <gtest/gtest.h>
-#include <QImage>
 
-#include "Graphics.h"
 
 using namespace KvdStatsDraw;
 
@@ -89,16 +87,12 @@ TEST(StatsDraw, PictureFiguresAndPainting)
     in.Query.totResultRows = 3;
     EXPECT_TRUE(textStarting(DrawStats(in, 400, 200), "Result Rows:     "));
 
-    // the memory gauge's first tick is bright green, its last one dimmed
-    QImage img(400, 200, QImage::Format_RGB32);
-    img.fill(Qt::black);
-    PaintStats(p, img);
+    // the memory gauge's first tick is bright green, its last one dimmed (painted in the window's test)
     const TStatsTick& first = p.Ticks.first();
-    EXPECT_EQ(img.pixelColor(first.X1, first.Y1), QColor(0, 255, 0));
+    EXPECT_EQ(first.Color, 0x00FF00);
     const int u = (200 - 16) / 8;
     const TStatsTick& last = p.Ticks[115];
     EXPECT_EQ(last.X1, 8 + 230);
     EXPECT_EQ(last.Y1 - last.Y2 + 1, int(u * 1.75));
     EXPECT_EQ(last.Color, BlendColors(0x0000FF, 0, 0.8));
-    EXPECT_EQ(img.pixelColor(last.X1, last.Y1), ColorToQColor(last.Color));
 }
