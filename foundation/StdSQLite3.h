@@ -58,7 +58,8 @@ struct TRebuildRequest {
 
 // What the planner needs to know of the database, read by the runner.
 struct TRebuildFacts {
-    QString StoredName;            // the table's name as stored ('' when there is none)
+    bool Found = false;            // the table exists (its name may be '')
+    QString StoredName;            // the table's name as stored
     QString StoredSQL;             // its CREATE text
     QStringList Columns;           // as PRAGMA table_info lists them
     QStringList Indexes, Triggers; // CREATE texts naming the table, case-blind, in its schema
@@ -66,6 +67,7 @@ struct TRebuildFacts {
     QStringList ChildTables;       // tables whose foreign keys name it
     QStringList VirtualTables;     // names of the schema's virtual tables
     bool HasSequenceTable = false; // sqlite_sequence exists
+    bool HasRowid = true;          // a rowid table (not WITHOUT ROWID)
     QString TempName, CheckName;   // free names for the new table and the schema check
     QString ForeignKeys = QStringLiteral("1"), LegacyAlterTable = QStringLiteral("0");
 };

@@ -194,7 +194,9 @@ TEST(ColumnRebuild, RenameRewritesIndexesAndTriggers)
     EXPECT_EQ(RenameColumn(*db, "", "t", Read(*db, "t"), "a", "b", Columns(*db, "t"), q.ports()).Status,
               "Success renaming Column b");
     EXPECT_EQ(Values(db->Handle(), "SELECT sql FROM sqlite_master WHERE name = 'ia'").value(0),
-              "CREATE INDEX ia ON t (b)");
+              "CREATE INDEX ia ON t(b)");
+    EXPECT_EQ(Values(db->Handle(), "SELECT sql FROM sqlite_master WHERE name = 'ta'").value(0),
+              "CREATE TRIGGER ta AFTER UPDATE OF b ON t BEGIN INSERT INTO log VALUES (new.b); END");
     RawExec(*db, "UPDATE t SET b = 7;");
     EXPECT_EQ(Values(db->Handle(), "SELECT v FROM log"), QStringList({"7"}));
 }
