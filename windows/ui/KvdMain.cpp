@@ -310,8 +310,15 @@ void TfrmKvdMain::FormResize()
 
 void TfrmKvdMain::pnlHeaderResize()
 {
+    // the widths the run buttons' caption lines need
+    auto need = [](const QPushButton* b) {
+        int w = 0;
+        for (const QString& l : b->text().split(u'\n')) w = std::max(w, b->fontMetrics().horizontalAdvance(l));
+        return w + 12;
+    };
     const TMainResize r = MainResizeLayout(width(), height(), pnlDBTables->width(), pgcQRight->width(),
-                                           pnlHeader->height());
+                                           pnlHeader->height(), need(btnQry),
+                                           std::max(need(btnQrySelected), need(btnQryToFile)));
     placeToolRow(r.S, r.Q);
     pnlDBTables->setFixedWidth(r.W);
 }

@@ -237,6 +237,7 @@ void TfrmKvdMain::buildLayout()
     memHist = new TSynEdit(tsHistory);
     memHist->setObjectName(QStringLiteral("memHist"));
     memHist->SetFont(QFont(QStringLiteral("Courier New"), 10));
+    memHist->SetWordWrap(true);
     btnHelpHist = new QPushButton(QStringLiteral("?"), tsHistory);
     btnHelpHist->setObjectName(QStringLiteral("btnHelpHist"));
     btnHelpHist->setFixedSize(24, 24);
