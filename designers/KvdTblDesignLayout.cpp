@@ -195,7 +195,7 @@ void fillGrid(const TTableLayout& tbl, TStringGrid& g)
     for (int r = 0; r < rows; ++r) {
         QStringList line{rowCaption(tbl, r)};
         for (int c = 0; c + 1 < cols; ++c) line.append(cellText(tbl, c, r));
-        g.SetRowCells(r, line);
+        g.SetRowList(r, line);
     }
 }
 

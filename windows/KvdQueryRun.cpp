@@ -165,15 +165,10 @@ bool QueryRowsToLines(TSQLite3Database& db, const QString& SQL, int LineNos, TQu
 bool QueryRowsToCells(TSQLite3Database& db, const QString& SQL, int LineNos, TQueryRows& Rows,
                       const TQueryPorts& Ports)
 {
-    QList<QStringList> cells;
-    QStringList fields;
-    const bool ok = RowsThroughSink(db, SQL, LineNos, Rows, Ports, [&](QByteArrayView l) {
-        SplitDelimitedUtf8(l, fields, ',');
-        const qsizetype n = fields.size();
-        cells.append(std::move(fields));
-        fields = QStringList();
-        fields.reserve(n);
-    });
+    // each line parsed once, straight into its row's block
+    TGridRows cells;
+    const bool ok = RowsThroughSink(db, SQL, LineNos, Rows, Ports,
+                                    [&](QByteArrayView l) { AppendDelimitedUtf8(cells, l, ','); });
     if (ok) Rows.Cells = std::move(cells);
     return ok;
 }

@@ -4,6 +4,7 @@
 // generated queries, capped at 16 MiB of result text.
 #include "KvdQueryRules.h"
 #include "StdSQLite3.h"
+#include "TGridRows.h"
 #include "TStringList.h"
 
 #include <QString>
@@ -23,7 +24,7 @@ struct TQueryPorts {
 
 struct TQueryRows {
     TStringList Lines;          // the header line, then one line per row (QueryRowsToLines)
-    QList<QStringList> Cells;   // the same lines split into fields (QueryRowsToCells)
+    TGridRows Cells;            // the same lines split into fields (QueryRowsToCells)
     bool Cut = false;           // the text reached the cap
     // Where each grid column comes from (the "No" column and expressions empty); none for a
     // compound SELECT, whose origins SQLite gives only for the first arm.

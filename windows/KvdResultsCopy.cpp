@@ -187,7 +187,7 @@ QString HeaderCopyText(int Tag, const TStringGrid& Grid, const QString& sField)
     if (Tag == 2) return sField;
     TStringList names;
     if (Grid.RowCount() > 0)
-        for (const QString& n : Grid.RowCells(0))
+        for (const QString& n : Grid.RowList(0))
             if (!n.isEmpty()) names.Add(n);
     if (names.Count() == 0) return QString();
     return Tag == 0 ? LinesText(names) : QuotedValuesText(Tag, names);

@@ -59,7 +59,7 @@ struct Orders {
         TStringGrid g;
         g.SetRowCount(int(rows.Cells.size()));
         g.SetColCount(int(rows.Cells.value(0).size()));
-        for (int r = 0; r < rows.Cells.size(); ++r) g.SetRowCells(r, rows.Cells[r]);
+        for (int r = 0; r < rows.Cells.size(); ++r) g.SetRowList(r, rows.Cells[r]);
         TResultsMenuCtx ctx;
         ctx.LineNos = lineNos > 0;
         ctx.Table = table;

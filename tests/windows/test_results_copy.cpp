@@ -7,11 +7,11 @@
 #include <gtest/gtest.h>
 
 namespace {
-void FillGrid(TStringGrid& g, const QList<QStringList>& rows)
+void FillGrid(TStringGrid& g, const TGridRows& rows)
 {
     g.SetRowCount(int(rows.size()));
     g.SetColCount(int(rows.value(0).size()));
-    for (int r = 0; r < rows.size(); ++r) g.SetRowCells(r, rows[r]);
+    for (int r = 0; r < rows.size(); ++r) g.SetRowList(r, rows[r]);
 }
 
 TStringList Lines(const QStringList& l)

@@ -766,7 +766,7 @@ private:
     // The shown rows again with the "No" column added or taken away, nothing run.
     void redrawResultLineNos(bool On);
     void buildResultsMenu();
-    void keepResultFacts(const QList<QStringList>& Cells, QList<TColumnOrigin> Origins);
+    void keepResultFacts(const TGridRows& Cells, QList<TColumnOrigin> Origins);
     TStringList resultLines() const;
     bool saveResultsFile(const QString& Text, const QString& Exts, const QString& Names, const QString& DefExt,
                          bool Bom);
@@ -795,6 +795,8 @@ private:
     TEditorTrack fEditTrack;
     // The table whose rows the grid shows; empty while none.
     TEditTableRef fEditShown;
+    // The rows of the last load, whose lists the next load writes over.
+    QList<QStringList> fEditRoom;
     // Loads asked for so far (a handler that may have loaded already does not load again).
     int fEditLoads = 0;
     // The script pane's height as set (at first, or by its splitter); a resize gives it back.

@@ -180,7 +180,7 @@ void showFilledResults(TfrmKvdMain& W)
     W.sgResultsView->show();
 }
 
-void showResultCells(TfrmKvdMain& W, QList<QStringList> Cells)
+void showResultCells(TfrmKvdMain& W, TGridRows Cells)
 {
     W.sgResultsView->hide();
     CellsToGrid(*W.sgResults, std::move(Cells));

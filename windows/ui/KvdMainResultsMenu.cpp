@@ -219,9 +219,9 @@ void TfrmKvdMain::btnCopyCSVClick() { CopyGridToClipboard(sgResults, QStringLite
 
 void TfrmKvdMain::btnCopyExcelClick() { CopyGridToClipboard(sgResults, QStringLiteral("\t")); }
 
-void TfrmKvdMain::keepResultFacts(const QList<QStringList>& Cells, QList<TColumnOrigin> Origins)
+void TfrmKvdMain::keepResultFacts(const TGridRows& Cells, QList<TColumnOrigin> Origins)
 {
-    fResultCols = Cells.isEmpty() ? 0 : int(Cells.first().size());
+    fResultCols = Cells.isEmpty() ? 0 : int(Cells.CellCount(0));
     fResultRows = Cells.isEmpty() ? 0 : int(Cells.size()) - 1;
     fResultOrigins = std::move(Origins);
     fResultLineNos = !Cells.isEmpty() && mnuSettingsResultLineNos1->isChecked();

@@ -450,7 +450,7 @@ void TfrmKvdMain::SelectTable(const QString& newTableName, const QString& schema
         for (int c = 0; c < h.size(); ++c) sgFields->SetCells(c, 0, h[c]);
         if (N > 0) {
             sgFields->SetRowCount(N + 1);
-            for (int r = 0; r < N; ++r) sgFields->SetRowCells(r + 1, p.Rows[r]);
+            for (int r = 0; r < N; ++r) sgFields->SetRowList(r + 1, p.Rows[r]);
             cbSQLField->addItems(p.Fields);
         }
         lblTableName->setText(curTable);

@@ -164,7 +164,7 @@ TEST_F(StyleTestWindow, SamplePagesGridAndTrackBar)
     const TStringGrid& g = f.sgGrid;
     ASSERT_EQ(g.RowCount(), 7);
     ASSERT_EQ(g.ColCount(), 16);
-    EXPECT_EQ(g.RowCells(0).join(','), "~,A,B,C,D,E,F,G,H,I,J,K,L,M,N,O");
+    EXPECT_EQ(g.RowList(0).join(','), "~,A,B,C,D,E,F,G,H,I,J,K,L,M,N,O");
     EXPECT_EQ(g.Cells(3, 5), "Tot");
     EXPECT_EQ(g.Cells(4, 5), "350");
     EXPECT_EQ(g.Cells(4, 4), "===");
