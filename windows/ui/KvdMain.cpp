@@ -108,7 +108,8 @@ void TfrmKvdMain::FormCreate()
 
 void TfrmKvdMain::FormClose()
 {
-    // closing only hides: the connection stays open
+    // closing only hides: the connection stays open; a running analyzer ends
+    fAnalyzerStop = true;
 }
 
 void TfrmKvdMain::Init(const QString& DBFile, const QString& DBTable)
@@ -124,6 +125,8 @@ void TfrmKvdMain::Init(const QString& DBFile, const QString& DBTable)
         QCoreApplication::processEvents();
     }
     fLastTable = DBTable.trimmed();
+    BuildRecentFilesMenu();
+    BuildPragmaPage();
     BuildCopyAsCodeMenus();
     OpenDB();
 }
@@ -236,9 +239,12 @@ bool TfrmKvdMain::OpenDB()
     TStringList h;
     LoadDataSet(h, QStringLiteral("HIST_") + fFileID);
     memHist->SetLines(h);
+    BuildRecentFilesMenu();
+    BuildRecentExtensionsMenu();
     // 13
     dba.Clear();
     LoadDataSet(dba, QStringLiteral("DBA_") + fFileID);
+    LoadAnalysis();
     // 14
     for (QSpinBox* se : {seCfgMemScaleDB, seCfgMemScaleSchema})
         se->setValue(GetListInt(cfg, QStringLiteral("dbs_") + se->objectName(), se->value(), se->minimum(),
@@ -290,6 +296,7 @@ void TfrmKvdMain::setVisible(bool visible)
 {
     if (visible && fFreePending) return;
     TKForm::setVisible(visible);
+    if (visible) DrawStats();
 }
 
 void TfrmKvdMain::resizeEvent(QResizeEvent* e)

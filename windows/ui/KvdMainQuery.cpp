@@ -373,11 +373,6 @@ void TfrmKvdMain::RefreshSchema()
     SelectTable(fLastTable, QString());
 }
 
-// The seams below do their part once the statistics, filter, schema tree, pragma page,
-// attached-database menu and table page are built.
-void TfrmKvdMain::DrawStats() {}
-void TfrmKvdMain::ReadPragmaValues() {}
-void TfrmKvdMain::BuildAttachedMenu() {}
 
 void TfrmKvdMain::updateLanguageSupport()
 {
