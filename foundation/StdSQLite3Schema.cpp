@@ -138,6 +138,13 @@ bool SameName(const QString& a, const QString& b)
     return a.size() == b.size() && AsciiLower(a) == AsciiLower(b);
 }
 
+bool ContainsName(const QStringList& Names, const QString& Name)
+{
+    for (const QString& n : Names)
+        if (SameName(n, Name)) return true;
+    return false;
+}
+
 QString MasterTableFor(const QString& Schema)
 {
     const QString s = Schema.trimmed();

@@ -206,7 +206,10 @@ QString StringsToCSVLine(const TStringList& Items, QChar Delim)
     for (int i = 0; i < Items.Count(); ++i) {
         if (i) r += Delim;
         const QString& s = Items[i];
-        if (s.contains(u'"') || s.contains(Delim)) {
+        // outer blanks are quoted too: a reader skips leading ones
+        const bool outer = !s.isEmpty() && (s.front() == u' ' || s.front() == u'\t' || s.back() == u' ' ||
+                                            s.back() == u'\t');
+        if (outer || s.contains(u'"') || s.contains(Delim)) {
             QString q = s;
             q.replace(Quote1, Quote2);
             r += u'"';

@@ -146,30 +146,42 @@ bool SetGridColWidthsStr(TStringGrid& Grid, const QString& Spec)
     return true;
 }
 
-void SortGridByCol(TStringGrid& Grid, bool Ascending, int FromRow, int Col, int Mode)
+QList<int> GridSortOrder(const TStringGrid& Grid, bool Ascending, int FromRow, int Col, int Mode)
 {
     if (Grid.RowCount() <= 0 || Grid.ColCount() <= 0 || Col < 0 || Col >= Grid.ColCount() ||
         FromRow >= Grid.RowCount() - 1)
-        return;
+        return {};
     FromRow = std::max(FromRow, 0);
+    const int rows = Grid.RowCount();
+    QList<int> order(rows - FromRow);
+    std::iota(order.begin(), order.end(), FromRow);
+    QList<double> values;
+    if (Mode == 1) {
+        values.resize(rows);
+        for (int r = FromRow; r < rows; ++r) values[r] = StrToFloatSafe(Grid.Cells(Col, r));
+    }
+    // row indexes sort, the cells are compared where they are stored
+    auto less = [&](int a, int b) { return Mode == 1 ? values[a] < values[b] : Grid.CompareCells(Col, a, b) < 0; };
+    if (Ascending)
+        std::stable_sort(order.begin(), order.end(), less);
+    else
+        std::stable_sort(order.begin(), order.end(), [&less](int a, int b) { return less(b, a); });
+    return order;
+}
+
+void ReorderGridRows(TStringGrid& Grid, int FromRow, const QList<int>& Order)
+{
+    if (Order.isEmpty() || FromRow < 0 || FromRow + Order.size() > Grid.RowCount()) return;
+    QList<int> all(Grid.RowCount());
+    std::iota(all.begin(), all.end(), 0);
+    for (qsizetype k = 0; k < Order.size(); ++k) all[FromRow + k] = Order[k];
+    Grid.PermuteRows(all);
+}
+
+void SortGridByCol(TStringGrid& Grid, bool Ascending, int FromRow, int Col, int Mode)
+{
     try {
-        const int rows = Grid.RowCount();
-        QList<int> order(rows);
-        std::iota(order.begin(), order.end(), 0);
-        QList<double> values;
-        if (Mode == 1) {
-            values.resize(rows);
-            for (int r = FromRow; r < rows; ++r) values[r] = StrToFloatSafe(Grid.Cells(Col, r));
-        }
-        auto less = [&](int a, int b) {
-            return Mode == 1 ? values[a] < values[b] : Grid.CompareCells(Col, a, b) < 0;
-        };
-        // row indexes sort; the grid's rows then take the new order in one step
-        if (Ascending)
-            std::stable_sort(order.begin() + FromRow, order.end(), less);
-        else
-            std::stable_sort(order.begin() + FromRow, order.end(), [&less](int a, int b) { return less(b, a); });
-        Grid.PermuteRows(order);
+        ReorderGridRows(Grid, std::max(FromRow, 0), GridSortOrder(Grid, Ascending, FromRow, Col, Mode));
     } catch (const std::exception&) {
     }
 }

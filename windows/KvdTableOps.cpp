@@ -136,7 +136,7 @@ QString ProposedColumnName(const QString& Answer, const QStringList& Existing)
 {
     QString s = AdjustedColumnName(Answer);
     if (s.isEmpty()) return s;
-    while (Existing.contains(s, Qt::CaseInsensitive)) s = IncTrailingNumber(s, 1, 0, 2);
+    while (ContainsName(Existing, s)) s = IncTrailingNumber(s, 1, 0, 2);
     return s;
 }
 
@@ -152,7 +152,7 @@ int InsertNewColumn(TTableLayout& L, const QString& CurCol, const QString& Name,
     c.isAscend = true;
     int at = int(L.Cols.size());
     for (int i = 0; i < L.Cols.size(); ++i)
-        if (L.Cols[i].fName.compare(CurCol, Qt::CaseInsensitive) == 0) {
+        if (SameName(L.Cols[i].fName, CurCol)) {
             at = i + 1;
             break;
         }
@@ -239,7 +239,7 @@ QString NewTableProposal(const QString& Template, const QStringList& MainTables)
 {
     for (int n = 2;; ++n) {
         const QString c = Template + u'_' + QString::number(n);
-        if (!MainTables.contains(c, Qt::CaseInsensitive)) return c;
+        if (!ContainsName(MainTables, c)) return c;
     }
 }
 
@@ -375,7 +375,7 @@ void NewTriggerProposal(const QString& Table, const QString& Column, TTriggerLay
 int LayoutColumnOf(const TTableLayout& Layout, const QString& Column)
 {
     for (int k = 0; k < Layout.Cols.size(); ++k)
-        if (Layout.Cols[k].fName.compare(Column, Qt::CaseInsensitive) == 0) return k;
+        if (SameName(Layout.Cols[k].fName, Column)) return k;
     return -1;
 }
 
@@ -477,11 +477,10 @@ TColumnRun RenameColumn(TSQLite3Database& DB, const QString& Schema, const QStri
 {
     TColumnRun r;
     if (NewName.isEmpty() || NewName == Column) return r;
-    for (const QString& e : Existing)
-        if (e.toUpper() == NewName.toUpper()) {
-            r.Status = QStringLiteral("The column \"") + NewName + QStringLiteral("\" already exists in ") + Table;
-            return r;
-        }
+    if (ContainsName(Existing, NewName)) {
+        r.Status = QStringLiteral("The column \"") + NewName + QStringLiteral("\" already exists in ") + Table;
+        return r;
+    }
     try {
         const int N = int(L.Cols.size());
         QString why;

@@ -267,3 +267,20 @@ TEST(ColumnRebuild, ChinookTrack)
     EXPECT_FALSE(db.Execute("DELETE FROM Track WHERE TrackId = 1;"));
     EXPECT_TRUE(db.LastError().contains("FOREIGN KEY constraint failed")) << db.LastError().toStdString();
 }
+
+// Column names fold as SQLite folds them: ASCII letters only, so é and É are two columns.
+TEST(ColumnRebuild, NamesFoldAsciiOnly)
+{
+    auto db = OpenNewDB("colops_fold");
+    RawExec(*db, "CREATE TABLE n(\"É\", \"é\", x); INSERT INTO n VALUES ('cap', 'small', 1);");
+    Asked q;
+    EXPECT_EQ(DeleteColumn(*db, "main", "n", Read(*db, "n"), "é", q.ports()).Status, "Success deleting Column é");
+    EXPECT_EQ(q.texts.value(0), "Confirm Remove Column|Remove column \"é\" from table \"n\" now?|30");
+    EXPECT_EQ(Columns(*db, "n"), QStringList({"É", "x"}));
+    EXPECT_EQ(RenameColumn(*db, "main", "n", Read(*db, "n"), "x", "é", Columns(*db, "n"), q.ports()).Status,
+              "Success renaming Column é");
+    EXPECT_EQ(RenameColumn(*db, "main", "n", Read(*db, "n"), "é", "e2", Columns(*db, "n"), q.ports()).Status,
+              "Success renaming Column e2");
+    EXPECT_EQ(Columns(*db, "n"), QStringList({"É", "e2"}));
+    EXPECT_EQ(Values(db->Handle(), "SELECT \"É\" || '|' || e2 FROM n"), QStringList({"cap|1"}));
+}

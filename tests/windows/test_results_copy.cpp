@@ -144,7 +144,7 @@ TEST(ResultsCopy, KeyColumnsByOrigin)
         TResultsMenuCtx ctx;
         ctx.Table = "t";
         ctx.KeyNames = {"id"};
-        ctx.Origins = rows.Origins;
+        ctx.Facts = ResultFactsOf(rows);
         const TResultsMenuRes m = PrepareMenuRes(g, c.col, c.row, ctx);
         EXPECT_EQ(m.RowActions, c.rowOn) << c.sql;
         EXPECT_EQ(m.ValueActions, c.cellOn) << c.sql;

@@ -255,7 +255,7 @@ bool TfrmKvdMain::OpenDB()
 void TfrmKvdMain::clearFileViews()
 {
     ClearGrid(*sgResults, true, false);
-    keepResultFacts({}, {});
+    keepResultFacts(nullptr);
     fLastSuccQry.clear();
     fSelectedEnumerationLost = true;
     mnuResultsMakeView1->setEnabled(false);

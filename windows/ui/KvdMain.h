@@ -437,6 +437,8 @@ public:
     TMenuItem* mnuResultsFindClear1 = nullptr;
     // Hides or shows the data rows by the filter text and builds its SQL condition.
     void ApplyResultsFilter();
+    // ApplyResultsFilter's run itself, never deferred.
+    void runResultsFilter();
     void DeferredFilter();
     void btnFilterShowHideClick();
     void edtFilterSpecChange();
@@ -877,14 +879,15 @@ private:
     void buildColPopUp();
 
     // ---- state: results menu ----
-    // The fill's result size and column origins, kept with the grid.
-    int fResultCols = 0, fResultRows = 0;
-    QList<TColumnOrigin> fResultOrigins;
+    // What the fill knew of the result, kept with the grid (origins, keys, column and row order).
+    TResultFacts fResultFacts;
     bool fResultLineNos = false;   // the shown rows carry the "No" column
     // The shown rows again with the "No" column added or taken away, nothing run.
     void redrawResultLineNos(bool On);
     void buildResultsMenu();
-    void keepResultFacts(const TGridRows& Cells, QList<TColumnOrigin> Origins);
+    void keepResultFacts(TQueryRows* Rows);
+    // The grid moved a column or sorted its rows: the facts follow, a filter on is run again.
+    void resultsColumnMoved(int From, int To);
     TStringList resultLines() const;
     bool saveResultsFile(const QString& Text, const QString& Exts, const QString& Names, const QString& DefExt,
                          bool Bom);

@@ -143,6 +143,11 @@ void TfrmKvdMain::ApplyResultsFilter()
         if (delay > 0) PulseCall(delay, 1, TObjProcedure(this, &TfrmKvdMain::DeferredFilter));
         return;
     }
+    runResultsFilter();
+}
+
+void TfrmKvdMain::runResultsFilter()
+{
     btnFilterSQL->hide();
     const TFilterSpec spec = ParseFilterSpec(edtFilterSpec->text());
     const bool active = btnFilterShowHide->property("Tag").toInt() > 0 && chkFilterSwitch->isChecked();

@@ -521,9 +521,9 @@ void TfrmKvdMain::selectCurrentRow(TStringGridView* View)
 void TfrmKvdMain::ShowRowCountInfo()
 {
     const QString L = LastCheckText(
-        GetListFloat(cfg, QStringLiteral("T") + curTable + QStringLiteral("RCChecked"), 0, -1e300, 1e300));
+        GetListFloat(cfg, KvdTablePage::RowCountKey(curSchema, curTable, QStringLiteral("RCChecked")), 0, -1e300, 1e300));
     lblTableSizeRC->setText(
-        GetListValue(cfg, QStringLiteral("T") + curTable + QStringLiteral("RowCount"), QStringLiteral("---")));
+        GetListValue(cfg, KvdTablePage::RowCountKey(curSchema, curTable, QStringLiteral("RowCount")), QStringLiteral("---")));
     btnTableSizeCC->setToolTip(hintText(RowCountButtonHint(L)));
     lblTableSizeRC->setToolTip(hintText(RowCountLabelHint(L)));
 }
@@ -540,7 +540,7 @@ void TfrmKvdMain::btnTableSizeCCClick()
         TQueryPorts ports;
         ports.Notice = [this] {
             const QString hint = RowCountButtonHint(LastCheckText(
-                GetListFloat(cfg, QStringLiteral("T") + curTable + QStringLiteral("RCChecked"), 0, -1e300, 1e300)));
+                GetListFloat(cfg, KvdTablePage::RowCountKey(curSchema, curTable, QStringLiteral("RCChecked")), 0, -1e300, 1e300)));
             fQueryPrep = ShowNotice(QStringLiteral("Reading Row-count..."),
                                     QStringLiteral("Please wait while reading, this may take a while...") +
                                         hint.mid(hint.indexOf(u'\r') + 1),
@@ -551,8 +551,8 @@ void TfrmKvdMain::btnTableSizeCCClick()
         n = KvdTablePage::CountRows(*sql, curTable, curSchema, ports);
     }
     if (n.Ok) {
-        SetListValue(cfg, QStringLiteral("T") + curTable + QStringLiteral("RowCount"), n.Cached);
-        SetListFloat(cfg, QStringLiteral("T") + curTable + QStringLiteral("RCChecked"), NowDateTime());
+        SetListValue(cfg, KvdTablePage::RowCountKey(curSchema, curTable, QStringLiteral("RowCount")), n.Cached);
+        SetListFloat(cfg, KvdTablePage::RowCountKey(curSchema, curTable, QStringLiteral("RCChecked")), NowDateTime());
         ShowRowCountInfo();
     }
     // 6
