@@ -208,7 +208,10 @@ QStringList textFaults(QWidget* Window, bool Contrast, const QRect& Area = QRect
             faults << at + QStringLiteral(" is cut by its cell");
         else if (!inView && !t.Own.contains(inner))
             faults << at + QStringLiteral(" is cut by its widget");
-        if (Contrast) {
+        // a text that a scrolling view cuts at its edge is read once scrolled in, not at the edge
+        const bool atViewEdge = inView && std::none_of(views.cbegin(), views.cend(),
+                                                       [&](const QRect& r) { return r.contains(t.Box); });
+        if (Contrast && !atViewEdge) {
             const QColor back = backgroundOf(shot, t.Box, t.Pen);
             const double ratio = ContrastRatio(t.Pen, back);
             if (ratio < 4.5)

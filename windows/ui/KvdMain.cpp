@@ -51,8 +51,9 @@ TfrmKvdMain::~TfrmKvdMain()
 {
     gWindows.removeAll(this);
     FormDestroy();
-    // The grid is a member and goes before the child views.
-    sgResultsView->SetGrid(nullptr);
+    // The grids are members and go before the child views, which may still ask them while hidden.
+    for (TStringGridView* v : {sgResultsView, sgFieldsView, sgIndicesView, sgEditorView, sgAnalView})
+        if (v) v->SetGrid(nullptr);
 }
 
 QString TfrmKvdMain::FileIDOf(const QString& FileName)

@@ -698,6 +698,8 @@ public:
     };
     // Builds the value rows and side buttons once; reads every value row's value.
     void BuildPragmaPage();
+    // The page's geometry from the texts' widths in the current style.
+    void layoutPragmaPage();
     void ReadPragmaValues();
     // The statement that sets value row Index into the editor, its value selected.
     void ShowPragmaSQL(int Index);

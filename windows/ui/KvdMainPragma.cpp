@@ -89,20 +89,6 @@ void TfrmKvdMain::BuildPragmaPage()
         QStringLiteral("      Specific Database operational settings for this file (Pragmas)"), pnlPragmaQryVars);
     lblCfgPragmaHeading->setObjectName(QStringLiteral("lblCfgPragmaHeading"));
 
-    // the widths the texts need
-    int titleW = 0, unitsW = 0, boxW = 0;
-    for (const TPragmaSettingItem& it : page.Values) {
-        titleW = std::max(titleW, textWidth(pnlPragmaQryVars, it.sTitle));
-        if (!it.sUnits.isEmpty()) unitsW = std::max(unitsW, textWidth(pnlPragmaQryVars, it.sUnits + u':'));
-        for (const QString& o : it.Options) boxW = std::max(boxW, textWidth(pnlPragmaQryVars, o));
-    }
-    titleW += 8;
-    unitsW += 6;
-    boxW += 48;
-    const int btnW = textWidth(pnlPragmaQryVars, QStringLiteral("SQL")) + 16;
-    const int panelW = 6 + titleW + unitsW + 4 + boxW + 3 * (btnW + 2) + 8;
-    lblCfgPragmaHeading->setGeometry(0, 0, 2 * panelW + 32, HeadingHeight);
-
     // value rows, in two columns
     prg = page.Values;
     prgCtl.clear();
@@ -110,30 +96,22 @@ void TfrmKvdMain::BuildPragmaPage()
         const TPragmaSettingItem& it = prg[i];
         TPragmaRowControls c;
         c.xPanel = kvdmain::panel(pnlPragmaQryVars, "pnlCfgPragmaValSettings");
-        c.xPanel->setGeometry((i % 2) * (panelW + 16) + 8, (i / 2) * (RowHeight + 4) + HeadingHeight + 4, panelW,
-                              RowHeight);
         c.xShape = new QFrame(c.xPanel);
         c.xShape->setObjectName(QStringLiteral("shCfgPragmaSet"));
-        c.xShape->setGeometry(0, 0, panelW, RowHeight);
         setFrameColor(c.xShape, FrameCold);
         c.xLblName = new QLabel(it.sTitle, c.xPanel);
         c.xLblName->setObjectName(QStringLiteral("lblCfgPragmaDescription"));
-        c.xLblName->setGeometry(6, 5, titleW, 20);
         c.xLblUnits = new QLabel(it.sUnits.isEmpty() ? QString() : it.sUnits + u':', c.xPanel);
         c.xLblUnits->setObjectName(QStringLiteral("lblCfgPragmaUnits"));
         c.xLblUnits->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        c.xLblUnits->setGeometry(6 + titleW, 5, unitsW, 20);
         c.xCbVal = new QComboBox(c.xPanel);
         c.xCbVal->setObjectName(QStringLiteral("cbCfgPragmaValSelect"));
         c.xCbVal->setEditable(it.iKind != 4);
         c.xCbVal->addItems(it.Options);
         c.xCbVal->setCurrentIndex(-1);   // empty until a value is read
-        c.xCbVal->setGeometry(6 + titleW + unitsW + 4, 3, boxW, ButtonHeight);
-        int x = 6 + titleW + unitsW + 4 + boxW + 4;
         auto rowButton = [&](const char* Name, const QString& Caption, const QString& Hint) {
-            QPushButton* b = kvdmain::button(c.xPanel, Name, Caption, QRect(x, 3, btnW, ButtonHeight));
+            QPushButton* b = kvdmain::button(c.xPanel, Name, Caption, QRect());
             b->setToolTip(Hint);
-            x += btnW + 2;
             return b;
         };
         c.xBtnUpdate = rowButton("btnCfgPragmaUpdate", QStringLiteral("Set"),
@@ -161,38 +139,83 @@ void TfrmKvdMain::BuildPragmaPage()
     }
     pnlPragmaQryVars->installEventFilter(
         new kvdmain::TEventHook(pnlPragmaQryVars, QEvent::Enter, [this] { pnlPragmaQryVarsMouseEnter(); }));
-    pnlPragmaQryVars->setFixedSize(2 * panelW + 32,
-                                   int((prg.size() + 1) / 2) * (RowHeight + 4) + HeadingHeight + 8);
 
     // side buttons: a help button beside each group of actions
-    int sideW = 0;
-    for (const TPragmaSideGroup& g : page.Sides)
-        for (const TPragmaSideButton& b : g.Buttons) sideW = std::max(sideW, textWidth(pnlPragmaQryBtns, b.Caption));
-    sideW += 20;
-    int y = 4, actions = 0;
     for (const TPragmaSideGroup& g : page.Sides) {
-        const int first = y;
         for (const TPragmaSideButton& sb : g.Buttons) {
-            QPushButton* b = kvdmain::button(pnlPragmaQryBtns, "btnCfgPragmaSideAction", sb.Caption,
-                                             QRect(32, y, sideW, ButtonHeight));
+            QPushButton* b = kvdmain::button(pnlPragmaQryBtns, "btnCfgPragmaSideAction", sb.Caption, QRect());
             b->setToolTip(sb.Hint);
             connect(b, &QPushButton::clicked, this, [this, b] { btnCfgPragmaSideActionClick(b); });
             PragmaSideButtons << b;
-            y += ButtonHeight + 4;
-            ++actions;
         }
-        QPushButton* h = kvdmain::button(pnlPragmaQryBtns, "btnCfgPragmaSideHelp", QStringLiteral("?"),
-                                         QRect(4, first, 24, y - 4 - first));
+        QPushButton* h = kvdmain::button(pnlPragmaQryBtns, "btnCfgPragmaSideHelp", QStringLiteral("?"), QRect());
         h->setToolTip(g.Link);
         h->setEnabled(!base.isEmpty());
+        h->setProperty("GroupSize", int(g.Buttons.size()));
         connect(h, &QPushButton::clicked, this, [this, h] { btnDocsLangRefClick(h); });
         PragmaSideHelpButtons << h;
     }
-    pnlPragmaQryBtns->setFixedSize(32 + sideW + 8, actions * (ButtonHeight + 4) + 8);
+    layoutPragmaPage();
+    // a new style brings other margins and fonts: the rows are laid out again
+    pnlPragmaQryVars->installEventFilter(
+        new kvdmain::TEventHook(pnlPragmaQryVars, QEvent::StyleChange, [this] { layoutPragmaPage(); }));
 
     scbCfgPragmaValues->setWidget(pnlPragmaQryVars);
     scbCfgPragmaButtons->setWidget(pnlPragmaQryBtns);
     scbCfgPragmaButtons->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
+void TfrmKvdMain::layoutPragmaPage()
+{
+    if (!pnlPragmaQryVars) return;
+    // the widths the texts need in the current style
+    auto buttonWidth = [](QPushButton* b) {
+        return std::max(textWidth(b, b->text()) + 16, b->sizeHint().width());
+    };
+    int titleW = 0, unitsW = 0, boxW = 0, btnW = 0;
+    for (int i = 0; i < prg.size(); ++i) {
+        const TPragmaSettingItem& it = prg[i];
+        const TPragmaRowControls& c = prgCtl[i];
+        titleW = std::max(titleW, textWidth(c.xLblName, it.sTitle));
+        if (!it.sUnits.isEmpty()) unitsW = std::max(unitsW, textWidth(c.xLblUnits, it.sUnits + u':'));
+        for (const QString& o : it.Options) boxW = std::max(boxW, textWidth(c.xCbVal, o));
+        for (QPushButton* b : {c.xBtnUpdate, c.xBtnSetSQL, c.xBtnDocs}) btnW = std::max(btnW, buttonWidth(b));
+    }
+    titleW += 8;
+    unitsW += 6;
+    boxW += 48;
+    const int panelW = 6 + titleW + unitsW + 4 + boxW + 3 * (btnW + 2) + 8;
+    lblCfgPragmaHeading->setGeometry(0, 0, 2 * panelW + 32, HeadingHeight);
+    for (int i = 0; i < prgCtl.size(); ++i) {
+        const TPragmaRowControls& c = prgCtl[i];
+        c.xPanel->setGeometry((i % 2) * (panelW + 16) + 8, (i / 2) * (RowHeight + 4) + HeadingHeight + 4, panelW,
+                              RowHeight);
+        c.xShape->setGeometry(0, 0, panelW, RowHeight);
+        c.xLblName->setGeometry(6, 5, titleW, 20);
+        c.xLblUnits->setGeometry(6 + titleW, 5, unitsW, 20);
+        c.xCbVal->setGeometry(6 + titleW + unitsW + 4, 3, boxW, ButtonHeight);
+        int x = 6 + titleW + unitsW + 4 + boxW + 4;
+        for (QPushButton* b : {c.xBtnUpdate, c.xBtnSetSQL, c.xBtnDocs}) {
+            b->setGeometry(x, 3, btnW, ButtonHeight);
+            x += btnW + 2;
+        }
+    }
+    pnlPragmaQryVars->setFixedSize(2 * panelW + 32,
+                                   int((prg.size() + 1) / 2) * (RowHeight + 4) + HeadingHeight + 8);
+
+    int sideW = 0, helpW = 24;
+    for (QPushButton* b : PragmaSideButtons) sideW = std::max(sideW, buttonWidth(b));
+    for (QPushButton* h : PragmaSideHelpButtons) helpW = std::max(helpW, buttonWidth(h));
+    int y = 4, next = 0;
+    for (QPushButton* h : PragmaSideHelpButtons) {
+        const int first = y;
+        for (int k = 0; k < h->property("GroupSize").toInt() && next < PragmaSideButtons.size(); ++k) {
+            PragmaSideButtons[next++]->setGeometry(helpW + 8, y, sideW, ButtonHeight);
+            y += ButtonHeight + 4;
+        }
+        h->setGeometry(4, first, helpW, std::max(ButtonHeight, y - 4 - first));
+    }
+    pnlPragmaQryBtns->setFixedSize(helpW + 8 + sideW + 8, y + 4);
     scbCfgPragmaButtons->setFixedWidth(pnlPragmaQryBtns->width() + 24);
 }
 
