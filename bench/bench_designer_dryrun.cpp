@@ -1,7 +1,10 @@
-// The table creation test on a 1,000,000-row WAL file, against the sqlite3 shell running the same
-// script between BEGIN and ROLLBACK.
+// The table creation test on a 1,000,000-row WAL file, followed by the designer's dependants
+// check of an alter that renames a column a view uses, against the sqlite3 shell running the
+// creation script between BEGIN and ROLLBACK. A second line gives what the check adds.
 #include "BenchCommon.h"
 #include "KvdDryRun.h"
+#include "KvdTableLayout.h"
+#include "KvdTblDesignLayout.h"
 #include "StdSQLite3.h"
 #include "TStringList.h"
 #include <QCoreApplication>
@@ -28,7 +31,8 @@ bool buildFixture(const QString& path)
                                 "CREATE TABLE p(id INTEGER PRIMARY KEY, code TEXT, v REAL);"
                                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000000) "
                                 "INSERT INTO p SELECT i, printf('code%07d', (i * 7919) % 1000000), i * 0.5 FROM n;"
-                                "CREATE INDEX ix_code ON p(code);",
+                                "CREATE INDEX ix_code ON p(code);"
+                                "CREATE VIEW pv AS SELECT id, v FROM p;",
                                 nullptr, nullptr, nullptr);
     sqlite3_close(db);
     return rc == SQLITE_OK;
@@ -43,7 +47,7 @@ QString state(TSQLite3Database& db)
     return out;
 }
 
-int runOurs(const QString& file)
+int runOurs(const QString& file, bool withDependants)
 {
     TSQLite3Database db;
     if (!db.Open(file, 0, false, true, false)) return 2;
@@ -51,6 +55,19 @@ int runOurs(const QString& file)
     if (!KvdDryRun::testTableScript(db, TStringList::FromQStringList(kScript), QString(), QStringLiteral("p"), E)) {
         std::fprintf(stderr, "%s\n", qPrintable(E));
         return 3;
+    }
+    if (!withDependants) return 0;
+    // the warning of an alter that renames v: the record check and the schema check
+    TTableLayout L;
+    if (!KvdTableLayout::convDBTableToLayout(&db, QStringLiteral("main"), QStringLiteral("p"), L)) return 4;
+    QStringList read;
+    for (const TFieldLayout& c : L.Cols) read << c.OldName;
+    for (TFieldLayout& c : L.Cols)
+        if (c.fName == QLatin1String("v")) c.fName = QStringLiteral("value");
+    const auto issues = KvdTblDesignLayout::layoutDependants(L, read) + KvdTblDesignLayout::schemaDependants(db, L, read);
+    if (issues.size() != 1 || issues[0].Name != QLatin1String("View pv")) {
+        std::fprintf(stderr, "the view was not named\n");
+        return 5;
     }
     return 0;
 }
@@ -69,9 +86,9 @@ bool unchanged(const QString& file, const QString& before)
 
 int main(int argc, char** argv)
 {
-    if (argc >= 3 && QLatin1String(argv[1]) == QLatin1String("--ours")) {
+    if (argc >= 3 && (QLatin1String(argv[1]) == QLatin1String("--ours") || QLatin1String(argv[1]) == QLatin1String("--plain"))) {
         QCoreApplication app(argc, argv);
-        return runOurs(QString::fromLocal8Bit(argv[2]));
+        return runOurs(QString::fromLocal8Bit(argv[2]), QLatin1String(argv[1]) == QLatin1String("--ours"));
     }
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
@@ -104,5 +121,12 @@ int main(int argc, char** argv)
     const BenchResult r = RunInterleaved(ours, base, 5);
     check();
     PrintBenchLine(QStringLiteral("designer_dryrun"), r, 1.30);
-    return r.ok && same ? 0 : 1;
+    // the test alone against the test followed by the dependants check
+    BenchSide plain{QStringLiteral("KvdDryRun without the dependants check"), check,
+                    [&] { return RunProcess(SelfPath(), {QStringLiteral("--plain"), file}); }};
+    const BenchResult d = RunInterleaved(ours, plain, 5);
+    check();
+    std::printf("designer_dryrun dependants check: with=%.3fs without=%.3fs adds=%.1f%%\n", d.oursMedian,
+                d.baseMedian, d.baseMedian > 0 ? (d.oursMedian / d.baseMedian - 1) * 100 : 0.0);
+    return r.ok && d.ok && same ? 0 : 1;
 }

@@ -173,6 +173,10 @@ int main(int argc, char** argv)
                 "%lld)%s\n",
                 m.memKiB, m.rows, m.text, m.lastLine,
                 m.text >= 16777216 && m.text - m.lastLine < 16777216 ? "" : " (text outside the cap)");
-    PrintBenchLine("results_grid", r, 3.0);
+    PrintBenchLine("results_grid", r, 2.0);
+    // the peak rise of a full screen of text over the bytes of CSV text it shows
+    const double riseMiB = double(m.memKiB) / 1024, textMiB = double(m.text) / 1048576;
+    std::printf("bench results_grid_memory: rise=%.1f MiB text=%.1f MiB ratio=%.2f target=4.00%s\n", riseMiB, textMiB,
+                textMiB > 0 ? riseMiB / textMiB : 0.0, m.run.ok ? "" : " (a run failed)");
     return r.ok && m.run.ok ? 0 : 1;
 }

@@ -53,7 +53,7 @@ void SizeGrid(TStringGrid& g, int colCount, int dataRows, const QStringList& tit
     g.SetColCount(colCount);
     g.SetRowCount(std::max(2, dataRows + 1));
     g.SetFixedRows(1);
-    for (int r = 0; r < g.RowCount(); ++r) g.SetRowCells(r, QStringList());
+    for (int r = 0; r < g.RowCount(); ++r) g.SetRowList(r, QStringList());
     for (int c = 0; c < colCount; ++c) g.SetCells(c, 0, titles[c]);
 }
 

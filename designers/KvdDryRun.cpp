@@ -1,4 +1,5 @@
 #include "KvdDryRun.h"
+#include "KvdTblDesignLayout.h"
 #include "StdSQLite3.h"
 #include "StdSQLite3Schema.h"
 #include "TStringList.h"
@@ -90,6 +91,32 @@ KvdDryRun::TDryRunOutcome KvdDryRun::Run(TSQLite3Database& DB, const std::functi
     return outcome;
 }
 
+namespace {
+// Work as a test: under the given progress method, rolled back, its failure in E.
+bool testWork(TSQLite3Database& DB, const std::function<bool()>& Work, QString& E,
+              const KvdDryRun::TDryRunProgress& Progress)
+{
+    QString err;
+    const TBackupProgressCallback previous = DB.ProgressHandler();
+    const bool ownProgress = Progress && DB.Handle();
+    if (ownProgress) DB.SetProgressHandler(Progress);
+    const KvdDryRun::TDryRunOutcome outcome = KvdDryRun::Run(DB, Work, err);
+    if (ownProgress) DB.SetProgressHandler(previous);
+    switch (outcome) {
+    case KvdDryRun::drBeginFailed:
+        E = QStringLiteral("Error starting Transaction: ") + err;
+        break;
+    case KvdDryRun::drWorkFailed:
+    case KvdDryRun::drRollbackFailed:
+        E = err;
+        break;
+    case KvdDryRun::drPassed:
+        break;
+    }
+    return E.isEmpty();
+}
+} // namespace
+
 bool KvdDryRun::testTableScript(TSQLite3Database& DB, const TStringList& Script, const QString& Schema,
                                 const QString& TableName, QString& E, const TDryRunProgress& Progress)
 {
@@ -100,22 +127,12 @@ bool KvdDryRun::testTableScript(TSQLite3Database& DB, const TStringList& Script,
         const QString prefix = Schema.isEmpty() ? QString() : QuoteIdent(Schema, false, false) + u'.';
         sl.Insert(0, QStringLiteral("DROP TABLE IF EXISTS ") + prefix + QuoteIdent(TableName, false, false) + u';');
     }
-    QString err;
-    const TBackupProgressCallback previous = DB.ProgressHandler();
-    const bool ownProgress = Progress && DB.Handle();
-    if (ownProgress) DB.SetProgressHandler(Progress);
-    const TDryRunOutcome outcome = Run(DB, [&] { return DB.ExecuteList(sl); }, err);
-    if (ownProgress) DB.SetProgressHandler(previous);
-    switch (outcome) {
-    case drBeginFailed:
-        E = QStringLiteral("Error starting Transaction: ") + err;
-        break;
-    case drWorkFailed:
-    case drRollbackFailed:
-        E = err;
-        break;
-    case drPassed:
-        break;
-    }
-    return E.isEmpty();
+    return testWork(DB, [&] { return DB.ExecuteList(sl); }, E, Progress);
+}
+
+bool KvdDryRun::testCreation(TSQLite3Database& DB, const QStringList& Statements, QString& E,
+                             const TDryRunProgress& Progress)
+{
+    E.clear();
+    return testWork(DB, [&] { return KvdTblDesignLayout::runCreationStatements(DB, Statements); }, E, Progress);
 }

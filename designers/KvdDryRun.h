@@ -2,6 +2,7 @@
 // Test runs of designer scripts on the user's connection: inside a transaction that is always
 // rolled back, with statements that could end it early or reach outside it refused.
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 #include <functional>
 
@@ -34,4 +35,6 @@ using TDryRunProgress = std::function<void(TSQLite3Database* Sender, qint64 iDon
 // unless the first line drops a table. True when it passed; E holds the failure text otherwise.
 bool testTableScript(TSQLite3Database& DB, const TStringList& Script, const QString& Schema,
                      const QString& TableName, QString& E, const TDryRunProgress& Progress = {});
+// The creation test of a new table: exactly the statements its creation runs.
+bool testCreation(TSQLite3Database& DB, const QStringList& Statements, QString& E, const TDryRunProgress& Progress = {});
 } // namespace KvdDryRun

@@ -13,6 +13,7 @@ struct TIndexLayout {
     QString IdxCollates;
     QString IdxSorts;
     QString Comment;
+    QString StoredSQL; // the CREATE text as the database holds it ('' for one the designer made)
 };
 using TIndexList = QList<TIndexLayout>;
 

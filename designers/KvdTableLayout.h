@@ -2,6 +2,7 @@
 // The table layout records, the reader of a table and its CREATE TABLE statement, and the
 // table SQL generator.
 #include <QString>
+#include <QHash>
 #include <QList>
 #include <QtGlobal>
 #include "TStringList.h"
@@ -106,4 +107,12 @@ int checkPKeyKind(TTableLayout& tbl);
 bool checkTableDependantsDiffer(TTableLayout& tbl);
 // False where a dependant could not be renamed; the reasons, one a line, go to sReason.
 bool convTableDependants(TTableLayout& tbl, QString* sReason = nullptr);
+// The statement a rebuild re-creates a dependant with: its stored CREATE text byte for byte while
+// its record is as read, the stored text with the renamed columns written into it where only the
+// renames changed the record, '' where the record itself must be written (edited in its
+// designer, or made there). Renames: old column name (ASCII lower case) = new name.
+QString storedIndexSQL(const TIndexLayout& i, const QHash<QString, QString>& Renames);
+QString storedTriggerSQL(const TTriggerLayout& t, const QHash<QString, QString>& Renames);
+// The column renames of tbl for those: every column whose OldName differs from its name.
+QHash<QString, QString> columnRenames(const TTableLayout& tbl);
 } // namespace KvdTableLayout

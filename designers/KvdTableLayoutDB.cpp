@@ -246,7 +246,7 @@ bool KvdTableLayout::convDBTableToLayoutOn(sqlite3* db, TSQLite3MasterSnapshot* 
 {
     const QString schemaArg = dbName.trimmed();
     const QString& table = dbTableName;
-    if (table.isEmpty() || !db) return false;
+    if (!db) return false;
     try {
         const QString schema = NormalSchemaName(schemaArg);
         QList<PragmaCol> cols;
@@ -275,6 +275,7 @@ bool KvdTableLayout::convDBTableToLayoutOn(sqlite3* db, TSQLite3MasterSnapshot* 
             bool ie = true;
             if (!KvdIdxLayout::parseIndexExact(r.sql, i, ie) || !ie) return false;
             i.IdxName = r.name;
+            i.StoredSQL = r.sql;
             tblLayout.Idxs.append(i);
         }
         for (const TSQLite3MasterRow& r : deps) {
@@ -282,6 +283,7 @@ bool KvdTableLayout::convDBTableToLayoutOn(sqlite3* db, TSQLite3MasterSnapshot* 
             TTriggerLayout t;
             if (!KvdTrigLayout::parseTrigger(r.sql, t)) return false;
             t.trigName = r.name;
+            t.StoredSQL = r.sql;
             tblLayout.Trigs.append(t);
         }
         // TEMP triggers on a table of another schema
@@ -331,7 +333,7 @@ bool readXInfoColumns(sqlite3* db, const QString& schema, const QString& table, 
 bool KvdTableLayout::convDBTableToLayoutXInfo(TSQLite3Database* dbLink, const QString& dbName,
                                               const QString& dbTableName, TTableLayout& tblLayout)
 {
-    if (!dbLink || !dbLink->IsOpen() || dbLink->IsBusy() || dbTableName.isEmpty()) return false;
+    if (!dbLink || !dbLink->IsOpen() || dbLink->IsBusy()) return false;
     try {
         sqlite3* db = dbLink->Handle();
         const QString schema = NormalSchemaName(dbName.trimmed());
@@ -401,6 +403,6 @@ bool KvdTableLayout::convDBTableToLayoutXInfo(TSQLite3Database* dbLink, const QS
 bool KvdTableLayout::convDBTableToLayout(TSQLite3Database* dbLink, const QString& dbName, const QString& dbTableName,
                                          TTableLayout& tblLayout)
 {
-    if (!dbLink || !dbLink->IsOpen() || dbLink->IsBusy() || dbTableName.isEmpty()) return false;
+    if (!dbLink || !dbLink->IsOpen() || dbLink->IsBusy()) return false;
     return convDBTableToLayoutOn(dbLink->Handle(), &dbLink->MasterSnapshot(), dbName, dbTableName, tblLayout);
 }

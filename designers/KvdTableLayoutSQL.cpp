@@ -244,3 +244,78 @@ bool KvdTableLayout::convTableDependants(TTableLayout& tbl, QString* sReason)
     } catch (const std::exception&) {}
     return ok;
 }
+
+namespace {
+
+
+// Every name of sql that stands for a renamed column written anew, all renames at once: not a
+// qualifier, not a function, not qualified by another name than NEW, OLD or table. Quotes kept.
+QString renameColumns(const QString& sql, const QString& table, const QHash<QString, QString>& renames)
+{
+    if (renames.isEmpty()) return sql;
+    const TSqlText x(sql);
+    QString out = sql;
+    for (int i = int(x.Sig.size()) - 1; i >= 0; --i) {
+        const TSqlTok& t = x.Sig[i];
+        if (!t.isName() || !t.Closed) continue;
+        const auto hit = renames.constFind(AsciiLower(t.Value));
+        if (hit == renames.constEnd()) continue;
+        if (i + 1 < x.Sig.size() && (x.Sig[i + 1].isPunct(u'.') || x.Sig[i + 1].isPunct(u'('))) continue;
+        if (i >= 2 && x.Sig[i - 1].isPunct(u'.')) {
+            const TSqlTok& q = x.Sig[i - 2];
+            if (!(q.is("NEW") || q.is("OLD") || SameName(q.Value, table))) continue;
+        }
+        QString r;
+        if (t.Kind == TSqlTokKind::Word) r = QuoteIdent(*hit);
+        else {
+            const QChar q = sql.at(t.Pos);
+            QString v = *hit;
+            if (q == u'[') r = u'[' + v + u']';
+            else r = q + v.replace(q, QString(q) + q) + q;
+        }
+        out.replace(t.Pos, t.Len, r);
+    }
+    return out;
+}
+
+bool sameIndex(const TIndexLayout& a, const TIndexLayout& b)
+{
+    return a.IdxUnique == b.IdxUnique && a.IdxName == b.IdxName && SameName(a.IdxTable, b.IdxTable) &&
+           a.IdxFields == b.IdxFields && a.IdxWhere == b.IdxWhere && a.IdxCollates == b.IdxCollates &&
+           a.IdxSorts == b.IdxSorts;
+}
+
+bool sameTrigger(const TTriggerLayout& a, const TTriggerLayout& b)
+{
+    return a.isTemp == b.isTemp && a.trigExecTiming == b.trigExecTiming && a.trigEvent == b.trigEvent &&
+           a.trigName == b.trigName && SameName(a.trigTable, b.trigTable) &&
+           a.trigFields == b.trigFields && a.trigWhen == b.trigWhen && a.trigExecCode == b.trigExecCode;
+}
+
+} // namespace
+
+QHash<QString, QString> KvdTableLayout::columnRenames(const TTableLayout& tbl)
+{
+    QHash<QString, QString> r;
+    for (const TFieldLayout& c : tbl.Cols)
+        if (!c.OldName.isEmpty() && c.OldName != c.fName) r.insert(AsciiLower(c.OldName), c.fName);
+    return r;
+}
+
+QString KvdTableLayout::storedIndexSQL(const TIndexLayout& i, const QHash<QString, QString>& Renames)
+{
+    if (i.StoredSQL.isEmpty()) return QString();
+    const QString sql = renameColumns(i.StoredSQL, i.IdxTable, Renames);
+    TIndexLayout back;
+    if (!KvdIdxLayout::parseIndex(sql, back)) return QString();
+    return sameIndex(back, i) ? sql : QString();
+}
+
+QString KvdTableLayout::storedTriggerSQL(const TTriggerLayout& t, const QHash<QString, QString>& Renames)
+{
+    if (t.StoredSQL.isEmpty()) return QString();
+    const QString sql = renameColumns(t.StoredSQL, t.trigTable, Renames);
+    TTriggerLayout back;
+    if (!KvdTrigLayout::parseTrigger(sql, back)) return QString();
+    return sameTrigger(back, t) ? sql : QString();
+}

@@ -195,7 +195,7 @@ void fillGrid(const TTableLayout& tbl, TStringGrid& g)
     for (int r = 0; r < rows; ++r) {
         QStringList line{rowCaption(tbl, r)};
         for (int c = 0; c + 1 < cols; ++c) line.append(cellText(tbl, c, r));
-        g.SetRowCells(r, line);
+        g.SetRowList(r, line);
     }
 }
 
@@ -399,9 +399,14 @@ TQuestionText templateQuestion(const QString& templateName)
             QStringLiteral("Discard all changes and re-load using ") + templateName + QStringLiteral(" as a template?")};
 }
 
+QString typedTableName(const QString& text, const QString& editedTable)
+{
+    return text == editedTable ? text : text.trimmed();
+}
+
 TTableNameCheck checkTableName(TSQLite3Database* db, const QString& text, const QString& editedTable)
 {
-    const QString T = text.trimmed();
+    const QString T = typedTableName(text, editedTable);
     TTableNameCheck r{T, T, 0x00FFFFFF, QString()};
     if (T != editedTable && db) {
         r.Name = db->makeValidTableName(T, QString(), true);
@@ -502,7 +507,7 @@ TTblCellStyle cellStyle(const TTblCellInput& in)
         s.TextColor = in.DuplicateName ? 0x000000FF : 0x00FF0000;
         s.Bold = true;
         break;
-    case TblGridRow::OldName: s.TextColor = 0x00C0C0C0; break;
+    case TblGridRow::OldName: s.TextColor = 0x00303030; break;  // readable on every tint and the darkened selection
     case TblGridRow::Type: s.TextColor = 0x00000080; break;
     case TblGridRow::Key: s.TextColor = 0x00FFFFFF; break;
     case TblGridRow::Check: s.TextColor = 0; break;

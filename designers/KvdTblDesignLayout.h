@@ -3,6 +3,7 @@
 // type and reference captions, proposals, questions, the test script and the
 // grid's cell colours.
 #include <QString>
+#include <QSet>
 #include <QStringList>
 #include "KvdTableLayout.h"
 
@@ -140,7 +141,9 @@ TQuestionText removeConstraintQuestion(const TFKeyLayout& k);
 TQuestionText removeTriggerQuestion(const TTriggerLayout& t);
 TQuestionText templateQuestion(const QString& templateName);
 
-// T is the trimmed text; the edited table's own name (or NewTableMarker) and no connection pass unchecked.
+// The name box's text as a table name: the edited table's own name exactly, any other trimmed.
+QString typedTableName(const QString& text, const QString& editedTable);
+// T is typedTableName; the edited table's own name (or NewTableMarker) and no connection pass unchecked.
 TTableNameCheck checkTableName(TSQLite3Database* db, const QString& text, const QString& editedTable);
 QString nameExistsQuestion(const QString& T, const QString& freeName);
 QString nameNotAllowedQuestion(const QString& T, const QString& validName);
@@ -149,6 +152,52 @@ QString nameNotAllowedQuestion(const QString& T, const QString& validName);
 QStringList testScript(const QStringList& previewLines, const TTableLayout& tbl);
 
 TTblCellStyle cellStyle(const TTblCellInput& in);
+
+// ---- the dependants of an altered table ----
+// One dependant that names a renamed or removed column: the table's own index, constraint or
+// trigger (by its record), or a view or another table's trigger (by the schema check).
+struct TDependantIssue {
+    enum TKind { Index, Constraint, Trigger, View, OtherTrigger, OtherKey } Kind = Index;
+    int Item = -1;         // in the layout's list, for the table's own ones
+    QString Name;          // "Index IX_a", "Primary Key PK_t", "View v", ...
+    QStringList Renamed;   // "old (now new)": the fix writes the new names
+    QStringList Removed;   // columns it names that the design removed
+    bool Droppable = false; // it names only removed columns: the fix drops it (indexes, constraints)
+    QString Text;          // the warning's line
+};
+// oldColumns: the table's columns as read.
+QList<TDependantIssue> layoutDependants(const TTableLayout& tbl, const QStringList& oldColumns);
+// Drops the indexes and constraints that name only removed columns; how many.
+int dropRemovedDependants(TTableLayout& tbl, const QStringList& oldColumns);
+// The other tables' foreign keys that name a renamed or removed column, and the views and other
+// tables' triggers of tbl's schema that break when tbl.OldName takes the layout, with SQLite's reason; nothing when no column was renamed or removed, or the check
+// cannot run (busy, inside a transaction).
+QList<TDependantIssue> schemaDependants(TSQLite3Database& DB, const TTableLayout& tbl, const QStringList& oldColumns);
+
+// ---- the create road ----
+// A DROP INDEX or DROP TRIGGER IF EXISTS: a new table's script runs without them, so that an
+// object of the same name elsewhere is not dropped.
+bool skippedCreateStatement(const QString& Statement);
+// The statements of a new table's script that the create road runs, and its test runs the same.
+QStringList creationStatements(const QString& Script);
+bool runCreationStatements(TSQLite3Database& DB, const QStringList& Statements);
+
+// The existing table that the first DROP TABLE of Statements drops (the schema it names, else
+// temp, main and the attached files, as SQLite looks the name up), with what goes with it.
+struct TDropLoss {
+    QString Schema, Table;
+    qint64 Rows = 0;
+    QStringList Indexes, Triggers;
+};
+bool droppedTable(TSQLite3Database& DB, const QStringList& Statements, TDropLoss& Loss);
+TQuestionText dropLossQuestion(const TDropLoss& Loss);
+
+// The names (ASCII lower case) of the schema tbl is created in, and of temp.
+QSet<QString> schemaNames(TSQLite3Database* DB, const TTableLayout& tbl);
+// A design based on the table fromTable: every index and trigger whose name is in Taken (or
+// that stands on fromTable) gets a free name, fromTable replaced by tbl's name where it occurs
+// in the name, then "_2", "_3", ... while the name is taken; those on fromTable move to tbl.
+void freeDependantNames(TTableLayout& tbl, const QString& fromTable, const QSet<QString>& Taken);
 
 // ---- actions ----
 // The help panel's texts (lines joined by CR); Align places the panel at x (0), centred on it (1)

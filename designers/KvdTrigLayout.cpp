@@ -67,7 +67,10 @@ bool KvdTrigLayout::parseTriggerOn(const QString& sTriggerCreate, TTriggerLayout
                 ++p;
             }
             if (cols.isEmpty()) return false;
-            t.trigFields = kvdfold::JoinItems(cols, QStringLiteral(","));
+            // an empty name stays a field of the list
+            QStringList items;
+            for (const QString& c : cols) items.append(c.isEmpty() ? QStringLiteral("\"\"") : kvdfold::CSVItem(c));
+            t.trigFields = items.join(u',');
             t.trigEvent = 4;
         }
         if (!w(p, "ON")) return false;
@@ -115,7 +118,7 @@ QString KvdTrigLayout::sqlFromOn(TTriggerLayout& t, const QString& tableSchema)
     QString COLS;
     if (!t.trigFields.isEmpty() && t.trigEvent >= 4) {
         QStringList q;
-        for (const QString& c : kvdfold::ParseCSVLine(t.trigFields)) q.append(QuoteIdent(c));
+        for (const QString& c : kvdfold::ParseCSVLine(t.trigFields)) q.append(QuoteIdent(c, false, c.isEmpty()));
         COLS = u' ' + q.join(QStringLiteral(", "));
     }
     const QString CMT = t.Comment.trimmed().isEmpty()

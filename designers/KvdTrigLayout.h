@@ -13,6 +13,7 @@ struct TTriggerLayout {
     QString trigWhen;
     QString trigExecCode;
     QString Comment;
+    QString StoredSQL; // the CREATE text as the database holds it ('' for one the designer made)
 };
 using TTriggerList = QList<TTriggerLayout>;
 

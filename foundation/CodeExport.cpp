@@ -176,6 +176,18 @@ TCECodifyList CodifyParseLines(const TStringList& Lines)
     return r;
 }
 
+TCECodifyItem CodifyEditedItem(const TCECodifyItem& Stored, const TCECodifyItem& Shown, const TCECodifyItem& Now)
+{
+    TCECodifyItem r = Stored;
+    QString TCECodifyItem::*const fields[] = {&TCECodifyItem::acs,  &TCECodifyItem::qc,   &TCECodifyItem::eqc,
+                                              &TCECodifyItem::ccs,  &TCECodifyItem::lecs, &TCECodifyItem::lbcs,
+                                              &TCECodifyItem::ltcs, &TCECodifyItem::ics,  &TCECodifyItem::mll,
+                                              &TCECodifyItem::flg};
+    for (auto f : fields)
+        if (Now.*f != Shown.*f) r.*f = Now.*f;
+    return r;
+}
+
 QString CodifyWithItem(const QString& SQL, const TCECodifyItem& Item)
 {
     try {
@@ -185,14 +197,57 @@ QString CodifyWithItem(const QString& SQL, const TCECodifyItem& Item)
     }
 }
 
+namespace {
+// Every built-in template writes a literal its languages read back as the SQL: C and C++ join
+// their lines as adjacent literals, C# with "+", both escape quotes and backslashes; PHP writes
+// single-quoted literals, in which "$" is no variable.
+const char* const BuiltInRows[] = {
+    "C%CA%CP%CAC%CL%CL,=%CA,%CC,\\,,,,\\r\\n,;,%CA%CA%CA%CA%CA,96,,",
+    "C%CD,=%CA,%CC,\\,%CA%CL%CA,,,\\r\\n,;,%CA%CA%CA%CA%CA,96,,",
+    "Java,=%CA,%CC,\\,%CA%CL%CA,,,\\n,;,%AJ%AJ%AJ,96,,",
+    "Pascal,:=%CA,%CH,%CH,%CA%CL%CA,,,%CD13%CL%CD10,;,%CA%CA%CA%CA%CA,96,O,",
+    "PHP,=%CA,%CH,\\,%CA%CO%CA,,,PHP_EOL,;,%AJ%AJ%AJ,96,O,",
+    "VB,=%CA,%CC,%CC,%CA%CG%CA,,_,Chr%CI13%CJ%CA%CG%CAChr%CI10%CJ,,%CA%CA%CA%CA%CA,80,O,",
+};
+
+// Rows that earlier built-in texts held and whose literals did not read back as the SQL: a
+// stored row left exactly so was never edited, and is read as the rows that replace it.
+struct TFormerRow {
+    const char* row;
+    QList<int> by;
+};
+const TFormerRow FormerRows[] = {
+    {"C%CA%CP%CAC%CD%CA%CP%CAC%CL%CL,=%CA,%CC,%CC,%CA%CL%CA,,,\\r\\n,;,%CA%CA%CA%CA%CA,96,,", {0, 1}},
+    {"PHP,=%CA,%CC,\\,%CA%CO%CA,,,PHP_EOL,;,%AJ%AJ%AJ,96,O,", {4}},
+};
+
+QString WithoutFormerRows(const QString& Text)
+{
+    bool former = false;
+    for (const TFormerRow& f : FormerRows) former = former || Text.contains(QLatin1String(f.row));
+    if (!former) return Text;
+    TStringList lines;
+    lines.SetText(Text);
+    QStringList out;
+    for (int i = 0; i < lines.Count(); ++i) {
+        const TFormerRow* hit = nullptr;
+        for (const TFormerRow& f : FormerRows)
+            if (lines[i] == QLatin1String(f.row)) hit = &f;
+        if (!hit) {
+            out << lines[i];
+            continue;
+        }
+        for (int k : hit->by) out << QLatin1String(BuiltInRows[k]);
+    }
+    return out.join(QStringLiteral("\r\n"));
+}
+} // namespace
+
 QString DefaultCodifySettings()
 {
-    return QStringLiteral(
-        "C%CA%CP%CAC%CD%CA%CP%CAC%CL%CL,=%CA,%CC,%CC,%CA%CL%CA,,,\\r\\n,;,%CA%CA%CA%CA%CA,96,,\r\n"
-        "Java,=%CA,%CC,\\,%CA%CL%CA,,,\\n,;,%AJ%AJ%AJ,96,,\r\n"
-        "Pascal,:=%CA,%CH,%CH,%CA%CL%CA,,,%CD13%CL%CD10,;,%CA%CA%CA%CA%CA,96,O,\r\n"
-        "PHP,=%CA,%CC,\\,%CA%CO%CA,,,PHP_EOL,;,%AJ%AJ%AJ,96,O,\r\n"
-        "VB,=%CA,%CC,%CC,%CA%CG%CA,,_,Chr%CI13%CJ%CA%CG%CAChr%CI10%CJ,,%CA%CA%CA%CA%CA,80,O,");
+    QStringList rows;
+    for (const char* r : BuiltInRows) rows << QLatin1String(r);
+    return rows.join(QStringLiteral("\r\n"));
 }
 
 QString GetCodifySettings()
@@ -203,7 +258,7 @@ QString GetCodifySettings()
 bool LoadCodifySettings(const QString& Text)
 {
     try {
-        FCodifySettings = Trim(Text).isEmpty() ? DefaultCodifySettings() : Text;
+        FCodifySettings = Trim(Text).isEmpty() ? DefaultCodifySettings() : WithoutFormerRows(Text);
         TStringList lines;
         lines.SetText(FCodifySettings);
         FCodifyList = CodifyParseLines(lines);

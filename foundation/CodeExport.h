@@ -34,6 +34,10 @@ TCECodifyItem CodifyLineToItem(const QString& Line);
 // Every line of Lines as a template.
 TCECodifyList CodifyParseLines(const TStringList& Lines);
 
+// Stored with the fields whose editors changed: a field of Now that differs from Shown (the
+// editors' values when Stored was shown) replaces Stored's; the name is kept.
+TCECodifyItem CodifyEditedItem(const TCECodifyItem& Stored, const TCECodifyItem& Shown, const TCECodifyItem& Now);
+
 // The conversion of SQL with one template.
 QString CodifyWithItem(const QString& SQL, const TCECodifyItem& Item);
 

@@ -58,7 +58,8 @@ struct TRebuildRequest {
 
 // What the planner needs to know of the database, read by the runner.
 struct TRebuildFacts {
-    QString StoredName;            // the table's name as stored ('' when there is none)
+    bool Found = false;            // the table exists (its name may be '')
+    QString StoredName;            // the table's name as stored
     QString StoredSQL;             // its CREATE text
     QStringList Columns;           // as PRAGMA table_info lists them
     QStringList Indexes, Triggers; // CREATE texts naming the table, case-blind, in its schema
@@ -66,6 +67,7 @@ struct TRebuildFacts {
     QStringList ChildTables;       // tables whose foreign keys name it
     QStringList VirtualTables;     // names of the schema's virtual tables
     bool HasSequenceTable = false; // sqlite_sequence exists
+    bool HasRowid = true;          // a rowid table (not WITHOUT ROWID)
     QString TempName, CheckName;   // free names for the new table and the schema check
     QString ForeignKeys = QStringLiteral("1"), LegacyAlterTable = QStringLiteral("0");
 };
@@ -128,8 +130,9 @@ void SQLiteLogCallback(void* pArg, int iErrCode, const char* zMsg);
 // The text written for NULL values (setting ResNULLs), as 8-bit text.
 extern QByteArray ResultNullText;
 
-// Quotes a value when it is longer than 64 bytes or holds a double quote or a comma;
-// unless NoLineBreaks, a CR or LF causes quoting too.
+// Quotes a value when it is longer than 64 bytes, holds a double quote or a comma, or begins
+// or ends with a blank, TAB, CR or LF; unless NoLineBreaks, a CR or LF anywhere causes
+// quoting too. (Result CSV also quotes a text that equals the NULL text.)
 QByteArray CSVValueStr(const QByteArray& Value, bool NoLineBreaks = false);
 
 // ---- Update hooks --------------------------------------------------------------
@@ -327,6 +330,9 @@ public:
     // Where each result column of the last result CSV's statement comes from; entries stay
     // empty for expressions. Kept until the next result CSV call.
     QList<TColumnOrigin> LastColumnOrigins() const { return FColOrigins; }
+    // Called by the result CSV calls after each row they write, with the statement still on
+    // that row; empty for none. Kept until replaced.
+    void SetResultRowTap(std::function<void(sqlite3_stmt*)> Tap) { FResultRowTap = std::move(Tap); }
 
     // -- single-value queries
     // The first column of every row, one item per row; BLOBs as hexadecimal, NULL as ''.
@@ -574,6 +580,7 @@ private:
     TSQliteSysStats FSysStats;
     TSQliteQueryStats FStats;
     QList<TColumnOrigin> FColOrigins;
+    std::function<void(sqlite3_stmt*)> FResultRowTap;
     TSQLite3MasterSnapshot FMasterSnap;
     TSQliteProgStats FProgress;
     bool FClosePending = false;

@@ -10,9 +10,15 @@ constexpr char kCSVSeparator = ',';
 constexpr char kCSVQuote = '"';
 constexpr qint64 kDefaultMemLimit = 16777216;
 
-inline bool NeedsQuotes(const char* p, qsizetype n, bool NoLineBreaks)
+inline bool IsOuterBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Quoted: long values, a quote or comma, line breaks kept, outer blanks (a reader skips
+// leading ones) and a value that reads as NullText (empty for names).
+inline bool NeedsQuotes(const char* p, qsizetype n, bool NoLineBreaks, const QByteArray& NullText)
 {
     if (n > 64) return true;
+    if (n > 0 && (IsOuterBlank(p[0]) || IsOuterBlank(p[n - 1]))) return true;
+    if (n == NullText.size() && n > 0 && std::memcmp(p, NullText.constData(), size_t(n)) == 0) return true;
     for (qsizetype i = 0; i < n; ++i) {
         const char c = p[i];
         if (c == kCSVQuote || c == kCSVSeparator) return true;
@@ -21,9 +27,9 @@ inline bool NeedsQuotes(const char* p, qsizetype n, bool NoLineBreaks)
     return false;
 }
 
-void AppendCSVValue(QByteArray& out, const char* p, qsizetype n, bool NoLineBreaks)
+void AppendCSVValue(QByteArray& out, const char* p, qsizetype n, bool NoLineBreaks, const QByteArray& NullText)
 {
-    if (!NeedsQuotes(p, n, NoLineBreaks)) {
+    if (!NeedsQuotes(p, n, NoLineBreaks, NullText)) {
         out.append(p, n);
         return;
     }
@@ -65,7 +71,7 @@ void RecordColumnOrigins(sqlite3_stmt* stmt, QList<TColumnOrigin>& origins)
 QByteArray CSVValueStr(const QByteArray& Value, bool NoLineBreaks)
 {
     QByteArray out;
-    AppendCSVValue(out, Value.constData(), Value.size(), NoLineBreaks);
+    AppendCSVValue(out, Value.constData(), Value.size(), NoLineBreaks, QByteArray());
     return out;
 }
 
@@ -98,6 +104,7 @@ bool TSQLite3Database::QueryToCSVStreamWith(QIODevice& Results, const QString& S
     opt.AddLineNos = addLineNos;
     opt.ConvertBlobs = bConvertBlobs;
     opt.NullText = ResultNullText;
+    opt.RowTap = FResultRowTap;
     const sqlite3export::TOutcome o = sqlite3export::WriteCSVBody(st->Handle(), out, limit, opt, ExportHooks());
     FStats.totResultCols = o.Cols;
     FStats.totResultRows = o.Rows;
@@ -128,7 +135,8 @@ sqlite3export::TOutcome sqlite3export::WriteCSVBody(sqlite3_stmt* stmt, TOut& ou
         for (int c = 0; c < n; ++c) {
             if (c > 0) line.append(kCSVSeparator);
             const char* name = sqlite3_column_name(stmt, c);
-            AppendCSVValue(line, name ? name : "", name ? qsizetype(std::strlen(name)) : 0, opt.NoLineBreaks);
+            AppendCSVValue(line, name ? name : "", name ? qsizetype(std::strlen(name)) : 0, opt.NoLineBreaks,
+                           QByteArray());
         }
         // One header line, whatever the names hold.
         if (opt.NoLineBreaks) BlankLineBreaks(line, from);
@@ -154,7 +162,7 @@ sqlite3export::TOutcome sqlite3export::WriteCSVBody(sqlite3_stmt* stmt, TOut& ou
             }
             case SQLITE_TEXT: {
                 const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
-                AppendCSVValue(line, p, sqlite3_column_bytes(stmt, c), opt.NoLineBreaks);
+                AppendCSVValue(line, p, sqlite3_column_bytes(stmt, c), opt.NoLineBreaks, opt.NullText);
                 if (opt.NoLineBreaks) BlankLineBreaks(line, from);
                 break;
             }
@@ -168,6 +176,7 @@ sqlite3export::TOutcome sqlite3export::WriteCSVBody(sqlite3_stmt* stmt, TOut& ou
             }
         }
         line.append("\r\n", 2);
+        if (opt.RowTap) opt.RowTap(stmt);
         return true;
     };
     return StepRows(stmt, out, memLimit, TLimitRule::Reached, w, hooks);

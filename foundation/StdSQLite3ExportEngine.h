@@ -133,6 +133,7 @@ struct TCSVOptions {
     int AddLineNos = -1;
     bool ConvertBlobs = false;
     QByteArray NullText;
+    std::function<void(sqlite3_stmt*)> RowTap;   // after each row written, on that row
 };
 // Result CSV: the header line (unless NoHeaders) and one line per row.
 TOutcome WriteCSVBody(sqlite3_stmt* stmt, TOut& out, qint64 memLimit, const TCSVOptions& opt,

@@ -27,6 +27,33 @@ QString Refusal(const QString& table, const QString& why)
 
 QString SchemaOf(const QString& schema) { return schema.isEmpty() ? QStringLiteral("main") : schema; }
 
+// "WITHOUT ROWID" among the table options after the column list.
+bool TailWithoutRowid(const QString& tail)
+{
+    const TSqlText t(tail);
+    int depth = 0;
+    bool closed = false;
+    for (int i = 0; i < t.Sig.size(); ++i) {
+        const auto& k = t.Sig[i];
+        if (k.isPunct(u'(')) ++depth;
+        else if (k.isPunct(u')') && --depth == 0) closed = true;
+        else if (closed && depth == 0 && k.is("WITHOUT") && i + 1 < t.Sig.size() && t.Sig[i + 1].is("ROWID"))
+            return true;
+    }
+    return false;
+}
+
+// The name under which the rowid of both tables is reached: one that no column of either takes.
+QString FreeRowidName(const QStringList& oldColumns, const QStringList& newColumns)
+{
+    for (const char* n : {"rowid", "_rowid_", "oid"}) {
+        bool taken = false;
+        for (const QString& c : oldColumns + newColumns) taken = taken || SameName(c, QLatin1String(n));
+        if (!taken) return QLatin1String(n);
+    }
+    return QString();
+}
+
 } // namespace
 
 // The stored text names no schema: run as it stands it would land in main.
@@ -64,7 +91,7 @@ TRebuildPlan PlanTableRebuild(const TRebuildRequest& Request, const TRebuildFact
 {
     TRebuildPlan plan;
     const QString& name = Facts.StoredName;
-    plan.Table = name.isEmpty() ? Request.TableName : name;
+    plan.Table = Facts.Found ? name : Request.TableName;
     auto refuse = [&](const QString& why) {
         plan.Error = Refusal(plan.Table, why);
         return plan;
@@ -72,7 +99,7 @@ TRebuildPlan PlanTableRebuild(const TRebuildRequest& Request, const TRebuildFact
     const int count = int(Request.NewColumns.size());
     if (Request.OldColumns.size() != count || (!Request.SourceExprs.isEmpty() && Request.SourceExprs.size() != count))
         return refuse(QStringLiteral("column lists differ in length"));
-    if (name.isEmpty() || Facts.Columns.isEmpty()) return refuse(QStringLiteral("no such table"));
+    if (!Facts.Found || Facts.Columns.isEmpty()) return refuse(QStringLiteral("no such table"));
     const QString finalName = Request.NewName.isEmpty() ? name : Request.NewName;
     if (!SameName(finalName, name)) return refuse(QStringLiteral("a new name may change only the letter case"));
     // A virtual table lives in its module, a shadow table belongs to one: a copy would be a
@@ -112,6 +139,16 @@ TRebuildPlan PlanTableRebuild(const TRebuildRequest& Request, const TRebuildFact
     st.append(QStringLiteral("CREATE TABLE ") + P + DQ(tmp) + u' ' + Request.CreateTail);
     if (count > 0) {
         QStringList newList;
+        // Rowids are kept, so that what names rows by rowid (an external-content index, the
+        // users' own references) still finds them. An INTEGER PRIMARY KEY of the new table comes
+        // later in the list and wins over it.
+        const QString rowid = Facts.HasRowid && !TailWithoutRowid(Request.CreateTail)
+                                  ? FreeRowidName(Facts.Columns, Request.NewColumns)
+                                  : QString();
+        if (!rowid.isEmpty()) {
+            newList.append(rowid);
+            sources.prepend(rowid);
+        }
         for (const QString& c : Request.NewColumns) newList.append(DQ(c));
         st.append(QStringLiteral("INSERT INTO ") + P + DQ(tmp) + QStringLiteral(" (") + newList.join(u',') +
                   QStringLiteral(") SELECT ") + sources.join(u',') + QStringLiteral(" FROM ") + P + DQ(name) + u';');
@@ -196,6 +233,7 @@ bool TSQLite3Database::ReadRebuildFacts(const QString& Schema, const QString& Ta
               {TableName}, r))
         return false;
     if (r.isEmpty()) return true;
+    Facts.Found = true;
     const qsizetype sep = r[0].indexOf(QChar(1));
     Facts.StoredName = r[0].left(sep);
     Facts.StoredSQL = r[0].mid(sep + 1);
@@ -219,6 +257,8 @@ bool TSQLite3Database::ReadRebuildFacts(const QString& Schema, const QString& Ta
         !rows(QStringLiteral("SELECT 1 FROM ") + master + QStringLiteral(" WHERE \"name\"='sqlite_sequence'"), {}, r))
         return false;
     Facts.HasSequenceTable = !r.isEmpty();
+    if (!rows(QStringLiteral("SELECT \"wr\" FROM pragma_table_list(?1) WHERE lower(\"schema\")=lower(?2)"), {name, schema}, r)) return false;
+    Facts.HasRowid = r.value(0) != QLatin1String("1");
     QStringList fk, legacy;
     if (!rows(QStringLiteral("PRAGMA foreign_keys;"), {}, fk) || !rows(QStringLiteral("PRAGMA legacy_alter_table;"), {}, legacy))
         return false;

@@ -138,6 +138,13 @@ bool SameName(const QString& a, const QString& b)
     return a.size() == b.size() && AsciiLower(a) == AsciiLower(b);
 }
 
+bool ContainsName(const QStringList& Names, const QString& Name)
+{
+    for (const QString& n : Names)
+        if (SameName(n, Name)) return true;
+    return false;
+}
+
 QString MasterTableFor(const QString& Schema)
 {
     const QString s = Schema.trimmed();
@@ -342,8 +349,8 @@ QString TSQLite3Database::GetPrimaryKeyFields(const QString& TableName, const QS
 
 bool TSQLite3Database::MasterHasObject(const QString& Name, const QString& Database, const char* Type)
 {
-    const QString name = Name.trimmed();
-    if (name.isEmpty()) return false;
+    // the name exactly as stored: outer blanks belong to it, and '' is a name too
+    const QString& name = Name;
     TBusyScope scope(this);
     if (!scope.Entered()) return false;
     const QString schema = UnquoteIdent(Database);

@@ -1,6 +1,7 @@
 #pragma once
 // Identifier quoting, master-table names and SQLite's word lists.
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include "TStringList.h"
 
@@ -29,6 +30,8 @@ QString UnquoteIdent(const QString& Name);
 QString AsciiLower(const QString& s);
 // Whether two names are one to SQLite: equal after the ASCII-only fold.
 bool SameName(const QString& a, const QString& b);
+// Whether one of Names is the same name as Name.
+bool ContainsName(const QStringList& Names, const QString& Name);
 // sqlite_master, sqlite_temp_master or "<schema>".sqlite_master.
 QString MasterTableFor(const QString& Schema);
 // Whether the word is in one of SQLite's word lists: 0 all, 2 core functions, 3 type names,

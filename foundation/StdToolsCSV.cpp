@@ -3,6 +3,7 @@
 #include "StdToolsEscape.h"
 #include "StdToolsText.h"
 #include <QStringDecoder>
+#include <algorithm>
 #include <cstring>
 #include <exception>
 
@@ -35,12 +36,13 @@ QString DecodeField(const char* p, qsizetype n)
 }
 }  // namespace
 
-int SplitDelimitedUtf8(QByteArrayView Line, QStringList& Items, char Delim)
+void ScanDelimitedUtf8(QByteArrayView Line, char Delim, std::vector<TGridRows::TUtf8Field>& Fields)
 {
     // the delimiter, the quote and the blank are ASCII, so byte offsets split as characters do
     const char* s = Line.data();
     const qsizetype n = Line.size();
-    Items.resize(0);
+    Fields.clear();
+    auto put = [&](qsizetype from, qsizetype len) { Fields.push_back({from, std::max<qsizetype>(len, 0)}); };
     auto find = [&](qsizetype from) -> qsizetype {
         if (from >= n) return -1;
         const void* d = std::memchr(s + from, Delim, size_t(n - from));
@@ -50,7 +52,7 @@ int SplitDelimitedUtf8(QByteArrayView Line, QStringList& Items, char Delim)
     qsizetype p = 0;
     while (p < n) {
         while (p < n && s[p] == ' ') ++p;
-        if (p >= n) { Items.append(QString()); break; }
+        if (p >= n) { put(p, 0); break; }
         const char c = s[p];
         if (c == '"') {
             qsizetype close = -1;
@@ -65,28 +67,43 @@ int SplitDelimitedUtf8(QByteArrayView Line, QStringList& Items, char Delim)
             }
             if (close < 0 && n - 1 > p && s[n - 1] == '"') close = n - 1;
             if (close < 0) {
-                Items.append(DecodeField(s + p + 1, n - p - 1));
+                put(p + 1, n - p - 1);
                 break;
             }
-            Items.append(DecodeField(s + p + 1, close - p - 1));
+            put(p + 1, close - p - 1);
             const qsizetype d = find(close + 1);
             if (d < 0) break;
             endedOnDelim = d == n - 1;
             p = d + 1;
         } else if (c == Delim) {
-            Items.append(QString());
+            put(p, 0);
             endedOnDelim = p == n - 1;
             ++p;
         } else {
             qsizetype d = find(p);
             if (d < 0) d = n;
-            Items.append(DecodeField(s + p, d - p));
+            put(p, d - p);
             endedOnDelim = d == n - 1;
             p = d + 1;
         }
     }
-    if (endedOnDelim) Items.append(QString());
+    if (endedOnDelim) put(n, 0);
+}
+
+int SplitDelimitedUtf8(QByteArrayView Line, QStringList& Items, char Delim)
+{
+    thread_local std::vector<TGridRows::TUtf8Field> fields;
+    ScanDelimitedUtf8(Line, Delim, fields);
+    Items.resize(0);
+    for (const TGridRows::TUtf8Field& f : fields) Items.append(DecodeField(Line.data() + f.Pos, f.Len));
     return int(Items.size());
+}
+
+void AppendDelimitedUtf8(TGridRows& Rows, QByteArrayView Line, char Delim)
+{
+    thread_local std::vector<TGridRows::TUtf8Field> fields;
+    ScanDelimitedUtf8(Line, Delim, fields);
+    Rows.AppendUtf8(Line, fields.data(), qsizetype(fields.size()));
 }
 
 int SplitDelimitedLine(const QString& Line, TStringList& Items, QChar Delim)
@@ -189,7 +206,10 @@ QString StringsToCSVLine(const TStringList& Items, QChar Delim)
     for (int i = 0; i < Items.Count(); ++i) {
         if (i) r += Delim;
         const QString& s = Items[i];
-        if (s.contains(u'"') || s.contains(Delim)) {
+        // outer blanks are quoted too: a reader skips leading ones
+        const bool outer = !s.isEmpty() && (s.front() == u' ' || s.front() == u'\t' || s.back() == u' ' ||
+                                            s.back() == u'\t');
+        if (outer || s.contains(u'"') || s.contains(Delim)) {
             QString q = s;
             q.replace(Quote1, Quote2);
             r += u'"';

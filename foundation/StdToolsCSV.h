@@ -56,6 +56,8 @@ int SplitDelimitedLine(const QString& Line, TStringList& Items, QChar Delim);
 bool GuessCSVDelimiter(const QString& Line, QChar& Delim, bool& DoubledDelim);
 // Delim u'\0' guesses the delimiter from the line.
 int ParseCSVLine(const QString& Line, TStringList& Items, QChar Delim = u',');
+// Fields joined by Delim; a field holding a double quote or Delim, or beginning or ending
+// with a blank or TAB, in double quotes (inner ones doubled).
 QString StringsToCSVLine(const TStringList& Items, QChar Delim);
 QString CSVQuoteField(const QString& Value, bool ReplaceDelim, const QString& Delim);
 QString QuotedListStr(const TStringList& Items, const QString& OpenQuote, const QString& EscapeQuote,

@@ -19,7 +19,7 @@ int RoundEven(double v)
 
 void CSVToGrid(TStringGrid& Grid, const TStringList& Lines, QChar Delim)
 {
-    QList<QStringList> rows;
+    TGridRows rows;
     rows.reserve(Lines.Count());
     TStringList items;
     for (int i = 0; i < Lines.Count(); ++i) {
@@ -29,14 +29,14 @@ void CSVToGrid(TStringGrid& Grid, const TStringList& Lines, QChar Delim)
     CellsToGrid(Grid, std::move(rows));
 }
 
-void CellsToGrid(TStringGrid& Grid, QList<QStringList> Rows)
+void CellsToGrid(TStringGrid& Grid, TGridRows Rows)
 {
     if (Rows.isEmpty()) return;
     qsizetype cols = 2;
-    for (const QStringList& r : Rows) cols = std::max(cols, r.size());
+    for (qsizetype r = 0; r < Rows.size(); ++r) cols = std::max(cols, Rows.CellCount(r));
     Grid.BeginUpdate();
     Grid.SetColCount(int(cols));
-    Grid.ReplaceAllRows(std::move(Rows));
+    Grid.AssignRows(std::move(Rows));
     Grid.EndUpdate();
 }
 
@@ -44,7 +44,7 @@ void GridToCSV(TStringGrid& Grid, TStringList& Lines, QChar Delim)
 {
     Lines.Clear();
     for (int r = 0; r < Grid.RowCount(); ++r)
-        Lines.Add(StringsToCSVLine(TStringList::FromQStringList(Grid.RowCells(r)), Delim));
+        Lines.Add(StringsToCSVLine(TStringList::FromQStringList(Grid.RowList(r)), Delim));
 }
 
 void CSVTableToGrid(TStringGrid& Grid, const TCSVTableRec& Table, int FirstRow, int HeaderRow)
@@ -55,15 +55,22 @@ void CSVTableToGrid(TStringGrid& Grid, const TCSVTableRec& Table, int FirstRow, 
         const qintptr rows = Table.Cfg.RowCount;
         Grid.SetRowCount(int(std::max<qintptr>(FirstRow + rows, Grid.FixedRows() + 1)));
         Grid.SetColCount(int(Table.Col.size()));
-        for (int c = 0; c < Table.Col.size(); ++c) {
-            const TCSVColumnRec& col = Table.Col[c];
-            const qintptr n = std::min<qintptr>(rows, col.Row.size());
-            for (qintptr r = 0; r < n; ++r) Grid.SetCells(c, int(FirstRow + r), col.Row[r]);
-            if (HeaderRow >= 0) Grid.SetCells(c, HeaderRow, col.Header);
+        // row by row: the table keeps its values by column
+        const int cols = int(Table.Col.size());
+        for (qintptr r = 0; r < rows; ++r) {
+            QStringList line = Grid.RowList(int(FirstRow + r));
+            for (int c = 0; c < cols; ++c)
+                if (r < Table.Col[c].Row.size()) line[c] = Table.Col[c].Row[r];
+            Grid.SetRowList(int(FirstRow + r), line);
+        }
+        if (HeaderRow >= 0) {
+            QStringList line = Grid.RowList(HeaderRow);
+            for (int c = 0; c < cols; ++c) line[c] = Table.Col[c].Header;
+            Grid.SetRowList(HeaderRow, line);
         }
     } else {
         Grid.SetRowCount(Grid.FixedRows() + 2);
-        Grid.SetRowCells(Grid.FixedRows() + 1, QStringList());
+        Grid.SetRowList(Grid.FixedRows() + 1, QStringList());
     }
     Grid.EndUpdate();
 }
@@ -88,7 +95,7 @@ void AutoSizeGridCols(TStringGrid& Grid, int ExtraChars, int MaxWidth, bool FitT
         int h = hl;
         double sum = 0;
         for (int r = 1; r <= rows; ++r) {
-            const int len = int(Grid.RowCells(r)[c].size());
+            const int len = Grid.CellLength(c, r);
             h = std::max(h, len);
             sum += len;
         }
@@ -97,7 +104,7 @@ void AutoSizeGridCols(TStringGrid& Grid, int ExtraChars, int MaxWidth, bool FitT
                 const double mean = sum / rows;
                 double var = 0;
                 for (int r = 1; r <= rows; ++r) {
-                    const double d = double(Grid.RowCells(r)[c].size()) - mean;
+                    const double d = double(Grid.CellLength(c, r)) - mean;
                     var += d * d;
                 }
                 const double m = std::max(double(hl), mean + 2 * std::sqrt(var / rows));
@@ -139,36 +146,42 @@ bool SetGridColWidthsStr(TStringGrid& Grid, const QString& Spec)
     return true;
 }
 
-void SortGridByCol(TStringGrid& Grid, bool Ascending, int FromRow, int Col, int Mode)
+QList<int> GridSortOrder(const TStringGrid& Grid, bool Ascending, int FromRow, int Col, int Mode)
 {
     if (Grid.RowCount() <= 0 || Grid.ColCount() <= 0 || Col < 0 || Col >= Grid.ColCount() ||
         FromRow >= Grid.RowCount() - 1)
-        return;
+        return {};
     FromRow = std::max(FromRow, 0);
+    const int rows = Grid.RowCount();
+    QList<int> order(rows - FromRow);
+    std::iota(order.begin(), order.end(), FromRow);
+    QList<double> values;
+    if (Mode == 1) {
+        values.resize(rows);
+        for (int r = FromRow; r < rows; ++r) values[r] = StrToFloatSafe(Grid.Cells(Col, r));
+    }
+    // row indexes sort, the cells are compared where they are stored
+    auto less = [&](int a, int b) { return Mode == 1 ? values[a] < values[b] : Grid.CompareCells(Col, a, b) < 0; };
+    if (Ascending)
+        std::stable_sort(order.begin(), order.end(), less);
+    else
+        std::stable_sort(order.begin(), order.end(), [&less](int a, int b) { return less(b, a); });
+    return order;
+}
+
+void ReorderGridRows(TStringGrid& Grid, int FromRow, const QList<int>& Order)
+{
+    if (Order.isEmpty() || FromRow < 0 || FromRow + Order.size() > Grid.RowCount()) return;
+    QList<int> all(Grid.RowCount());
+    std::iota(all.begin(), all.end(), 0);
+    for (qsizetype k = 0; k < Order.size(); ++k) all[FromRow + k] = Order[k];
+    Grid.PermuteRows(all);
+}
+
+void SortGridByCol(TStringGrid& Grid, bool Ascending, int FromRow, int Col, int Mode)
+{
     try {
-        struct TEntry {
-            QString S;
-            double V;
-            int Row;
-        };
-        QList<TEntry> e;
-        e.reserve(Grid.RowCount() - FromRow);
-        for (int r = FromRow; r < Grid.RowCount(); ++r) {
-            const QString& s = Grid.RowCells(r)[Col];
-            e.append(TEntry{s, Mode == 1 ? StrToFloatSafe(s) : 0.0, r});
-        }
-        auto less = [Mode](const TEntry& a, const TEntry& b) {
-            return Mode == 1 ? a.V < b.V : a.S < b.S;
-        };
-        if (Ascending)
-            std::stable_sort(e.begin(), e.end(), less);
-        else
-            std::stable_sort(e.begin(), e.end(), [&less](const TEntry& a, const TEntry& b) { return less(b, a); });
-        // Build the new order aside and swap it in, so a failure leaves the grid as it was.
-        QList<QStringList> rows = Grid.AllRows();
-        QList<QStringList> sorted = rows;
-        for (int k = 0; k < e.size(); ++k) sorted[FromRow + k] = rows[e[k].Row];
-        Grid.ReplaceAllRows(std::move(sorted));
+        ReorderGridRows(Grid, std::max(FromRow, 0), GridSortOrder(Grid, Ascending, FromRow, Col, Mode));
     } catch (const std::exception&) {
     }
 }
@@ -179,10 +192,9 @@ QString GridToClipboardText(const TStringGrid& Grid, const QString& Separator)
     const QString comma = QStringLiteral(",");
     for (int r = 0; r < Grid.RowCount(); ++r) {
         if (Grid.RowHeights(r) <= 4) continue;
-        const QStringList& cells = Grid.RowCells(r);
-        for (int c = 0; c < cells.size(); ++c) {
+        for (int c = 0; c < Grid.ColCount(); ++c) {
             if (c > 0) out += Separator;
-            out += CSVQuoteField(cells[c], false, comma);
+            out += CSVQuoteField(Grid.Cells(c, r), false, comma);
         }
         out += QStringLiteral("\r\n");
     }
@@ -196,7 +208,10 @@ void ClearGrid(TStringGrid& Grid, bool IncludeFixed, bool KeepRowCount)
     if (!KeepRowCount) Grid.SetRowCount(Grid.FixedRows() + 1);
     const int r0 = IncludeFixed ? 0 : Grid.FixedRows();
     const int c0 = IncludeFixed ? 0 : Grid.FixedCols();
-    for (int r = Grid.RowCount() - 1; r >= r0; --r)
-        for (int c = Grid.ColCount() - 1; c >= c0; --c) Grid.SetCells(c, r, QString());
+    for (int r = Grid.RowCount() - 1; r >= r0; --r) {
+        QStringList line = Grid.RowList(r);
+        for (int c = c0; c < line.size(); ++c) line[c] = QString();
+        Grid.SetRowList(r, line);
+    }
     Grid.EndUpdate();
 }

@@ -1,5 +1,8 @@
 #include "Graphics.h"
 
+#include <cmath>
+#include <utility>
+
 namespace {
 struct NamedColor {
     int Value;
@@ -34,4 +37,43 @@ bool IdentToColor(const QString& Ident, int& Color)
     if (!ok) return false;
     Color = int(v);
     return true;
+}
+
+double RelativeLuminance(const QColor& c)
+{
+    auto lin = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+}
+
+double ContrastRatio(const QColor& a, const QColor& b)
+{
+    double x = RelativeLuminance(a), y = RelativeLuminance(b);
+    if (x < y) std::swap(x, y);
+    return (x + 0.05) / (y + 0.05);
+}
+
+QColor TextColorFor(const QColor& Back)
+{
+    return ContrastRatio(Back, Qt::black) >= ContrastRatio(Back, Qt::white) ? QColor(Qt::black) : QColor(Qt::white);
+}
+
+QColor ReadableOn(const QColor& Text, std::initializer_list<QColor> Backs)
+{
+    auto worst = [&](const QColor& c) {
+        double r = 21;
+        for (const QColor& b : Backs) r = std::min(r, ContrastRatio(c, b));
+        return r;
+    };
+    if (worst(Text) >= 4.5) return Text;
+    double light = 0;
+    for (const QColor& b : Backs) light = std::max(light, RelativeLuminance(b));
+    const QColor away = light > 0.18 ? QColor(Qt::black) : QColor(Qt::white);
+    for (int i = 1; i <= 20; ++i) {
+        const double t = i / 20.0;
+        const QColor c = QColor::fromRgbF(float(Text.redF() * (1 - t) + away.redF() * t),
+                                          float(Text.greenF() * (1 - t) + away.greenF() * t),
+                                          float(Text.blueF() * (1 - t) + away.blueF() * t));
+        if (worst(c) >= 4.5) return c;
+    }
+    return away;
 }

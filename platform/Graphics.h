@@ -2,6 +2,7 @@
 // Colours in the $00BBGGRR encoding.
 #include <QColor>
 #include <QString>
+#include <initializer_list>
 
 // Red in the low byte, blue in the third; the top byte is ignored.
 inline QColor ColorToQColor(int Color)
@@ -26,3 +27,11 @@ constexpr int clBtnFace = 0xF0F0F0;
 QString ColorToString(int Color);
 // The reverse: a standard name (case-blind) or "$" hex digits; false for anything else.
 bool IdentToColor(const QString& Ident, int& Color);
+
+// WCAG relative luminance (0 black .. 1 white) and the contrast ratio of two colours (1 .. 21).
+double RelativeLuminance(const QColor& c);
+double ContrastRatio(const QColor& a, const QColor& b);
+// Black or white, whichever reads better on Back.
+QColor TextColorFor(const QColor& Back);
+// Text moved toward black or white, as little as it takes to read at 4.5:1 on every one of Backs.
+QColor ReadableOn(const QColor& Text, std::initializer_list<QColor> Backs);

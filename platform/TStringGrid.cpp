@@ -17,22 +17,18 @@ TStringGrid::TStringGrid(int colCount, int rowCount, int fixedCols, int fixedRow
     const int rows = std::max(rowCount, FFixedRows + 1);
     FColWidths = QList<int>(FColCount, DefaultColWidth);
     FRowHeights = QList<int>(rows, DefaultRowHeight);
-    FCells.resize(rows);
-    for (QStringList& r : FCells) ResizeRow(r);
-}
-
-void TStringGrid::ResizeRow(QStringList& r) const
-{
-    if (r.size() != FColCount) r.resize(FColCount);
+    FRows.resize(rows);
 }
 
 void TStringGrid::SetColCount(int n)
 {
     n = std::max(n, FFixedCols + 1);
     if (n == FColCount) return;
+    // cells past the new count go, so that growing again gives empty ones
+    if (n < FColCount)
+        for (int r = 0; r < RowCount(); ++r) FRows.TruncateRow(r, n);
     FColCount = n;
     FColWidths.resize(n, DefaultColWidth);
-    for (QStringList& r : FCells) ResizeRow(r);
     Notify(TChange::Layout, -1);
 }
 
@@ -40,10 +36,8 @@ void TStringGrid::SetRowCount(int n)
 {
     n = std::max(n, FFixedRows + 1);
     if (n == RowCount()) return;
-    const int old = RowCount();
-    FCells.resize(n);
+    FRows.resize(n);
     FRowHeights.resize(n, FRowHeightDefault);
-    for (int i = old; i < n; ++i) ResizeRow(FCells[i]);
     Notify(TChange::Layout, -1);
 }
 
@@ -68,49 +62,74 @@ void TStringGrid::SetFixedRows(int n)
 QString TStringGrid::Cells(int col, int row) const
 {
     if (row < 0 || row >= RowCount() || col < 0 || col >= FColCount) return QString();
-    return FCells[row][col];
+    return FRows.Cell(row, col);
 }
 
 void TStringGrid::SetCells(int col, int row, const QString& s)
 {
     if (row < 0 || row >= RowCount() || col < 0 || col >= FColCount) return;
-    FCells[row][col] = s;
+    FRows.SetCell(row, col, s);
     Notify(TChange::Cells, row);
+}
+
+int TStringGrid::CellLength(int col, int row) const
+{
+    if (row < 0 || row >= RowCount() || col < 0 || col >= FColCount) return 0;
+    return int(FRows.CellLength(row, col));
+}
+
+int TStringGrid::CompareCells(int col, int rowA, int rowB) const
+{
+    if (col < 0 || col >= FColCount || rowA < 0 || rowB < 0 || rowA >= RowCount() || rowB >= RowCount()) return 0;
+    return FRows.CompareCells(rowA, rowB, col);
+}
+
+QStringList TStringGrid::RowList(int row) const
+{
+    if (row < 0 || row >= RowCount()) return QStringList();
+    QStringList l = FRows.Row(row);
+    l.resize(FColCount);
+    return l;
 }
 
 TStringList TStringGrid::Rows(int row) const
 {
     TStringList l;
     if (row < 0 || row >= RowCount()) return l;
-    for (const QString& s : FCells[row]) l.Add(s);
+    for (const QString& s : RowList(row)) l.Add(s);
     return l;
 }
 
 void TStringGrid::SetRows(int row, const TStringList& items)
 {
-    if (row < 0 || row >= RowCount()) return;
-    QStringList& r = FCells[row];
-    for (int c = 0; c < FColCount; ++c) r[c] = c < items.Count() ? items[c] : QString();
-    Notify(TChange::Cells, row);
+    SetRowList(row, items.ToQStringList());
 }
 
-void TStringGrid::SetRowCells(int row, const QStringList& cells)
+void TStringGrid::SetRowList(int row, const QStringList& cells)
 {
     if (row < 0 || row >= RowCount()) return;
-    QStringList r = cells;
-    ResizeRow(r);
-    FCells[row] = std::move(r);
+    if (cells.size() > FColCount)
+        FRows.SetRow(row, cells.first(FColCount));
+    else
+        FRows.SetRow(row, cells);
     Notify(TChange::Cells, row);
 }
 
-void TStringGrid::ReplaceAllRows(QList<QStringList> rows)
+void TStringGrid::AssignRows(TGridRows Rows)
 {
     // another count becomes the row count (at least the fixed rows and one more)
-    const int n = std::max(int(rows.size()), FFixedRows + 1);
-    rows.resize(n);
-    for (QStringList& r : rows) ResizeRow(r);
-    FCells.swap(rows);
+    const int n = std::max(int(Rows.size()), FFixedRows + 1);
+    Rows.resize(n);
+    for (int r = 0; r < n; ++r) Rows.TruncateRow(r, FColCount);
+    FRows.swap(Rows);
     FRowHeights.resize(n, FRowHeightDefault);
+    Notify(TChange::Layout, -1);
+}
+
+void TStringGrid::PermuteRows(const QList<int>& Order)
+{
+    if (Order.size() != RowCount()) return;
+    FRows.Permute(Order);
     Notify(TChange::Layout, -1);
 }
 
@@ -118,7 +137,7 @@ void TStringGrid::MoveColumn(int FromIndex, int ToIndex)
 {
     if (FromIndex == ToIndex || FromIndex < 0 || ToIndex < 0 || FromIndex >= FColCount || ToIndex >= FColCount)
         return;
-    for (QStringList& r : FCells) r.move(FromIndex, ToIndex);
+    FRows.MoveCell(FromIndex, ToIndex);
     FColWidths.move(FromIndex, ToIndex);
     Notify(TChange::Layout, -1);
 }
@@ -127,7 +146,7 @@ void TStringGrid::MoveRow(int FromIndex, int ToIndex)
 {
     if (FromIndex == ToIndex || FromIndex < 0 || ToIndex < 0 || FromIndex >= RowCount() || ToIndex >= RowCount())
         return;
-    FCells.move(FromIndex, ToIndex);
+    FRows.Move(FromIndex, ToIndex);
     FRowHeights.move(FromIndex, ToIndex);
     Notify(TChange::Layout, -1);
 }

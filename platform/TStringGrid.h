@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QList>
 #include <functional>
+#include "TGridRows.h"
 #include "TStringList.h"
 
 class TStringGrid {
@@ -24,7 +25,7 @@ public:
     TStringGrid& operator=(const TStringGrid&) = delete;
 
     int ColCount() const { return FColCount; }
-    int RowCount() const { return int(FCells.size()); }
+    int RowCount() const { return int(FRows.size()); }
     int FixedCols() const { return FFixedCols; }
     int FixedRows() const { return FFixedRows; }
     // The grid keeps at least one column and one row beyond its fixed ones.
@@ -40,12 +41,19 @@ public:
     // list (missing lines give empty cells, surplus lines are ignored).
     TStringList Rows(int row) const;
     void SetRows(int row, const TStringList& items);
-    const QStringList& RowCells(int row) const { return FCells[row]; }
-    void SetRowCells(int row, const QStringList& cells);
-    // Replaces every row at once (a reorder or a fill in one step); RowCount
-    // follows the number of lists.
-    void ReplaceAllRows(QList<QStringList> rows);
-    QList<QStringList> AllRows() const { return FCells; }
+    // A row's ColCount cells as a list; setting fills the row the same way as SetRows.
+    QStringList RowList(int row) const;
+    void SetRowList(int row, const QStringList& cells);
+    // A cell's length in UTF-16 code units, without making its text.
+    int CellLength(int col, int row) const;
+    // A column's cells of two rows compared by UTF-16 code units: <0, 0, >0.
+    int CompareCells(int col, int rowA, int rowB) const;
+    // Row k's cells become those of the row that was at Order[k] (a permutation of the
+    // rows; the heights stay where they are); anything else changes nothing.
+    void PermuteRows(const QList<int>& Order);
+    // Every row at once from Rows (a fill in one step); RowCount follows their number,
+    // at least the fixed rows and one more. Cells past ColCount are dropped.
+    void AssignRows(TGridRows Rows);
     // Moves a column with its width to another index; the columns between shift
     // by one. Out-of-range or equal indexes change nothing.
     void MoveColumn(int FromIndex, int ToIndex);
@@ -77,9 +85,8 @@ public:
 
 private:
     void Notify(TChange what, int index);
-    void ResizeRow(QStringList& r) const;
 
-    QList<QStringList> FCells;
+    TGridRows FRows;
     QList<int> FColWidths;
     QList<int> FRowHeights;
     int FColCount = 0;

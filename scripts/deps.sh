@@ -1,7 +1,7 @@
 # Sourced by the scripts: installs the Debian packages the project needs, once.
 lodestaff_install_deps() {
   local pkgs=(g++ cmake ninja-build qt6-base-dev libqscintilla2-qt6-dev libsqlite3-dev sqlite3 python3
-              zlib1g-dev libssl-dev libgtest-dev libgmock-dev libbenchmark-dev libjs-jquery "$@")
+              zlib1g-dev libssl-dev libgtest-dev libgmock-dev libbenchmark-dev libjs-jquery sqlite3-tools "$@")
   local missing=()
   for p in "${pkgs[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

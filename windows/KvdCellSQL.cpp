@@ -43,7 +43,9 @@ QString ColumnReferences(int ColIndex, const QString& ColName, const TStringList
 {
     if (ColIndex < 0) {
         const QString name = ColName.trimmed();
-        if (!name.isEmpty()) ColIndex = FindStrIndex(name, Fields, false, 0, 0);
+        if (!name.isEmpty())
+            for (int i = 0; i < Fields.Count() && ColIndex < 0; ++i)
+                if (SameName(Fields[i], name)) ColIndex = i;
     }
     if (ColIndex < 0 || ColIndex >= Fields.Count()) return QString();
     const QString C = Fields[ColIndex];
@@ -88,8 +90,6 @@ static QString valueText(const QString& V, bool Null)
 
 QString ValueText(const QString& V) { return valueText(V, isNullText(V.trimmed())); }
 
-QString KeyValueText(const QString& V) { return valueText(V, isNullText(V)); }
-
 TCellRow CellRowOf(const TResultsMenuRes& M, const QStringList& KeyNames)
 {
     TCellRow r;
@@ -97,15 +97,13 @@ TCellRow CellRowOf(const TResultsMenuRes& M, const QStringList& KeyNames)
     r.Table = M.sTable;
     r.Field = M.sFieldOrigin;
     r.Val = M.sVal;
-    const QStringList lines = M.sPKeys.split(kCRLF, Qt::SkipEmptyParts);
-    if (!KeyNames.isEmpty() && lines.size() == KeyNames.size()) {
+    if (!KeyNames.isEmpty() && M.KeyCols.size() == KeyNames.size() && M.KeyValues.size() == KeyNames.size()) {
         for (int i = 0; i < KeyNames.size(); ++i) {
-            const QString prefix = KeyNames[i] + u'=';
-            if (!lines[i].startsWith(prefix, Qt::CaseInsensitive)) {
+            if (!SameName(M.KeyCols[i], KeyNames[i])) {
                 r.Keys.clear();
                 break;
             }
-            r.Keys.append({KeyNames[i], lines[i].mid(prefix.size())});
+            r.Keys.append({KeyNames[i], M.KeyValues[i]});
         }
     }
     if (M.sRow.Count() != 2) return r;
@@ -114,9 +112,10 @@ TCellRow CellRowOf(const TResultsMenuRes& M, const QStringList& KeyNames)
     ParseCSVLine(M.sRow[1], row, u',');
     r.HasRow = header.Count() == row.Count() && row.Count() > 1;
     if (!r.HasRow) return r;
-    for (int c = M.LineNoIdx + 1; c < row.Count() && c < M.sColOrigins.Count(); ++c) {
+    // the "No" column and expressions have no origin, wherever they were dragged
+    for (int c = 0; c < row.Count() && c < M.sColOrigins.Count(); ++c) {
         const QString col = M.sColOrigins[c];
-        if (col.isEmpty() || r.Columns.contains(col, Qt::CaseInsensitive)) continue;
+        if (col.isEmpty() || ContainsName(r.Columns, col)) continue;
         r.Columns << col;
         r.Values << row[c];
     }
@@ -129,7 +128,7 @@ QString KeyCondition(const TCellRow& Row, bool Marked)
 {
     QStringList w;
     for (const TCellKey& k : Row.Keys) {
-        const QString v = KeyValueText(k.Value);
+        const QString v = KvdEditTrack::EditValueLiteral(k.Value);
         w << QuoteIdent(k.Name) + u'=' + (Marked && w.isEmpty() ? mark(v) : v);
     }
     return w.join(QStringLiteral(" AND "));
@@ -154,7 +153,7 @@ QString RowInsertSQL(const TCellRow& Row, bool Marked)
     if (Row.Keys.isEmpty() || !Row.HasRow || Row.Columns.isEmpty()) return QString();
     QStringList names, values;
     for (int i = 0; i < Row.Columns.size(); ++i) {
-        const bool newKey = Row.Keys.size() == 1 && Row.Columns[i].compare(Row.Keys[0].Name, Qt::CaseInsensitive) == 0;
+        const bool newKey = Row.Keys.size() == 1 && SameName(Row.Columns[i], Row.Keys[0].Name);
         const QString v = newKey ? QStringLiteral("NULL") : ValueText(Row.Values[i]);
         names << QuoteIdent(Row.Columns[i]);
         values << (Marked && i == 0 ? mark(v) : v);
@@ -225,10 +224,10 @@ QString TableDropSQL(const TCellRow& Row)
 namespace {
 const QString kSavepoint = QStringLiteral("lodestaff_cell_act");
 
-// Binds a cell or typed text as the value text reads it; a TEXT column keeps the text.
-void bindValue(sqlite3_stmt* St, int Index, const QString& V, bool KeyCell, bool TextAffinity)
+// Binds a typed text as the value text reads it; a TEXT column keeps the text.
+void bindValue(sqlite3_stmt* St, int Index, const QString& V, bool TextAffinity)
 {
-    if (KeyCell ? isNullText(V) : isNullText(V.trimmed())) {
+    if (isNullText(V.trimmed())) {
         sqlite3_bind_null(St, Index);
         return;
     }
@@ -250,18 +249,6 @@ void bindValue(sqlite3_stmt* St, int Index, const QString& V, bool KeyCell, bool
     sqlite3_bind_text(St, Index, t.constData(), int(t.size()), SQLITE_TRANSIENT);
 }
 
-// The key values a row holds, kept past its statement.
-struct TKeyValues {
-    QList<sqlite3_value*> Values;
-    TKeyValues() = default;
-    TKeyValues(const TKeyValues&) = delete;
-    TKeyValues& operator=(const TKeyValues&) = delete;
-    ~TKeyValues()
-    {
-        for (sqlite3_value* v : Values) sqlite3_value_free(v);
-    }
-};
-
 class TCellActRun {
 public:
     TCellActRun(TSQLite3Database& DB, const TCellRow& Row, QString& Error) : db(DB), row(Row), error(Error) {}
@@ -270,7 +257,7 @@ public:
     {
         QStringList conds;
         for (int i = 0; i < row.Keys.size(); ++i)
-            conds << QuoteIdent(row.Keys[i].Name) + QStringLiteral(" = ?") + QString::number(i + 1);
+            conds << QuoteIdent(row.Keys[i].Name) + QStringLiteral(" IS ?") + QString::number(i + 1);
         where = conds.join(QStringLiteral(" AND "));
         R = TableRef(row);
         if (!readTextColumns() || !findRow()) return false;
@@ -280,7 +267,7 @@ public:
             return write(QStringLiteral("UPDATE ") + R + QStringLiteral(" SET ") + QuoteIdent(row.Field) +
                              QStringLiteral(" = ?") + QString::number(n + 1) + QStringLiteral(" WHERE ") + where,
                          [&](sqlite3_stmt* st) {
-                             bindValue(st, n + 1, NewValue, false, isText(row.Field));
+                             bindValue(st, n + 1, NewValue, isText(row.Field));
                          });
         }
         case TCellAct::Remove:
@@ -289,7 +276,7 @@ public:
             QStringList names, sources;
             for (const QString& c : row.Columns) {
                 names << QuoteIdent(c);
-                const bool newKey = row.Keys.size() == 1 && c.compare(row.Keys[0].Name, Qt::CaseInsensitive) == 0;
+                const bool newKey = row.Keys.size() == 1 && SameName(c, row.Keys[0].Name);
                 sources << (newKey ? QStringLiteral("NULL") : QuoteIdent(c));
             }
             return write(QStringLiteral("INSERT INTO ") + R + QStringLiteral(" (") + names.join(QStringLiteral(", ")) +
@@ -314,7 +301,7 @@ private:
         if (!st || !st->Handle()) fail(db.LastError().isEmpty() ? QStringLiteral("Could not prepare ") + SQL : db.LastError());
         return st;
     }
-    bool isText(const QString& Col) const { return textColumns.contains(Col, Qt::CaseInsensitive); }
+    bool isText(const QString& Col) const { return ContainsName(textColumns, Col); }
 
     bool readTextColumns()
     {
@@ -329,22 +316,21 @@ private:
         return rc == SQLITE_DONE || dbFail();
     }
 
+    bool bindKeys(sqlite3_stmt* St)
+    {
+        for (int i = 0; i < row.Keys.size(); ++i)
+            if (!KvdEditTrack::BindEditValue(St, i + 1, row.Keys[i].Value)) return dbFail();
+        return true;
+    }
+
+    // The row the keys name: exactly one must answer.
     bool findRow()
     {
-        QStringList names;
-        for (const TCellKey& k : row.Keys) names << QuoteIdent(k.Name);
-        auto st = prepare(QStringLiteral("SELECT ") + names.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + R +
-                          QStringLiteral(" WHERE ") + where);
-        if (!st || !st->Handle()) return false;
-        for (int i = 0; i < row.Keys.size(); ++i)
-            bindValue(st->Handle(), i + 1, row.Keys[i].Value, true, isText(row.Keys[i].Name));
+        auto st = prepare(QStringLiteral("SELECT 1 FROM ") + R + QStringLiteral(" WHERE ") + where);
+        if (!st || !st->Handle() || !bindKeys(st->Handle())) return false;
         qint64 n = 0;
         int rc;
-        while ((rc = st->Step()) == SQLITE_ROW) {
-            if (n++ == 0)
-                for (int i = 0; i < row.Keys.size(); ++i)
-                    keys.Values << sqlite3_value_dup(sqlite3_column_value(st->Handle(), i));
-        }
+        while ((rc = st->Step()) == SQLITE_ROW) ++n;
         if (rc != SQLITE_DONE) return dbFail();
         if (n == 0) return fail(QStringLiteral("Row not found by its key values - nothing changed."));
         if (n > 1)
@@ -359,8 +345,7 @@ private:
         bool ok = false;
         {
             auto st = prepare(SQL);
-            if (st && st->Handle()) {
-                for (int i = 0; i < keys.Values.size(); ++i) sqlite3_bind_value(st->Handle(), i + 1, keys.Values[i]);
+            if (st && st->Handle() && bindKeys(st->Handle())) {
                 if (BindMore) BindMore(st->Handle());
                 if (st->Step() != SQLITE_DONE) {
                     dbFail();
@@ -385,7 +370,6 @@ private:
     QString& error;
     QString R, where;
     QStringList textColumns;
-    TKeyValues keys;
 };
 }  // namespace
 

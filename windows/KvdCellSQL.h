@@ -25,11 +25,10 @@ QString ColumnReferences(int ColIndex, const QString& ColName, const TStringList
 bool IsNumberText(const QString& V);
 // NULL (trimmed, any case), the number without blanks, or an SQL string.
 QString ValueText(const QString& V);
-// The same for a key cell: NULL only when the untrimmed cell reads NULL.
-QString KeyValueText(const QString& V);
 
 struct TCellKey {
-    QString Name, Value;   // key column and the row's cell text
+    QString Name;          // key column
+    TEditValue Value;      // its value in the row, as SQLite returned it
 };
 
 // The menu's cell and row, read for the statements: only the columns that come from the

@@ -476,4 +476,6 @@ QList<TEditStatement> EditCommitPlan(const TEditorTrack& Track, QString* Script)
     return plan;
 }
 
+QString EditValueLiteral(const TEditValue& V) { return keyLiteral(V); }
+
 }  // namespace KvdEditTrack

@@ -8,6 +8,7 @@
 #include <functional>
 
 class TSQLite3Database;
+struct sqlite3_stmt;
 
 // A value as SQLite holds it: the key values of a loaded row, and the values the commit binds.
 struct TEditValue {
@@ -93,6 +94,13 @@ QString EditValueSQL(const TEditFieldSpec& Field, const QString& V);
 TEditValue LoadedValue(const TEditFieldItem& Item);
 // A cell's text as the grid shows it: each CR and LF a blank.
 QString EditShownText(const QString& V);
+// The SQL literal of a value as SQLite holds it (text with NUL or invalid UTF-8 as
+// CAST(X'..' AS TEXT)).
+QString EditValueLiteral(const TEditValue& V);
+// Column Col of the statement's current row as SQLite holds it.
+TEditValue ColumnEditValue(sqlite3_stmt* St, int Col);
+// Binds V to parameter Index; False when SQLite refuses it.
+bool BindEditValue(sqlite3_stmt* St, int Index, const TEditValue& V);
 
 // Changes --------------------------------------------------------------------------------
 

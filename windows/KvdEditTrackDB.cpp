@@ -211,19 +211,7 @@ QString rowidName(const QList<TColumnInfo>& Cols)
 
 bool bindValue(TSQLite3Statement& St, int i, const TEditValue& v)
 {
-    sqlite3_stmt* h = St.Handle();
-    switch (v.Kind) {
-    case TEditValue::evNull: return sqlite3_bind_null(h, i) == SQLITE_OK;
-    case TEditValue::evInteger: return sqlite3_bind_int64(h, i, v.Int) == SQLITE_OK;
-    case TEditValue::evReal: return sqlite3_bind_double(h, i, v.Real) == SQLITE_OK;
-    case TEditValue::evText:
-        return sqlite3_bind_text64(h, i, v.Bytes.constData(), sqlite3_uint64(v.Bytes.size()), SQLITE_TRANSIENT,
-                                   SQLITE_UTF8) == SQLITE_OK;
-    case TEditValue::evBlob:
-        return sqlite3_bind_blob64(h, i, v.Bytes.constData(), sqlite3_uint64(v.Bytes.size()), SQLITE_TRANSIENT) ==
-               SQLITE_OK;
-    }
-    return false;
+    return KvdEditTrack::BindEditValue(St.Handle(), i, v);
 }
 
 // The first keyword of a statement, comments skipped, upper-cased.
@@ -564,4 +552,25 @@ TEditCommitResult CommitEditScript(TSQLite3Database& db, const TEditorTrack& Tra
                                         " - Discard them by Refreshing the Editor."),
                      20);
     return r;
+}
+
+TEditValue KvdEditTrack::ColumnEditValue(sqlite3_stmt* St, int Col)
+{
+    return keyValue(St, Col, sqlite3_column_type(St, Col));
+}
+
+bool KvdEditTrack::BindEditValue(sqlite3_stmt* h, int i, const TEditValue& v)
+{
+    switch (v.Kind) {
+    case TEditValue::evNull: return sqlite3_bind_null(h, i) == SQLITE_OK;
+    case TEditValue::evInteger: return sqlite3_bind_int64(h, i, v.Int) == SQLITE_OK;
+    case TEditValue::evReal: return sqlite3_bind_double(h, i, v.Real) == SQLITE_OK;
+    case TEditValue::evText:
+        return sqlite3_bind_text64(h, i, v.Bytes.constData(), sqlite3_uint64(v.Bytes.size()), SQLITE_TRANSIENT,
+                                   SQLITE_UTF8) == SQLITE_OK;
+    case TEditValue::evBlob:
+        return sqlite3_bind_blob64(h, i, v.Bytes.constData(), sqlite3_uint64(v.Bytes.size()), SQLITE_TRANSIENT) ==
+               SQLITE_OK;
+    }
+    return false;
 }

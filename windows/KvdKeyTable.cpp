@@ -221,8 +221,15 @@ THelpLinks HelpLinks()
 {
     THelpLinks l;
     l.SQLiteHome = setting("SQLiteDocBaseURL", QStringLiteral("https://www.sqlite.org/"));
-    if (!l.SQLiteHome.isEmpty())
-        l.SQLLanguage = (l.SQLiteHome.endsWith(u'/') ? l.SQLiteHome : l.SQLiteHome + u'/') + QStringLiteral("lang.html");
+    if (!l.SQLiteHome.isEmpty()) {
+        l.DocBase = l.SQLiteHome.endsWith(u'/') ? l.SQLiteHome : l.SQLiteHome + u'/';
+        l.SQLLanguage = l.DocBase + QStringLiteral("lang.html");
+        l.OnlineDocs = l.DocBase + QStringLiteral("docs.html");
+        l.CoreFuncs = l.DocBase + QStringLiteral("lang_corefunc.html");
+        l.DateFuncs = l.DocBase + QStringLiteral("lang_datefunc.html");
+        l.AggrFuncs = l.DocBase + QStringLiteral("lang_aggfunc.html");
+    }
+    l.MakerWeb = setting("MakerWebURL", QString());
     l.Tutorial = setting("SQLTutorialURL", QString());
     const QString mail = setting("SupportMailAddress", QString());
     if (!mail.isEmpty())

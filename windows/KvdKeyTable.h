@@ -65,6 +65,12 @@ struct THelpLinks {
     QString SQLLanguage;   // its lang.html
     QString Tutorial;      // SQLTutorialURL
     QString BugReport;     // a mail link to SupportMailAddress
+    QString DocBase;       // SQLiteHome ending in "/", the base of its pages
+    QString OnlineDocs;    // its docs.html
+    QString CoreFuncs;     // its lang_corefunc.html
+    QString DateFuncs;     // its lang_datefunc.html
+    QString AggrFuncs;     // its lang_aggfunc.html
+    QString MakerWeb;      // MakerWebURL
 };
 THelpLinks HelpLinks();
 // The host of an address, for a menu caption ("www.sqlite.org").

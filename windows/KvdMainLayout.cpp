@@ -56,7 +56,7 @@ void WriteMainCfg(TStringList& Cfg, const TKvdMainCfg& v)
     SetListValue(Cfg, QStringLiteral("ResultsAlignVals"), QString::number(v.ResultsAlignVals));
 }
 
-void MainRunButtonWidths(int A, int& S, int& Q)
+void MainRunButtonWidths(int A, int& S, int& Q, int MinQ, int MinS)
 {
     S = 126;
     Q = 252;
@@ -64,10 +64,15 @@ void MainRunButtonWidths(int A, int& S, int& Q)
         ++S;
         Q = (A - 180) - 2 * S - 12;
     }
+    // a run button too narrow for its caption takes room from the two smaller ones
+    if (Q < MinQ) {
+        S = std::max(MinS, (A - 192 - MinQ) / 2);
+        Q = A - 192 - 2 * S;
+    }
 }
 
 TMainResize MainResizeLayout(int ClientWidth, int ClientHeight, int TreeWidth, int RightPagesWidth,
-                             int HeaderHeight)
+                             int HeaderHeight, int MinQ, int MinS)
 {
     TMainResize r;
     r.W = std::clamp(TreeWidth, MainTreeMinWidth, MainTreeMaxWidth);
@@ -76,7 +81,7 @@ TMainResize MainResizeLayout(int ClientWidth, int ClientHeight, int TreeWidth, i
         r.A = MainQueryMinWidth;
         r.W = clampLow(TreeWidth, MainTreeMinWidth, ClientWidth - RightPagesWidth - MainQueryMinWidth - 6);
     }
-    MainRunButtonWidths(r.A, r.S, r.Q);
+    MainRunButtonWidths(r.A, r.S, r.Q, MinQ, MinS);
     r.H = HeaderHeight;
     if (ClientHeight - r.H - 4 < MainPagesMinHeight) r.H = ClientHeight - MainPagesMinHeight - 4;
     return r;

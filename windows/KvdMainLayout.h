@@ -44,11 +44,11 @@ struct TMainResize {
     int Q = 0;  // width of the run button
     int H = 0;  // header height
 };
-// FormResize's arithmetic.
+// FormResize's arithmetic; MinQ and MinS are the widths the run buttons' captions need.
 TMainResize MainResizeLayout(int ClientWidth, int ClientHeight, int TreeWidth, int RightPagesWidth,
-                             int HeaderHeight);
+                             int HeaderHeight, int MinQ = 0, int MinS = 0);
 // The run buttons' widths for a query pane of width A.
-void MainRunButtonWidths(int A, int& S, int& Q);
+void MainRunButtonWidths(int A, int& S, int& Q, int MinQ = 0, int MinS = 0);
 // The value editor's script pane height after a resize of its panel: cut so that the grid keeps
 // its minimum, and given back up to Wanted (never under the pane's minimum) when there is room.
 int MainEditScriptHeight(int EditorClientHeight, int ScriptHeight, int WantedHeight);

@@ -27,6 +27,10 @@ enum class TMenuHandler {
     ResultsMakeView,          // mnuResultsMakeView1Click
     SQLAttach,                // btnSQLAttachClick
     ViewAnalysis,             // mmnuViewAnalysis1Click
+    RecentFileItem,           // mmnuDatabaseReopenItem1Click
+    AttachListedFile,         // puDBFilesAttachFile1Click
+    ExtensionItem,            // mmnuDatabaseExtensionItemClick
+    OpenFolder,               // puDBFilesOpenFolder1Click
 };
 
 struct TMenuSpec {

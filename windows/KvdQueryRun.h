@@ -2,14 +2,18 @@
 // The database window's SQL runs on its connection: the run command's road (question,
 // waiting notice, then every statement or the first statement's rows) and the row road of
 // generated queries, capped at 16 MiB of result text.
+#include "KvdEditTrack.h"
 #include "KvdQueryRules.h"
 #include "StdSQLite3.h"
+#include "TGridRows.h"
 #include "TStringList.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 // The result text the screen shows at most; the row that reaches it is the last one.
 constexpr qint64 QueryScreenCap = 16777216;
@@ -21,13 +25,33 @@ struct TQueryPorts {
     std::function<bool()> Cancel;       // polled at each progress call; True stops the run
 };
 
+// One primary-key column of a result as SQLite returned it, one value per row read: plain
+// integers while every value is one.
+struct TResultKeyColumn {
+    int Col = -1;                 // the result column ("No" counted)
+    QList<qint64> Ints;           // while every value is an integer
+    QList<TEditValue> Values;     // from the first other value on, every value
+    void Append(const TEditValue& V);
+    std::optional<TEditValue> At(qsizetype Row) const;
+};
+
+struct TResultKeys {
+    QList<TResultKeyColumn> Cols;
+    // The value of result column Col in data row Row (0-based); none when not kept.
+    std::optional<TEditValue> Value(int Col, qsizetype Row) const;
+};
+
 struct TQueryRows {
     TStringList Lines;          // the header line, then one line per row (QueryRowsToLines)
-    QList<QStringList> Cells;   // the same lines split into fields (QueryRowsToCells)
+    TGridRows Cells;            // the same lines split into fields (QueryRowsToCells)
     bool Cut = false;           // the text reached the cap
     // Where each grid column comes from (the "No" column and expressions empty); none for a
     // compound SELECT, whose origins SQLite gives only for the first arm.
     QList<TColumnOrigin> Origins;
+    // Per entry of Origins: its table is read once by the statement (one cursor), so the
+    // columns of that table in a row come from one row of it.
+    QList<bool> OneRead;
+    TResultKeys Keys;
     // Data rows read.
     qint64 RowCount() const
     {
@@ -60,6 +84,17 @@ bool QueryRowsToCells(TSQLite3Database& db, const QString& SQL, int LineNos, TQu
 // main, temp and every attached schema, in the connection's order.
 QStringList SchemaNames(TSQLite3Database& db);
 
+// How many times SQL reads each table: every FROM and JOIN item naming it at any depth,
+// views and common table expressions followed to the tables they read. Keys are table names
+// folded as SQLite folds them; Unsure when a name could not be followed (a recursive view or
+// expression), and then no table counts as read once.
+struct TTableReads {
+    QHash<QString, int> Count;
+    bool Unsure = false;
+    bool ReadOnce(const QString& Table) const;
+};
+TTableReads TableReadsOf(TSQLite3Database& db, const QString& SQL);
+
 // True when SQL, or the CREATE text of a view it names (followed through views), holds
 // UNION, INTERSECT or EXCEPT as a keyword.
 bool IsCompoundQuery(TSQLite3Database& db, const QString& SQL);
@@ -83,8 +118,6 @@ TQueryFileGate QueryFileGate(TSQLite3Database& db, const QString& SQL, const TQu
 
 // Whether SQL is one statement that leaves the database unchanged (sqlite3_stmt_readonly).
 bool IsReadingStatement(TSQLite3Database& db, const QString& SQL);
-// The shown rows with the "No" column (numbered from 1) put first or taken away; Origins follow.
-void SetLineNoColumn(QList<QStringList>& Cells, QList<TColumnOrigin>& Origins, bool On);
 
 // Every statement of SQL in order, stopping at the first failure.
 bool ExecuteQueryScript(TSQLite3Database& db, const QString& SQL, const TQueryPorts& Ports);

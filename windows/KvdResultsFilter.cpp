@@ -104,7 +104,7 @@ TFilterRun FilterGridRows(TStringGrid& Grid, const TFilterSpec& Spec, bool Inver
     Grid.BeginUpdate();
     for (int r = 1; r < Grid.RowCount(); ++r) {
         QString text = crlf;
-        for (const QString& c : Grid.RowCells(r)) text += c + crlf;
+        for (const QString& c : Grid.RowList(r)) text += c + crlf;
         text = RemoveSpaces(text).toUpper();
         int score = 0;
         for (int i = 0; i < terms; ++i) {
@@ -229,7 +229,7 @@ int FindRowInGrid(const TStringGrid& Grid, const QString& Needle, int Current)
     const int start = std::clamp(Current, 0, rows - 1);
     auto matches = [&](int r) {
         if (Grid.RowHeights(r) < 5) return false;
-        return Grid.RowCells(r).join(QLatin1String("\r\n")).trimmed().toUpper().contains(n);
+        return Grid.RowList(r).join(QLatin1String("\r\n")).trimmed().toUpper().contains(n);
     };
     for (int r = start + 1; r < rows; ++r)
         if (matches(r)) return r;

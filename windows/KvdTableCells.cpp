@@ -158,13 +158,24 @@ bool HasOtherConstraints(const TTableLayout& L)
     });
 }
 
-QList<int> FieldsColWidths(bool IsView, bool OtherConstraints, int ClientWidth)
+QList<int> FieldsColWidths(bool IsView, bool OtherConstraints, int ClientWidth, const QList<int>& Needed)
 {
     QList<int> w{24, 180, 120, 180, OtherConstraints ? 180 : 0, 380};
     if (IsView) w[3] = w[4] = w[5] = 0;
     int others = 0;
-    for (int i = 0; i < 5; ++i) others += w[i];
-    w[5] = std::clamp(ClientWidth - others - 8, 120, 9999);
+    for (int i = 0; i < 5; ++i) {
+        if (w[i] > 0) w[i] = std::max(w[i], Needed.value(i));
+        others += w[i];
+    }
+    // short of room, a column wider than its texts gives back the rest
+    int over = others + Needed.value(5) + 8 - ClientWidth;
+    for (int i = 0; i < 5 && over > 0 && !Needed.isEmpty(); ++i) {
+        const int spare = w[i] > 0 ? std::min(over, w[i] - std::max(Needed.value(i), 1)) : 0;
+        w[i] -= std::max(0, spare);
+        others -= std::max(0, spare);
+        over -= std::max(0, spare);
+    }
+    w[5] = std::max(std::clamp(ClientWidth - others - 8, 120, 9999), Needed.value(5));
     return w;
 }
 
@@ -286,8 +297,16 @@ TCellPaint FieldsCellPaint(int ACol, int ARow, const QString& Text, int H)
 
 int IndicesRowLines(const QString& SQL)
 {
-    const int n = int(ExpandSchemaSQL(SQL).split(QStringLiteral("\r\n")).size());
-    return std::clamp(n + 2, 3, 32);
+    return IndicesRowLines(int(ExpandSchemaSQL(SQL).split(QStringLiteral("\r\n")).size()));
+}
+
+int IndicesRowLines(int SQLLines) { return std::clamp(SQLLines + 2, 3, 32); }
+
+QStringList IndicesSQLLines(const QString& SQL)
+{
+    QStringList l = ExpandSchemaSQL(SQL).split(QStringLiteral("\r\n"));
+    for (QString& s : l) s = QStringLiteral("    ") + s.replace(u'\t', QStringLiteral("  "));
+    return l;
 }
 
 int IndicesCellBack(int ARow, bool Highlighted, const QString& Shown, const QString& Type)
@@ -307,6 +326,12 @@ int IndicesCellBack(int ARow, bool Highlighted, const QString& Shown, const QStr
 
 TCellPaint IndicesCellPaint(int ACol, int ARow, const QString& Type, const QString& Name, const QString& SQL, int H)
 {
+    return IndicesCellPaint(ACol, ARow, Type, Name, SQL, IndicesSQLLines(SQL), H);
+}
+
+TCellPaint IndicesCellPaint(int ACol, int ARow, const QString& Type, const QString& Name, const QString& SQL,
+                            const QStringList& SQLLines, int H)
+{
     if (ARow == 0) return headerPaint(ACol == 1 ? Name : ACol == 0 ? Type : SQL, H);
     TCellPaint p;
     p.FontHeight = int(std::nearbyint(IndicesLineHeight * 0.9));
@@ -325,12 +350,11 @@ TCellPaint IndicesCellPaint(int ACol, int ARow, const QString& Type, const QStri
         p.Step = 11;
         p.Top = 7;
     } else if (ACol == 1) {
-        const int L = IndicesRowLines(SQL);
+        const int L = IndicesRowLines(int(SQLLines.size()));
         p.Top = (H - L * IndicesLineHeight) / 2;
         p.Lines.append(TCellLine{Name, NameColor, 0, 1, 2});
-        const QStringList sqlLines = ExpandSchemaSQL(SQL).split(QStringLiteral("\r\n"));
-        for (int k = 0; k < sqlLines.size() && p.Lines.size() < L; ++k)
-            p.Lines.append(TCellLine{QStringLiteral("    ") + sqlLines[k], 0x9F6546, 0, 0, -2});
+        for (int k = 0; k < SQLLines.size() && p.Lines.size() < L; ++k)
+            p.Lines.append(TCellLine{SQLLines[k], 0x9F6546, 0, 0, -2});
     }
     return p;
 }

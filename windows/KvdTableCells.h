@@ -44,8 +44,9 @@ QStringList TableRowCells(const TTableLayout& L, int Col);
 QStringList ViewRowCells(int Col, const QString& Name, const QString& Type);
 // Whether any column has a constraint name, a foreign key or a check.
 bool HasOtherConstraints(const TTableLayout& L);
-// The six column widths; the last one takes what is left of ClientWidth.
-QList<int> FieldsColWidths(bool IsView, bool OtherConstraints, int ClientWidth);
+// The six column widths, each at least the width its texts need (Needed, by column); the last
+// one takes what is left of ClientWidth.
+QList<int> FieldsColWidths(bool IsView, bool OtherConstraints, int ClientWidth, const QList<int>& Needed = {});
 
 // ---- drawing
 // T wrapped at C characters into at most Count lines.
@@ -54,8 +55,14 @@ int FieldsCellBack(int ARow, bool Highlighted, const QString& Codes);
 TCellPaint FieldsCellPaint(int ACol, int ARow, const QString& Text, int H);
 // Lines of an objects-grid row: its expanded SQL's line count + 2, within 3 .. 32.
 int IndicesRowLines(const QString& SQL);
+int IndicesRowLines(int SQLLines);
+// The SQL lines an objects-grid row shows: expanded, indented, tabs as blanks.
+QStringList IndicesSQLLines(const QString& SQL);
 int IndicesCellBack(int ARow, bool Highlighted, const QString& Shown, const QString& Type);
 TCellPaint IndicesCellPaint(int ACol, int ARow, const QString& Type, const QString& Name, const QString& SQL, int H);
+// The same with the SQL lines as shown (wrapped to the column).
+TCellPaint IndicesCellPaint(int ACol, int ARow, const QString& Type, const QString& Name, const QString& SQL,
+                            const QStringList& SQLLines, int H);
 // The header text up to its first "_" after the first character.
 QString HeaderText(const QString& S);
 // The text a cell shows, as a copy takes it: its lines with their labels, one line each.

@@ -6,6 +6,7 @@
 #include "KvdRebuildRun.h"
 #include "KvdResultsTables.h"
 #include "KvdTableLayout.h"
+#include "KvdTblDesignLayout.h"
 #include "KvdTrigLayout.h"
 #include "StdSQLite3.h"
 #include "StdSQLite3Schema.h"
@@ -70,9 +71,23 @@ TRebuildInputs RebuildInputs(const QString& Schema, const QString& Table, TTable
         if (in.Error.isEmpty()) in.Error = QStringLiteral("Table has Zero columns");
         return in;
     }
+    // The indexes' CREATE statements come first, then the triggers', in L's order. One that the
+    // change leaves as it was is made again from its stored text, with its comments and layout.
+    const QHash<QString, QString> renames = KvdTableLayout::columnRenames(L);
+    const QString schema = L.dbName;
+    int k = 0;
     for (int i = 1; i < statements.size(); ++i) {
         const TSqlText t(statements[i]);
-        if (!t.Sig.isEmpty() && t.Sig[0].is("CREATE")) in.PostStatements.append(statements[i].trimmed());
+        if (t.Sig.isEmpty() || !t.Sig[0].is("CREATE")) continue;
+        QString stored;
+        if (k < L.Idxs.size()) stored = KvdTableLayout::storedIndexSQL(L.Idxs[k], renames);
+        else if (k - L.Idxs.size() < L.Trigs.size()) {
+            const TTriggerLayout& tr = L.Trigs[k - L.Idxs.size()];
+            // a TEMP trigger on a table of another schema names that schema: made from its record
+            if (!tr.isTemp || L.isTemp) stored = KvdTableLayout::storedTriggerSQL(tr, renames);
+        }
+        ++k;
+        in.PostStatements.append(stored.isEmpty() ? statements[i].trimmed() : ::CreateInSchema(stored, schema) + u';');
     }
     return in;
 }
@@ -121,7 +136,7 @@ QString ProposedColumnName(const QString& Answer, const QStringList& Existing)
 {
     QString s = AdjustedColumnName(Answer);
     if (s.isEmpty()) return s;
-    while (Existing.contains(s, Qt::CaseInsensitive)) s = IncTrailingNumber(s, 1, 0, 2);
+    while (ContainsName(Existing, s)) s = IncTrailingNumber(s, 1, 0, 2);
     return s;
 }
 
@@ -137,7 +152,7 @@ int InsertNewColumn(TTableLayout& L, const QString& CurCol, const QString& Name,
     c.isAscend = true;
     int at = int(L.Cols.size());
     for (int i = 0; i < L.Cols.size(); ++i)
-        if (L.Cols[i].fName.compare(CurCol, Qt::CaseInsensitive) == 0) {
+        if (SameName(L.Cols[i].fName, CurCol)) {
             at = i + 1;
             break;
         }
@@ -224,7 +239,7 @@ QString NewTableProposal(const QString& Template, const QStringList& MainTables)
 {
     for (int n = 2;; ++n) {
         const QString c = Template + u'_' + QString::number(n);
-        if (!MainTables.contains(c, Qt::CaseInsensitive)) return c;
+        if (!ContainsName(MainTables, c)) return c;
     }
 }
 
@@ -235,12 +250,7 @@ int ScriptNamePos(const QString& Script, const QString& Name)
 
 bool SkippedScriptStatement(const QString& Statement)
 {
-    static const QRegularExpression lead(QStringLiteral(R"(\A(?:\s+|--[^\n]*(?:\n|\z)|/\*.*?(?:\*/|\z))*)"),
-                                         QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression drop(QStringLiteral(R"(\ADROP\s+(?:INDEX|TRIGGER)\s+IF\s+EXISTS\b)"),
-                                         QRegularExpression::CaseInsensitiveOption);
-    const QString s = Statement.mid(lead.match(Statement).capturedLength());
-    return drop.match(s).hasMatch();
+    return KvdTblDesignLayout::skippedCreateStatement(Statement);
 }
 
 void RenameAnswered(TRenamePrompt& P, const QString& Answer, const QString& CurTable, const QString& Valid,
@@ -365,7 +375,7 @@ void NewTriggerProposal(const QString& Table, const QString& Column, TTriggerLay
 int LayoutColumnOf(const TTableLayout& Layout, const QString& Column)
 {
     for (int k = 0; k < Layout.Cols.size(); ++k)
-        if (Layout.Cols[k].fName.compare(Column, Qt::CaseInsensitive) == 0) return k;
+        if (SameName(Layout.Cols[k].fName, Column)) return k;
     return -1;
 }
 
@@ -467,11 +477,10 @@ TColumnRun RenameColumn(TSQLite3Database& DB, const QString& Schema, const QStri
 {
     TColumnRun r;
     if (NewName.isEmpty() || NewName == Column) return r;
-    for (const QString& e : Existing)
-        if (e.toUpper() == NewName.toUpper()) {
-            r.Status = QStringLiteral("The column \"") + NewName + QStringLiteral("\" already exists in ") + Table;
-            return r;
-        }
+    if (ContainsName(Existing, NewName)) {
+        r.Status = QStringLiteral("The column \"") + NewName + QStringLiteral("\" already exists in ") + Table;
+        return r;
+    }
     try {
         const int N = int(L.Cols.size());
         QString why;

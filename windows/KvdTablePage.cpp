@@ -110,4 +110,12 @@ QString ColumnMetaNotice(TSQLite3Database& DB, const QString& Table, const QStri
     if (!Ok) return QStringLiteral("Request Error: ") + DB.LastError();
     return KvdTableCells::ColumnMetaText(m);
 }
+
+QString RowCountKey(const QString& Schema, const QString& Table, const QString& What)
+{
+    const QString s = Schema.trimmed();
+    if (s.isEmpty() || SameName(s, QStringLiteral("main"))) return u'T' + Table + What;
+    return u'T' + s + u'.' + Table + What;
+}
+
 } // namespace KvdTablePage

@@ -36,6 +36,9 @@ TTablePage ReadTablePage(TSQLite3Database& DB, const QString& Table, const QStri
 bool ReadObjects(TSQLite3Database& DB, const QString& Table, const QString& Schema, QList<QStringList>& Rows);
 // count(*) of the table in its schema; the notice is shown first.
 TRowCount CountRows(TSQLite3Database& DB, const QString& Table, const QString& Schema, const TQueryPorts& Ports);
+// The per-database setting key of a table's row count (What "RowCount") or its check time
+// ("RCChecked"): "T" + table + What for main, the schema and "." before the table otherwise.
+QString RowCountKey(const QString& Schema, const QString& Table, const QString& What);
 // The column metadata notice's text; "Request Error: " + the error when the table is unknown.
 QString ColumnMetaNotice(TSQLite3Database& DB, const QString& Table, const QString& Schema, const QString& Field,
                          bool& Ok);

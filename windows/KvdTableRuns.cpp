@@ -1,6 +1,7 @@
 #include "KvdTableRuns.h"
 
 #include "KvdTableOps.h"
+#include "KvdTblDesignLayout.h"
 #include "StdSQLite3.h"
 #include "StdSQLite3Schema.h"
 
@@ -80,12 +81,11 @@ TTableRunResult CreateTableFromScript(TSQLite3Database& DB, const QString& Scrip
         return r;
     }
     status(Ports, step + QStringLiteral("..."));
-    TSQLiteStatementArray all;
-    QStringList run;
-    if (DB.SQLReduceToStatements(Script, all, false) > 0)
-        for (const QString& s : all)
-            if (!KvdTableOps::SkippedScriptStatement(s)) run << s;
-    if (!DB.ExecuteList(run.join(QStringLiteral("\r\n")))) {
+    // the designer's test runs the same statements
+    const QStringList run = KvdTblDesignLayout::creationStatements(Script);
+    KvdTblDesignLayout::TDropLoss replaced;
+    const bool replaces = KvdTblDesignLayout::droppedTable(DB, run, replaced);
+    if (!KvdTblDesignLayout::runCreationStatements(DB, run)) {
         r.Status = QStringLiteral("Error while ") + step + QStringLiteral(":  ") + DB.LastError();
         DB.Rollback();
         return r;
@@ -99,6 +99,8 @@ TTableRunResult CreateTableFromScript(TSQLite3Database& DB, const QString& Scrip
     r = TTableRunResult();
     r.Ok = true;
     r.Status = QStringLiteral("Success Creating Table.");
+    if (replaces)
+        r.Status += QStringLiteral(" The former table \"") + replaced.Table + QStringLiteral("\" was dropped and replaced.");
     return r;
 }
 

@@ -100,6 +100,7 @@ public:
     QToolButton* btnFKeyCol = nullptr;
     QLabel* imgColumnHelp = nullptr;
     QLabel* lblDependantsWarn = nullptr;
+    QLabel* lblDependantsList = nullptr;  // the dependants the warning is about, one a line
 
     // ---- controls: toolbar ----
     // Every button's "Tag" property: the key kind of the add buttons, and for the Edit and Remove
@@ -230,6 +231,17 @@ public:
     qintptr fOldGridCol = 1;
     qintptr fOldGridRow = 1;
     QString fEditedTable;
+    // a design based on a table: the table its copied indexes and triggers stand on
+    QString fDesignBase;
+    // the columns of the table as read, and the schema check's last answer with its question
+    QStringList fReadColumns;
+    QString fSchemaCheckKey;
+    QList<KvdTblDesignLayout::TDependantIssue> fSchemaIssues;
+    QList<KvdTblDesignLayout::TDependantIssue> dependantIssues();
+    // curTbl as the test and Accept use it: the copied dependants on the name in the box
+    TTableLayout designForName() const;
+    // Accept's last check: false when the user keeps a DROP of an existing table from running
+    bool dropAllowed();
     bool fEditActive = false;
 
 protected:

@@ -597,7 +597,11 @@ void TfrmKvdTblDesign::btnTemplateClick()
                     QStringLiteral("Table Designer"));
         return;
     }
+    freeDependantNames(t, t.tblName, schemaNames(fSQL, t));
     curTbl = t;
+    fDesignBase = t.tblName;
+    fReadColumns.clear();
+    for (const TFieldLayout& c : t.Cols) fReadColumns << c.OldName;
     layoutToGrid(curTbl);
 }
 
@@ -622,7 +626,12 @@ void TfrmKvdTblDesign::lblTableSQLHelpClick()
 void TfrmKvdTblDesign::mnuTableSetTestCreate1Click()
 {
     if (!fSQL) return;
-    const QStringList lines = memSQL->Text().split(QRegularExpression(QStringLiteral("\r?\n")));
+    // A new table is tested with the statements its creation runs; an altered one behind a DROP
+    // of the table it replaces.
+    const bool isNew = fEditedTable == QLatin1String(NewTableMarker);
+    TTableLayout design = designForName();
+    const QString text = isNew ? KvdTableLayout::convTableLayoutToSQL(design, fHadSQL) : memSQL->Text();
+    const QStringList lines = text.split(QRegularExpression(QStringLiteral("\r?\n")));
     const TStringList script = TStringList::FromQStringList(testScript(lines, curTbl));
 
     // The test runs under a progress window whose Cancel stops the script; the run rolls back.
@@ -636,7 +645,10 @@ void TfrmKvdTblDesign::mnuTableSetTestCreate1Click()
     };
     QString E;
     setEnabled(false);
-    KvdDryRun::testTableScript(*fSQL, script, curTbl.dbName, curTbl.tblName, E, progress);
+    if (isNew)
+        KvdDryRun::testCreation(*fSQL, creationStatements(text), E, progress);
+    else
+        KvdDryRun::testTableScript(*fSQL, script, curTbl.dbName, curTbl.tblName, E, progress);
     setEnabled(true);
     if (prg) prg->endProgress();
     if (!E.isEmpty())
@@ -669,13 +681,25 @@ void TfrmKvdTblDesign::lblDependantsWarnClick()
 {
     updateWarnings();
     if (lblDependantsWarn->isHidden()) return;
+    QStringList drops;
+    for (const TDependantIssue& d : layoutDependants(curTbl, fReadColumns))
+        if (d.Droppable) drops << d.Name;
     if (!AskYesNo(QStringLiteral("Fix Table Dependencies"),
                   QStringLiteral("This will make irreversible changes to table and column names within Indices and "
                                  "Triggers.") +
-                      u'\r' + QStringLiteral("Fix now?"),
+                      u'\r' +
+                      (drops.isEmpty() ? QString()
+                                       : QStringLiteral("Dropped, as they name only removed columns: ") +
+                                             drops.join(QStringLiteral(", ")) + u'\r') +
+                      QStringLiteral("Fix now?"),
                   30, QStringLiteral("Yes"), QStringLiteral("Later")))
         return;
-    if (convTableDependants(curTbl))
+    bool fixed = convTableDependants(curTbl);
+    dropRemovedDependants(curTbl, fReadColumns);
+    // what other objects hold is not rewritten: it stays listed
+    for (const TDependantIssue& d : dependantIssues())
+        fixed = fixed && d.Kind >= TDependantIssue::View;
+    if (fixed)
         ShowNotice(QStringLiteral("Table Dependencies Fixed"),
                    QStringLiteral("Conversion success - Please check the Indices and Triggers to be sure."), 9, true);
     else

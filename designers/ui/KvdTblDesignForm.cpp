@@ -171,6 +171,7 @@ void TfrmKvdTblDesign::FormCreate()
     colEd->setColumnStretch(2, 1);
     left->addLayout(colEd);
     left->addWidget(lblDependantsWarn);
+    left->addWidget(lblDependantsList);
     head->addLayout(left, 3);
     auto* right = new QVBoxLayout();
     right->addWidget(memSQL, 1);
@@ -292,6 +293,11 @@ void TfrmKvdTblDesign::buildColumnEditor()
     lblDependantsWarn->setCursor(Qt::PointingHandCursor);
     lblDependantsWarn->setMouseTracking(true);
     lblDependantsWarn->hide();
+    lblDependantsList = KvdDlg::named<QLabel>(this, "lblDependantsList");
+    lblDependantsList->setStyleSheet(QStringLiteral("color: rgb(192, 0, 0);"));
+    lblDependantsList->setWordWrap(true);
+    lblDependantsList->setTextFormat(Qt::PlainText);
+    lblDependantsList->hide();
 
     for (QLineEdit* e : {edtColName, edtColComment})
         connect(e, &QLineEdit::textChanged, this, [this, e] { cbCheckChange(e); });
@@ -422,10 +428,8 @@ bool TfrmKvdTblDesign::eventFilter(QObject* o, QEvent* e)
 bool TfrmKvdTblDesign::GetDesignerTableLayout(TTableLayout& tbl, TSQLite3Database* dbLink, bool allowOtherTmpl)
 {
     fRefused = false;
+    // names are taken exactly as stored: a table " padded " is not the table "padded"
     TTableLayout t = tbl;
-    t.dbName = t.dbName.trimmed();
-    t.tblName = t.tblName.trimmed();
-    t.OldName = t.OldName.trimmed();
     const QString R = t.tblName;
     bool ok = false;
     if (!t.OldName.isEmpty()) {
@@ -434,6 +438,8 @@ bool TfrmKvdTblDesign::GetDesignerTableLayout(TTableLayout& tbl, TSQLite3Databas
         if (ok) {
             t = read;
             t.tblName = R;
+            // a new table based on this one: its indexes and triggers become the copy's
+            if (allowOtherTmpl) freeDependantNames(t, t.OldName, schemaNames(dbLink, t));
         } else if (dbLink && dbLink->TableExists(t.OldName, t.dbName)) {
             // Opening it as a new table would drop what the reader could not carry over.
             fRefused = true;
@@ -457,6 +463,12 @@ bool TfrmKvdTblDesign::GetDesignerTableLayout(TTableLayout& tbl, TSQLite3Databas
     fSQL = dbLink;
     fHadSQL = dbLink != nullptr;
     curTbl = t;
+    fDesignBase = ok && allowOtherTmpl ? t.tblName : QString();
+    fReadColumns.clear();
+    if (ok)
+        for (const TFieldLayout& c : t.Cols) fReadColumns << c.OldName;
+    fSchemaCheckKey.clear();
+    fSchemaIssues.clear();
     fEditActive = false;
     for (QWidget* w : {static_cast<QWidget*>(cbTemplate), static_cast<QWidget*>(cbTableCreateAsTemp),
                        static_cast<QWidget*>(cbTableCreateIfNotExist), static_cast<QWidget*>(cbTableCreateDropped),
@@ -640,9 +652,30 @@ void TfrmKvdTblDesign::showColumn(int a)
     refreshSQL();
 }
 
+QList<TDependantIssue> TfrmKvdTblDesign::dependantIssues()
+{
+    QList<TDependantIssue> r = layoutDependants(curTbl, fReadColumns);
+    // the schema is asked again only when the column mapping changed
+    if (fEditedTable != QLatin1String(NewTableMarker) && fSQL && !curTbl.OldName.isEmpty()) {
+        QString key = curTbl.dbName + u'\x1' + curTbl.OldName;
+        for (const TFieldLayout& c : curTbl.Cols) key += u'\x1' + c.OldName + u'\x2' + c.fName;
+        if (key != fSchemaCheckKey && !fSQL->IsBusy()) {
+            fSchemaCheckKey = key;
+            fSchemaIssues = schemaDependants(*fSQL, curTbl, fReadColumns);
+        }
+        r += fSchemaIssues;
+    }
+    return r;
+}
+
 void TfrmKvdTblDesign::updateWarnings()
 {
-    lblDependantsWarn->setVisible(checkTableDependantsDiffer(curTbl));
+    const QList<TDependantIssue> issues = dependantIssues();
+    QStringList lines;
+    for (const TDependantIssue& d : issues) lines << d.Text;
+    lblDependantsList->setText(lines.join(u'\n'));
+    lblDependantsList->setVisible(!lines.isEmpty());
+    lblDependantsWarn->setVisible(checkTableDependantsDiffer(curTbl) || !issues.isEmpty());
     cbTableWithoutRowID->setEnabled(checkPKeyKind(curTbl) == 1);
 }
 
@@ -800,9 +833,38 @@ void TfrmKvdTblDesign::edtTableNameDblClick()
     edtTableName->setText(fSQL->makeValidTableName(edtTableName->text(), QString(), false));
 }
 
+TTableLayout TfrmKvdTblDesign::designForName() const
+{
+    TTableLayout t = curTbl;
+    if (!fDesignBase.isEmpty() && fSQL && !fSQL->IsBusy()) freeDependantNames(t, fDesignBase, schemaNames(fSQL, t));
+    return t;
+}
+
+bool TfrmKvdTblDesign::dropAllowed()
+{
+    if (!curTbl.dropExisting || fEditedTable != QLatin1String(NewTableMarker) || !fSQL || fSQL->IsBusy()) return true;
+    TTableLayout t = curTbl;
+    TDropLoss loss;
+    if (!droppedTable(*fSQL, creationStatements(KvdTableLayout::convTableLayoutToSQL(t, fHadSQL)), loss)) return true;
+    const TQuestionText q = dropLossQuestion(loss);
+    return AskYesNo(q.Header, q.Text, 30, QStringLiteral("Yes"), QStringLiteral("No"));
+}
+
 void TfrmKvdTblDesign::btnAcceptClick()
 {
-    QString T = edtTableName->text().trimmed();
+    // the copied dependants follow the final name; a DROP of an existing table is asked for
+    const auto accept = [this] {
+        const TTableLayout asEdited = curTbl;
+        curTbl = designForName();
+        if (!dropAllowed()) {
+            curTbl = asEdited;
+            return;
+        }
+        if (!fDesignBase.isEmpty()) fDesignBase = curTbl.tblName;
+        refreshSQL();
+        SetModalResult(mrOk);
+    };
+    QString T = typedTableName(edtTableName->text(), fEditedTable);
     TTableNameCheck c{T, T, 0, QString()};
     if (fSQL && !fSQL->IsBusy()) c = checkTableName(fSQL, T, fEditedTable);
     QString V = c.Name;
@@ -822,7 +884,7 @@ void TfrmKvdTblDesign::btnAcceptClick()
         fEditActive = was;
         curTbl.tblName = V;
         refreshSQL();
-        if (yes) SetModalResult(mrOk);
+        if (yes) accept();
         return;
     }
     const bool was = fEditActive;
@@ -830,7 +892,7 @@ void TfrmKvdTblDesign::btnAcceptClick()
     edtTableName->setText(V);
     fEditActive = was;
     curTbl.tblName = V;
-    SetModalResult(mrOk);
+    accept();
 }
 
 void TfrmKvdTblDesign::btnCancelClick() { SetModalResult(mrCancel); }

@@ -301,6 +301,7 @@ void TfrmCodeEx::showItem()
     }
     lblCodeEscapedQuote->setText(u' ' + edtCodeQuote->currentText() + QStringLiteral("  -->  ") +
                                  edtCodeQuoteEsc->currentText() + edtCodeQuote->currentText() + u' ');
+    editorsToItem(fShown);
     fEditing = true;
     updatePreview();
 }
@@ -319,11 +320,23 @@ void TfrmCodeEx::editorsToItem(TCECodifyItem& Item)
     Item.ics = QString(seCodeIndentCount->value() + 1, rgCodeIndentChar->checkedId() == 1 ? u'\t' : u' ');
 }
 
+TCECodifyItem TfrmCodeEx::editedItem()
+{
+    TCECodifyItem now;
+    editorsToItem(now);
+    return CodifyEditedItem(validIdx(curIdx) ? fCItems[curIdx] : CodifyItemDefaults(), fShown, now);
+}
+
 void TfrmCodeEx::storeItem()
 {
     if (!validIdx(curIdx) || curIdx >= fSettings.Count()) return;
-    editorsToItem(fCItems[curIdx]);
-    fSettings.SetStrings(curIdx, CodifyItemToLine(fCItems[curIdx]));
+    // a field whose editor did not change keeps its stored text: a length outside the box's
+    // range or an empty indentation stays as read
+    const TCECodifyItem edited = editedItem();
+    const QString line = CodifyItemToLine(edited);
+    if (CodifyItemToLine(fCItems[curIdx]) == line) return;
+    fCItems[curIdx] = edited;
+    fSettings.SetStrings(curIdx, line);
 }
 
 void TfrmCodeEx::updatePreview()
@@ -332,9 +345,7 @@ void TfrmCodeEx::updatePreview()
         memOutput->setPlainText(QString());
         return;
     }
-    TCECodifyItem T = CodifyItemDefaults();
-    editorsToItem(T);
-    memOutput->setPlainText(CodifyWithItem(memInput->toPlainText(), T));
+    memOutput->setPlainText(CodifyWithItem(memInput->toPlainText(), editedItem()));
 }
 
 void TfrmCodeEx::edtCodeQuoteChange()

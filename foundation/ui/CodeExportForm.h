@@ -83,6 +83,8 @@ private:
     void FormCloseQuery(bool& CanClose);
     void showItem();
     void editorsToItem(TCECodifyItem& Item);
+    // The shown template with the fields whose editors changed since showItem.
+    TCECodifyItem editedItem();
     void storeItem();
     void selectItem(int Index);
     void reloadList();
@@ -92,6 +94,7 @@ private:
     bool fEditing = false;
     TStringList fSettings;
     TCECodifyList fCItems;
+    TCECodifyItem fShown;  // the editors' values right after showItem
     int curIdx = -1;
 };
 

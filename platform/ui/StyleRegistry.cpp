@@ -1,9 +1,9 @@
 #include "StyleRegistry.h"
+#include "Graphics.h"
 #include <QApplication>
 #include <QFile>
 #include <QStyle>
 #include <QStyleFactory>
-#include <cmath>
 
 static void initStyleResources() { Q_INIT_RESOURCE(lodestaff_styles); }
 
@@ -72,19 +72,6 @@ QColor mix(const QColor& a, const QColor& b, double t)
                             float(a.blueF() * (1 - t) + b.blueF() * t));
 }
 
-double luminance(const QColor& c)
-{
-    auto lin = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-    return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
-}
-
-double contrast(const QColor& a, const QColor& b)
-{
-    double x = luminance(a), y = luminance(b);
-    if (x < y) std::swap(x, y);
-    return (x + 0.05) / (y + 0.05);
-}
-
 // Disabled texts fade toward their background.
 void deriveDisabled(QPalette& p)
 {
@@ -105,10 +92,10 @@ void mendContrast(QPalette& p)
         for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
             const QColor fg = p.color(g, pr.first);
             const QColor bg = p.color(g, pr.second);
-            if (contrast(fg, bg) >= 4.5) continue;
-            const QColor away = luminance(fg) > 0.5 ? QColor(Qt::black) : QColor(Qt::white);
+            if (ContrastRatio(fg, bg) >= 4.5) continue;
+            const QColor away = RelativeLuminance(fg) > 0.5 ? QColor(Qt::black) : QColor(Qt::white);
             QColor c = bg;
-            for (int i = 1; i <= 50 && contrast(fg, c) < 4.6; ++i) c = mix(bg, away, i / 50.0);
+            for (int i = 1; i <= 50 && ContrastRatio(fg, c) < 4.6; ++i) c = mix(bg, away, i / 50.0);
             p.setColor(g, pr.second, c);
         }
     }

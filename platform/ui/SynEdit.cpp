@@ -108,9 +108,12 @@ void TSynEdit::SetGutterVisible(bool Value)
 
 void TSynEdit::SetFont(const QFont& Value)
 {
+    // the editor sizes its styles in points: a font given in pixels is converted
     FFont = Value;
-    setFont(Value);
-    setMarginsFont(Value);
+    if (FFont.pointSizeF() <= 0 && FFont.pixelSize() > 0)
+        FFont.setPointSizeF(FFont.pixelSize() * 72.0 / std::max(1, logicalDpiY()));
+    setFont(FFont);
+    setMarginsFont(FFont);
     updateGutterWidth();
 }
 

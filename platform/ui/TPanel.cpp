@@ -15,7 +15,6 @@ TPanel::TPanel(QWidget* parent) : QFrame(parent), FColor(clBtnFace)
         Field = Value;                               \
         changed();                                   \
     }
-LODESTAFF_PANEL_SETTER(Color, FColor)
 LODESTAFF_PANEL_SETTER(BorderWidth, FBorderWidth)
 LODESTAFF_PANEL_SETTER(BevelOuter, FBevelOuter)
 LODESTAFF_PANEL_SETTER(BevelInner, FBevelInner)
@@ -24,6 +23,26 @@ LODESTAFF_PANEL_SETTER(BevelEdges, FBevelEdges)
 LODESTAFF_PANEL_SETTER(ParentBackground, FParentBackground)
 LODESTAFF_PANEL_SETTER(ShowCaption, FShowCaption)
 #undef LODESTAFF_PANEL_SETTER
+
+void TPanel::SetColor(int Value)
+{
+    if (FColor == Value) return;
+    FColor = Value;
+    // a colour of its own brings a text colour of its own; the button face follows the style
+    // (a style sheet, because an application style sheet stops palettes from reaching the children)
+    if (!FOwnSheet) FBaseSheet = styleSheet();
+    FOwnSheet = FColor != clBtnFace;
+    QString sheet = FBaseSheet;
+    if (FOwnSheet) {
+        const QColor text = TextColorFor(ColorToQColor(FColor));
+        const QColor off = text == Qt::black ? QColor(0x59, 0x59, 0x59) : QColor(0xB0, 0xB0, 0xB0);
+        sheet += QStringLiteral(" QLabel, QCheckBox, QRadioButton { color: %1; }"
+                                " QLabel:disabled, QCheckBox:disabled, QRadioButton:disabled { color: %2; }")
+                     .arg(text.name(), off.name());
+    }
+    setStyleSheet(sheet);
+    changed();
+}
 
 void TPanel::SetCaption(const QString& Value)
 {

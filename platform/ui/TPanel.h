@@ -57,4 +57,6 @@ private:
     int FBevelEdges = beAll;
     bool FParentBackground = false;
     bool FShowCaption = true;
+    bool FOwnSheet = false;   // the text colour of SetColor's own colour is in the style sheet
+    QString FBaseSheet;
 };

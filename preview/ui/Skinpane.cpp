@@ -4,6 +4,7 @@
 #include "StyleRegistry.h"
 #include "TMenuItem.h"
 #include "TStringGridView.h"
+#include <QScrollBar>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -172,8 +173,14 @@ void TfrmStyleTest::buildControls()
     sgGrid.SetColCount(16);
     sgGrid.SetRowCount(7);
     sg = new TStringGridView(&sgGrid, TabSheet2);
-    p2->addWidget(Memo1);
-    p2->addWidget(sg, 1);
+    // every row of the sample in view at the window's fixed size; the help text takes the rest
+    const int rowHeight = sg->fontMetrics().height() + 4;
+    sgGrid.SetRowHeightDefault(rowHeight);
+    sg->setFixedHeight(sgGrid.RowCount() * rowHeight + sg->horizontalScrollBar()->sizeHint().height() +
+                       2 * sg->frameWidth());
+    Memo1->setMinimumHeight(0);
+    p2->addWidget(Memo1, 1);
+    p2->addWidget(sg);
     PageControl1->addTab(TabSheet2, QStringLiteral("Page 2"));
 }
 

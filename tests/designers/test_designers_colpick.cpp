@@ -8,7 +8,7 @@ namespace {
 QStringList Rows(const TStringGrid& g)
 {
     QStringList out;
-    for (int r = 0; r < g.RowCount(); ++r) out.append(g.RowCells(r).join(u'|'));
+    for (int r = 0; r < g.RowCount(); ++r) out.append(g.RowList(r).join(u'|'));
     return out;
 }
 TStringList Cols(const QStringList& l) { return TStringList::FromQStringList(l); }

@@ -471,4 +471,9 @@ TEST(DesignersReaders, TriggerBodyBeginsAtTheKeyword)
     const QString sql = KvdTrigLayout::sqlFrom(t);
     EXPECT_TRUE(sql.contains("TRIGGER IF NOT EXISTS \"tr \"")) << sql.toStdString();
     EXPECT_TRUE(sql.contains("UPDATE OF \" a\", b")) << sql.toStdString();
+
+    // an empty column name is a name too: written back, it keeps the trigger an UPDATE OF
+    ASSERT_TRUE(KvdTrigLayout::parseTrigger("CREATE TRIGGER te AFTER UPDATE OF \"\", b ON t BEGIN SELECT 1; END", t));
+    EXPECT_EQ(t.trigEvent, 4);
+    EXPECT_TRUE(KvdTrigLayout::sqlFrom(t).contains("UPDATE OF \"\", b")) << KvdTrigLayout::sqlFrom(t).toStdString();
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <QRegularExpression>
+#include <cmath>
 #include "KvdTblDesignLayout.h"
 #include "StdSQLite3.h"
 #include "TStringGrid.h"
@@ -719,4 +720,29 @@ TEST(TblDesignActions, TemplateNames)
     QString schema, table;
     splitTemplateName("main." + QString(300, u't'), schema, table);
     EXPECT_EQ(table.size(), 250);
+}
+
+TEST(TblDesignCellStyle, OldNamesAreReadableOnEveryBackgroundTheRowTakes)
+{
+    auto lum = [](int bgr) {
+        auto lin = [](int v) {
+            const double c = v / 255.0;
+            return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * lin(bgr & 0xFF) + 0.7152 * lin((bgr >> 8) & 0xFF) + 0.0722 * lin((bgr >> 16) & 0xFF);
+    };
+    for (const char* markers : {"1", "1.p", "1.k", "1.i", "1.t", "1.p.k.i.t"})
+        for (int flags = 0; flags < 8; ++flags) {
+            TTblCellInput in;
+            in.ACol = 1;
+            in.ARow = TblGridRow::OldName;
+            in.Text = (flags & 4) ? "Composer" : "";
+            in.Markers = markers;
+            in.CurrentCol = flags & 1;
+            in.Selected = flags & 2;
+            const TTblCellStyle s = cellStyle(in);
+            double a = lum(s.Background), b = lum(s.TextColor);
+            if (a < b) std::swap(a, b);
+            EXPECT_GE((a + 0.05) / (b + 0.05), 4.5) << markers << " " << flags;
+        }
 }

@@ -24,22 +24,25 @@ TEST(CodeExport, NothingConvertsBeforeALoad)
 TEST(CodeExport, BuiltInTemplatesConvert)
 {
     ASSERT_TRUE(LoadCodifySettings(QString()));
-    const int c = IndexOfTemplate("C / C# / C++"), java = IndexOfTemplate("Java"),
-              pascal = IndexOfTemplate("Pascal"), vb = IndexOfTemplate("VB");
+    const int c = IndexOfTemplate("C / C++"), cs = IndexOfTemplate("C#"), php = IndexOfTemplate("PHP"),
+              java = IndexOfTemplate("Java"), pascal = IndexOfTemplate("Pascal"), vb = IndexOfTemplate("VB");
     struct Case { const char* what; int index; QString sql, want; };
     const Case cases[] = {
         {"Pascal two lines", pascal, "SELECT 'a'\r\nFROM t", ":= 'SELECT ''a''' + #13+#10 + \r\n    'FROM t';\r\n"},
         {"C one line", c, "SELECT 1", "= \"SELECT 1\";\r\n"},
-        {"C doubles quotes", c, "SELECT \"a\"", "= \"SELECT \"\"a\"\"\";\r\n"},
+        {"C escapes quotes", c, "SELECT \"a\"", R"(= "SELECT \"a\"";)" "\r\n"},
+        {"C joins adjacent literals", c, "a\r\nb", R"(= "a\r\n")" "\r\n" R"(    "b";)" "\r\n"},
+        {"C# joins with +", cs, "a\r\nb", R"(= "a\r\n" + )" "\r\n" R"(    "b";)" "\r\n"},
+        {"PHP single quotes", php, "$id 'x'", R"(= '$id \'x\'';)" "\r\n"},
         {"Java escapes quotes", java, "SELECT \"a\"", "= \"SELECT \\\"a\\\"\";\r\n"},
         {"Java two lines", java, "a\r\nb", "= \"a\\n\" + \r\n\t\t\"b\";\r\n"},
         {"Java LF only", java, "a\nb", "= \"a\\n\" + \r\n\t\t\"b\";\r\n"},
         {"VB two lines", vb, "a\r\nb", "= \"a\" & Chr(13) & Chr(10) & _\r\n    \"b\"\r\n"},
         {"Java doubles backslashes", java, "SELECT 'C:\\temp'", "= \"SELECT 'C:\\\\temp'\";\r\n"},
-        {"markers of the text stay", c, "a<VAR_PLACEHOLDER>>>> b<CR>\r\nc<CR>>",
+        {"markers of the text stay", cs, "a<VAR_PLACEHOLDER>>>> b<CR>\r\nc<CR>>",
          "= \"a<VAR_PLACEHOLDER>>>> b<CR>\\r\\n\" + \r\n    \"c<CR>>\";\r\n"},
         {"outer blanks trimmed", c, "  x  ", "= \"x\";\r\n"},
-        {"index past the end", 5, "SELECT 1", ""},
+        {"index past the end", 6, "SELECT 1", ""},
         {"negative index", -1, "SELECT 1", ""},
     };
     for (const Case& k : cases) EXPECT_EQ(CodifySQL(k.sql, k.index), k.want) << k.what;
@@ -48,10 +51,11 @@ TEST(CodeExport, BuiltInTemplatesConvert)
 TEST(CodeExport, BuiltInSettingsTextAndFields)
 {
     const QString rows[] = {
-        "C%CA%CP%CAC%CD%CA%CP%CAC%CL%CL,=%CA,%CC,%CC,%CA%CL%CA,,,\\r\\n,;,%CA%CA%CA%CA%CA,96,,",
+        "C%CA%CP%CAC%CL%CL,=%CA,%CC,\\,,,,\\r\\n,;,%CA%CA%CA%CA%CA,96,,",
+        "C%CD,=%CA,%CC,\\,%CA%CL%CA,,,\\r\\n,;,%CA%CA%CA%CA%CA,96,,",
         "Java,=%CA,%CC,\\,%CA%CL%CA,,,\\n,;,%AJ%AJ%AJ,96,,",
         "Pascal,:=%CA,%CH,%CH,%CA%CL%CA,,,%CD13%CL%CD10,;,%CA%CA%CA%CA%CA,96,O,",
-        "PHP,=%CA,%CC,\\,%CA%CO%CA,,,PHP_EOL,;,%AJ%AJ%AJ,96,O,",
+        "PHP,=%CA,%CH,\\,%CA%CO%CA,,,PHP_EOL,;,%AJ%AJ%AJ,96,O,",
         "VB,=%CA,%CC,%CC,%CA%CG%CA,,_,Chr%CI13%CJ%CA%CG%CAChr%CI10%CJ,,%CA%CA%CA%CA%CA,80,O,"};
     QStringList joined;
     for (const QString& r : rows) joined << r;
@@ -59,12 +63,13 @@ TEST(CodeExport, BuiltInSettingsTextAndFields)
 
     const QString b5(5, u' '), t3(3, u'\t');
     const TCECodifyItem want[] = {
-        {"C / C# / C++", "= ", "\"", "\"", " + ", "", "\\r\\n", ";", b5, "96", ""},
+        {"C / C++", "= ", "\"", "\\", "", "", "\\r\\n", ";", b5, "96", ""},
+        {"C#", "= ", "\"", "\\", " + ", "", "\\r\\n", ";", b5, "96", ""},
         {"Java", "= ", "\"", "\\", " + ", "", "\\n", ";", t3, "96", ""},
         {"Pascal", ":= ", "'", "'", " + ", "", "#13+#10", ";", b5, "96", "O"},
-        {"PHP", "= ", "\"", "\\", " . ", "", "PHP_EOL", ";", t3, "96", "O"},
+        {"PHP", "= ", "'", "\\", " . ", "", "PHP_EOL", ";", t3, "96", "O"},
         {"VB", "= ", "\"", "\"", " & ", "_", "Chr(13) & Chr(10)", "", b5, "80", "O"}};
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 6; ++i) {
         const TCECodifyItem got = CodifyLineToItem(rows[i]);
         const QString g[] = {got.ciName, got.acs, got.qc, got.eqc, got.ccs, got.lecs, got.lbcs, got.ltcs, got.ics, got.mll, got.flg};
         const QString w[] = {want[i].ciName, want[i].acs, want[i].qc, want[i].eqc, want[i].ccs, want[i].lecs,
@@ -76,8 +81,8 @@ TEST(CodeExport, BuiltInSettingsTextAndFields)
     ASSERT_TRUE(LoadCodifySettings(" \r\n\t"));
     EXPECT_EQ(GetCodifySettings(), DefaultCodifySettings());
     TStringList names;
-    EXPECT_EQ(ListCodifyNames(names), 5);
-    EXPECT_EQ(names.ToQStringList(), QStringList({"C / C# / C++", "Java", "Pascal", "PHP", "VB"}));
+    EXPECT_EQ(ListCodifyNames(names), 6);
+    EXPECT_EQ(names.ToQStringList(), QStringList({"C / C++", "C#", "Java", "Pascal", "PHP", "VB"}));
     for (int i = 0; i < names.Count(); ++i) EXPECT_EQ(names.Objects(i), i);
 }
 
@@ -131,7 +136,7 @@ TEST(CodeExport, PercentCode)
 
 TEST(CodeExport, Wrapping)
 {
-    TCECodifyItem c = CodifyLineToItem(DefaultCodifySettings().section(CRLF, 0, 0));
+    TCECodifyItem c = CodifyLineToItem(DefaultCodifySettings().section(CRLF, 1, 1));
     const int budget = 96 - 4 - 3 - 2;
     const QString indent(4, u' ');
 

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include "StdToolsGrid.h"
 #include "StdToolsGridFill.h"
+#include "StdToolsText.h"
 
 #include <QStringDecoder>
+#include <algorithm>
 
 namespace {
 TStringList Lines(const QStringList& l) { return TStringList::FromQStringList(l); }
@@ -209,4 +211,97 @@ TEST(AutoSizeGridCols, Cases)
     g.SetAvgCharWidth(10);
     AutoSizeGridCols(g, 5, 0, false, true, false, 1);
     EXPECT_EQ(Widths(g), QList<int>({42, 12}));
+}
+
+// The grid's row store against a plain list model through fills from bytes, moves, sorts,
+// and rows replaced by longer or wider ones.
+TEST(GridRowStore, KeepsEveryCellThroughFillsMovesSortsAndReplacements)
+{
+    const QByteArray lines[] = {
+        "a,b,c",
+        ",,",                                            // empty cells
+        "x",                                             // fewer fields than the header
+        "1,2,3,4,5",                                     // more fields
+        "\"l1\r\nl2\",\"q\"\"d\",y",                     // a line break and a doubled quote
+        "\xc3\xa9t\xc3\xa9,\xe2\x82\xac,\xf0\x9f\x98\x80",  // Latin-1, BMP and astral text
+        "\xc3,\xff\xfe,z\xe2\x82",                       // invalid UTF-8
+        QByteArray("n\0l,\0,", 7),                       // NUL
+        "\xef\xbb\xbf" "bom,b",                          // a leading BOM stays a character
+        "",                                              // no fields
+    };
+    QList<QStringList> model;
+    TGridRows rows;
+    int cols = 2;
+    for (const QByteArray& l : lines) {
+        QStringList f;
+        SplitDelimitedUtf8(l, f, ',');
+        model.append(f);
+        cols = std::max(cols, int(f.size()));
+        AppendDelimitedUtf8(rows, l, ',');
+    }
+    EXPECT_EQ(rows, model);
+    for (QStringList& r : model) r.resize(cols);
+    TStringGrid g(2, 2, 0, 1);
+    CellsToGrid(g, std::move(rows));
+
+    auto same = [&](const char* step) {
+        ASSERT_EQ(g.RowCount(), model.size()) << step;
+        ASSERT_EQ(g.ColCount(), cols) << step;
+        for (int r = 0; r < g.RowCount(); ++r) {
+            ASSERT_EQ(g.RowList(r), model[r]) << step << " row " << r;
+            ASSERT_EQ(g.Rows(r).ToQStringList(), model[r]) << step << " row " << r;
+            for (int c = 0; c < cols; ++c) {
+                ASSERT_EQ(g.Cells(c, r), model[r][c]) << step << " " << c << "," << r;
+                ASSERT_EQ(g.CellLength(c, r), model[r][c].size()) << step << " " << c << "," << r;
+            }
+        }
+    };
+    same("fill");
+    EXPECT_EQ(g.Cells(0, 7), QString::fromUtf8("n\0l", 3));
+    EXPECT_EQ(g.Cells(0, 8), QString(QChar(0xFEFF)) + "bom");
+
+    for (auto [from, to] : {std::pair{0, 4}, std::pair{3, 1}, std::pair{2, 3}}) {
+        g.MoveColumn(from, to);
+        for (QStringList& r : model) r.move(from, to);
+        same("column move");
+    }
+    for (auto [from, to] : {std::pair{1, 5}, std::pair{6, 2}, std::pair{9, 0}}) {
+        g.MoveRow(from, to);
+        model.move(from, to);
+        same("row move");
+    }
+    // the first column holds U+FFFD and an astral character: UTF-16 code units order them
+    for (int col : {0, 1, 2, 4}) {
+        for (bool asc : {true, false}) {
+            SortGridByCol(g, asc, 1, col, 0);
+            std::stable_sort(model.begin() + 1, model.end(), [&](const QStringList& a, const QStringList& b) {
+                return asc ? a[col] < b[col] : b[col] < a[col];
+            });
+            same("sort");
+        }
+    }
+    SortGridByCol(g, true, 1, 3, 1);
+    std::stable_sort(model.begin() + 1, model.end(), [](const QStringList& a, const QStringList& b) {
+        return StrToFloatSafe(a[3]) < StrToFloatSafe(b[3]);
+    });
+    same("numeric sort");
+
+    // longer rows: past 16-bit cell ends, and from Latin-1 to UTF-16 text
+    const QString huge(70000, u'w');
+    const QStringList longer{huge, QString::fromUtf16(u"\u0416x"), "", "tail", "e"};
+    g.SetRowList(3, longer);
+    model[3] = longer;
+    same("longer row");
+    g.SetCells(1, 2, QString::fromUtf16(u"\u4E2D"));    // a wide character into a one-byte row
+    model[2][1] = QString::fromUtf16(u"\u4E2D");
+    g.SetCells(0, 3, "short");
+    model[3][0] = "short";
+    g.SetCells(4, 5, "same");
+    model[5][4] = "same";
+    same("cells");
+    g.SetColCount(2);
+    g.SetColCount(cols);
+    for (QStringList& r : model)
+        for (int c = 2; c < cols; ++c) r[c].clear();
+    same("shrink and grow");
 }

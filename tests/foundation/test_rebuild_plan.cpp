@@ -7,6 +7,7 @@ namespace {
 TRebuildFacts Facts(const QString& name, const QStringList& columns)
 {
     TRebuildFacts f;
+    f.Found = true;
     f.StoredName = name;
     f.StoredSQL = "CREATE TABLE " + name + "(...)";
     f.Columns = columns;
@@ -69,7 +70,7 @@ TEST(RebuildPlan, PlainTable)
         p.Statements,
         QStringList(
             {"CREATE TABLE \"main\".\"lodestaff_rebuild_1_t\" (id INTEGER PRIMARY KEY, v TEXT)",
-             "INSERT INTO \"main\".\"lodestaff_rebuild_1_t\" (\"id\",\"v\") SELECT \"id\",\"v\" FROM \"main\".\"t\";",
+             "INSERT INTO \"main\".\"lodestaff_rebuild_1_t\" (rowid,\"id\",\"v\") SELECT rowid,\"id\",\"v\" FROM \"main\".\"t\";",
              "DROP TABLE \"main\".\"t\";", "ALTER TABLE \"main\".\"lodestaff_rebuild_1_t\" RENAME TO \"t\";"}));
     EXPECT_EQ(CheckLines(p), QStringList({"0  SELECT count(*) FROM \"main\".\"t\";", SchemaCheck("t"),
                                           "2 t SELECT \"table\" FROM pragma_foreign_key_check('t','main');"}));
@@ -95,7 +96,7 @@ TEST(RebuildPlan, ChildKeysViewAndTrigger)
     EXPECT_EQ(
         p.Statements,
         QStringList({"CREATE TABLE \"main\".\"lodestaff_rebuild_1_p\" (id INTEGER PRIMARY KEY, name TEXT)",
-                     "INSERT INTO \"main\".\"lodestaff_rebuild_1_p\" (\"id\",\"name\") SELECT \"id\",\"name\" FROM "
+                     "INSERT INTO \"main\".\"lodestaff_rebuild_1_p\" (rowid,\"id\",\"name\") SELECT rowid,\"id\",\"name\" FROM "
                      "\"main\".\"p\";",
                      "DROP TABLE \"main\".\"p\";", "ALTER TABLE \"main\".\"lodestaff_rebuild_1_p\" RENAME TO \"p\";",
                      "CREATE INDEX p_id2 ON p(id);",
@@ -234,4 +235,36 @@ TEST(RebuildRun, APlanRunsAsShownAndAFailedCheckRollsBack)
     ASSERT_TRUE(db->PlanRebuild(r, plan));
     ASSERT_TRUE(db->RunRebuildPlan(plan)) << db->LastError().toStdString();
     EXPECT_EQ(Rows(*db, "SELECT b FROM t ORDER BY a"), "20|40");
+}
+
+TEST(RebuildRun, RowidsAreKeptWhereSomethingNamesRowsByThem)
+{
+    auto db = OpenNewDB();
+    RawExec(*db, "CREATE TABLE docs(body TEXT);"
+                 "INSERT INTO docs(rowid, body) VALUES (5, 'apple pie'), (10, 'banana split'), (20, 'cherry tart');"
+                 "CREATE VIRTUAL TABLE ft USING fts5(body, content='docs', content_rowid='rowid');"
+                 "INSERT INTO ft(rowid, body) SELECT rowid, body FROM docs;"
+                 "CREATE TABLE \"\"(x); INSERT INTO \"\"(rowid, x) VALUES (7, 'e');"
+                 "CREATE TABLE w(k PRIMARY KEY, v) WITHOUT ROWID; INSERT INTO w VALUES ('a', 1);"
+                 "CREATE TABLE ipk(id INTEGER PRIMARY KEY, n INTEGER); INSERT INTO ipk VALUES (3, 30), (9, 90);");
+    // a new column, then the rows found again by rowid through the index
+    ASSERT_TRUE(db->RebuildTable("docs", "(body TEXT, extra TEXT)", {"body"}, {"body"}, {}, true, true))
+        << db->LastError().toStdString();
+    EXPECT_EQ(Rows(*db, "SELECT rowid || ':' || body FROM docs ORDER BY rowid"),
+              "5:apple pie|10:banana split|20:cherry tart");
+    EXPECT_EQ(Rows(*db, "SELECT rowid FROM ft WHERE ft MATCH 'banana'"), "10");
+    EXPECT_EQ(Rows(*db, "PRAGMA integrity_check"), "ok");
+    RawExec(*db, "INSERT INTO ft(ft, rank) VALUES('integrity-check', 0);");
+
+    // a table named '' is a table; a WITHOUT ROWID table has no rowid to carry; an INTEGER PRIMARY
+    // KEY comes after the rowid and decides
+    ASSERT_TRUE(db->RebuildTable("", "(x, y)", {"x"}, {"x"}, {}, true, true)) << db->LastError().toStdString();
+    EXPECT_EQ(Rows(*db, "SELECT rowid || x FROM \"\""), "7e");
+    ASSERT_TRUE(db->RebuildTable("w", "(k PRIMARY KEY, v, z) WITHOUT ROWID", {"k", "v"}, {"k", "v"}, {}, true, true))
+        << db->LastError().toStdString();
+    ASSERT_TRUE(db->RebuildTable("ipk", "(id INTEGER PRIMARY KEY, n INTEGER)", {"id", "n"}, {"n", "id"}, {}, true, true))
+        << db->LastError().toStdString();
+    EXPECT_EQ(Rows(*db, "SELECT rowid || '=' || id || '/' || n FROM ipk ORDER BY id"), "30=30/3|90=90/9");
+    EXPECT_FALSE(db->RebuildTable("nope", "(x)", {"x"}, {"x"}, {}, true, true));
+    EXPECT_EQ(db->LastError(), "Rebuild of nope: no such table");
 }

@@ -291,7 +291,7 @@ TEST(SQLiteExecute, Bonded)
     EXPECT_TRUE(db->ExecuteBonded("INSERT INTO t VALUES(?,?)", &lines)) << db->LastError().toStdString();
     QString csv;
     ASSERT_TRUE(db->QueryToCSV(csv, "SELECT a, quote(b) FROM t ORDER BY rowid", false, true, 0, -1, true));
-    EXPECT_EQ(csv, "1,'a'\r\n2,\"'b,c'\"\r\n3,NULL\r\n");
+    EXPECT_EQ(csv, "1,'a'\r\n2,\"'b,c'\"\r\n3,\"NULL\"\r\n");
 
     EXPECT_TRUE(db->ExecuteBonded("INSERT INTO t VALUES(?,?)", nullptr));
     EXPECT_TRUE(db->ExecuteBonded("-- nothing", &lines));

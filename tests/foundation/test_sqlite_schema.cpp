@@ -171,10 +171,12 @@ TEST(SchemaQueries, ExistenceAndMetadata)
     auto db = OpenNewDB();
     RawExec(*db, "CREATE TABLE t(id INTEGER PRIMARY KEY AUTOINCREMENT, n TEXT NOT NULL COLLATE NOCASE);"
                  "CREATE VIEW vw AS SELECT 1; CREATE TEMP TABLE tmp(x); CREATE TABLE Orders(x);"
-                 "CREATE TABLE T_007(x); CREATE TABLE New_Table_1(x);");
+                 "CREATE TABLE T_007(x); CREATE TABLE New_Table_1(x); CREATE TABLE \" padded \"(x);");
     struct Case { const char* name; const char* schema; bool table, view; };
     const Case cases[] = {
-        {"t", "", true, false}, {" t ", "main", true, false}, {"T", "", false, false},
+        // names exactly as stored
+        {"t", "", true, false}, {" t ", "main", false, false}, {" padded ", "", true, false},
+        {"padded", "", false, false}, {"T", "", false, false},
         {"vw", "", false, true}, {"tmp", "", false, false}, {"tmp", "temp", true, false},
         {"tmp", " TEMP ", true, false}, {"t", "\"main\"", true, false}, {"", "", false, false},
     };

@@ -38,10 +38,10 @@ TEST(TStringGrid, MoveColumnAndRowHeightDefault)
         g.SetColWidths(c, 10 * (c + 1));
     }
     g.MoveColumn(0, 2);
-    EXPECT_EQ(g.RowCells(1), QStringList({"1", "2", "0"}));
+    EXPECT_EQ(g.RowList(1), QStringList({"1", "2", "0"}));
     EXPECT_EQ(QList<int>({g.ColWidths(0), g.ColWidths(1), g.ColWidths(2)}), QList<int>({20, 30, 10}));
     for (auto [from, to] : {std::pair{-1, 0}, std::pair{0, 3}, std::pair{1, 1}}) g.MoveColumn(from, to);
-    EXPECT_EQ(g.RowCells(1), QStringList({"1", "2", "0"}));
+    EXPECT_EQ(g.RowList(1), QStringList({"1", "2", "0"}));
 
     g.SetRowHeightDefault(22);
     EXPECT_EQ(g.RowHeights(0), 22);

@@ -59,12 +59,12 @@ struct Orders {
         TStringGrid g;
         g.SetRowCount(int(rows.Cells.size()));
         g.SetColCount(int(rows.Cells.value(0).size()));
-        for (int r = 0; r < rows.Cells.size(); ++r) g.SetRowCells(r, rows.Cells[r]);
+        for (int r = 0; r < rows.Cells.size(); ++r) g.SetRowList(r, rows.Cells[r]);
         TResultsMenuCtx ctx;
         ctx.LineNos = lineNos > 0;
         ctx.Table = table;
         ctx.KeyNames = keys;
-        ctx.Origins = rows.Origins;
+        ctx.Facts = ResultFactsOf(rows);
         return CellRowOf(PrepareMenuRes(g, ACol, ARow, ctx), keys);
     }
     // What a second connection reads.
@@ -79,15 +79,11 @@ struct Orders {
 
 TEST(CellSQL, ValueTexts)
 {
-    struct Case { const char* in; const char* value; const char* key; };
-    const Case cases[] = {{"12 345", "12345", "12345"}, {"abc", "'abc'", "'abc'"}, {"null", "NULL", "NULL"},
-                          {" Null ", "NULL", "' Null '"}, {"", "''", "''"}, {"O'Neil", "'O''Neil'", "'O''Neil'"},
-                          {"-", "'-'", "'-'"}, {"1,5", "'1,5'", "'1,5'"}, {"-2.5e3", "-2.5e3", "-2.5e3"},
-                          {".5", ".5", ".5"}, {"007", "007", "007"}, {"1.2.3", "'1.2.3'", "'1.2.3'"}};
-    for (const Case& c : cases) {
-        EXPECT_EQ(ValueText(QString::fromUtf8(c.in)), QString::fromUtf8(c.value)) << c.in;
-        EXPECT_EQ(KeyValueText(QString::fromUtf8(c.in)), QString::fromUtf8(c.key)) << c.in;
-    }
+    struct Case { const char* in; const char* value; };
+    const Case cases[] = {{"12 345", "12345"}, {"abc", "'abc'"}, {"null", "NULL"}, {" Null ", "NULL"}, {"", "''"},
+                          {"O'Neil", "'O''Neil'"}, {"-", "'-'"}, {"1,5", "'1,5'"}, {"-2.5e3", "-2.5e3"},
+                          {".5", ".5"}, {"007", "007"}, {"1.2.3", "'1.2.3'"}};
+    for (const Case& c : cases) EXPECT_EQ(ValueText(QString::fromUtf8(c.in)), QString::fromUtf8(c.value)) << c.in;
 }
 
 TEST(CellSQL, ShownStatements)
@@ -112,7 +108,7 @@ TEST(CellSQL, ShownStatements)
     TCellRow c;
     c.Schema = "Other DB";
     c.Table = "order";
-    c.Keys = {{"a", "12 345"}, {"b", "x y"}};
+    c.Keys = {{"a", TEditValue{TEditValue::evInteger, 12345, 0, {}}}, {"b", TEditValue{TEditValue::evText, 0, 0, "x y"}}};
     EXPECT_EQ(KeyCondition(c), "a=12345 AND b='x y'");
     EXPECT_EQ(TableDropSQL(c), "DROP TABLE \"Other DB\".\"order\";");
     c.Schema = " TEMP";
@@ -159,7 +155,7 @@ TEST(CellSQL, ActCommandsWriteTheRowByItsStoredKey)
 
     struct Case { const char* typed; const char* stored; };
     for (const Case& c : {Case{"O'Neil", "O'Neil,text"}, Case{"null", "NULL,null"}, Case{"007", "007,text"},
-                          Case{" 12 345 ", " 12 345 ,text"}}) {
+                          Case{" 12 345 ", "\" 12 345 \",text"}}) {
         ASSERT_TRUE(RunCellAct(*o.db, TCellAct::EditValue, r, QString::fromUtf8(c.typed), err)) << err.toStdString();
         EXPECT_EQ(o.read("SELECT name, typeof(name) FROM orders WHERE id = 7"), QString::fromUtf8(c.stored) + "\r\n")
             << c.typed;
@@ -178,7 +174,7 @@ TEST(CellSQL, ActCommandsWriteTheRowByItsStoredKey)
     TCellRow a;
     a.Schema = "aux";
     a.Table = "t";
-    a.Keys = {{"k", "1"}};
+    a.Keys = {{"k", TEditValue{TEditValue::evInteger, 1, 0, {}}}};
     a.Field = "v";
     ASSERT_TRUE(RunCellAct(*o.db, TCellAct::EditValue, a, "007", err)) << err.toStdString();
     EXPECT_EQ(CSV(*o.db, "SELECT v, typeof(v) FROM aux.t"), "007,text\r\n");
@@ -196,24 +192,26 @@ TEST(CellSQL, ActCommandsChangeNothingWithoutExactlyOneRow)
                    "INSERT INTO orders VALUES(9, 'Bob', NULL, NULL, NULL);");
     const TCellRow gone = o.rowOf("SELECT id, name FROM orders", 1);
     const TCellRow real = o.rowOf("SELECT k, v FROM r", 1, 1, -1, "r", {"k"});
-    ASSERT_EQ(real.Keys.value(0).Value, "0.3");
     RawExec(*o.db, "DELETE FROM orders WHERE id = 7;");
     const QString before = o.read("SELECT * FROM orders") + o.read("SELECT * FROM r");
     QString err;
     for (TCellAct act : {TCellAct::EditValue, TCellAct::Duplicate, TCellAct::Remove}) {
         EXPECT_FALSE(RunCellAct(*o.db, act, gone, "x", err));
         EXPECT_EQ(err, "Row not found by its key values - nothing changed.");
-        EXPECT_FALSE(RunCellAct(*o.db, act, real, "x", err));
-        EXPECT_EQ(err, "Row not found by its key values - nothing changed.");
     }
     // a key that answers twice
     TCellRow twice = gone;
-    twice.Keys = {{"name", "Bob"}};
+    twice.Keys = {{"name", TEditValue{TEditValue::evText, 0, 0, "Bob"}}};
     RawExec(*o.db, "INSERT INTO orders VALUES(10, 'Bob', NULL, NULL, NULL);");
     EXPECT_FALSE(RunCellAct(*o.db, TCellAct::Remove, twice, QString(), err));
     EXPECT_EQ(err, "Key values matched 2 rows - nothing changed.");
     RawExec(*o.db, "DELETE FROM orders WHERE id = 10;");
     EXPECT_EQ(o.read("SELECT * FROM orders") + o.read("SELECT * FROM r"), before);
+
+    // a REAL key shown as 0.3 is found by the value SQLite returned
+    ASSERT_EQ(real.Keys.value(0).Value.Kind, TEditValue::evReal);
+    EXPECT_TRUE(RunCellAct(*o.db, TCellAct::EditValue, real, "x", err)) << err.toStdString();
+    EXPECT_EQ(o.read("SELECT v FROM r WHERE k = 0.1 + 0.2"), "x\r\n");
 
     // a failing write, inside a transaction the user opened: rolled back to the savepoint only
     RawExec(*o.db, "BEGIN; INSERT INTO c VALUES(2, 2);");

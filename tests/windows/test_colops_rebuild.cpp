@@ -194,7 +194,9 @@ TEST(ColumnRebuild, RenameRewritesIndexesAndTriggers)
     EXPECT_EQ(RenameColumn(*db, "", "t", Read(*db, "t"), "a", "b", Columns(*db, "t"), q.ports()).Status,
               "Success renaming Column b");
     EXPECT_EQ(Values(db->Handle(), "SELECT sql FROM sqlite_master WHERE name = 'ia'").value(0),
-              "CREATE INDEX ia ON t (b)");
+              "CREATE INDEX ia ON t(b)");
+    EXPECT_EQ(Values(db->Handle(), "SELECT sql FROM sqlite_master WHERE name = 'ta'").value(0),
+              "CREATE TRIGGER ta AFTER UPDATE OF b ON t BEGIN INSERT INTO log VALUES (new.b); END");
     RawExec(*db, "UPDATE t SET b = 7;");
     EXPECT_EQ(Values(db->Handle(), "SELECT v FROM log"), QStringList({"7"}));
 }
@@ -264,4 +266,21 @@ TEST(ColumnRebuild, ChinookTrack)
     RawExec(db, "PRAGMA foreign_keys=ON;");
     EXPECT_FALSE(db.Execute("DELETE FROM Track WHERE TrackId = 1;"));
     EXPECT_TRUE(db.LastError().contains("FOREIGN KEY constraint failed")) << db.LastError().toStdString();
+}
+
+// Column names fold as SQLite folds them: ASCII letters only, so é and É are two columns.
+TEST(ColumnRebuild, NamesFoldAsciiOnly)
+{
+    auto db = OpenNewDB("colops_fold");
+    RawExec(*db, "CREATE TABLE n(\"É\", \"é\", x); INSERT INTO n VALUES ('cap', 'small', 1);");
+    Asked q;
+    EXPECT_EQ(DeleteColumn(*db, "main", "n", Read(*db, "n"), "é", q.ports()).Status, "Success deleting Column é");
+    EXPECT_EQ(q.texts.value(0), "Confirm Remove Column|Remove column \"é\" from table \"n\" now?|30");
+    EXPECT_EQ(Columns(*db, "n"), QStringList({"É", "x"}));
+    EXPECT_EQ(RenameColumn(*db, "main", "n", Read(*db, "n"), "x", "é", Columns(*db, "n"), q.ports()).Status,
+              "Success renaming Column é");
+    EXPECT_EQ(RenameColumn(*db, "main", "n", Read(*db, "n"), "é", "e2", Columns(*db, "n"), q.ports()).Status,
+              "Success renaming Column e2");
+    EXPECT_EQ(Columns(*db, "n"), QStringList({"É", "e2"}));
+    EXPECT_EQ(Values(db->Handle(), "SELECT \"É\" || '|' || e2 FROM n"), QStringList({"cap|1"}));
 }

@@ -219,7 +219,7 @@ TEST(FileOps, NewDatabaseFromATable)
     ASSERT_EQ(FillFromPrevious(db, prev, "a.b", "CREATE TABLE \"a.b\"(id INTEGER PRIMARY KEY, v TEXT)", err),
               TFromTableStep::None)
         << err.toStdString();
-    EXPECT_EQ(CSV(db, "SELECT id, quote(v) FROM \"a.b\""), "1,'one'\r\n2,'two'\r\n3,NULL\r\n");
+    EXPECT_EQ(CSV(db, "SELECT id, quote(v) FROM \"a.b\""), "1,'one'\r\n2,'two'\r\n3,\"NULL\"\r\n");
     EXPECT_EQ(CSV(db, "SELECT name FROM pragma_database_list WHERE name = 'PrevUsedDatabase'"), "PrevUsedDatabase\r\n");
     EXPECT_EQ(CSV(db, "SELECT count(*) FROM main.sqlite_master WHERE type = 'index'"), "0\r\n");
 

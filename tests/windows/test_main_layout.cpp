@@ -90,6 +90,17 @@ TEST(MainLayout, ResizeArithmetic)
         EXPECT_EQ(r.S, c.S) << c.what;
         EXPECT_EQ(r.Q, c.Q) << c.what;
     }
+    // a run caption that needs 90 pixels takes them from the smaller buttons, down to their own need
+    int S = 0, Q = 0;
+    MainRunButtonWidths(510, S, Q, 90, 100);
+    EXPECT_EQ(S, 114);
+    EXPECT_EQ(Q, 90);
+    MainRunButtonWidths(510, S, Q, 90, 120);
+    EXPECT_EQ(S, 120);
+    EXPECT_EQ(Q, 78);
+    MainRunButtonWidths(800, S, Q, 90, 120);
+    EXPECT_EQ(S, 160);
+    EXPECT_EQ(Q, 288);
     struct HCase { int client, header, expected; };
     const HCase hc[] = {{721, 280, 280}, {721, 417, 417}, {721, 418, 417}, {500, 280, 196}};
     for (const HCase& c : hc)

@@ -213,7 +213,7 @@ TEST(QueryRun, CellsMatchTheParsedLines)
         EXPECT_EQ(cells.RowCount(), 3000);
         ASSERT_EQ(b.RowCount(), a.RowCount());
         ASSERT_EQ(b.ColCount(), a.ColCount());
-        for (int r = 0; r < a.RowCount(); ++r) ASSERT_EQ(b.RowCells(r), a.RowCells(r)) << "row " << r;
+        for (int r = 0; r < a.RowCount(); ++r) ASSERT_EQ(b.RowList(r), a.RowList(r)) << "row " << r;
         EXPECT_EQ(b.Cells(lineNos < 0 ? 0 : 1, 1), QString("a,b"));
     }
     // a failing query leaves nothing behind

@@ -7,11 +7,11 @@
 #include <gtest/gtest.h>
 
 namespace {
-void FillGrid(TStringGrid& g, const QList<QStringList>& rows)
+void FillGrid(TStringGrid& g, const TGridRows& rows)
 {
     g.SetRowCount(int(rows.size()));
     g.SetColCount(int(rows.value(0).size()));
-    for (int r = 0; r < rows.size(); ++r) g.SetRowCells(r, rows[r]);
+    for (int r = 0; r < rows.size(); ++r) g.SetRowList(r, rows[r]);
 }
 
 TStringList Lines(const QStringList& l)
@@ -144,7 +144,7 @@ TEST(ResultsCopy, KeyColumnsByOrigin)
         TResultsMenuCtx ctx;
         ctx.Table = "t";
         ctx.KeyNames = {"id"};
-        ctx.Origins = rows.Origins;
+        ctx.Facts = ResultFactsOf(rows);
         const TResultsMenuRes m = PrepareMenuRes(g, c.col, c.row, ctx);
         EXPECT_EQ(m.RowActions, c.rowOn) << c.sql;
         EXPECT_EQ(m.ValueActions, c.cellOn) << c.sql;

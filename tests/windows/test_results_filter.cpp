@@ -14,7 +14,7 @@ void fill(TStringGrid& g, const QList<QStringList>& rows)
     g.SetFixedCols(0);
     g.SetColCount(int(rows[0].size()));
     g.SetRowCount(int(rows.size()));
-    for (int r = 0; r < rows.size(); ++r) g.SetRowCells(r, rows[r]);
+    for (int r = 0; r < rows.size(); ++r) g.SetRowList(r, rows[r]);
     g.SetRowHeightDefault(22);
     g.SetRowHeights(0, 35);
 }

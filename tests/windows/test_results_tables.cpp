@@ -48,9 +48,9 @@ TEST(PopOutText, CutRuleCaptionAndResultLines)
     TStringGrid g;
     g.SetColCount(2);
     g.SetRowCount(3);
-    g.SetRowCells(0, {"a", ""});
-    g.SetRowCells(1, {"x,y", ""});
-    g.SetRowCells(2, {"z", ""});
+    g.SetRowList(0, {"a", ""});
+    g.SetRowList(1, {"x,y", ""});
+    g.SetRowList(2, {"z", ""});
     EXPECT_EQ(ResultCSVLines(g, 1, 2).ToQStringList(), (QStringList{"a", "\"x,y\"", "z"}));
     EXPECT_EQ(ResultCSVLines(g, 1, 0).ToQStringList(), QStringList{"a"});
 }

@@ -404,3 +404,11 @@ TEST(SchemaNodes, HostileNames)
     EXPECT_EQ(f.children(f.find("main", "v")), QStringList{"x  -  TEXT"});
     EXPECT_EQ(rowsOf(*db, "main.t"), 5);
 }
+
+TEST(SchemaNodes, ATableNamedEmptyIsATable)
+{
+    auto db = OpenNewDB("nodes-empty-name");
+    RawExec(*db, "CREATE TABLE \"\"(a, b); CREATE TABLE t(x);");
+    const Fill f(*db);
+    EXPECT_EQ(f.children(0), QStringList({"   (2)", "t   (1)"}));
+}

@@ -221,6 +221,11 @@ TEST(TableCells, WidthsTitlesAndTexts)
     EXPECT_EQ(FieldsColWidths(false, true, 1200), QList<int>({24, 180, 120, 180, 180, 508}));
     EXPECT_EQ(FieldsColWidths(false, false, 400), QList<int>({24, 180, 120, 180, 0, 120}));
     EXPECT_EQ(FieldsColWidths(true, true, 1000), QList<int>({24, 180, 120, 0, 0, 668}));
+    // texts wider than a column widen it; short of room the others give back what their texts leave
+    const QList<int> need{30, 200, 130, 160, 0, 210};
+    EXPECT_EQ(FieldsColWidths(false, false, 1200, need), QList<int>({30, 200, 130, 180, 0, 652}));
+    EXPECT_EQ(FieldsColWidths(false, false, 750, need), QList<int>({30, 200, 130, 172, 0, 210}));
+    EXPECT_EQ(FieldsColWidths(false, false, 600, need), QList<int>({30, 200, 130, 160, 0, 210}));
     EXPECT_EQ(FieldsHeaders(true), QStringList({"Col", "Names and Types", "", "", "", ""}));
 
     struct Title {

@@ -2,13 +2,17 @@
 // database window, and both are saved as screenshots of the whole screen in the build folder. The
 // window system's view is read back with xprop and xwininfo: prompts are transients of their
 // window, titles are the windows' own, and the minimised host stays off the screen.
+#include "DbWindowFixture.h"
+#include "Graphics.h"
 #include "KMessg.h"
 #include "KvdApp.h"
+#include "KvdIdx.h"
 #include "KvdMain.h"
 #include "KvdOView.h"
 #include "KvdProgram.h"
 #include "StdSQLite3.h"
 #include "StdTools.h"
+#include "StyleRegistry.h"
 #include "SynEdit.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +21,14 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
+#include <QAbstractItemView>
+#include <QHeaderView>
 #include <QListWidget>
+#include <QPaintEngine>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTextItem>
 #include <QPushButton>
 #include <QPixmap>
 #include <QProcess>
@@ -63,6 +74,163 @@ void shoot(QWidget* Window, const QString& Name)
     ASSERT_TRUE(inShot.intersects(shot.rect())) << Name << " lies off the screen";
     EXPECT_GT(coloursIn(QImage(file), inShot), 1) << Name << ": the window's rectangle is one flat colour";
 }
+
+// ---- every text a window draws, read through a paint engine that only records
+struct TDrawnText {
+    QString Text;
+    QRect Box;      // in the window
+    QRect Own;      // the painting widget's visible rect (the system clip)
+    QRegion Clip;   // the painter's own clip, empty when none
+    QColor Pen;
+};
+
+class TTextEngine : public QPaintEngine {
+public:
+    TTextEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    QList<TDrawnText> Texts;
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState&) override {}
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawPath(const QPainterPath&) override {}
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+    void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
+    void drawTextItem(const QPointF& p, const QTextItem& t) override
+    {
+        QPainter* pa = painter();
+        const QTransform x = pa->deviceTransform();
+        const QRectF box(p.x(), p.y() - t.ascent(), t.width(), t.ascent() + t.descent());
+        Texts.append({t.text(), x.mapRect(box).toAlignedRect(), systemClip().boundingRect(),
+                      pa->hasClipping() ? x.map(pa->clipRegion()) : QRegion(), pa->pen().color()});
+    }
+    Type type() const override { return QPaintEngine::User; }
+};
+
+class TTextRecorder : public QPaintDevice {
+public:
+    explicit TTextRecorder(QSize Size) : fSize(Size) {}
+    ~TTextRecorder() override = default;
+    QPaintEngine* paintEngine() const override { return &fEngine; }
+    QList<TDrawnText>& Texts() { return fEngine.Texts; }
+
+protected:
+    int metric(PaintDeviceMetric m) const override
+    {
+        const QScreen* s = QGuiApplication::primaryScreen();
+        switch (m) {
+        case PdmWidth: return fSize.width();
+        case PdmHeight: return fSize.height();
+        case PdmWidthMM: return fSize.width() * 254 / 960;
+        case PdmHeightMM: return fSize.height() * 254 / 960;
+        case PdmDpiX: return int(s->logicalDotsPerInchX());
+        case PdmDpiY: return int(s->logicalDotsPerInchY());
+        case PdmPhysicalDpiX: return int(s->physicalDotsPerInchX());
+        case PdmPhysicalDpiY: return int(s->physicalDotsPerInchY());
+        case PdmDepth: return 32;
+        case PdmNumColors: return INT_MAX;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+        }
+        return 0;
+    }
+
+private:
+    mutable TTextEngine fEngine;
+    QSize fSize;
+};
+
+// The background under a text of colour Pen in Box: the commonest colour there (near shades counted
+// together) among the pixels that are not the text itself; Pen when the text is all there is.
+QColor backgroundOf(const QImage& Image, const QRect& Box, const QColor& Pen)
+{
+    struct Bucket { int n = 0; qint64 r = 0, g = 0, b = 0; };
+    QHash<int, Bucket> buckets;
+    const QRect r = Box.intersected(Image.rect());
+    int all = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            ++all;
+            const QColor c(Image.pixel(x, y));
+            if (ContrastRatio(c, Pen) < 1.25) continue;
+            Bucket& k = buckets[(c.red() >> 4) << 8 | (c.green() >> 4) << 4 | (c.blue() >> 4)];
+            ++k.n;
+            k.r += c.red();
+            k.g += c.green();
+            k.b += c.blue();
+        }
+    const Bucket* best = nullptr;
+    int others = 0;
+    for (const Bucket& k : buckets) {
+        others += k.n;
+        if (!best || k.n > best->n) best = &k;
+    }
+    if (!best || others * 10 < all) return Pen;
+    return QColor(int(best->r / best->n), int(best->g / best->n), int(best->b / best->n));
+}
+
+QRect inWindow(QWidget* W, QWidget* Window) { return QRect(W->mapTo(Window, QPoint(0, 0)), W->size()); }
+
+// What is wrong with the texts Window draws now within Area (window coordinates; all when empty): a
+// text cut by its widget or cell, an elided one, and with Contrast one below 4.5:1 on its background.
+// Scrolling views cut their rows and columns at their edges, not within a cell. Disabled controls,
+// and the SQL editors (their text scrolls), are left out.
+QStringList textFaults(QWidget* Window, bool Contrast, const QRect& Area = QRect(), bool Cells = false)
+{
+    QCoreApplication::processEvents();
+    QList<QRect> skip, views, cells;
+    for (QWidget* d : Window->findChildren<QWidget*>()) {
+        if (!d->isVisible()) continue;
+        if (!d->isEnabled() || qobject_cast<TSynEdit*>(d)) skip << inWindow(d, Window);
+        else if (auto* v = qobject_cast<QAbstractItemView*>(d)) {
+            views << inWindow(v->viewport(), Window);
+            if (!qobject_cast<QHeaderView*>(d)) cells << inWindow(v->viewport(), Window);
+        } else if (auto* a = qobject_cast<QScrollArea*>(d)) views << inWindow(a->viewport(), Window);
+    }
+    auto within = [](const QList<QRect>& l, const QPoint& p) {
+        return std::any_of(l.cbegin(), l.cend(), [&](const QRect& r) { return r.contains(p); });
+    };
+    TTextRecorder rec(Window->size());
+    Window->render(&rec, QPoint(), QRegion(), QWidget::DrawChildren);
+    const QImage shot = Contrast ? Window->grab().toImage() : QImage();
+    QStringList faults;
+    for (const TDrawnText& t : rec.Texts()) {
+        const QPoint c = t.Box.center();
+        if (t.Text.trimmed().isEmpty() || (!Area.isEmpty() && !Area.contains(c))) continue;
+        if (std::any_of(skip.cbegin(), skip.cend(), [&](const QRect& r) { return r.contains(c); })) continue;
+        const QRect inner = t.Box.adjusted(1, 1, -1, -1);
+        const bool inView = std::any_of(views.cbegin(), views.cend(), [&](const QRect& r) { return r.contains(t.Own); });
+        const QString at = u'"' + t.Text + QStringLiteral("\" at ") + QString::number(t.Box.x()) + u',' +
+                           QString::number(t.Box.y());
+        const bool dataCell = !Cells && within(cells, c);   // a data grid's values may be wider than their column
+        if (dataCell) {
+        } else if (t.Text.contains(QChar(0x2026))) faults << at + QStringLiteral(" is elided");
+        else if (!t.Clip.isEmpty() && !QRegion(inner).subtracted(t.Clip).isEmpty())
+            faults << at + QStringLiteral(" is cut by its cell");
+        else if (!inView && !t.Own.contains(inner))
+            faults << at + QStringLiteral(" is cut by its widget");
+        // a text that a scrolling view cuts at its edge is read once scrolled in, not at the edge
+        const bool atViewEdge = inView && std::none_of(views.cbegin(), views.cend(),
+                                                       [&](const QRect& r) { return r.contains(t.Box); });
+        if (Contrast && !atViewEdge) {
+            const QColor back = backgroundOf(shot, t.Box, t.Pen);
+            const double ratio = ContrastRatio(t.Pen, back);
+            if (ratio < 4.5)
+                faults << at + QStringLiteral(" reads %1:1 (%2 on %3)").arg(ratio, 0, 'f', 2).arg(t.Pen.name(), back.name());
+        }
+    }
+    return faults;
+}
+
+// Moves and sizes a window, and waits until the window system has done it.
+void place(QWidget* W, const QRect& R)
+{
+    W->setGeometry(R);
+    QTRY_COMPARE_WITH_TIMEOUT(W->size(), R.size(), 5000);
+    QCoreApplication::processEvents();
+}
+
+// The window as a window manager maximises it: the screen's available area.
+void maximise(QWidget* W) { place(W, W->screen()->availableGeometry()); }
 
 // The output of an X utility (xprop, xwininfo) run on Window's native window.
 QString xQuery(const QString& Tool, QWidget* Window, const QStringList& More = {})
@@ -202,4 +370,103 @@ TEST(Xvfb, StartupAndDatabaseWindowScreenshots)
     o->Close();
     QTRY_VERIFY_WITH_TIMEOUT(frmKvdOview.isNull() && w.isNull(), 10000);
     delete host.data();
+}
+
+// Track's Table Structure page at the window's default size and maximised: every caption, label
+// and cell text whole.
+TEST(Xvfb, TrackTableStructure)
+{
+    auto db = DbWindow::Chinook("xvfb_track", nullptr, "Track");
+    TfrmKvdMain* w = db->w.get();
+    QTest::mouseClick(w->PageControl1->tabBar(), Qt::LeftButton, {},
+                      w->PageControl1->tabBar()->tabRect(w->PageControl1->indexOf(w->tsTable)).center());
+    ASSERT_EQ(w->PageControl1->currentWidget(), w->tsTable);
+    ASSERT_EQ(w->lblTableName->text(), "Track");
+    // an index row chosen: the edit and remove commands name it
+    w->sgIndicesView->setCurrentIndex(w->sgIndicesView->model()->index(1, 1));
+    ASSERT_TRUE(w->btnTableIndRemove->text().startsWith("Remove index \"")) << w->btnTableIndRemove->text();
+    shoot(w, "table-structure-track.png");
+    const QRect page = inWindow(w->tsTable, w);
+    EXPECT_EQ(textFaults(w, false, page, true), QStringList());
+    for (QPushButton* b : {w->btnTableIndAlter, w->btnTableIndRemove}) {
+        EXPECT_TRUE(b->isVisible() && b->width() > 0) << b->objectName().toStdString();
+        EXPECT_TRUE(page.contains(inWindow(b, w))) << b->objectName().toStdString();
+    }
+    auto columnsWidth = [w] {
+        int sum = 0;
+        for (int c = 0; c < w->sgFields->ColCount(); ++c) sum += w->sgFields->ColWidths(c);
+        return sum;
+    };
+    const int before = columnsWidth();
+    maximise(w);
+    shoot(w, "table-structure-track-maximised.png");
+    EXPECT_EQ(textFaults(w, false, inWindow(w->tsTable, w), true), QStringList());
+    // the columns fill the wider grid
+    EXPECT_GE(columnsWidth(), before);
+    EXPECT_GE(columnsWidth(), w->sgFieldsView->viewport()->width() - w->sgFieldsView->verticalScrollBar()->width());
+}
+
+// Every label, button, tab and grid header of the database window and the index dialog, in each
+// style, at the default size and maximised: whole, and at least 4.5:1 on its background.
+TEST(Xvfb, TextsReadInEveryStyle)
+{
+    StyleRegistry& styles = StyleRegistry::Instance();
+    styles.RegisterStyleSet(ssSkinpeek);
+    const QStringList names = styles.StyleNames();
+    ASSERT_EQ(names.size(), 41);
+    const QString start = styles.ActiveStyleName();
+    auto db = DbWindow::Chinook("xvfb_styles", nullptr, "Track");
+    TfrmKvdMain* w = db->w.get();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w, 10000));
+    const QRect normal = w->geometry();
+
+    // the window's pages in turn, with the right pages beside them
+    auto walk = [](QWidget* Window, const QString& Style, const std::function<int()>& Pages,
+                   const std::function<void(int)>& ShowPage, const QRect& Normal) {
+        QStringList faults;
+        for (const bool max : {false, true}) {
+            if (max) maximise(Window);
+            else place(Window, Normal);
+            for (int p = 0; p < Pages(); ++p) {
+                ShowPage(p);
+                for (const QString& f : textFaults(Window, !max))
+                    faults << Style + (max ? " maximised, page " : ", page ") + QString::number(p) + ": " + f;
+            }
+        }
+        return faults;
+    };
+    QStringList faults;
+    for (const QString& name : names) {
+        ASSERT_TRUE(styles.TrySetStyle(name)) << name.toStdString();
+        faults << walk(w, name, [w] { return w->PageControl1->count(); },
+                       [w](int p) {
+                           w->PageControl1->setCurrentIndex(p);
+                           w->pgcQRight->setCurrentIndex(p % w->pgcQRight->count());
+                       },
+                       normal);
+    }
+    place(w, normal);
+
+    // the index dialog on one of Track's indexes
+    TIndexLayout idx;
+    ASSERT_TRUE(TfrmKvdIdx::parseIndex("CREATE INDEX [IFK_TrackAlbumId] ON [Track] ([AlbumId])", idx));
+    TStringList cols;
+    for (const char* c : {"TrackId", "Name", "AlbumId", "MediaTypeId", "GenreId", "Composer", "Milliseconds", "Bytes",
+                          "UnitPrice"})
+        cols.Add(QString::fromLatin1(c));
+    TfrmKvdIdx dialog;
+    bool walked = false;
+    onVisible<TfrmKvdIdx>([&](TfrmKvdIdx* d) {
+        const QRect dnormal = d->geometry();
+        for (const QString& name : names) {
+            if (!styles.TrySetStyle(name)) continue;
+            faults << walk(d, "index dialog, " + name, [] { return 1; }, [](int) {}, dnormal);
+        }
+        walked = true;
+        d->btnCancel->click();
+    });
+    EXPECT_FALSE(dialog.editIndex(idx, cols));
+    EXPECT_TRUE(walked);
+    styles.TrySetStyle(start);
+    EXPECT_EQ(faults.size(), 0) << faults.mid(0, 60).join('\n').toStdString();
 }

@@ -51,8 +51,9 @@ TfrmKvdMain::~TfrmKvdMain()
 {
     gWindows.removeAll(this);
     FormDestroy();
-    // The grid is a member and goes before the child views.
-    sgResultsView->SetGrid(nullptr);
+    // The grids are members and go before the child views, which may still ask them while hidden.
+    for (TStringGridView* v : {sgResultsView, sgFieldsView, sgIndicesView, sgEditorView, sgAnalView})
+        if (v) v->SetGrid(nullptr);
 }
 
 QString TfrmKvdMain::FileIDOf(const QString& FileName)
@@ -108,7 +109,8 @@ void TfrmKvdMain::FormCreate()
 
 void TfrmKvdMain::FormClose()
 {
-    // closing only hides: the connection stays open
+    // closing only hides: the connection stays open; a running analyzer ends
+    fAnalyzerStop = true;
 }
 
 void TfrmKvdMain::Init(const QString& DBFile, const QString& DBTable)
@@ -124,6 +126,8 @@ void TfrmKvdMain::Init(const QString& DBFile, const QString& DBTable)
         QCoreApplication::processEvents();
     }
     fLastTable = DBTable.trimmed();
+    BuildRecentFilesMenu();
+    BuildPragmaPage();
     BuildCopyAsCodeMenus();
     OpenDB();
 }
@@ -236,9 +240,12 @@ bool TfrmKvdMain::OpenDB()
     TStringList h;
     LoadDataSet(h, QStringLiteral("HIST_") + fFileID);
     memHist->SetLines(h);
+    BuildRecentFilesMenu();
+    BuildRecentExtensionsMenu();
     // 13
     dba.Clear();
     LoadDataSet(dba, QStringLiteral("DBA_") + fFileID);
+    LoadAnalysis();
     // 14
     for (QSpinBox* se : {seCfgMemScaleDB, seCfgMemScaleSchema})
         se->setValue(GetListInt(cfg, QStringLiteral("dbs_") + se->objectName(), se->value(), se->minimum(),
@@ -249,7 +256,7 @@ bool TfrmKvdMain::OpenDB()
 void TfrmKvdMain::clearFileViews()
 {
     ClearGrid(*sgResults, true, false);
-    keepResultFacts({}, {});
+    keepResultFacts(nullptr);
     fLastSuccQry.clear();
     fSelectedEnumerationLost = true;
     mnuResultsMakeView1->setEnabled(false);
@@ -290,6 +297,7 @@ void TfrmKvdMain::setVisible(bool visible)
 {
     if (visible && fFreePending) return;
     TKForm::setVisible(visible);
+    if (visible) DrawStats();
 }
 
 void TfrmKvdMain::resizeEvent(QResizeEvent* e)
@@ -310,8 +318,15 @@ void TfrmKvdMain::FormResize()
 
 void TfrmKvdMain::pnlHeaderResize()
 {
+    // the widths the run buttons' caption lines need
+    auto need = [](const QPushButton* b) {
+        int w = 0;
+        for (const QString& l : b->text().split(u'\n')) w = std::max(w, b->fontMetrics().horizontalAdvance(l));
+        return w + 12;
+    };
     const TMainResize r = MainResizeLayout(width(), height(), pnlDBTables->width(), pgcQRight->width(),
-                                           pnlHeader->height());
+                                           pnlHeader->height(), need(btnQry),
+                                           std::max(need(btnQrySelected), need(btnQryToFile)));
     placeToolRow(r.S, r.Q);
     pnlDBTables->setFixedWidth(r.W);
 }

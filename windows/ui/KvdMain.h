@@ -3,6 +3,8 @@
 #include "KvdEditTrack.h"
 #include "KvdMainLayout.h"
 #include "KvdMenuSpecs.h"
+#include "KvdPragmaRules.h"
+#include "KvdStatsDraw.h"
 #include "KvdQueryHistory.h"
 #include "KvdResultsCells.h"
 #include "KvdResultsCopy.h"
@@ -13,12 +15,14 @@
 #include "TStringGrid.h"
 #include "TStringList.h"
 
+#include <QImage>
 #include <QPointer>
 #include <QString>
 #include <functional>
 #include <memory>
 
 class QComboBox;
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QPainter;
@@ -433,6 +437,8 @@ public:
     TMenuItem* mnuResultsFindClear1 = nullptr;
     // Hides or shows the data rows by the filter text and builds its SQL condition.
     void ApplyResultsFilter();
+    // ApplyResultsFilter's run itself, never deferred.
+    void runResultsFilter();
     void DeferredFilter();
     void btnFilterShowHideClick();
     void edtFilterSpecChange();
@@ -600,6 +606,125 @@ public:
     // A new table from the table designer; a sender's Tag above 0 starts it from the selected table.
     void mnuCreateTableFromDesigner1Click(QObject* Sender);
 
+    // ---- attached databases and extensions (KvdMainAttach.cpp) ----
+    // The attach commands (the sender's Tag mod 10: 0 a file, 1 in-memory, 2 temporary); a listed
+    // file attached by the sending item's hint; the generated menus; extensions loaded from a file
+    // dialog or an item's hint (Tag > 0 shows the SQL only).
+    void btnSQLAttachClick(QObject* Sender);
+    void puDBFilesAttachFile1Click(QObject* Sender);
+    void BuildAttachedMenu();
+    void BuildRecentFilesMenu();
+    void BuildRecentExtensionsMenu();
+    void mmnuDatabaseExtensionLoad1Click(QObject* Sender);
+    void mmnuDatabaseExtensionItemClick(QObject* Sender);
+    void puDBFilesOpenFolder1Click(QObject* Sender);
+    const TStringList& AttachedFiles() const { return fFiles; }
+    const TStringList& Extensions() const { return fExts; }
+    TMenuItem* mmnuDatabaseReopen1 = nullptr;
+    TMenuItem* mmnuDatabaseAttached1 = nullptr;
+    TMenuItem* mmnuDatabaseExtensionRecent1 = nullptr;
+
+    // ---- Analysis page (KvdMainAnalysis.cpp) ----
+    // Runs the analyzer and loads its report; the page's section list, grid, help and space list.
+    void btnAnalReanalyzeClick();
+    void LoadAnalysis();
+    bool GetAnalysisSection(int Section, TStringList& List);
+    void ShowAnalysisSection(const QString& Title, const QString& Name);
+    void ShowAnalysisCellHelp(const QString& Item);
+    void LoadSpaceUsedStats();
+    bool ImportAnalysisTable();
+    void lbAnalSectsClick();
+    void lbAnalStatsClick();
+    void sgAnalSelectCell(int ACol, int ARow);
+    // ANALYZE (Tag 0) or REINDEX (Tag 1) over all attached databases.
+    void btnAnalyzeClick(QObject* Sender);
+    const TStringList& AnalysisReport() const { return dba; }
+    QPushButton* btnAnalReanalyze = nullptr;
+    class QListWidget* lbAnalSects = nullptr;
+    class QListWidget* lbAnalStats = nullptr;
+    TStringGrid* sgAnal = nullptr;
+    TStringGridView* sgAnalView = nullptr;
+    QLabel* lblAnalDataHeader = nullptr;
+    QLabel* lblAnalHelp = nullptr;
+    TMenuItem* mmnuDatabaseAnalyze1 = nullptr;
+    TMenuItem* mmnuDatabaseReIndex1 = nullptr;
+    // The analyzer's limits (tests lower them) and the chart scale of the space list.
+    int AnalyzerStartMs = 10000, AnalyzerFinishMs = 150000;
+    qint64 SpaceScale() const { return fSpaceScale; }
+    bool AnalyzerRunning() const { return fAnalyzerRunning; }
+
+    // ---- documentation links, script exports and memory release (KvdMainDocs.cpp) ----
+    void mmnuDatabaseFileExport1Click();
+    void mmnuTableExport1Click();
+    void mnuDatabaseFreeMem1Click();
+    QPushButton* btnDocsLangRef = nullptr;
+    QPushButton* btnDocsOnlineDocs = nullptr;
+    QPushButton* btnDocsCoreFuncs = nullptr;
+    QPushButton* btnDocsDateTime = nullptr;
+    QPushButton* btnDocsAggrFuncs = nullptr;
+    QPushButton* btnDocsSQLiteWeb = nullptr;
+    QPushButton* btnDocsW3SchoolsSQL = nullptr;
+    QPushButton* btnDocsLodcWeb = nullptr;
+    QPushButton* btnDocsBugReport = nullptr;
+    QPushButton* btnDocsAbout = nullptr;
+    TMenuItem* mmnuDatabaseFileExport1 = nullptr;
+    TMenuItem* mnuTableExport1 = nullptr;
+    TMenuItem* mnuDatabaseFreeMem1 = nullptr;
+    // The export's notice while it shows.
+    QPointer<TKMessg> ExportNotice() const { return fExportNotice; }
+
+    // ---- Stats tab (KvdMainStats.cpp) ----
+    // Draws the statistics picture again; the range boxes' handler.
+    void DrawStats();
+    void seCfgMemScaleDBChange(QObject* Sender);
+    QLabel* imgStats = nullptr;
+    // The last drawing, its items and how many drawings so far.
+    const QImage& StatsImage() const { return fStatsImage; }
+    const TStatsPicture& StatsPicture() const { return fStatsPicture; }
+    int StatsDrawn() const { return fStatsDrawn; }
+    const TStringList& CfgList() const { return cfg; }
+
+    // ---- Pragma page (KvdMainPragma.cpp) ----
+    // The controls of one value row.
+    struct TPragmaRowControls {
+        TPanel* xPanel = nullptr;
+        QFrame* xShape = nullptr;
+        QLabel* xLblName = nullptr;
+        QLabel* xLblUnits = nullptr;
+        QComboBox* xCbVal = nullptr;
+        QPushButton* xBtnSetSQL = nullptr;
+        QPushButton* xBtnUpdate = nullptr;
+        QPushButton* xBtnDocs = nullptr;
+    };
+    // Builds the value rows and side buttons once; reads every value row's value.
+    void BuildPragmaPage();
+    // The page's geometry from the texts' widths in the current style.
+    void layoutPragmaPage();
+    void ReadPragmaValues();
+    // The statement that sets value row Index into the editor, its value selected.
+    void ShowPragmaSQL(int Index);
+    void btnCfgPragmaRefreshAllClick();
+    void btnCfgPragmaUpdateAllClick();
+    void btnCfgPragmaUpdateClick(QObject* Sender);
+    void btnCfgPragmaUpdateSQLClick(QObject* Sender);
+    void btnCfgPragmaSideActionClick(QObject* Sender);
+    void cbCfgPragmaValSelectChange(QObject* Sender);
+    void shCfgPragmaSetMouseEnter(QObject* Sender);
+    void pnlPragmaQryVarsMouseEnter();
+    // Opens the sending control's hint (the documentation buttons).
+    void btnDocsLangRefClick(QObject* Sender);
+    const TPragmaSetList& PragmaRows() const { return prg; }
+    const QList<TPragmaRowControls>& PragmaControls() const { return prgCtl; }
+    int PageSize() const { return fPageSize; }
+    int CacheSize() const { return fCacheSize; }
+    TPanel* pnlPragmaQryVars = nullptr;
+    TPanel* pnlPragmaQryBtns = nullptr;
+    QLabel* lblCfgPragmaHeading = nullptr;
+    QPushButton* btnCfgPragmaRefreshAll = nullptr;
+    QPushButton* btnCfgPragmaUpdateAll = nullptr;
+    QList<QPushButton*> PragmaSideButtons;
+    QList<QPushButton*> PragmaSideHelpButtons;
+
     // ---- whole-file operations and new databases (KvdMainFiles.cpp) ----
     // A database window other than Except holds File, as its file or attached to it.
     static bool FileOpenInWindow(const QString& File, const TfrmKvdMain* Except = nullptr);
@@ -669,10 +794,7 @@ private:
     void showSQLText(const TSQLShown& S, bool Focus);
     // Seams of the pages and commands that arrive later; each does its part when it is built.
     void ShowDesignerSQL();
-    void DrawStats();
     void closeResultsFilter();
-    void ReadPragmaValues();
-    void BuildAttachedMenu();
     void updateLanguageSupport();
     // The shared completion lists get this window's words again (the ones its last schema
     // refresh gave), unless they hold them already.
@@ -759,14 +881,15 @@ private:
     void buildColPopUp();
 
     // ---- state: results menu ----
-    // The fill's result size and column origins, kept with the grid.
-    int fResultCols = 0, fResultRows = 0;
-    QList<TColumnOrigin> fResultOrigins;
+    // What the fill knew of the result, kept with the grid (origins, keys, column and row order).
+    TResultFacts fResultFacts;
     bool fResultLineNos = false;   // the shown rows carry the "No" column
     // The shown rows again with the "No" column added or taken away, nothing run.
     void redrawResultLineNos(bool On);
     void buildResultsMenu();
-    void keepResultFacts(const QList<QStringList>& Cells, QList<TColumnOrigin> Origins);
+    void keepResultFacts(TQueryRows* Rows);
+    // The grid moved a column or sorted its rows: the facts follow, a filter on is run again.
+    void resultsColumnMoved(int From, int To);
     TStringList resultLines() const;
     bool saveResultsFile(const QString& Text, const QString& Exts, const QString& Names, const QString& DefExt,
                          bool Bom);
@@ -795,6 +918,8 @@ private:
     TEditorTrack fEditTrack;
     // The table whose rows the grid shows; empty while none.
     TEditTableRef fEditShown;
+    // The rows of the last load, whose lists the next load writes over.
+    QList<QStringList> fEditRoom;
     // Loads asked for so far (a handler that may have loaded already does not load again).
     int fEditLoads = 0;
     // The script pane's height as set (at first, or by its splitter); a resize gives it back.
@@ -842,6 +967,25 @@ private:
     bool fQuickHelpAvail = false;
     int fLastHelpIdx = -1;
     int fPageSize = 1024, fCacheSize = 1;
+    void buildPragmaFrame();
+    void buildAnalysisPage();
+    void buildDocsLinks(class QGridLayout* G, int Row);
+    void buildExportCommands();
+    void exportScript(bool Table);
+    QPointer<TKMessg> fExportNotice;
+    TStringGrid fAnalGrid{3, 2, 0, 1};
+    qint64 fSpaceScale = 0;
+    bool fAnalyzerRunning = false;
+    bool fAnalyzerStop = false;
+    void buildAttachCommands();
+    void showLoadExtensionSQL(const QString& File);
+    void loadExtension(const QString& File, bool Remember);
+    void buildStatsTab();
+    QImage fStatsImage;
+    TStatsPicture fStatsPicture;
+    int fStatsDrawn = 0;
+    TPragmaSetList prg;
+    QList<TPragmaRowControls> prgCtl;
     bool fWasFiltered = false;
     QString fFind;
     int fOldGridRow = 1;

@@ -36,7 +36,7 @@ void TfrmKvdMain::runCellAct(int Act, const QString& NewValue, const QString& Do
         SetStatus(QStringLiteral("Error: ") + err);
         return;
     }
-    if (!Done.isEmpty()) SetStatus(Done);
+    SetStatus(Done);
     RunQueryToResults(fLastSuccQry, true);
 }
 
@@ -57,7 +57,7 @@ void TfrmKvdMain::mnuFuncLineEdit1Click(QObject* Sender)
         if (show)
             ShowSQL(RowInsertSQL(row, true), true);
         else if (!RowInsertSQL(row, false).isEmpty())
-            runCellAct(int(TCellAct::Duplicate), QString(), QString());
+            runCellAct(int(TCellAct::Duplicate), QString(), QStringLiteral("Success: Row duplicated."));
         break;
     case 2: {
         if (show) {
@@ -70,7 +70,7 @@ void TfrmKvdMain::mnuFuncLineEdit1Click(QObject* Sender)
                       QStringLiteral("Permanently remove Row with key values \"") + W + QStringLiteral("\" now?"), 30,
                       QStringLiteral("Yes"), QStringLiteral("No")))
             break;
-        runCellAct(int(TCellAct::Remove), QString(), QString());
+        runCellAct(int(TCellAct::Remove), QString(), QStringLiteral("Success: Row removed."));
         break;
     }
     default:

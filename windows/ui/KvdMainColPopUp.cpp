@@ -46,6 +46,7 @@ void TfrmKvdMain::buildColPopUp()
     pnlColPopUp->setAutoFillBackground(true);
     QPalette pal = pnlColPopUp->palette();
     pal.setColor(QPalette::Window, Qt::white);
+    pal.setColor(QPalette::WindowText, Qt::black);
     pnlColPopUp->setPalette(pal);
     pnlColPopUp->setMouseTracking(true);
     auto* watcher = new TMoveWatcher(this, [this] { Label19MouseMove(); });

@@ -4,12 +4,20 @@
 
 #include "CodeExport.h"
 #include "KvdAbout.h"
+#include "KvdFileOps.h"
+#include "KvdKeyTable.h"
+#include "KMessg.h"
 #include "KvdSQLDocIndex.h"
 #include "StdTools.h"
 #include "SynEdit.h"
 #include "TMenuItem.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QPointer>
+#include <QSaveFile>
+#include <QScreen>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -37,8 +45,9 @@ void TfrmKvdMain::buildDocsPage()
     btnDocsSQLItem->setObjectName(QStringLiteral("btnDocsSQLItem"));
     btnDocsSQLItem->setToolTip(QStringLiteral("Go to the Online-documentation for the selected SQL element"));
     g->addWidget(btnDocsSQLItem, 2, 2);
+    buildDocsLinks(g, 3);
     g->setColumnStretch(1, 1);
-    g->setRowStretch(3, 1);
+    g->setRowStretch(7, 1);
     connect(btnDocsSearch, &QPushButton::clicked, this, [this] { btnDocsSearchClick(); });
     connect(btnDocsSQLItem, &QPushButton::clicked, this, [this] { btnDocsSQLItemClick(); });
 }
@@ -107,5 +116,174 @@ void TfrmKvdMain::BuildCopyAsCodeMenus()
         kvdmain::line(m);
         m->Add(NewMenuItem(m, QStringLiteral("Codify Settings..."), 0, [this](QObject*) { mnuQryCopyCodeEditClick(); },
                            QString(), false, 69));
+    }
+}
+
+// ---- link buttons, script exports and memory release ----
+
+namespace {
+// A file named by Target is an open database of some window, or one of its -wal, -shm, -journal.
+bool exportTargetHeld(const QString& Target)
+{
+    if (TfrmKvdMain::FileOpenInWindow(Target)) return true;
+    for (const QString& s : DBSidecarNames(QString())) {
+        if (!Target.endsWith(s)) continue;
+        const QString base = Target.chopped(s.size());
+        if (DBSidecarNames(base).contains(Target) && TfrmKvdMain::FileOpenInWindow(base)) return true;
+    }
+    return false;
+}
+
+// The notice moved left by 80 % of its width and up by 120 % of its height, kept on its screen.
+void placeExportNotice(QWidget* Notice)
+{
+    if (!Notice) return;
+    QPoint p = Notice->pos() - QPoint(int(Notice->width() * 0.8), int(Notice->height() * 1.2));
+    if (const QScreen* s = Notice->screen()) {
+        const QRect a = s->availableGeometry();
+        p.setX(std::max(p.x(), a.left()));
+        p.setY(std::max(p.y(), a.top()));
+    }
+    Notice->move(p);
+}
+}  // namespace
+
+void TfrmKvdMain::buildDocsLinks(QGridLayout* G, int Row)
+{
+    const THelpLinks links = HelpLinks();
+    struct Link {
+        QPushButton*& Button;
+        const char* Name;
+        QString Caption, Address;
+    };
+    const Link rows[] = {
+        {btnDocsLangRef, "btnDocsLangRef", QStringLiteral(" SQL as Understood by SQLite"), links.SQLLanguage},
+        {btnDocsOnlineDocs, "btnDocsOnlineDocs", QStringLiteral(" on-line Documentation"), links.OnlineDocs},
+        {btnDocsCoreFuncs, "btnDocsCoreFuncs", QStringLiteral("SQL Core Functions"), links.CoreFuncs},
+        {btnDocsDateTime, "btnDocsDateTime", QStringLiteral("SQL Date and Time Functions"), links.DateFuncs},
+        {btnDocsAggrFuncs, "btnDocsAggrFuncs", QStringLiteral("SQL Aggregate Functions"), links.AggrFuncs},
+        {btnDocsSQLiteWeb, "btnDocsSQLiteWeb", LinkCaption(links.SQLiteHome), links.SQLiteHome},
+        {btnDocsW3SchoolsSQL, "btnDocsW3SchoolsSQL", QStringLiteral("SQL Tutorial"), links.Tutorial},
+        {btnDocsLodcWeb, "btnDocsLodcWeb", QStringLiteral("www"), links.MakerWeb},
+        {btnDocsBugReport, "btnDocsBugReport", QStringLiteral("  Bug Report / Suggestions"), links.BugReport},
+    };
+    int i = 0;
+    for (const Link& l : rows) {
+        l.Button = new QPushButton(l.Caption.isEmpty() ? QStringLiteral("SQLite") : l.Caption, tsDocs);
+        l.Button->setObjectName(QString::fromLatin1(l.Name));
+        l.Button->setToolTip(l.Address);
+        l.Button->setEnabled(!l.Address.trimmed().isEmpty());
+        connect(l.Button, &QPushButton::clicked, this, [this, b = l.Button] { btnDocsLangRefClick(b); });
+        G->addWidget(l.Button, Row + i / 3, i % 3);
+        ++i;
+    }
+    btnDocsAbout = new QPushButton(QStringLiteral("  About Lodestaff"), tsDocs);
+    btnDocsAbout->setObjectName(QStringLiteral("btnDocsAbout"));
+    btnDocsAbout->setEnabled(false);
+    G->addWidget(btnDocsAbout, Row + (i + 2) / 3, 0);
+}
+
+void TfrmKvdMain::buildExportCommands()
+{
+    auto bind = [](TMenuItem* Item, TNotifyEvent OnClick) {
+        if (!Item) return;
+        Item->SetOnClick(std::move(OnClick));
+        Item->setEnabled(true);
+    };
+    mmnuDatabaseFileExport1 = kvdmain::childByCaption(mmnuDatabase, QStringLiteral("Export Database to Script..."));
+    mnuDatabaseFreeMem1 = kvdmain::childByCaption(mmnuDatabase, QStringLiteral("Release non-essential Memory"));
+    mnuTableExport1 = kvdmain::childByCaption(puTable, QStringLiteral("Export Table to Script..."));
+    bind(mmnuDatabaseFileExport1, [this](QObject*) { mmnuDatabaseFileExport1Click(); });
+    bind(mnuDatabaseFreeMem1, [this](QObject*) { mnuDatabaseFreeMem1Click(); });
+    bind(mnuTableExport1, [this](QObject*) { mmnuTableExport1Click(); });
+}
+
+void TfrmKvdMain::mmnuDatabaseFileExport1Click()
+{
+    exportScript(false);
+}
+
+void TfrmKvdMain::mmnuTableExport1Click()
+{
+    exportScript(true);
+}
+
+void TfrmKvdMain::exportScript(bool Table)
+{
+    if (!sql || !sql->IsOpen() || (Table && curTable.isEmpty())) return;
+    // 1
+    const QString file = BrowseForFile(QString(), QStringLiteral("*.txt;*.sql;"), QStringLiteral("Text Files"),
+                                       QStringLiteral("sql"), false, true, false);
+    if (file.isEmpty() || (QFileInfo::exists(file) && !kvdmain::askYesNo(QStringLiteral("Save to File..."),
+                                                                       QStringLiteral("The file already exists, Overwrite it?"), 30))) {
+        SetStatus(QStringLiteral("Export aborted by User..."));
+        return;
+    }
+    if (exportTargetHeld(file)) {
+        SetStatus(QStringLiteral("Export failed: The target file belongs to an open database"));
+        return;
+    }
+    // the file is replaced only by a complete script
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly)) {
+        const QString msg = out.errorString();
+        ShowNotice(QStringLiteral("File Create Error"),
+                   (Table ? QStringLiteral("Could create file \"") : QStringLiteral("Could not Save to \"")) + file +
+                       QStringLiteral("\":\r") + msg,
+                   9, true);
+        SetStatus(QStringLiteral("File creation failed: ") + msg);
+        return;
+    }
+    // 2
+    QPointer<TKMessg> notice = ShowNotice(Table ? QStringLiteral("Exporting Table") : QStringLiteral("Exporting Database"),
+                                          QStringLiteral("This may take some time, Please wait..."), 0, false);
+    placeExportNotice(notice);
+    fExportNotice = notice;
+    QCoreApplication::processEvents();
+    // 3
+    fShowProgress = true;
+    bool ok = false;
+    QString err;
+    {
+        TPromptWait wait;
+        const bool own = curSchema.isEmpty() || curSchema.compare(QLatin1String("main"), Qt::CaseInsensitive) == 0;
+        if (!Table) {
+            ok = sql->ExportDBScript(out, 16384, true);
+            err = sql->LastError();
+        } else if (own) {
+            ok = sql->ExportTableScript(curTable, out, 16384, true);
+            err = sql->LastError();
+        } else {
+            // a table of an attached database is read from that file on a connection of its own
+            const QString f = KvdMenuSpecs::AttachedFile(*sql, curSchema);
+            TSQLite3Database src;
+            ok = !f.isEmpty() && src.Open(f, 0, true, true, false) && src.ExportTableScript(curTable, out, 16384, true);
+            err = f.isEmpty() ? QStringLiteral("No database file for schema ") + curSchema : src.LastError();
+        }
+    }
+    if (ok && !out.commit()) {
+        ok = false;
+        err = out.errorString();
+    }
+    if (ok)
+        SetStatus((Table ? QStringLiteral("Success exporting Table-Script to: ") : QStringLiteral("Success exporting Script to: ")) +
+                  file);
+    else
+        SetStatus(QStringLiteral("Export failed: ") + err);
+    // 4
+    if (notice) notice->closeDisplay();
+    fShowProgress = false;
+    EndQueryProgress();
+    DrawStats();
+}
+
+void TfrmKvdMain::mnuDatabaseFreeMem1Click()
+{
+    if (!sql || !sql->IsOpen()) return;
+    if (sql->ReleaseMem()) {
+        SetStatus(QStringLiteral("Success Releasing non-essential memory allocations."));
+        DrawStats();
+    } else {
+        SetStatus(QStringLiteral("Error releasing memory: ") + sql->LastError());
     }
 }

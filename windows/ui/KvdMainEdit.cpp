@@ -447,8 +447,8 @@ void TfrmKvdMain::loadEditor(bool Quiet)
     pnlEditor->hide();
     lblEditorLoading->show();
     fEditShown = {};
-    // the rows shown go back to the load, which writes the new ones over them
-    QList<QStringList> room = sgEditor->AllRows();
+    // the lists of the last load go back to it, which writes the new ones over them
+    QList<QStringList> room = std::move(fEditRoom);
     ClearGrid(*sgEditor, true, false);
     fShowProgress = false;
     EndQueryProgress();
@@ -469,7 +469,8 @@ void TfrmKvdMain::loadEditor(bool Quiet)
 
         sgEditor->BeginUpdate();
         sgEditor->SetColCount(std::max(2, int(fEditTrack.EditFields.size()) + 1));
-        sgEditor->ReplaceAllRows(std::move(r.Cells));
+        sgEditor->AssignRows(TGridRows(r.Cells));
+        fEditRoom = std::move(r.Cells);
         sgEditor->SetFixedCols(1);
         sgEditor->SetFixedRows(1);
         sgEditor->EndUpdate();
@@ -527,7 +528,7 @@ void TfrmKvdMain::btnEditorAddRecordClick()
     const int row = KvdEditTrack::AddEditRow(fEditTrack);
     if (row < 0) return;
     sgEditor->SetRowCount(row + 1);
-    sgEditor->SetRowCells(row, KvdEditTrack::EditRowCells(fEditTrack, row));
+    sgEditor->SetRowList(row, KvdEditTrack::EditRowCells(fEditTrack, row));
     sgEditorView->setCurrentIndex(sgEditorView->GridModel()->index(row - 1, 0));
     BuildEditScript();
 }
@@ -539,7 +540,7 @@ void TfrmKvdMain::removeEditorRow(int Row)
     sgEditor->MoveRow(Row, sgEditor->RowCount() - 1);
     const int n = fEditTrack.Count();
     sgEditor->SetRowCount(std::max(2, n + 1));
-    if (n == 0) sgEditor->SetRowCells(1, QStringList());
+    if (n == 0) sgEditor->SetRowList(1, QStringList());
     sgEditor->EndUpdate();
 }
 
@@ -563,7 +564,7 @@ void TfrmKvdMain::rowCommandDone(int Row, KvdEditTrack::TEditRowAction Action)
     if (Action == A::Removed)
         removeEditorRow(Row);
     else if (Action == A::Reset)
-        sgEditor->SetRowCells(Row, KvdEditTrack::EditRowCells(fEditTrack, Row));
+        sgEditor->SetRowList(Row, KvdEditTrack::EditRowCells(fEditTrack, Row));
     else
         sgEditor->SetCells(0, Row, KvdEditTrack::EditRowLabel(fEditTrack, Row));
     sgEditorSelectCell(col, currentRow(sgEditorView));

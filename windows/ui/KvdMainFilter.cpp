@@ -28,12 +28,16 @@ const char* const kFilterExplain[] = {
     " Must contain X but not Y", "", "   +[Y ,   +]Z", " Start with Y and end with Z", "", "    ~X ,   |]Y",
     " Must contain X or end with Y", ""};
 
-void setBackColor(QWidget* w, int Color)
+// A background of its own, and the text on it in a colour that reads there.
+void setBackColor(QWidget* w, int Color, QWidget* Text)
 {
     w->setAutoFillBackground(true);
     QPalette p = w->palette();
     p.setColor(QPalette::Window, ColorToQColor(Color));
     w->setPalette(p);
+    QPalette t = Text->palette();
+    t.setColor(QPalette::WindowText, TextColorFor(ColorToQColor(Color)));
+    Text->setPalette(t);
 }
 }  // namespace
 
@@ -93,7 +97,10 @@ void TfrmKvdMain::buildResultsFilter()
     lblFilterExplain->setObjectName(QStringLiteral("lblFilterExplain"));
     lblFilterExplain->setFont(QFont(QStringLiteral("Courier New"), 9));
     lblFilterExplain->setTextFormat(Qt::PlainText);
-    lblFilterExplain->setStyleSheet(QStringLiteral("color: rgb(20, 70, 86);"));
+    // a light sheet of its own under the dark text, in every style
+    lblFilterExplain->setStyleSheet(QStringLiteral("QLabel { color: rgb(20, 70, 86); background-color: rgb(244, 248, 249); }"));
+    lblFilterExplain->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    scbFilterExplain->setWidgetResizable(true);
     QStringList lines;
     for (const char* l : kFilterExplain) lines << QString::fromLatin1(l);
     lblFilterExplain->setText(lines.join(u'\n'));
@@ -136,6 +143,11 @@ void TfrmKvdMain::ApplyResultsFilter()
         if (delay > 0) PulseCall(delay, 1, TObjProcedure(this, &TfrmKvdMain::DeferredFilter));
         return;
     }
+    runResultsFilter();
+}
+
+void TfrmKvdMain::runResultsFilter()
+{
     btnFilterSQL->hide();
     const TFilterSpec spec = ParseFilterSpec(edtFilterSpec->text());
     const bool active = btnFilterShowHide->property("Tag").toInt() > 0 && chkFilterSwitch->isChecked();
@@ -190,7 +202,7 @@ void TfrmKvdMain::chkFilterSwitchClick()
 {
     const bool on = chkFilterSwitch->isChecked();
     chkFilterSwitch->setText(on ? QStringLiteral("Filter  [ ON ]") : QStringLiteral("Filter  [Off]"));
-    setBackColor(shFilterStatus, on ? RGBColor(233, 247, 213) : RGBColor(223, 223, 223));
+    setBackColor(shFilterStatus, on ? RGBColor(233, 247, 213) : RGBColor(223, 223, 223), chkFilterSwitch);
     if (btnFilterShowHide) ApplyResultsFilter();
 }
 

@@ -237,19 +237,14 @@ void TfrmKvdMain::buildLayout()
     memHist = new TSynEdit(tsHistory);
     memHist->setObjectName(QStringLiteral("memHist"));
     memHist->SetFont(QFont(QStringLiteral("Courier New"), 10));
+    memHist->SetWordWrap(true);
     btnHelpHist = new QPushButton(QStringLiteral("?"), tsHistory);
     btnHelpHist->setObjectName(QStringLiteral("btnHelpHist"));
     btnHelpHist->setFixedSize(24, 24);
     hist->addWidget(btnHelpHist, 0, Qt::AlignRight);
     hist->addWidget(memHist, 1);
     tsPragma = page(PageControl1, "tsPragma", QStringLiteral("Pragma"));
-    auto* pl = new QHBoxLayout(tsPragma);
-    scbCfgPragmaValues = new QScrollArea(tsPragma);
-    scbCfgPragmaValues->setObjectName(QStringLiteral("scbCfgPragmaValues"));
-    scbCfgPragmaButtons = new QScrollArea(tsPragma);
-    scbCfgPragmaButtons->setObjectName(QStringLiteral("scbCfgPragmaButtons"));
-    pl->addWidget(scbCfgPragmaValues, 1);
-    pl->addWidget(scbCfgPragmaButtons, 1);
+    buildPragmaFrame();
     tsAnal = page(PageControl1, "tsAnal", QStringLiteral("Analysis"));
     imgHelpAnalyzer = helpImage(tsAnal, "imgHelpAnalyzer", QRect(12, 4, 20, 20));
     tsSettings = page(PageControl1, "tsSettings", QStringLiteral("Settings"));
@@ -269,6 +264,7 @@ void TfrmKvdMain::buildLayout()
     scale(lblCfgMemScaleSchema, seCfgMemScaleSchema, "seCfgMemScaleSchema",
           QStringLiteral("Statement memory High-level (KB):"), 10000, 32, 48);
     tsDocs = page(PageControl1, "tsDocs", QStringLiteral("Documentation"));
+    buildStatsTab();
 
     // the help balloon floats over everything
     pnlHelp = panel(this, "pnlHelp");
@@ -305,15 +301,15 @@ void TfrmKvdMain::buildMenus()
     mmnuOpenAnotherDB = item(d, QStringLiteral("Open another Database..."), false,
                              [this](QObject*) { SysCallback(0, QString(), QString(), 0, 0); });
     line(d);
-    TMenuItem* recent = sub(d, QStringLiteral("Recent Databases"));
-    item(recent, QStringLiteral("mmnuDatabaseReopenItem"));
+    sub(d, QStringLiteral("Recent Databases"));
     TMenuItem* attach = sub(d, QStringLiteral("Attach"));
-    for (const char* c : {"Attach from Database File...", "Attach In-Memory Database", "Attach Temporary Database"})
-        item(attach, QString::fromLatin1(c));
-    item(attach, QStringLiteral("Attached Databases"), false, [this](QObject* s) { mmnuDatabaseAttached1Click(s); });
+    item(attach, QStringLiteral("Attach from Database File..."), true);
+    for (const char* c : {"Attach In-Memory Database", "Attach Temporary Database"}) item(attach, QString::fromLatin1(c));
+    sub(attach, QStringLiteral("Attached Databases"));
     TMenuItem* ext = sub(d, QStringLiteral("Loadable Extensions"));
-    for (const char* c : {"Load an external Extension...", "Show Load Extension SQL", "Recent Extensions"})
-        item(ext, QString::fromLatin1(c));
+    item(ext, QStringLiteral("Load an external Extension..."), true);
+    item(ext, QStringLiteral("Show Load Extension SQL"));
+    sub(ext, QStringLiteral("Recent Extensions"));
     line(d);
     item(d, QStringLiteral("Save Database As..."));
     item(d, QStringLiteral("Export Database to Script..."));
@@ -513,6 +509,13 @@ void TfrmKvdMain::buildMenus()
 
     // whole-file operations and new databases
     buildFileCommands();
+
+    // attached databases and extensions
+    buildAttachCommands();
+
+    // the Analysis page, the script exports and memory release
+    buildAnalysisPage();
+    buildExportCommands();
 }
 
 void TfrmKvdMain::addAutoSizeItems(TMenuItem* parent)

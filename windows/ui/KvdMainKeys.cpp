@@ -378,7 +378,7 @@ void TfrmKvdMain::imgHelpAnalyzerMouseEnter()
 {
     const int top = PageControl1->mapTo(this, QPoint(0, 0)).y();
     QWidget* sections = tsAnal->findChild<QWidget*>(QStringLiteral("lbAnalSects"));
-    const int left = controlOr(tsAnal, "btnAnalyze")->mapTo(this, QPoint(0, 0)).x();
+    const int left = controlOr(tsAnal, "btnAnalReanalyze")->mapTo(this, QPoint(0, 0)).x();
     ShowHelp(left + 4, top + (sections ? sections->y() : 0) + 44, 0, QStringLiteral("Database Analysis"),
              HelpAnalyzer);
 }

@@ -126,6 +126,16 @@ TNotifyEvent TfrmKvdMain::menuHandler(const TMenuSpec& Spec)
         return [this](QObject* s) { mnuResultsMakeView1Click(s); };
     case TMenuHandler::ViewAnalysis:
         return [this](QObject* s) { mmnuViewAnalysis1Click(s); };
+    case TMenuHandler::SQLAttach:
+        return [this](QObject* s) { btnSQLAttachClick(s); };
+    case TMenuHandler::RecentFileItem:
+        return [](QObject*) {};
+    case TMenuHandler::AttachListedFile:
+        return [this](QObject* s) { puDBFilesAttachFile1Click(s); };
+    case TMenuHandler::ExtensionItem:
+        return [this](QObject* s) { mmnuDatabaseExtensionItemClick(s); };
+    case TMenuHandler::OpenFolder:
+        return [this](QObject* s) { puDBFilesOpenFolder1Click(s); };
     default:
         return {};
     }

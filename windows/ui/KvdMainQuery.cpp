@@ -1,6 +1,7 @@
 // The database window's query road: running SQL, the results it shows, the status line,
 // the progress window and the schema refresh.
 #include "KvdMain.h"
+#include "KvdTablePage.h"
 #include "KvdMainParts.h"
 #include "TStringGridView.h"
 
@@ -180,7 +181,7 @@ void showFilledResults(TfrmKvdMain& W)
     W.sgResultsView->show();
 }
 
-void showResultCells(TfrmKvdMain& W, QList<QStringList> Cells)
+void showResultCells(TfrmKvdMain& W, TGridRows Cells)
 {
     W.sgResultsView->hide();
     CellsToGrid(*W.sgResults, std::move(Cells));
@@ -190,17 +191,11 @@ void showResultCells(TfrmKvdMain& W, QList<QStringList> Cells)
 
 void TfrmKvdMain::redrawResultLineNos(bool On)
 {
-    if (fResultCols <= 0 || fResultLineNos == On) return;
-    QList<QStringList> cells;
-    for (int r = 0; r <= fResultRows && r < sgResults->RowCount(); ++r) {
-        QStringList row;
-        for (int c = 0; c < fResultCols && c < sgResults->ColCount(); ++c) row << sgResults->Cells(c, r);
-        cells.append(std::move(row));
-    }
-    QList<TColumnOrigin> origins = fResultOrigins;
-    SetLineNoColumn(cells, origins, On);
-    keepResultFacts(cells, std::move(origins));
-    showResultCells(*this, std::move(cells));
+    if (fResultFacts.Cols <= 0 || fResultLineNos == On) return;
+    QList<QStringList> cells = ResultCellsOf(*sgResults, fResultFacts);
+    SetLineNoColumn(cells, fResultFacts, On);
+    fResultLineNos = On;
+    showResultCells(*this, TGridRows(cells));
     closeResultsFilter();
 }
 
@@ -219,7 +214,7 @@ bool TfrmKvdMain::runRowsToGrid(const QString& SQL, qint64& RowsRead, bool& Cut)
     RowsRead = rows.RowCount();
     Cut = rows.Cut;
     fLastSuccQry = SQL;
-    keepResultFacts(rows.Cells, std::move(rows.Origins));
+    keepResultFacts(&rows);
     showResultCells(*this, std::move(rows.Cells));
     mnuResultsMakeView1->setEnabled(true);
     closeResultsFilter();
@@ -246,7 +241,7 @@ void TfrmKvdMain::btnQryClick(QObject* Sender)
     if (busyRefused()) return;
     // 3-5
     ClearGrid(*sgResults, true, false);
-    keepResultFacts({}, {});
+    keepResultFacts(nullptr);
     fSelectedEnumerationLost = true;
     SetStatus(QStringLiteral("Querying..."));
     mnuResultsMakeView1->setEnabled(false);
@@ -275,7 +270,7 @@ void TfrmKvdMain::btnQryClick(QObject* Sender)
         const QString success = QuerySuccessText(o.Rows.RowCount(), o.Rows.Cut);
         if (o.Road == TQueryRoad::Rows) {
             fLastSuccQry = o.Ran;
-            keepResultFacts(o.Rows.Cells, std::move(o.Rows.Origins));
+            keepResultFacts(&o.Rows);
             showResultCells(*this, std::move(o.Rows.Cells));
             if (R > 0 && R < sgResults->RowCount()) {
                 const int modelRow = R - sgResultsView->GridModel()->RowOffset();
@@ -349,9 +344,10 @@ void TfrmKvdMain::QuickQueryTable(const QString& TableName, const QString& Schem
     // 7
     if (SwitchToResults) PageControl1->setCurrentWidget(tsResults);
     // 8: only a whole read of the table it names gives its count
-    if (ok && RowCountIsWhole(n, fQryLimit, cut) && !curTable.isEmpty() && curTable == TableName) {
-        SetListValue(cfg, QStringLiteral("T") + curTable + QStringLiteral("RowCount"), RowCountText(n));
-        SetListFloat(cfg, QStringLiteral("T") + curTable + QStringLiteral("RCChecked"), NowDateTime());
+    if (ok && RowCountIsWhole(n, fQryLimit, cut) && !curTable.isEmpty() && curTable == TableName &&
+        KvdTablePage::RowCountKey(curSchema, curTable, QString()) == KvdTablePage::RowCountKey(SchemaName, TableName, QString())) {
+        SetListValue(cfg, KvdTablePage::RowCountKey(curSchema, curTable, QStringLiteral("RowCount")), RowCountText(n));
+        SetListFloat(cfg, KvdTablePage::RowCountKey(curSchema, curTable, QStringLiteral("RCChecked")), NowDateTime());
         ShowRowCountInfo();
     }
 }
@@ -373,11 +369,6 @@ void TfrmKvdMain::RefreshSchema()
     SelectTable(fLastTable, QString());
 }
 
-// The seams below do their part once the statistics, filter, schema tree, pragma page,
-// attached-database menu and table page are built.
-void TfrmKvdMain::DrawStats() {}
-void TfrmKvdMain::ReadPragmaValues() {}
-void TfrmKvdMain::BuildAttachedMenu() {}
 
 void TfrmKvdMain::updateLanguageSupport()
 {

@@ -31,6 +31,7 @@ void TfrmKvdMain::SetupResultsGrid()
     v->setMouseTracking(true);
     v->horizontalHeader()->setMouseTracking(true);
     v->SetColumnMoving(true);
+    v->OnColumnMoved = [this](int from, int to) { resultsColumnMoved(from, to); };
     v->OnDrawCell = [this](QPainter& c, int col, int row, const QRect& r, TGridDrawState s) {
         sgResultsDrawCell(c, col, row, r, s);
     };
@@ -245,7 +246,11 @@ void TfrmKvdMain::mnuSortByThisCol1Click(QObject* Sender)
     bool ascending = true;
     int mode = 0;
     ResultsSortArgs(senderTag(Sender), ascending, mode);
-    SortGridByCol(*sgResults, ascending, 1, fMenuRes.ACol, mode);
+    const QList<int> order = GridSortOrder(*sgResults, ascending, 1, fMenuRes.ACol, mode);
+    ReorderGridRows(*sgResults, 1, order);
+    fResultFacts.OrderRows(1, order);
+    // the filter's row heights stay by place: it is run again over the new order
+    runResultsFilter();
 }
 
 void TfrmKvdMain::mnuResultsHiLiteClear1Click(QObject* Sender)

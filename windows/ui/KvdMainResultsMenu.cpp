@@ -177,7 +177,7 @@ void TfrmKvdMain::PrepareResultsMenu(int ACol, int ARow)
     ctx.LineNos = mnuSettingsResultLineNos1->isChecked();
     ctx.Schema = curSchema;
     ctx.Table = curTable;
-    ctx.Origins = fResultOrigins;
+    ctx.Facts = fResultFacts;
     // the Table Structure page shows the key of curTable in curSchema
     if (!curTable.isEmpty()) ctx.KeyNames = KeyNamesOfLabel(lblTablePriKey->text());
     fMenuRes = PrepareMenuRes(*sgResults, ACol, ARow, ctx);
@@ -215,21 +215,30 @@ void TfrmKvdMain::mnuResultsCopyHeaderList1Click(QObject* Sender)
     if (!t.isEmpty()) SetClipboardText(t);
 }
 
-void TfrmKvdMain::btnCopyCSVClick() { CopyGridToClipboard(sgResults, QStringLiteral(",")); }
-
-void TfrmKvdMain::btnCopyExcelClick() { CopyGridToClipboard(sgResults, QStringLiteral("\t")); }
-
-void TfrmKvdMain::keepResultFacts(const QList<QStringList>& Cells, QList<TColumnOrigin> Origins)
+void TfrmKvdMain::btnCopyCSVClick()
 {
-    fResultCols = Cells.isEmpty() ? 0 : int(Cells.first().size());
-    fResultRows = Cells.isEmpty() ? 0 : int(Cells.size()) - 1;
-    fResultOrigins = std::move(Origins);
-    fResultLineNos = !Cells.isEmpty() && mnuSettingsResultLineNos1->isChecked();
+    SetClipboardText(ResultClipboardText(*sgResults, fResultFacts.ShownCols(), fResultFacts.Rows, QStringLiteral(",")));
+}
+
+void TfrmKvdMain::btnCopyExcelClick()
+{
+    SetClipboardText(ResultClipboardText(*sgResults, fResultFacts.ShownCols(), fResultFacts.Rows, QStringLiteral("\t")));
+}
+
+void TfrmKvdMain::keepResultFacts(TQueryRows* Rows)
+{
+    fResultFacts = Rows ? ResultFactsOf(*Rows) : TResultFacts();
+    fResultLineNos = Rows && !Rows->Cells.isEmpty() && mnuSettingsResultLineNos1->isChecked();
+}
+
+void TfrmKvdMain::resultsColumnMoved(int From, int To)
+{
+    fResultFacts.MoveColumn(From, To, sgResults->ColCount());
 }
 
 TStringList TfrmKvdMain::resultLines() const
 {
-    return ResultCSVLines(*sgResults, fResultCols, fResultRows);
+    return ResultCSVLines(*sgResults, fResultFacts.ShownCols(), fResultFacts.Rows);
 }
 
 void TfrmKvdMain::btnCopyXMLClick(QObject* Sender)
@@ -314,7 +323,7 @@ void TfrmKvdMain::btnQryToFileClick(QObject* Sender)
         if (job.Tag == 5) {
             int found = -1;
             for (int i = 0; i < tables.Count() && found < 0; ++i)
-                if (tables[i].compare(name, Qt::CaseInsensitive) == 0) found = i;
+                if (SameName(tables[i], name)) found = i;
             if (found < 0) {
                 ShowNotice(QStringLiteral("Export to SQL File aborted"),
                            u'"' + name + QStringLiteral("\" is not a a valid table - UPDATE exports MUST be for a valid ") +

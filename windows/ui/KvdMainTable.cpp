@@ -24,7 +24,12 @@
 #include <QMetaMethod>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QTabWidget>
+
+#include <cmath>
 
 using namespace KvdTableCells;
 using kvdmain::button;
@@ -57,19 +62,172 @@ void setupGrid(TStringGridView* v, const QString& Hint)
     v->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
 }
 
-// Draws line records into a cell.
-void drawLines(QPainter& Canvas, const QRect& Rect, const TCellPaint& P, const TCellLines& Lines)
+// The font of a drawn line: Height is its line height (ascent and descent), so lines never overlap.
+QFont lineFont(const QFont& Base, int Height, int Style)
 {
+    QFont f = Base;
+    f.setBold(Style & 1);
+    f.setItalic(Style & 2);
+    f.setUnderline(Style & 4);
+    int px = std::max(1, Height);
+    f.setPixelSize(px);
+    while (px > 1 && QFontMetrics(f).height() > Height) f.setPixelSize(--px);
+    return f;
+}
+
+int lineWidth(const QFont& Base, const TCellPaint& P, const TCellLine& l)
+{
+    return l.s.isEmpty() ? 0 : QFontMetrics(lineFont(Base, P.FontHeight + l.z, l.f)).horizontalAdvance(l.s);
+}
+
+// The width a drawn cell needs to show each line whole, a label and the value beside it apart.
+int cellWidth(const QFont& Base, const TCellPaint& P)
+{
+    const int m = QFontMetrics(Base).horizontalAdvance(u'x');
+    if (P.Header) {
+        QFont b = Base;
+        b.setBold(true);
+        return QFontMetrics(b).horizontalAdvance(P.Lines.value(0).s) + 2 * m;
+    }
+    int need = 0;
+    for (int k = 0; k < P.Lines.size(); ++k) {
+        const TCellLine& l = P.Lines[k];
+        const int wl = lineWidth(Base, P, l);
+        const int wb = lineWidth(Base, P, P.Labels.value(k));
+        int w = l.a == 1 ? wl + 4 : wl + 2 * m;
+        if (wb > 0) w = wl > 0 ? wb + wl + 3 * m : wb + 2 * m;
+        need = std::max(need, w);
+    }
+    return need;
+}
+
+// The fields grid's columns: wide enough for their texts, the last one taking the rest of the grid.
+void fitFieldsColumns(TStringGridView* v, bool IsView)
+{
+    TStringGrid* g = v->Grid();
+    if (!g || g->ColCount() < 6) return;
+    QList<int> need(6, 0);
+    bool other = false;
+    for (int r = 0; r < g->RowCount(); ++r) {
+        if (r > 0 && g->RowHeights(r) <= TStringGridView::HiddenRowHeight) continue;
+        for (int c = 0; c < 6; ++c) {
+            QString t = g->Cells(c, r);
+            need[c] = std::max(need[c], cellWidth(v->font(), FieldsCellPaint(c, r, t, g->RowHeights(r))));
+            if (r > 0 && c == 4 && !t.remove(u';').trimmed().isEmpty()) other = true;
+        }
+    }
+    // as if the vertical scroll bar were shown, so that it never pushes the last column out
+    const int client = v->width() - 2 * v->frameWidth() - v->verticalScrollBar()->sizeHint().width();
+    const QList<int> w = FieldsColWidths(IsView, other, client, need);
+    for (int c = 0; c < w.size(); ++c)
+        if (g->ColWidths(c) != w[c]) g->SetColWidths(c, w[c]);
+}
+
+// The objects grid's SQL lines wrapped at blanks to Width pixels; a word wider than that is cut
+// into pieces that fit.
+QStringList wrappedSQLLines(const QString& SQL, const QFont& F, int Width)
+{
+    const QFontMetrics fm(F);
+    const QString more = QStringLiteral("        ");
+    QStringList out;
+    for (QString line : IndicesSQLLines(SQL)) {
+        while (fm.horizontalAdvance(line) > Width) {
+            qsizetype lo = more.size(), hi = line.size() - 1;   // the longest head that fits
+            while (lo < hi) {
+                const qsizetype mid = (lo + hi + 1) / 2;
+                if (fm.horizontalAdvance(line.left(mid)) <= Width) lo = mid;
+                else hi = mid - 1;
+            }
+            qsizetype cut = lo;
+            const qsizetype blank = line.lastIndexOf(u' ', cut);
+            if (blank > more.size() && !line.left(blank).trimmed().isEmpty()) cut = blank;
+            if (cut <= more.size()) break;
+            out.append(line.left(cut));
+            line = more + line.mid(cut).trimmed();
+        }
+        out.append(line);
+    }
+    return out;
+}
+
+// A push button whose caption wraps onto as many lines as its width needs.
+class TWrapButton : public QPushButton {
+public:
+    TWrapButton(const QString& Caption, QWidget* Parent) : QPushButton(Caption, Parent)
+    {
+        setProperty("WrapsCaption", true);
+    }
+    // The height that shows every line of the caption at the current width, at least Min.
+    int captionHeight(int Min) const
+    {
+        QStyleOptionButton o;
+        initStyleOption(&o);
+        const QRect r = style()->subElementRect(QStyle::SE_PushButtonContents, &o, this);
+        const QRect t = fontMetrics().boundingRect(QRect(0, 0, r.width(), 10000), kFlags, text());
+        return std::max(Min, t.height() + height() - r.height() + 2);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QStylePainter p(this);
+        QStyleOptionButton o;
+        initStyleOption(&o);
+        const QString t = o.text;
+        o.text.clear();
+        p.drawControl(QStyle::CE_PushButton, o);
+        p.drawItemText(style()->subElementRect(QStyle::SE_PushButtonContents, &o, this), kFlags, palette(), isEnabled(),
+                       t, QPalette::ButtonText);
+    }
+
+private:
+    static constexpr int kFlags = Qt::AlignCenter | Qt::TextWordWrap;
+};
+
+// The edit and remove commands below Above, each as high as its caption needs.
+void placeObjectButtons(QPushButton* Above, QPushButton* Alter, QPushButton* Remove)
+{
+    int top = Above->geometry().bottom() + 2;
+    for (QPushButton* b : {Alter, Remove}) {
+        const int h = static_cast<TWrapButton*>(b)->captionHeight(23);
+        b->setGeometry(b->x(), top, b->width(), h);
+        top += h + 1;
+    }
+}
+
+// The objects grid's name column: the grid's width less the type column, as if its scroll bar were shown.
+int indicesNameWidth(TStringGridView* v)
+{
+    return v->width() - 2 * v->frameWidth() - v->verticalScrollBar()->sizeHint().width() - 16;
+}
+
+// Row R's SQL lines as the objects grid shows them.
+QStringList indicesSQLLines(TStringGridView* v, int R)
+{
+    const QFont base = v->font();
+    const int m = QFontMetrics(base).horizontalAdvance(u'x');
+    const int z = -2;   // the SQL lines' size step
+    return wrappedSQLLines(v->Grid()->Cells(2, R), lineFont(base, int(std::nearbyint(IndicesLineHeight * 0.9)) + z, 0),
+                           indicesNameWidth(v) - 2 * m);
+}
+
+// Draws line records into a cell whose background runs from BackLeft to BackRight; each line's
+// colour is kept as far as it reads there.
+void drawLines(QPainter& Canvas, const QRect& Rect, const TCellPaint& P, const TCellLines& Lines, int BackLeft,
+               int BackRight)
+{
+    const QColor bl = ColorToQColor(BackLeft), br = ColorToQColor(BackRight);
+    auto backAt = [&](int x) {
+        const double t = Rect.width() > 1 ? std::clamp(double(x - Rect.left()) / (Rect.width() - 1), 0.0, 1.0) : 0;
+        return QColor::fromRgbF(float(bl.redF() * (1 - t) + br.redF() * t), float(bl.greenF() * (1 - t) + br.greenF() * t),
+                                float(bl.blueF() * (1 - t) + br.blueF() * t));
+    };
     QFont base = Canvas.font();
     const int m = QFontMetrics(base).horizontalAdvance(u'x');
     for (int k = 0; k < Lines.size(); ++k) {
         const TCellLine& l = Lines[k];
         if (l.s.isEmpty()) continue;
-        QFont f = base;
-        f.setPixelSize(std::max(1, P.FontHeight + l.z));
-        f.setBold(l.f & 1);
-        f.setItalic(l.f & 2);
-        f.setUnderline(l.f & 4);
+        const QFont f = lineFont(base, P.FontHeight + l.z, l.f);
         Canvas.setFont(f);
         const QFontMetrics fm(f);
         const int w = fm.horizontalAdvance(l.s);
@@ -77,7 +235,7 @@ void drawLines(QPainter& Canvas, const QRect& Rect, const TCellPaint& P, const T
                       : l.a == 2 ? Rect.right() + 1 - m - w
                                  : Rect.left() + Rect.width() / 2 - w / 2;
         const int y = Rect.top() + P.Top + k * P.Step;
-        Canvas.setPen(ColorToQColor(l.c));
+        Canvas.setPen(ReadableOn(ColorToQColor(l.c), {backAt(x), backAt(x + w)}));
         Canvas.drawText(QPoint(x, y + fm.ascent()), l.s);
     }
     Canvas.setFont(base);
@@ -145,16 +303,21 @@ void TfrmKvdMain::buildTablePage()
     imgHelpTableView->setParent(info);
     imgHelpTableView->setGeometry(12, 4, 20, 20);
     label(info, nullptr, QStringLiteral("Table:"), QRect(8, 30, 50, 20));
-    lblTableName = label(info, "lblTableName", QString(), QRect(60, 30, 146, 20));
+    lblTableName = label(info, "lblTableName", QStringLiteral("(None)"), QRect(60, 30, 146, 20));
     lblTableName->setToolTip(QStringLiteral("The Selected Table Name"));
     label(info, nullptr, QStringLiteral("Primary Key:"), QRect(8, 52, 80, 20));
     lblTablePriKey = label(info, "lblTablePriKey", QString(), QRect(90, 52, 116, 20));
     lblTablePriKey->setToolTip(QStringLiteral("The Primary Key on this Table"));
-    label(info, nullptr, QStringLiteral("Cols: "), QRect(8, 74, 36, 20));
-    lblTableSizeCC = label(info, "lblTableSizeCC", QString(), QRect(44, 74, 40, 20));
+    // the captions as wide as their texts, the counts in what is left
+    const QFontMetrics fm(info->font());
+    const int colsW = fm.horizontalAdvance(QStringLiteral("Cols: ")) + 2;
+    const int rowsW = fm.horizontalAdvance(QStringLiteral("Rows: ")) + 2;
+    label(info, nullptr, QStringLiteral("Cols: "), QRect(8, 74, colsW, 20));
+    lblTableSizeCC = label(info, "lblTableSizeCC", QStringLiteral("---"), QRect(8 + colsW, 74, 32, 20));
     lblTableSizeCC->setToolTip(QStringLiteral(" Table Size (Column-count) "));
-    QLabel* rows = label(info, nullptr, QStringLiteral("Rows: "), QRect(88, 74, 38, 20));
-    lblTableSizeRC = label(info, "lblTableSizeRC", QStringLiteral("---"), QRect(126, 74, 56, 20));
+    QLabel* rows = label(info, nullptr, QStringLiteral("Rows: "), QRect(42 + colsW, 74, rowsW, 20));
+    lblTableSizeRC = label(info, "lblTableSizeRC", QStringLiteral("---"),
+                           QRect(42 + colsW + rowsW, 74, 182 - 42 - colsW - rowsW, 20));
     btnTableSizeCC = button(info, "btnTableSizeCC", QStringLiteral("#"), QRect(184, 72, 22, 22));
     connect(btnTableSizeCC, &QPushButton::clicked, this, [this] { btnTableSizeCCClick(); });
     for (QLabel* l : {rows, lblTableSizeRC})
@@ -185,14 +348,23 @@ void TfrmKvdMain::buildTablePage()
     int top = 102;
     for (const Cmd& c : cmds) {
         const bool narrow = QByteArray(c.caption) == "SQL";
-        if (narrow) top -= 26;
-        c.b = button(info, c.name, QString::fromLatin1(c.caption),
-                     narrow ? QRect(164, top, 42, 24) : QRect(8, top, 152, 24));
+        if (narrow) top -= 24;
+        // the index and trigger commands name their object: the whole width, wrapped
+        const bool named = &c.b == &btnTableIndAlter || &c.b == &btnTableIndRemove;
+        if (named) {
+            c.b = new TWrapButton(QString::fromLatin1(c.caption), info);
+            c.b->setObjectName(QString::fromLatin1(c.name));
+        }
+        c.b = named ? c.b : button(info, c.name, QString::fromLatin1(c.caption), QRect());
+        c.b->setGeometry(narrow ? QRect(164, top, 42, 23) : QRect(8, top, named ? 198 : 152, 23));
         c.b->setEnabled(false);
         // the table, index and trigger operations connect these and clear the mark
         c.b->setProperty("Pending", c.b != btnTableShowSchemaSQL);
-        top += 26;
+        top += 24;
     }
+    // narrow buttons: their captions get the whole face
+    info->setStyleSheet(QStringLiteral("QPushButton { padding: 0px 2px; }"));
+    placeObjectButtons(btnTableShowSchemaSQL, btnTableIndAlter, btnTableIndRemove);
     btnTableAlter->setToolTip(QStringLiteral("Use the Table designer to change the Table layout"));
     btnTableDrop->setToolTip(QStringLiteral("Clear and Delete the Table completely"));
     btnTableSQLAddIndex->setToolTip(
@@ -214,6 +386,9 @@ void TfrmKvdMain::buildTablePage()
     };
     sgFieldsView->OnSelectCell = [this](int col, int row) { sgFieldsSelectCell(col, row); };
     sgFieldsView->OnDblClick = [this] { sgFieldsDblClick(); };
+    sgFieldsView->installEventFilter(new kvdmain::TEventHook(sgFieldsView, QEvent::Resize, [this] {
+        fitFieldsColumns(sgFieldsView, curTableType == QLatin1String("okView"));
+    }));
     sgIndices = &fIndicesGrid;
     sgIndicesView = new TStringGridView(sgIndices, tsTable);
     sgIndicesView->setObjectName(QStringLiteral("sgIndices"));
@@ -275,11 +450,9 @@ void TfrmKvdMain::SelectTable(const QString& newTableName, const QString& schema
         for (int c = 0; c < h.size(); ++c) sgFields->SetCells(c, 0, h[c]);
         if (N > 0) {
             sgFields->SetRowCount(N + 1);
-            for (int r = 0; r < N; ++r) sgFields->SetRowCells(r + 1, p.Rows[r]);
+            for (int r = 0; r < N; ++r) sgFields->SetRowList(r + 1, p.Rows[r]);
             cbSQLField->addItems(p.Fields);
         }
-        const QList<int> w = FieldsColWidths(isView, p.OtherConstraints, sgFieldsView->viewport()->width());
-        for (int c = 0; c < w.size(); ++c) sgFields->SetColWidths(c, w[c]);
         lblTableName->setText(curTable);
         fTableMenuTitle = TableTitle(schemaDBName, curTable);
         mnuTableSelect1->SetCaption(fTableMenuTitle);
@@ -290,6 +463,7 @@ void TfrmKvdMain::SelectTable(const QString& newTableName, const QString& schema
     sgFields->SetRowHeights(0, HeaderRowHeight);
     // the header band alone: the one empty row stays hidden
     if (N == 0) sgFields->SetRowHeights(1, 0);
+    fitFieldsColumns(sgFieldsView, isView);
     sgFields->EndUpdate();
     cbSQLField->setCurrentIndex(-1);
     // 7
@@ -326,11 +500,11 @@ void TfrmKvdMain::fillIndicesGrid()
     CellsToGrid(*sgIndices, std::move(rows));
     sgIndices->SetFixedRows(1);
     sgIndices->SetColWidths(0, 16);
-    sgIndices->SetColWidths(1, sgIndicesView->viewport()->width());
+    sgIndices->SetColWidths(1, indicesNameWidth(sgIndicesView));
     sgIndices->SetColWidths(2, 0);
     sgIndices->SetRowHeights(0, HeaderRowHeight);
     for (int r = 1; r < sgIndices->RowCount(); ++r)
-        sgIndices->SetRowHeights(r, IndicesRowLines(sgIndices->Cells(2, r)) * IndicesLineHeight);
+        sgIndices->SetRowHeights(r, IndicesRowLines(int(indicesSQLLines(sgIndicesView, r).size())) * IndicesLineHeight);
     sgIndices->EndUpdate();
 }
 
@@ -347,9 +521,9 @@ void TfrmKvdMain::selectCurrentRow(TStringGridView* View)
 void TfrmKvdMain::ShowRowCountInfo()
 {
     const QString L = LastCheckText(
-        GetListFloat(cfg, QStringLiteral("T") + curTable + QStringLiteral("RCChecked"), 0, -1e300, 1e300));
+        GetListFloat(cfg, KvdTablePage::RowCountKey(curSchema, curTable, QStringLiteral("RCChecked")), 0, -1e300, 1e300));
     lblTableSizeRC->setText(
-        GetListValue(cfg, QStringLiteral("T") + curTable + QStringLiteral("RowCount"), QStringLiteral("---")));
+        GetListValue(cfg, KvdTablePage::RowCountKey(curSchema, curTable, QStringLiteral("RowCount")), QStringLiteral("---")));
     btnTableSizeCC->setToolTip(hintText(RowCountButtonHint(L)));
     lblTableSizeRC->setToolTip(hintText(RowCountLabelHint(L)));
 }
@@ -366,7 +540,7 @@ void TfrmKvdMain::btnTableSizeCCClick()
         TQueryPorts ports;
         ports.Notice = [this] {
             const QString hint = RowCountButtonHint(LastCheckText(
-                GetListFloat(cfg, QStringLiteral("T") + curTable + QStringLiteral("RCChecked"), 0, -1e300, 1e300)));
+                GetListFloat(cfg, KvdTablePage::RowCountKey(curSchema, curTable, QStringLiteral("RCChecked")), 0, -1e300, 1e300)));
             fQueryPrep = ShowNotice(QStringLiteral("Reading Row-count..."),
                                     QStringLiteral("Please wait while reading, this may take a while...") +
                                         hint.mid(hint.indexOf(u'\r') + 1),
@@ -377,8 +551,8 @@ void TfrmKvdMain::btnTableSizeCCClick()
         n = KvdTablePage::CountRows(*sql, curTable, curSchema, ports);
     }
     if (n.Ok) {
-        SetListValue(cfg, QStringLiteral("T") + curTable + QStringLiteral("RowCount"), n.Cached);
-        SetListFloat(cfg, QStringLiteral("T") + curTable + QStringLiteral("RCChecked"), NowDateTime());
+        SetListValue(cfg, KvdTablePage::RowCountKey(curSchema, curTable, QStringLiteral("RowCount")), n.Cached);
+        SetListFloat(cfg, KvdTablePage::RowCountKey(curSchema, curTable, QStringLiteral("RCChecked")), NowDateTime());
         ShowRowCountInfo();
     }
     // 6
@@ -442,7 +616,10 @@ void TfrmKvdMain::sgIndicesSelectCell(int, int ARow)
     btnTableIndAlter->setToolTip(c.AlterHint);
     enableCommand(btnTableIndAlter, c.AlterEnabled);
     btnTableShowSchemaSQL->setEnabled(c.ShowSQLEnabled);
+    placeObjectButtons(btnTableShowSchemaSQL, btnTableIndAlter, btnTableIndRemove);
 }
+
+
 
 void TfrmKvdMain::sgFieldsDrawCell(QPainter& Canvas, int ACol, int ARow, const QRect& Rect, int State)
 {
@@ -456,8 +633,10 @@ void TfrmKvdMain::sgFieldsDrawCell(QPainter& Canvas, int ACol, int ARow, const Q
         drawHeader(Canvas, Rect, V, p);
         return;
     }
+    // the number column dark enough under its light text
+    const int left = BlendColors(V, 0, 0.9), right = BlendColors(V, 0, 0.55);
     if (ACol == 0)
-        DrawGradient(&Canvas, Rect, BlendColors(V, 0, 0.9), BlendColors(V, 0, 0.3), 1);
+        DrawGradient(&Canvas, Rect, left, right, 1);
     else
         Canvas.drawRect(Rect);
     if (current && ACol >= 1) {
@@ -466,8 +645,8 @@ void TfrmKvdMain::sgFieldsDrawCell(QPainter& Canvas, int ACol, int ARow, const Q
         Canvas.drawLine(Rect.bottomLeft(), Rect.bottomRight());
     }
     Canvas.setBrush(Qt::NoBrush);
-    drawLines(Canvas, Rect, p, p.Labels);
-    drawLines(Canvas, Rect, p, p.Lines);
+    drawLines(Canvas, Rect, p, p.Labels, ACol == 0 ? left : V, ACol == 0 ? right : V);
+    drawLines(Canvas, Rect, p, p.Lines, ACol == 0 ? left : V, ACol == 0 ? right : V);
     Canvas.setPen(ColorToQColor(0xC0C0C0));
 }
 
@@ -475,7 +654,11 @@ void TfrmKvdMain::sgIndicesDrawCell(QPainter& Canvas, int ACol, int ARow, const 
 {
     const QString type = sgIndices->Cells(0, ARow), name = sgIndices->Cells(1, ARow);
     const int V = IndicesCellBack(ARow, State != 0, ACol == 1 ? name : type, type);
-    const TCellPaint p = IndicesCellPaint(ACol, ARow, type, name, sgIndices->Cells(2, ARow), Rect.height());
+    const QString sqlText = sgIndices->Cells(2, ARow);
+    const TCellPaint p = ACol == 1 && ARow > 0
+                             ? IndicesCellPaint(ACol, ARow, type, name, sqlText, indicesSQLLines(sgIndicesView, ARow),
+                                                Rect.height())
+                             : IndicesCellPaint(ACol, ARow, type, name, sqlText, Rect.height());
     Canvas.setClipRect(Rect);
     Canvas.setPen(ColorToQColor(ARow > 0 && ACol == 1 && (State & gdSelected) ? 0xC04000 : V));
     Canvas.setBrush(ColorToQColor(V));
@@ -483,10 +666,11 @@ void TfrmKvdMain::sgIndicesDrawCell(QPainter& Canvas, int ACol, int ARow, const 
         drawHeader(Canvas, Rect, V, p);
         return;
     }
+    const int right = BlendColors(V, 0, 0.4);
     if (ACol == 0)
-        DrawGradient(&Canvas, Rect, 0, BlendColors(V, 0, 0.4), 1);
+        DrawGradient(&Canvas, Rect, 0, right, 1);
     else
         Canvas.drawRect(Rect.adjusted(0, 0, -1, -1));
     Canvas.setBrush(Qt::NoBrush);
-    drawLines(Canvas, Rect, p, p.Lines);
+    drawLines(Canvas, Rect, p, p.Lines, ACol == 0 ? 0 : V, ACol == 0 ? right : V);
 }

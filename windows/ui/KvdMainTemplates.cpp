@@ -61,6 +61,8 @@ void TfrmKvdMain::buildQuickSQL()
         connect(c.b, &QPushButton::clicked, this, [this, b = c.b] { btnSQLCompLIKEClick(b); });
     }
     rows->addLayout(row2);
+    // seven buttons and the captions in one row: the buttons keep a narrow padding
+    pnlQSQLCol->setStyleSheet(QStringLiteral("QPushButton { padding: 2px 4px; }"));
 
     auto lowPanel = [pg](const char* name, std::initializer_list<QPushButton*> buttons) {
         TPanel* p = kvdmain::panel(pg, name);

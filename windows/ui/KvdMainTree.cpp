@@ -113,6 +113,7 @@ void TfrmKvdMain::buildSchemaTree()
     fTreeData = std::make_shared<TSchemaTreeData>();
     QPalette pal = vtsDB->palette();
     pal.setColor(QPalette::Base, ColorToQColor(0xE4EEF1));
+    pal.setColor(QPalette::Text, Qt::black);   // the light base in every style
     vtsDB->setPalette(pal);
     vtsDB->setUniformRowHeights(true);
     vtsDB->setExpandsOnDoubleClick(true);

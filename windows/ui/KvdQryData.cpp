@@ -278,13 +278,8 @@ void TfrmKvdQryData::btnQryClick()
 void TfrmKvdQryData::copyResult(const QString& Separator)
 {
     // the result's own rows and columns, without the grid's padding
-    TStringGrid shaped;
-    shaped.SetFixedCols(0);
-    shaped.SetColCount(std::max(fResultCols, 1));
-    shaped.SetRowCount(fResultRows);
-    for (int r = 0; r < fResultRows && r < sgResults->RowCount(); ++r)
-        for (int c = 0; c < fResultCols && c < sgResults->ColCount(); ++c) shaped.SetCells(c, r, sgResults->Cells(c, r));
-    if (fResultRows > 0) SetClipboardText(GridToClipboardText(shaped, Separator));
+    if (fResultRows > 0)
+        SetClipboardText(ResultClipboardText(*sgResults, FirstCols(fResultCols), fResultRows - 1, Separator));
 }
 
 void TfrmKvdQryData::btnCopyCSVClick()

@@ -88,7 +88,7 @@ inline QStringList GridRows(QWidget* w)
 {
     const TStringGrid& g = GridOf(w);
     QStringList out;
-    for (int r = 1; r < g.RowCount(); ++r) out.append(g.RowCells(r).join(u'|'));
+    for (int r = 1; r < g.RowCount(); ++r) out.append(g.RowList(r).join(u'|'));
     return out;
 }
 

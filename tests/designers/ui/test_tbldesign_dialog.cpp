@@ -2,6 +2,7 @@
 #include "DesignerDialogTest.h"
 #include "Dialogs.h"
 #include "FieldFixture.h"
+#include "KvdDryRun.h"
 #include "KvdTblDesign.h"
 #include "SQLiteTestUtil.h"
 #include "SynEdit.h"
@@ -10,6 +11,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QToolButton>
 
 namespace {
 struct TblDesigner : ::testing::Test {
@@ -400,4 +402,166 @@ TEST_F(TblDesigner, GeneratorAfterTheConnectionIsGoneUsesOnlyTheFlag)
     EXPECT_TRUE(dlg.HadConnection());
     EXPECT_EQ(got, KvdTableLayout::convTableLayoutToSQL(t, true));
     EXPECT_NE(got, KvdTableLayout::convTableLayoutToSQL(t, false));
+}
+
+namespace {
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+} // namespace
+
+TEST_F(TblDesigner, DropTableFirstOfAnExistingTableAsksAboutWhatIsLost)
+{
+    RawExec(*db, "INSERT INTO orders(name, price) VALUES ('a', 1), ('b', 2); CREATE INDEX ix_name ON orders(name);"
+                 "CREATE TRIGGER tr_orders AFTER DELETE ON orders BEGIN SELECT 1; END;");
+    const QByteArray before = fileBytes(db->FileName());
+    bool dropIt = false;
+    answer = [&](const MessgPrompt& p) {
+        if (p.routine == "ConfirmYesNoCancel") return MessgAnswer::No();  // keep the name
+        return dropIt ? MessgAnswer::Yes() : MessgAnswer::No();
+    };
+    QString name, sql, links;
+    bool stayed = false;
+    EXPECT_TRUE(RunModal([&] { return dlg.GetDesignerSQL(db.get(), name, sql, links, QString(), true, ""); },
+                         [&](QWidget* w) {
+                             typeInto(dlg.edtTableName, "orders");
+                             dlg.cbTableCreateDropped->click();
+                             Accept(w);
+                             // No to the loss: back in the designer, nothing handed back
+                             stayed = w->isVisible();
+                             dropIt = true;
+                             Accept(w);
+                         }));
+    EXPECT_TRUE(stayed);
+    ASSERT_EQ(prompts.size(), 4);
+    EXPECT_EQ(prompts[1].routine, "AskYesNo");
+    EXPECT_EQ(prompts[1].header, "WARNING: Dropping Table \"orders\"");
+    EXPECT_TRUE(prompts[1].message.contains("\"orders\" (2 rows; indexes: ix_name; triggers: tr_orders)"))
+        << prompts[1].message;
+    EXPECT_EQ(prompts[1].buttons.size(), 2);
+    EXPECT_TRUE(sql.startsWith("DROP TABLE IF EXISTS \"orders\";")) << sql;
+    EXPECT_EQ(fileBytes(db->FileName()), before);
+
+    // a DROP of a name no table has asks nothing more
+    prompts.clear();
+    name.clear();
+    EXPECT_TRUE(RunModal([&] { return dlg.GetDesignerSQL(db.get(), name, sql, links, QString(), true, ""); },
+                         [&](QWidget* w) {
+                             typeInto(dlg.edtTableName, "fresh");
+                             dlg.cbTableCreateDropped->click();
+                             Accept(w);
+                         }));
+    EXPECT_TRUE(prompts.isEmpty());
+}
+
+TEST_F(TblDesigner, NamesAreTakenExactlyAsStored)
+{
+    RawExec(*db, "CREATE TABLE \" padded \"(a INTEGER, b TEXT, c);");
+    EXPECT_TRUE(db->TableExists(" padded ", "main"));
+    EXPECT_FALSE(db->TableExists("padded", "main"));
+    TTableLayout t = existing(" padded ");
+    EXPECT_TRUE(alter(t, [&](QWidget* w) {
+        EXPECT_EQ(dlg.edtTableName->text(), " padded ");
+        EXPECT_EQ(dlg.Grid().ColCount(), 4);
+        Accept(w);
+    }));
+    EXPECT_TRUE(prompts.isEmpty());
+    EXPECT_EQ(t.tblName, " padded ");
+    ASSERT_EQ(t.Cols.size(), 3);
+    EXPECT_EQ(t.Cols[2].OldName, "c");
+}
+
+TEST_F(TblDesigner, ADesignBasedOnATableGivesItsIndexesAndTriggersFreeNames)
+{
+    RawExec(*db, "CREATE INDEX IFK_ordersName ON orders(name); CREATE INDEX ix_price ON orders(price);"
+                 "CREATE TRIGGER orders_log AFTER INSERT ON orders BEGIN SELECT new.id; END;"
+                 "CREATE TABLE ix_price_2(x);");
+    QString name = "orders_2", sql, links;
+    EXPECT_TRUE(RunModal([&] { return dlg.GetDesignerSQL(db.get(), name, sql, links, "orders", true, "main"); },
+                         [&](QWidget* w) {
+                             // the creation test answers as the creation will
+                             dlg.mnuTableSetTestCreate1Click();
+                             Accept(w);
+                         }));
+    ASSERT_EQ(prompts.size(), 1);
+    EXPECT_EQ(prompts[0].header, "Table-Creation test PASSED");
+    const QStringList run = KvdTblDesignLayout::creationStatements(sql);
+    EXPECT_TRUE(run.join("\n").contains("CREATE INDEX IFK_orders_2Name ON orders_2 (name)")) << sql;
+    EXPECT_TRUE(run.join("\n").contains("CREATE INDEX ix_price_3 ON orders_2 (price)")) << sql;
+    EXPECT_TRUE(run.join("\n").contains("TRIGGER IF NOT EXISTS orders_2_log\r\n  AFTER INSERT\r\n  ON orders_2")) << sql;
+    ASSERT_TRUE(db->BeginTransaction());
+    EXPECT_TRUE(KvdTblDesignLayout::runCreationStatements(*db, run)) << db->LastError();
+    ASSERT_TRUE(db->Commit());
+    EXPECT_EQ(CSV(*db, "SELECT group_concat(name) FROM (SELECT name FROM pragma_index_list('orders') ORDER BY 1)"),
+              "\"IFK_ordersName,ix_price\"\r\n");
+    EXPECT_EQ(CSV(*db, "SELECT group_concat(name) FROM (SELECT name FROM sqlite_master WHERE tbl_name='orders' AND "
+                       "type='trigger')"),
+              "orders_log\r\n");
+}
+
+TEST_F(TblDesigner, TheDependantsWarningNamesWhatAnAlterBreaks)
+{
+    RawExec(*db, "CREATE INDEX ix_price ON orders(price); CREATE VIEW v_names AS SELECT name FROM orders;");
+    TTableLayout t = existing("orders");
+    EXPECT_FALSE(alter(t, [&](QWidget* w) {
+        EXPECT_TRUE(dlg.lblDependantsList->isHidden());
+        clickCell(3, 1);
+        dlg.btnTBColDel->click();  // price
+        clickCell(2, 1);
+        typeInto(dlg.edtColName, "title");
+        ASSERT_TRUE(dlg.lblDependantsWarn->isVisible());
+        ASSERT_TRUE(dlg.lblDependantsList->isVisible());
+        EXPECT_GT(dlg.lblDependantsList->height(), 0);
+        EXPECT_EQ(dlg.lblDependantsList->text(),
+                  "Index ix_price: no column price\nView v_names: no such column: name");
+        // the fix drops the index that only the removed column made; the view stays listed
+        answer = [](const MessgPrompt& p) { return p.routine == "AskYesNo" ? MessgAnswer::Yes() : MessgAnswer::Ok(); };
+        dlg.lblDependantsWarnClick();
+        EXPECT_FALSE(preview().contains("ix_price")) << preview();
+        EXPECT_EQ(dlg.lblDependantsList->text(), "View v_names: no such column: name");
+        Click(w, "btnCancel");
+    }));
+    EXPECT_EQ(CSV(*db, "SELECT count(*) FROM sqlite_master WHERE name IN ('ix_price', 'v_names')"), "2\r\n");
+}
+
+TEST(TblDesignerChinook, EveryTableWithIndexesMakesACopyAndKeepsItsOwn)
+{
+    TSQLite3Database db;
+    ASSERT_TRUE(db.Open(ChinookCopy("tbldlg-chinook"), 0, false, true, false));
+    TfrmKvdTblDesign dlg;
+    setMessgResponder([](const MessgPrompt&) { return MessgAnswer::Ok(); });
+    const QString tables = CSV(db, "SELECT group_concat(name) FROM (SELECT DISTINCT tbl_name AS name FROM sqlite_master "
+                                   "WHERE type='index' AND sql IS NOT NULL ORDER BY 1)");
+    const QStringList list = tables.trimmed().remove('"').split(',');
+    EXPECT_EQ(list.size(), 7) << tables;
+    auto indexes = [&](const QString& t) {
+        return CSV(db, "SELECT group_concat(name) FROM (SELECT name FROM pragma_index_list('" + t + "') ORDER BY 1)");
+    };
+    for (const QString& t : list) {
+        SCOPED_TRACE(t.toStdString());
+        const QString before = indexes(t);
+        QString name = t + "_2", sql, links;
+        ASSERT_TRUE(RunModal([&] { return dlg.GetDesignerSQL(&db, name, sql, links, t, true, "main"); },
+                             [&](QWidget* w) { Accept(w); }));
+        const QStringList run = KvdTblDesignLayout::creationStatements(sql);
+        QString E;
+        EXPECT_TRUE(KvdDryRun::testCreation(db, run, E)) << E;
+        ASSERT_TRUE(db.BeginTransaction());
+        EXPECT_TRUE(KvdTblDesignLayout::runCreationStatements(db, run)) << db.LastError();
+        ASSERT_TRUE(db.Commit());
+        EXPECT_EQ(indexes(t), before);
+        EXPECT_EQ(CSV(db, "SELECT count(*) FROM pragma_index_list('" + name + "') WHERE origin='c'"),
+                  CSV(db, "SELECT count(*) FROM pragma_index_list('" + t + "') WHERE origin='c'"));
+    }
+    // a design that fails to create fails its test with the same message
+    const QStringList bad = KvdTblDesignLayout::creationStatements("CREATE TABLE x(a);\r\nCREATE INDEX ix ON x(b);");
+    QString E;
+    EXPECT_FALSE(KvdDryRun::testCreation(db, bad, E));
+    ASSERT_TRUE(db.BeginTransaction());
+    EXPECT_FALSE(KvdTblDesignLayout::runCreationStatements(db, bad));
+    EXPECT_EQ(db.LastError(), E);
+    db.Rollback();
+    setMessgResponder({});
 }

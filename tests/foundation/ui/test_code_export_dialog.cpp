@@ -40,7 +40,7 @@ QStringList names(TfrmCodeEx* d)
     return r;
 }
 
-const QStringList BuiltIn = {"C / C# / C++", "Java", "Pascal", "PHP", "VB"};
+const QStringList BuiltIn = {"C / C++", "C#", "Java", "Pascal", "PHP", "VB"};
 }
 
 TEST(CodeExportDialog, EditAndAccept)
@@ -52,7 +52,7 @@ TEST(CodeExportDialog, EditAndAccept)
         EXPECT_EQ(names(d), BuiltIn);
         EXPECT_EQ(d->memInput->toPlainText().split(u'\n').size(), 4);
         EXPECT_TRUE(d->memInput->toPlainText().startsWith("This is quite a long line: The \"crazy\" brown fox"));
-        selectRow(d, 1);
+        selectRow(d, 2);
         EXPECT_EQ(d->lblCodeName->text(), " Java ");
         EXPECT_EQ(d->seCodeIndentCount->value(), 2);
         EXPECT_EQ(d->rgCodeIndentChar->checkedId(), 1);
@@ -66,8 +66,8 @@ TEST(CodeExportDialog, EditAndAccept)
     });
     EXPECT_TRUE(EditCodifySettings(-1, -1));
     EXPECT_TRUE(checked);
-    EXPECT_EQ(GetCodifySettings().split("\r\n").value(1), "Java,=%CA,%CC,%CC,%CA%CL%CA,,,\\n,;,%AJ%AJ%AJ,96,,");
-    EXPECT_EQ(CodifySQL("\"a\"", 1), "= \"\"\"a\"\"\";\r\n");
+    EXPECT_EQ(GetCodifySettings().split("\r\n").value(2), "Java,=%CA,%CC,%CC,%CA%CL%CA,,,\\n,;,%AJ%AJ%AJ,96,,");
+    EXPECT_EQ(CodifySQL("\"a\"", 2), "= \"\"\"a\"\"\";\r\n");
 }
 
 TEST(CodeExportDialog, CancelKeepsTheSettings)
@@ -79,10 +79,10 @@ TEST(CodeExportDialog, CancelKeepsTheSettings)
         onDialog([byClose](TfrmCodeEx* d) {
             d->tbtnAdd->click();
             EXPECT_EQ(names(d).last(), "Added");
-            EXPECT_EQ(d->lbCodeNames->currentRow(), 5);
+            EXPECT_EQ(d->lbCodeNames->currentRow(), 6);
             selectRow(d, 0);
             d->tbtnRemove->click();
-            EXPECT_EQ(names(d).first(), "Java");
+            EXPECT_EQ(names(d).first(), "C#");
             d->edtCodeAssignment->setEditText("changed");
             if (byClose) d->close();
             else d->btnCancel->click();
@@ -116,7 +116,7 @@ TEST(CodeExportDialog, IndentationAndListEdits)
             d->lblCodeName->OnClick();
             EXPECT_EQ(names(d), BuiltIn);
         }
-        answer = "C / C# / C++";
+        answer = "C / C++";
         d->lblCodeName->OnClick();
         EXPECT_EQ(names(d), BuiltIn);
         // the first item does not move up; moving down keeps pending edits
@@ -124,7 +124,7 @@ TEST(CodeExportDialog, IndentationAndListEdits)
         EXPECT_EQ(names(d), BuiltIn);
         d->edtCodeTerminate->setEditText(";;");
         d->tbtnMoveDown->click();
-        EXPECT_EQ(names(d).mid(0, 2), QStringList({"Java", "C / C# / C++"}));
+        EXPECT_EQ(names(d).mid(0, 2), QStringList({"C#", "C / C++"}));
         EXPECT_EQ(d->lbCodeNames->currentRow(), 1);
         EXPECT_EQ(d->edtCodeTerminate->currentText(), ";;");
         // a rename after an edit keeps the edit
@@ -137,7 +137,35 @@ TEST(CodeExportDialog, IndentationAndListEdits)
     });
     ASSERT_TRUE(EditCodifySettings(-1, -1));
     const QString c = GetCodifySettings().split("\r\n").value(1);
-    EXPECT_EQ(c, "Cee,:=%CA,%CC,%CC,%CA%CL%CA,,,\\r\\n,;;,%CA%CA%CA%CA%CA,96,,");
+    EXPECT_EQ(c, "Cee,:=%CA,%CC,\\,,,,\\r\\n,;;,%CA%CA%CA%CA%CA,96,,");
+}
+
+TEST(CodeExportDialog, SwitchingItemsStoresOnlyWhatChanged)
+{
+    // lengths outside the box's range, an empty indentation, a flag the box does not know and a
+    // field past the last one: read, shown and left as they were
+    const QString text = "Short,=%CA,%CC,%CC,%CA%CL%CA,,,\\n,;,,20,,\r\n"
+                         "Long,=%CA,%CC,%CC,%CA%CL%CA,,,\\n,;,%AJ,9000,OX,extra,\r\n"
+                         "Bare";
+    for (bool edit : {false, true}) {
+        LoadCodifySettings(text);
+        onDialog([&](TfrmCodeEx* d) {
+            EXPECT_EQ(d->seMaxLineLen->value(), 32);
+            const QString preview = d->memOutput->toPlainText();
+            selectRow(d, 1);
+            EXPECT_EQ(d->seMaxLineLen->value(), 4096);
+            selectRow(d, 2);
+            selectRow(d, 0);
+            EXPECT_EQ(d->memOutput->toPlainText(), preview);
+            if (edit) d->edtCodeTerminate->setEditText(";;");
+            selectRow(d, 1);
+            QTest::mouseClick(d->btnAccept, Qt::LeftButton);
+        });
+        ASSERT_TRUE(EditCodifySettings(-1, -1));
+        QString want = text;
+        if (edit) want.replace(",;,,20,", ",;;,,20,");
+        EXPECT_EQ(GetCodifySettings(), want) << edit;
+    }
 }
 
 TEST(CodeExportDialog, RemovingTheOnlyTemplateRefills)

@@ -1,5 +1,7 @@
 // The sample window in-process, and the real skinpeek with its starter.
 #include <gtest/gtest.h>
+#include <QHeaderView>
+#include "TStringGridView.h"
 #include "Dialogs.h"
 #include "Skinpane.h"
 #include "Skinpeek.h"
@@ -162,7 +164,7 @@ TEST_F(StyleTestWindow, SamplePagesGridAndTrackBar)
     const TStringGrid& g = f.sgGrid;
     ASSERT_EQ(g.RowCount(), 7);
     ASSERT_EQ(g.ColCount(), 16);
-    EXPECT_EQ(g.RowCells(0).join(','), "~,A,B,C,D,E,F,G,H,I,J,K,L,M,N,O");
+    EXPECT_EQ(g.RowList(0).join(','), "~,A,B,C,D,E,F,G,H,I,J,K,L,M,N,O");
     EXPECT_EQ(g.Cells(3, 5), "Tot");
     EXPECT_EQ(g.Cells(4, 5), "350");
     EXPECT_EQ(g.Cells(4, 4), "===");
@@ -171,6 +173,13 @@ TEST_F(StyleTestWindow, SamplePagesGridAndTrackBar)
     EXPECT_EQ(f.ProgressBar1->value(), 35);
     QTest::mouseClick(f.btn1, Qt::LeftButton);
     EXPECT_EQ(f.PageControl1->currentIndex(), 1);
+    // page 2 at the window's size: the header band and every sample row in view, the help text too
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    EXPECT_GT(f.sg->horizontalHeader()->height(), 0);
+    EXPECT_EQ(f.sg->VisibleRowCount(), g.RowCount() - g.FixedRows());
+    EXPECT_GT(f.Memo1->height(), 0);
+    EXPECT_TRUE(f.sg->isVisible());
 }
 
 TEST_F(StyleTestWindow, FailingReplyWriteKeepsTheWindowOpen)

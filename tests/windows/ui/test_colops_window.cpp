@@ -326,7 +326,7 @@ TEST(ColumnCommandsWindow, RenameThroughTheColumnMenu)
     ren->trigger();
     EXPECT_EQ(prompts, QStringList({"Rename column a to: |a", "Please confirm/change the adjusted name:|b_c"}));
     EXPECT_EQ(x.status(), "Success renaming Column b_c");
-    EXPECT_EQ(scalar(x.db(), "SELECT sql FROM sqlite_master WHERE name = 'ia'"), "CREATE INDEX ia ON t (b_c)");
+    EXPECT_EQ(scalar(x.db(), "SELECT sql FROM sqlite_master WHERE name = 'ia'"), "CREATE INDEX ia ON t(b_c)");
     RawExec(x.db(), "UPDATE t SET b_c = 5;");
     EXPECT_EQ(scalar(x.db(), "SELECT group_concat(v) FROM log"), "5");
     EXPECT_EQ(scalar(x.db(), "SELECT group_concat(name) FROM pragma_table_info('t')"), "b_c,x");
@@ -371,7 +371,7 @@ TEST(ColumnCommandsWindow, DeleteAndReferences)
     EXPECT_EQ(x.status(), "Success deleting Column x");
     EXPECT_EQ(scalar(x.db(), "SELECT group_concat(name) FROM pragma_table_info('t')"), "a,y");
     EXPECT_EQ(scalar(x.db(), "SELECT group_concat(a || y) FROM t"), "13");
-    EXPECT_EQ(scalar(x.db(), "SELECT sql FROM sqlite_master WHERE name = 'ia'"), "CREATE INDEX ia ON t (a)");
+    EXPECT_EQ(scalar(x.db(), "SELECT sql FROM sqlite_master WHERE name = 'ia'"), "CREATE INDEX ia ON t(a)");
 
     // the only column: No keeps the table
     x.select("w", "a");

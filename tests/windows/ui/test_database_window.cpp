@@ -236,7 +236,8 @@ TEST(DatabaseWindow, MainMenuAndItsCommands)
         {w.mmnuDatabase, "Re-Open (Refresh Schema)", true, true, -1, 0},
         {w.mmnuDatabase, "Database Schema", true, false, -1, 0},
         {w.mmnuDatabase, "Open another Database...", true, false, -1, 0},
-        {w.mmnuDatabase, "mmnuDatabaseReopenItem", false, false, -1, 0},
+        {w.mmnuDatabase, "Attach from Database File...", true, true, -1, 0},
+        {w.mmnuDatabase, "Attach Temporary Database", true, false, -1, 2},
         {w.mmnuDatabase, "Full Restore (from specific file)...", true, false, -1, 0},
         {w.mmnuDatabase, "from large file ( Manual columns / Unconstrained / Any Size )", false, false, -1, 0},
         {w.mmnuDatabase, "Creation order", true, false, 1, 0},
@@ -370,13 +371,22 @@ TEST(DatabaseWindow, ResizeLaysOutTheWidgets)
     TfrmKvdMain w;
     w.Show();
     struct Case { int client, tree, W, S, Q; };
-    const Case cases[] = {{1184, 280, 260, 127, 64}, {1494, 280, 280, 160, 288}};
-    for (const Case& c : cases) {
+    // at the design width the run button takes from the smaller ones what its caption needs
+    const Case cases[] = {{1184, 280, 260, 0, 0}, {1494, 280, 280, 160, 288}};
+    for (Case c : cases) {
         w.pnlDBTables->setFixedWidth(c.tree);
         w.resize(c.client, 721);
         QTRY_COMPARE(w.width(), c.client);
         w.FormResize();
         EXPECT_EQ(w.pnlDBTables->width(), c.W) << c.client;
+        if (c.Q == 0) {
+            c.Q = w.btnQry->width();
+            c.S = w.btnQrySelected->width();
+            EXPECT_EQ(c.Q + 2 * c.S, 510 - 192);
+            for (QPushButton* b : {w.btnQry, w.btnQrySelected, w.btnQryToFile})
+                for (const QString& l : b->text().split(u'\n'))
+                    EXPECT_LE(b->fontMetrics().horizontalAdvance(l) + 12, b->width()) << l.toStdString();
+        }
         EXPECT_EQ(w.btnQry->geometry(), QRect(80, w.btnQry->y(), c.Q, w.btnQry->height())) << c.client;
         EXPECT_EQ(w.btnQrySelected->x(), 80 + c.Q + 4) << c.client;
         EXPECT_EQ(w.btnQrySelected->width(), c.S) << c.client;

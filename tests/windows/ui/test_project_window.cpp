@@ -189,7 +189,7 @@ TEST(ProjectWindow, CodifyTemplatesLoadAtStart)
     QFile::remove(DataSetFileName("CodifySettings"));
     startWith({});
     ListCodifyNames(names);
-    EXPECT_EQ(names.ToQStringList(), QStringList({"C / C# / C++", "Java", "Pascal", "PHP", "VB"}));
+    EXPECT_EQ(names.ToQStringList(), QStringList({"C / C++", "C#", "Java", "Pascal", "PHP", "VB"}));
     endProgram();
 }
 

@@ -153,8 +153,8 @@ TEST(ResultsFilterWindow, LargeResultsFilterOnceAfterThePause)
     g.BeginUpdate();
     g.SetColCount(2);
     g.SetRowCount(601);
-    g.SetRowCells(0, {"n", "v"});
-    for (int r = 1; r <= 600; ++r) g.SetRowCells(r, {QString::number(r), r == 77 ? "abc" : "x"});
+    g.SetRowList(0, {"n", "v"});
+    for (int r = 1; r <= 600; ++r) g.SetRowList(r, {QString::number(r), r == 77 ? "abc" : "x"});
     g.EndUpdate();
     QTest::mouseClick(k.w->btnFilterShowHide, Qt::LeftButton);
     QTest::keyClicks(k.w->edtFilterSpec, "abc");

@@ -28,7 +28,7 @@ struct GridWindow {
         g.BeginUpdate();
         g.SetColCount(int(rows[0].size()));
         g.SetRowCount(int(rows.size()));
-        for (int r = 0; r < rows.size(); ++r) g.SetRowCells(r, rows[r]);
+        for (int r = 0; r < rows.size(); ++r) g.SetRowList(r, rows[r]);
         g.EndUpdate();
         g.SetRowHeights(0, 35);
         for (int c = 0; c < g.ColCount(); ++c) g.SetColWidths(c, 80);

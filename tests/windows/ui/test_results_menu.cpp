@@ -217,7 +217,8 @@ TEST(ResultsMenu, QueryToFileReadsBack)
     ASSERT_EQ(RunProgram("sqlite3", {imported, ".import --csv " + x.chosenFile + " g"}).first, 0);
     EXPECT_TRUE(TableRows(imported, "g").contains("0xCAFE"));
     EXPECT_TRUE(TableRows(imported, "g").contains("\"line1\nline2\""));
-    EXPECT_TRUE(TableRows(imported, "g").contains(",NULL"));
+    // the shell reads the NULL text back as text, which result CSV quotes
+    EXPECT_TRUE(TableRows(imported, "g").contains(",\"NULL\""));
 
     x.toFile(1, "all.xml");
     EXPECT_EQ(RunProgram("python3", {"-c", "import sys,xml.etree.ElementTree as E; E.parse(sys.argv[1])", x.chosenFile}).first, 0);

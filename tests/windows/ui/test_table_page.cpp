@@ -132,9 +132,12 @@ TEST(TablePageWindow, ChinookTrack)
     EXPECT_EQ(kinds, QStringList({"table", "index", "index", "index", "trigger"}));
     EXPECT_EQ(o.ColWidths(0), 16);
     EXPECT_EQ(o.ColWidths(2), 0);
-    EXPECT_EQ(o.RowHeights(2), 48);
-    EXPECT_EQ(o.RowHeights(1), KvdTableCells::IndicesRowLines(o.Cells(2, 1)) * 16);
-    EXPECT_GT(o.RowHeights(1), 48);
+    // SQL lines wider than the column wrap: a row is at least as high as its SQL's lines need
+    for (int r = 1; r < o.RowCount(); ++r) {
+        EXPECT_GE(o.RowHeights(r), KvdTableCells::IndicesRowLines(o.Cells(2, r)) * 16) << r;
+        EXPECT_LE(o.RowHeights(r), 32 * 16) << r;
+    }
+    EXPECT_GT(o.RowHeights(1), o.RowHeights(2));
 
     // the delegate paints the cells: the current row of a key column is tinted as a key
     w.PageControl1->setCurrentWidget(w.tsTable);

@@ -298,7 +298,7 @@ TEST(TableOpsWindow, NewTableFromTheTemplate)
     ASSERT_EQ(fake.calls.size(), 2);
     EXPECT_EQ(fake.calls[1].name, "");
     EXPECT_EQ(fake.calls[1].fromTable, "");
-    EXPECT_EQ(x.status(), "Success Creating Table.");
+    EXPECT_EQ(x.status(), "Success Creating Table. The former table \"orders_2\" was dropped and replaced.");
     EXPECT_EQ(scalar(x.db(), "SELECT group_concat(name) FROM pragma_table_info('orders_2')"), "y");
     EXPECT_EQ(scalar(x.db(), "SELECT count(*) FROM orders_2"), "0");
 }

@@ -78,7 +78,7 @@ struct Editor {
     QString status() const { return w->lblStatus->text(); }
     QString script() const { return w->memEditScript->Text(); }
     const TStringGrid& grid() const { return *w->sgEditor; }
-    QStringList row(int r) const { return grid().RowCells(r); }
+    QStringList row(int r) const { return grid().RowList(r); }
     QModelIndex index(int col, int row) const { return w->sgEditorView->GridModel()->index(row - 1, col - 1); }
     void select(int col, int row) { w->sgEditorView->setCurrentIndex(index(col, row)); }
     QPlainTextEdit* cellEditor() const

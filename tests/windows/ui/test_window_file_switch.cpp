@@ -72,7 +72,7 @@ TEST(WindowFileSwitch, GeneratedColumnsAreLeftToTheNewTable)
     k.w->mmnuDBCreateNewContaining->trigger();
     EXPECT_EQ(k.status(), "New Database Saved and Opened.");
     EXPECT_EQ(readFile(target, "SELECT a, b, quote(c), quote(d) FROM g ORDER BY a"),
-              "1,2,'one','one!'\r\n2,4,NULL,NULL\r\n3,6,'  three ','  three !'\r\n");
+              "1,2,'one','one!'\r\n2,4,\"NULL\",\"NULL\"\r\n3,6,'  three ','  three !'\r\n");
 }
 
 TEST(WindowFileSwitch, AFailedNewDatabaseLeavesTheWindowAndTheTarget)

@@ -1,0 +1,190 @@
+// The Pragma page's rules: the table, value matching, the statements it shows and sends.
+#include "KvdPragmaRules.h"
+#include "StdSQLite3.h"
+
+#include <gtest/gtest.h>
+
+#include "SQLiteTestUtil.h"
+
+using namespace KvdPragmaRules;
+
+namespace {
+const TPragmaPage& page()
+{
+    static const TPragmaPage p = BuildPragmaPage(QStringLiteral("https://doc.example/"));
+    return p;
+}
+
+const TPragmaSettingItem& rowNamed(const QString& Name)
+{
+    for (const TPragmaSettingItem& it : page().Values)
+        if (it.sName == Name) return it;
+    static TPragmaSettingItem none;
+    ADD_FAILURE() << Name.toStdString();
+    return none;
+}
+}  // namespace
+
+TEST(PragmaRules, TableGivesValueRowsAndSideButtons)
+{
+    EXPECT_EQ(PragmaTable().size(), 52);
+    EXPECT_EQ(page().Values.size(), 35);
+    EXPECT_EQ(page().Sides.size(), 17);
+    int buttons = 0;
+    for (const TPragmaSideGroup& g : page().Sides) buttons += int(g.Buttons.size());
+    EXPECT_EQ(buttons, 23);
+    const TPragmaSettingItem& bt = rowNamed("busy_timeout");
+    EXPECT_EQ(bt.sTitle, "Busy Timeout");
+    EXPECT_EQ(bt.sUnits, "ms");
+    EXPECT_EQ(bt.sParamTempl, " = x");
+    EXPECT_EQ(bt.iKind, 1);
+    EXPECT_EQ(bt.Options.size(), 11);
+    EXPECT_EQ(bt.Options.first(), "");
+    EXPECT_EQ(bt.sLink, "https://doc.example/pragma.html#pragma_busy_timeout");
+    EXPECT_EQ(rowNamed("page_size").sParamTempl, " = x; VACUUM");
+    EXPECT_EQ(rowNamed("journal_size_limit").Options.size(), 17);
+    EXPECT_EQ(rowNamed("soft_heap_limit").Options.last(), "268435456 - 256MB");
+    EXPECT_EQ(rowNamed("threads").iDefOpt, 4);
+    EXPECT_EQ(rowNamed("application_id").iMax, 4294967295LL);
+    EXPECT_EQ(rowNamed("cache_size").iMin, -1024000);
+    // row indexes follow the value rows
+    for (int i = 0; i < page().Values.size(); ++i) EXPECT_EQ(page().Values[i].iIdx, i);
+
+    const TPragmaSideGroup* fkc = nullptr;
+    for (const TPragmaSideGroup& g : page().Sides)
+        if (g.Title == "Foreign Key Check") fkc = &g;
+    ASSERT_TRUE(fkc);
+    ASSERT_EQ(fkc->Buttons.size(), 2);
+    EXPECT_EQ(fkc->Buttons[0].Hint, "PRAGMA foreign_key_check;");
+    EXPECT_EQ(fkc->Buttons[1].Hint, "PRAGMA foreign_key_check(TABLE);");
+    EXPECT_EQ(fkc->Buttons[1].Caption, "Foreign Key Check (TABLE)");
+    EXPECT_EQ(fkc->Link, "https://doc.example/pragma.html#pragma_foreign_key_check");
+    // a template without x keeps its option out
+    EXPECT_EQ(page().Sides.first().Buttons.first().Hint, "PRAGMA collation_list;");
+}
+
+TEST(PragmaRules, ValueSelectsItsItem)
+{
+    struct Case {
+        const char* name;
+        const char* value;
+        const char* shown;  // nullptr: nothing selected
+        bool added;
+    };
+    const Case cases[] = {
+        {"journal_mode", "wal", "WAL", false},
+        {"journal_mode", "delete", "Delete", false},
+        {"foreign_keys", "1", "1 - On", false},
+        {"foreign_keys", "", "0 - Off", false},
+        {"page_size", "4096", "4096 - 4KB", false},
+        {"page_size", "512", "512", false},
+        {"encoding", "UTF-8", "UTF-8", false},
+        {"encoding", "UTF-16le", "UTF-16le", false},
+        {"locking_mode", "normal", "Normal - Unlocked", false},
+        {"auto_vacuum", "7", nullptr, false},
+        {"mmap_size", "0", "0", true},
+        {"busy_timeout", "0", "0", true},
+        {"busy_timeout", "20", "20", false},
+        {"cache_size", "100", "100", true},
+        {"cache_size", "1000", "1000", false},
+        {"cache_size", "-2000", "-2000", true},
+        {"journal_size_limit", "-1", "-1 - Unlimited", false},
+        {"threads", "0", "0 - Off", false},
+        {"wal_autocheckpoint", "1000", "1000", false},
+    };
+    for (const Case& c : cases) {
+        const TPragmaSettingItem& it = rowNamed(c.name);
+        TPragmaBox box{it.Options, -1};
+        ShowPragmaValue(int(it.iKind), c.value, box);
+        const std::string what = std::string(c.name) + "=" + c.value;
+        EXPECT_EQ(box.Text(), c.shown ? QString::fromLatin1(c.shown) : QString()) << what;
+        EXPECT_EQ(box.Items.size() > it.Options.size(), c.added) << what;
+        if (!c.shown) {
+            EXPECT_EQ(box.Index, -1) << what;
+        }
+    }
+    TPragmaSettingItem it = rowNamed("journal_mode");
+    it.sVal = "WAL";
+    EXPECT_FALSE(PragmaChanged(it, "wal"));
+    EXPECT_TRUE(PragmaChanged(it, "Delete"));
+}
+
+TEST(PragmaRules, ShownAndSentStatements)
+{
+    struct Case {
+        const char* name;
+        const char* box;
+        const char* shown;
+        const char* selected;
+        const char* sent;
+    };
+    const Case cases[] = {
+        {"journal_size_limit", "-1 - Unlimited", "PRAGMA journal_size_limit = -1;   --  (Bytes)  Unlimited", "-1",
+         "PRAGMA journal_size_limit = -1;"},
+        {"page_size", "4096 - 4KB", "PRAGMA page_size = 4096; VACUUM;   --  (Bytes)  4KB", "4096",
+         "PRAGMA page_size = 4096; VACUUM;"},
+        {"journal_mode", "WAL", "PRAGMA journal_mode = 'WAL';", "'WAL'", "PRAGMA journal_mode = 'WAL';"},
+        {"synchronous", "1 - Normal", "PRAGMA synchronous = 1;   --  Normal", "1", "PRAGMA synchronous = 1;"},
+        {"incremental_vacuum", "512", "PRAGMA incremental_vacuum(512);   --  (Pages)", "512",
+         "PRAGMA incremental_vacuum(512);"},
+        {"busy_timeout", "", "PRAGMA busy_timeout = '';   --  (ms)", "''", "PRAGMA busy_timeout = ;"},
+        // Show SQL alone leaves a bracketed value as it stands
+        {"journal_mode", "[wal]", "PRAGMA journal_mode = [wal];", "[wal]", "PRAGMA journal_mode = '[wal]';"},
+        {"journal_mode", "it's", "PRAGMA journal_mode = 'it''s';", "'it''s'", "PRAGMA journal_mode = 'it''s';"},
+    };
+    for (const Case& c : cases) {
+        const TPragmaSettingItem& it = rowNamed(c.name);
+        const TPragmaEditorText t = PragmaSetSQL(it, c.box);
+        EXPECT_EQ(t.Text, c.shown) << c.name;
+        EXPECT_EQ(t.Text.mid(t.SelStart, t.SelLength), c.selected) << c.name;
+        EXPECT_EQ(PragmaUpdateStatement(it, c.box), c.sent) << c.name;
+    }
+    EXPECT_EQ(PragmaUpdateSuccess({"journal_mode"}), "Success updating pragma journal_mode.");
+    EXPECT_EQ(PragmaUpdateSuccess({"journal_mode", "synchronous"}), "Success updating 2 pragmas.");
+}
+
+TEST(PragmaRules, SideButtonArguments)
+{
+    struct Case {
+        const char* hint;
+        const char* table;
+        const char* index;
+        const char* text;
+        const char* selected;
+    };
+    const Case cases[] = {
+        {"PRAGMA index_info(INDEX);", "t", "", "PRAGMA index_info(Index);", "Index"},
+        {"PRAGMA index_info(INDEX);", "t", "ix a", "PRAGMA index_info(\"ix a\");", "\"ix a\""},
+        {"PRAGMA table_info(TABLE);", "my table", "", "PRAGMA table_info(\"my table\");", "\"my table\""},
+        {"PRAGMA table_info(TABLE);", "a\"b", "", "PRAGMA table_info(\"a\"\"b\");", "\"a\"\"b\""},
+        {"PRAGMA foreign_key_check;", "t", "", "PRAGMA foreign_key_check;", ""},
+    };
+    for (const Case& c : cases) {
+        const TPragmaEditorText t = PragmaSideText(c.hint, c.table, c.index, QString());
+        EXPECT_EQ(t.Text, c.text) << c.hint;
+        EXPECT_EQ(t.Text.mid(t.SelStart, t.SelLength), c.selected) << c.hint;
+    }
+    const TPragmaEditorText t = PragmaSideText("PRAGMA foreign_key_check;", "t", "", "");
+    EXPECT_EQ(t.SelStart, t.Text.size() - 1);
+}
+
+TEST(PragmaRules, ReadingLeavesTheFreelist)
+{
+    auto db = OpenNewDB("pragma_freelist");
+    RawExec(*db, "PRAGMA page_size=1024; PRAGMA auto_vacuum=2; VACUUM; CREATE TABLE t(x);"
+                 "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM c WHERE i<250)"
+                 " INSERT INTO t SELECT zeroblob(900) FROM c; DELETE FROM t;");
+    QString before;
+    ASSERT_TRUE(ReadPragmaValue(*db, "freelist_count", before));
+    EXPECT_GE(before.toInt(), 250);
+    for (const TPragmaSettingItem& it : page().Values) {
+        QString v;
+        if (PragmaReadable(it)) ReadPragmaValue(*db, it.sName, v);
+    }
+    QString after;
+    ASSERT_TRUE(ReadPragmaValue(*db, "freelist_count", after));
+    EXPECT_EQ(after, before);
+    EXPECT_FALSE(PragmaReadable(rowNamed("incremental_vacuum")));
+    QString v;
+    EXPECT_FALSE(ReadPragmaValue(*db, "no such(", v));
+}

@@ -1,0 +1,180 @@
+// The Analysis page: the analyzer's run over a file, its report on the page, space_used and its
+// chart, fake analyzers that fail, and ANALYZE / REINDEX.
+#include "DbWindowFixture.h"
+#include "StdTools.h"
+#include "TMenuItem.h"
+#include "TPanel.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QListWidget>
+#include <QTimer>
+
+namespace {
+// PATH holds only Folder while it lives.
+struct PathScope {
+    QByteArray old = qgetenv("PATH");
+    explicit PathScope(const QString& Folder) { qputenv("PATH", Folder.toLocal8Bit()); }
+    ~PathScope() { qputenv("PATH", old); }
+};
+
+// A folder with a program sqlite3_analyzer running Script.
+QString fakeFolder(const QString& Name, const QByteArray& Script)
+{
+    const QString dir = NewTestFolder(Name);
+    QFile f(dir + "/sqlite3_analyzer");
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("#!/bin/sh\n" + Script);
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return dir;
+}
+
+QStringList sections(const TfrmKvdMain& W)
+{
+    QStringList l;
+    for (int i = 0; i < W.lbAnalSects->count(); ++i) l << W.lbAnalSects->item(i)->text();
+    return l;
+}
+
+void clickItem(QListWidget* L, int Row)
+{
+    L->scrollToItem(L->item(Row));
+    const QRect r = L->visualItemRect(L->item(Row));
+    ASSERT_FALSE(r.isEmpty());
+    QTest::mouseClick(L->viewport(), Qt::LeftButton, {}, r.center());
+}
+
+const QString kReport = QStringLiteral(LODESTAFF_TEST_SRC "/../data/analysis_report.txt");
+}  // namespace
+
+TEST(AnalysisPage, ChinookRunStoresTheReportAndSpaceUsed)
+{
+    auto k = DbWindow::Chinook("analysischinook");
+    TfrmKvdMain& w = *k->w;
+    k->answers << MessgAnswer::Yes();
+    w.PageControl1->setCurrentWidget(w.tsAnal);
+    QTest::mouseClick(w.btnAnalReanalyze, Qt::LeftButton);
+    EXPECT_EQ(k->questions(), QStringList({"Databse Analysis SuccessStore additional usage info in table \"space_used\"?"}));
+    TStringList stored;
+    LoadDataSet(stored, "DBA_" + w.FileID());
+    EXPECT_GT(stored.Count(), 100);
+    const QStringList s = sections(w);
+    ASSERT_GE(s.size(), 3);
+    EXPECT_EQ(s[0], "Disk-Space Utilization Report");
+    EXPECT_EQ(s[1], "Page counts for all tables with their indices");
+    EXPECT_TRUE(s.contains("Table TRACK and all its indices"));
+    EXPECT_EQ(w.sgAnal->Cells(0, 0), "Measured Item");
+    EXPECT_EQ(w.sgAnal->Cells(2, 0), "Relative");
+    EXPECT_EQ(w.sgAnal->Cells(0, 1), "Page size in bytes");
+
+    EXPECT_EQ(k->count("space_used"), "24");
+    ASSERT_EQ(w.lbAnalStats->count(), 24);
+    EXPECT_EQ(w.SpaceScale(), 10 * k->read("SELECT max(compressed_size) FROM space_used").trimmed().toLongLong());
+    int album = -1;
+    for (int i = 0; i < w.lbAnalStats->count(); ++i) {
+        const QString t = w.lbAnalStats->item(i)->text();
+        const bool index = t.contains(",-1,");
+        EXPECT_EQ(w.lbAnalStats->visualItemRect(w.lbAnalStats->item(i)).height(), index ? 22 : 30) << t.toStdString();
+        if (t.startsWith("Album,")) album = i;
+    }
+    ASSERT_GE(album, 0);
+    clickItem(w.lbAnalStats, album);
+    EXPECT_EQ(w.lblAnalDataHeader->text(), "Table ALBUM and all its indices");
+
+    // an item's explanation
+    const QModelIndex cell = w.sgAnalView->model()->index(0, 0);
+    w.sgAnalView->setCurrentIndex(cell);
+    EXPECT_FALSE(w.lblAnalHelp->text().isEmpty());
+
+    // the balloon stands at the run button
+    w.imgHelpAnalyzerMouseEnter();
+    EXPECT_EQ(w.pnlHelp->x(), w.btnAnalReanalyze->mapTo(&w, QPoint(0, 0)).x() + 4);
+
+    // a second run replaces space_used without asking; it now counts space_used too
+    QTest::mouseClick(w.btnAnalReanalyze, Qt::LeftButton);
+    EXPECT_EQ(k->questions().size(), 1);
+    EXPECT_EQ(k->count("space_used"), "25");
+    EXPECT_TRUE(sections(w).contains("Table SPACE_USED"));
+
+    // a window opened later shows the stored report
+    TfrmKvdMain again;
+    again.Init(k->file, QString());
+    EXPECT_EQ(sections(again), sections(w));
+    EXPECT_EQ(again.lbAnalStats->count(), 25);
+}
+
+TEST(AnalysisPage, FakeAnalyzersFailAndKeepTheLastReport)
+{
+    DbWindow k("analysisfakes", "CREATE TABLE t(a);");
+    TfrmKvdMain& w = *k.w;
+    w.PageControl1->setCurrentWidget(w.tsAnal);
+    {
+        TfrmKvdMain none;
+        none.btnAnalReanalyzeClick();
+        EXPECT_EQ(none.lblStatus->text(), "No active Database to Analyze...");
+    }
+    const QByteArray report = "/bin/cat '" + kReport.toUtf8() + "'\n";
+    {
+        PathScope path(fakeFolder("fake_ok", "/bin/sleep 1\n" + report));
+        int fired = 0;
+        QTimer t;
+        QObject::connect(&t, &QTimer::timeout, [&] { ++fired; });
+        t.start(50);
+        QTest::mouseClick(w.btnAnalReanalyze, Qt::LeftButton);
+        EXPECT_GE(fired, 5);
+        EXPECT_EQ(sections(w).value(0), "Disk-Space Utilization Report");
+    }
+    const QStringList before = sections(w);
+    ASSERT_FALSE(before.isEmpty());
+    struct Case {
+        const char* name;
+        QByteArray script;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"fake_one", "echo one\n", "Analisys Error: Could not read Analyzer Output..."},
+        {"fake_hung", "exec /bin/sleep 30\n", "Analisys Error: Analyzer did not complete in a timely manner..."},
+    };
+    w.AnalyzerFinishMs = 500;
+    for (const Case& c : cases) {
+        PathScope path(fakeFolder(c.name, c.script));
+        QTest::mouseClick(w.btnAnalReanalyze, Qt::LeftButton);
+        EXPECT_EQ(k.status(), c.status) << c.name;
+        EXPECT_EQ(sections(w), before) << c.name;
+    }
+    {
+        PathScope path(NewTestFolder("fake_none"));
+        QTest::mouseClick(w.btnAnalReanalyze, Qt::LeftButton);
+        EXPECT_EQ(k.status(), "Analyzer Error: Software (sqlite3_analyzer) not found...");
+    }
+    // closing the window ends the run; the window stays until its handler is done
+    {
+        PathScope path(fakeFolder("fake_close", "/bin/sleep 1\n" + report));
+        w.AnalyzerFinishMs = 150000;
+        QPointer<TfrmKvdMain> alive(&w);
+        QTimer::singleShot(200, &w, [&w] { w.Close(); });
+        QElapsedTimer took;
+        took.start();
+        QTest::mouseClick(w.btnAnalReanalyze, Qt::LeftButton);
+        EXPECT_LT(took.elapsed(), 900);
+        EXPECT_TRUE(alive);
+        EXPECT_FALSE(w.AnalyzerRunning());
+        EXPECT_EQ(sections(w), before);
+    }
+}
+
+TEST(AnalysisPage, AnalyzeAndReindex)
+{
+    DbWindow k("analysisanalyze", "CREATE TABLE t(a); CREATE INDEX ix ON t(a); INSERT INTO t VALUES (1), (2);");
+    k.answers << MessgAnswer::Yes() << MessgAnswer::Yes();
+    k.w->mmnuDatabaseAnalyze1->trigger();
+    EXPECT_EQ(k.questions().value(0),
+              "ANALYZE all...This will Analyze all Attached Databases and write statistics to the \"sqlite_stat1\" "
+              "Table. Continue?");
+    EXPECT_EQ(k.status(), "Analyze Success.");
+    EXPECT_EQ(k.w->curTable, "sqlite_stat1");
+    k.w->mmnuDatabaseReIndex1->trigger();
+    EXPECT_EQ(k.status(), "Re-Index Success.");
+}

@@ -1,0 +1,224 @@
+// The Pragma page of a database window: rows read from the file, updates and side buttons.
+#include "DbWindowFixture.h"
+#include "TPanel.h"
+
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QTabWidget>
+
+namespace {
+class PragmaUrls : public QObject {
+    Q_OBJECT
+public:
+    PragmaUrls() { QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open"); }
+    ~PragmaUrls() override { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
+    QList<QUrl> Opened;
+public slots:
+    void open(const QUrl& u) { Opened << u; }
+};
+
+int rowOf(const TfrmKvdMain& W, const QString& Name)
+{
+    for (int i = 0; i < W.PragmaRows().size(); ++i)
+        if (W.PragmaRows()[i].sName == Name) return i;
+    ADD_FAILURE() << Name.toStdString();
+    return 0;
+}
+
+const TfrmKvdMain::TPragmaRowControls& row(const TfrmKvdMain& W, const QString& Name)
+{
+    return W.PragmaControls()[rowOf(W, Name)];
+}
+
+QString boxText(const TfrmKvdMain& W, const QString& Name)
+{
+    return row(W, Name).xCbVal->currentText();
+}
+
+// Scrolls the control into view on the shown page; true when a user can reach it there.
+bool reach(TfrmKvdMain& W, QWidget* C)
+{
+    W.PageControl1->setCurrentWidget(W.tsPragma);
+    QScrollArea* area = W.scbCfgPragmaValues->isAncestorOf(C)    ? W.scbCfgPragmaValues
+                        : W.scbCfgPragmaButtons->isAncestorOf(C) ? W.scbCfgPragmaButtons
+                                                                 : nullptr;
+    if (!area) return C->isVisible() && !C->size().isEmpty();
+    // an editable box asks only for its caret: its row is what is scrolled to
+    area->ensureWidgetVisible(qobject_cast<QComboBox*>(C) ? C->parentWidget() : C, 0, 0);
+    const QRect r(C->mapTo(area->viewport(), QPoint(0, 0)), C->size());
+    return C->isVisible() && !C->size().isEmpty() && area->viewport()->rect().contains(r);
+}
+
+void click(TfrmKvdMain& W, QWidget* C)
+{
+    ASSERT_TRUE(reach(W, C)) << C->objectName().toStdString();
+    QTest::mouseClick(C, Qt::LeftButton);
+}
+
+// Picks an item of a list box or types into an editable one, as a user does.
+void choose(TfrmKvdMain& W, const QString& Name, const QString& Text)
+{
+    QComboBox* b = row(W, Name).xCbVal;
+    ASSERT_TRUE(reach(W, b));
+    if (!b->isEditable()) {
+        const int i = b->findText(Text);
+        ASSERT_GE(i, 0) << Text.toStdString();
+        b->setCurrentIndex(i);
+        return;
+    }
+    b->lineEdit()->selectAll();
+    QTest::keyClick(b->lineEdit(), Qt::Key_Backspace);
+    QTest::keyClicks(b->lineEdit(), Text);
+}
+
+QPushButton* sideButton(const TfrmKvdMain& W, const QString& Caption)
+{
+    for (QPushButton* b : W.PragmaSideButtons)
+        if (b->text() == Caption) return b;
+    ADD_FAILURE() << Caption.toStdString();
+    return W.PragmaSideButtons.first();
+}
+}  // namespace
+
+TEST(PragmaPage, ChinookRowsReadAndUpdateAll)
+{
+    auto k = DbWindow::Chinook("pragmachinook");
+    TfrmKvdMain& w = *k->w;
+    ASSERT_EQ(w.PragmaRows().size(), 35);
+    EXPECT_EQ(w.PragmaSideButtons.size(), 23);
+    EXPECT_EQ(w.PragmaSideHelpButtons.size(), 17);
+    sideButton(w, "Foreign Key Check (TABLE)");
+    const int rowH = w.PragmaControls()[0].xPanel->height();
+    EXPECT_EQ(w.pnlPragmaQryVars->height(), 18 * (rowH + 4) + w.lblCfgPragmaHeading->height() + 8);
+    // every row and side button fits the page, texts uncut
+    for (const auto& c : w.PragmaControls()) {
+        for (QWidget* x : {static_cast<QWidget*>(c.xCbVal), static_cast<QWidget*>(c.xBtnUpdate),
+                           static_cast<QWidget*>(c.xBtnSetSQL), static_cast<QWidget*>(c.xBtnDocs)})
+            EXPECT_TRUE(reach(w, x)) << c.xLblName->text().toStdString() << " " << x->objectName().toStdString();
+        EXPECT_GE(c.xLblName->width(), c.xLblName->sizeHint().width()) << c.xLblName->text().toStdString();
+        for (int i = 0; i < c.xCbVal->count(); ++i)
+            EXPECT_GT(c.xCbVal->width(), c.xCbVal->fontMetrics().horizontalAdvance(c.xCbVal->itemText(i)) + 20);
+    }
+    for (QPushButton* b : w.PragmaSideButtons) {
+        EXPECT_TRUE(reach(w, b)) << b->text().toStdString();
+        EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text()) + 8) << b->text().toStdString();
+    }
+
+    EXPECT_EQ(boxText(w, "journal_mode"), "Delete");
+    EXPECT_EQ(boxText(w, "foreign_keys"), QStringLiteral("1 - On"));
+    EXPECT_EQ(boxText(w, "page_size"), "4096 - 4KB");
+    EXPECT_EQ(boxText(w, "encoding"), "UTF-8");
+    EXPECT_EQ(boxText(w, "mmap_size"), "0");
+    EXPECT_EQ(w.PageSize(), 4096);
+
+    // nothing changed, then two rows
+    click(w, w.btnCfgPragmaUpdateAll);
+    EXPECT_EQ(k->status(), "No pragma values needed updating.");
+    choose(w, "journal_mode", "WAL");
+    EXPECT_TRUE(row(w, "journal_mode").xBtnUpdate->isEnabled());
+    choose(w, "journal_mode", "Delete");
+    EXPECT_FALSE(row(w, "journal_mode").xBtnUpdate->isEnabled());
+    choose(w, "journal_mode", "WAL");
+    choose(w, "synchronous", "1 - Normal");
+    click(w, w.btnCfgPragmaUpdateAll);
+    EXPECT_EQ(k->status(), "Success updating 2 pragmas.");
+    EXPECT_EQ(boxText(w, "journal_mode"), "WAL");
+    EXPECT_EQ(k->read("PRAGMA journal_mode").trimmed(), "wal");
+    EXPECT_FALSE(row(w, "journal_mode").xBtnUpdate->isEnabled());
+    EXPECT_FALSE(row(w, "synchronous").xBtnUpdate->isEnabled());
+
+    // one row; a box set back in another case is unchanged
+    choose(w, "journal_size_limit", "1048576 - 1MB");
+    click(w, w.btnCfgPragmaUpdateAll);
+    EXPECT_EQ(k->status(), "Success updating pragma journal_size_limit.");
+    EXPECT_EQ(boxText(w, "journal_size_limit"), "1048576 - 1MB");
+    choose(w, "application_id", "0");
+    EXPECT_FALSE(row(w, "application_id").xBtnUpdate->isEnabled());
+
+    // the empty busy_timeout item fails; the edits stay
+    choose(w, "busy_timeout", "");
+    choose(w, "journal_mode", "Delete");
+    click(w, w.btnCfgPragmaUpdateAll);
+    EXPECT_EQ(k->status(), "Error: DB Error: near \";\": syntax error");
+    EXPECT_EQ(boxText(w, "busy_timeout"), "");
+    EXPECT_EQ(boxText(w, "journal_mode"), "Delete");
+    EXPECT_TRUE(row(w, "journal_mode").xBtnUpdate->isEnabled());
+
+    // the documentation buttons open the row's page
+    PragmaUrls urls;
+    click(w, row(w, "journal_mode").xBtnDocs);
+    click(w, w.PragmaSideHelpButtons.first());
+    ASSERT_EQ(urls.Opened.size(), 2);
+    EXPECT_EQ(urls.Opened[0].toString(), "https://www.sqlite.org/pragma.html#pragma_journal_mode");
+    EXPECT_EQ(urls.Opened[1].toString(), "https://www.sqlite.org/pragma.html#pragma_collation_list");
+}
+
+TEST(PragmaPage, ShowSQLAndSideButtons)
+{
+    DbWindow k("pragmashow", "CREATE TABLE \"my table\"(a); CREATE TABLE t(b);", "my table");
+    TfrmKvdMain& w = *k.w;
+    choose(w, "journal_size_limit", "-1 - Unlimited");
+    click(w, row(w, "journal_size_limit").xBtnSetSQL);
+    EXPECT_EQ(w.memQry->Text(), "PRAGMA journal_size_limit = -1;   --  (Bytes)  Unlimited");
+    EXPECT_EQ(w.memQry->SelText(), "-1");
+    choose(w, "journal_mode", "WAL");
+    click(w, row(w, "journal_mode").xBtnSetSQL);
+    EXPECT_EQ(w.memQry->Text(), "PRAGMA journal_mode = 'WAL';");
+    EXPECT_EQ(w.memQry->SelText(), "'WAL'");
+    // showing runs nothing
+    EXPECT_EQ(k.read("PRAGMA journal_mode").trimmed(), "delete");
+
+    click(w, sideButton(w, "Table Info (TABLE)"));
+    EXPECT_EQ(w.memQry->Text(), "PRAGMA table_info(\"my table\");");
+    EXPECT_EQ(w.memQry->SelText(), "\"my table\"");
+    click(w, sideButton(w, "Index Info (INDEX)"));
+    EXPECT_EQ(w.memQry->Text(), "PRAGMA index_info(Index);");
+    EXPECT_EQ(w.memQry->SelText(), "Index");
+    click(w, sideButton(w, "Foreign Key Check "));
+    EXPECT_EQ(w.memQry->Text(), "PRAGMA foreign_key_check;");
+}
+
+TEST(PragmaPage, ReadingWritesNothingAndOwnUpdateRuns)
+{
+    DbWindow k("pragmafree", "PRAGMA page_size=1024; PRAGMA auto_vacuum=2; VACUUM; CREATE TABLE t(x);"
+                             "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM c WHERE i<250)"
+                             " INSERT INTO t SELECT zeroblob(900) FROM c; DELETE FROM t;");
+    TfrmKvdMain& w = *k.w;
+    const QString freeBefore = k.read("PRAGMA freelist_count").trimmed();
+    EXPECT_GE(freeBefore.toInt(), 250);
+    const QByteArray bytes = k.bytes();
+    w.RefreshSchema();
+    click(w, w.btnCfgPragmaRefreshAll);
+    EXPECT_EQ(k.bytes(), bytes);
+    EXPECT_EQ(k.read("PRAGMA freelist_count").trimmed(), freeBefore);
+    EXPECT_EQ(boxText(w, "incremental_vacuum"), "");
+    EXPECT_FALSE(row(w, "incremental_vacuum").xBtnUpdate->isEnabled());
+    // Update all leaves the unread row alone
+    choose(w, "user_version", "7");
+    click(w, w.btnCfgPragmaUpdateAll);
+    EXPECT_EQ(k.status(), "Success updating pragma user_version.");
+    EXPECT_EQ(k.read("PRAGMA freelist_count").trimmed(), freeBefore);
+
+    // the row's own Update frees the pages; its statement stays out of the history
+    choose(w, "incremental_vacuum", "512");
+    click(w, row(w, "incremental_vacuum").xBtnUpdate);
+    EXPECT_LT(k.read("PRAGMA freelist_count").trimmed().toInt(), freeBefore.toInt());
+    EXPECT_FALSE(w.memHist->Text().contains("incremental_vacuum"));
+
+    // a new page size is read back and kept
+    EXPECT_EQ(w.PageSize(), 1024);
+    EXPECT_EQ(w.CacheSize(), 1);   // -2000 is not a page count
+    EXPECT_EQ(boxText(w, "cache_size"), "-2000");
+    choose(w, "page_size", "4096 - 4KB");
+    choose(w, "auto_vacuum", "0 - None");
+    click(w, w.btnCfgPragmaUpdateAll);
+    EXPECT_EQ(k.status(), "Success updating 2 pragmas.");
+    EXPECT_EQ(boxText(w, "page_size"), "4096 - 4KB");
+    EXPECT_EQ(w.PageSize(), 4096);
+    EXPECT_EQ(k.read("PRAGMA page_size").trimmed(), "4096");
+}
+
+#include "test_pragma_page.moc"

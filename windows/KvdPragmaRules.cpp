@@ -1,0 +1,309 @@
+#include "KvdPragmaRules.h"
+
+#include "StdSQLite3.h"
+#include "StdSQLite3Schema.h"
+#include "StdToolsCSV.h"
+#include "StdToolsLists.h"
+#include "StdToolsText.h"
+
+namespace KvdPragmaRules {
+
+namespace {
+const QString kOnOff = QStringLiteral("\"0 - Off\",\"1 - On\"");
+const QString kSizes = QStringLiteral(
+    "1024 - 1KB,2048 - 2KB,4096 - 4KB,16384 - 16KB,65536 - 64KB,131072 - 128KB,262144 - 256KB,524288 - 512KB,"
+    "1048576 - 1MB,8388608 - 8MB,16777216 - 16MB,134217728 - 128MB,268435456 - 256MB");
+
+QString row(const char* Name, const char* Templ, const char* Units, int Kind, int Def, const char* Min,
+            const char* Max, const QString& Options)
+{
+    const QString name = QString::fromLatin1(Name);
+    return name + QStringLiteral(",\"") + QString::fromLatin1(Templ) + QStringLiteral("\",\"") +
+           QString::fromLatin1(Units) + QStringLiteral("\",#pragma_") + name + u',' + QString::number(Kind) + u',' +
+           QString::number(Def) + u',' + QString::fromLatin1(Min) + u',' + QString::fromLatin1(Max) + u',' + Options;
+}
+
+QString opts(const char* Options)
+{
+    return QString::fromLatin1(Options);
+}
+
+// The number before " - " of an item, trimmed.
+QString leadingNumber(const QString& Item)
+{
+    const qsizetype p = Item.indexOf(QLatin1String(" - "));
+    return (p < 0 ? Item : Item.left(p)).trimmed();
+}
+
+bool sameNumber(const QString& A, const QString& B)
+{
+    bool okA = false, okB = false;
+    const qint64 a = A.toLongLong(&okA), b = B.toLongLong(&okB);
+    if (okA && okB) return a == b;
+    return A == B;
+}
+
+bool isNumber(const QString& S)
+{
+    bool ok = false;
+    S.toDouble(&ok);
+    return ok;
+}
+
+QString singleQuoted(const QString& S)
+{
+    QString q = S;
+    q.replace(u'\'', QStringLiteral("''"));
+    return u'\'' + q + u'\'';
+}
+
+// The template with the first x (any case) replaced by Value; appended when it has none.
+QString fillTemplate(const QString& Templ, const QString& Value)
+{
+    const qsizetype x = Templ.indexOf(u'x', 0, Qt::CaseInsensitive);
+    if (x < 0) return Templ + Value;
+    return Templ.left(x) + Value + Templ.mid(x + 1);
+}
+}  // namespace
+
+const QStringList& PragmaTable()
+{
+    static const QStringList rows = [] {
+        QStringList r;
+        r << row("application_id", " = x", "", 1, 0, "0", "4294967295", opts("0"))
+          << row("auto_vacuum", " = x", "", 4, 0, "0", "2", opts("0 - None,1 - Full,2 - Incremental"))
+          << row("automatic_index", " = x", "", 4, 1, "0", "1", kOnOff)
+          << row("busy_timeout", " = x", "ms", 1, 0, "0", "99999",
+                 opts("\"\",20,50,100,200,500,750,1000 - 1sec,2000 - 2sec,5000 - 5sec,10000 - 10sec"))
+          << row("cache_size", " = x", "Pages", 1, 1, "-1024000", "100000", opts("1000,2000,4000,6000,8000,10000"))
+          << row("cache_spill", " = x", "", 4, 1, "0", "1", kOnOff)
+          << row("case_sensitive_like", " = x", "", 4, 0, "0", "1", kOnOff)
+          << row("cell_size_check", " = x", "", 4, 0, "0", "1", kOnOff)
+          << row("checkpoint_fullfsync", " = x", "", 4, 0, "0", "1", kOnOff)
+          << row("collation_list", "", "", 0, 0, "0", "0", opts("0"))
+          << row("compile_options", "", "", 0, 0, "0", "0", opts("0"))
+          << row("data_version", "", "", 0, 0, "0", "0", opts("0"))
+          << row("database_list", "", "", 0, 0, "0", "0", opts("0"))
+          << row("defer_foreign_keys", " = x", "", 4, 0, "0", "1", kOnOff)
+          << row("encoding", " = x", "", 4, 0, "0", "3", opts("UTF-8,UTF-16,UTF-16le,UTF-16be"))
+          << row("foreign_key_check", "(x)", "", 0, 0, "0", "0", opts("\"\",TABLE"))
+          << row("foreign_key_list", "(x)", "", 0, 0, "0", "0", opts("\"\",TABLE"))
+          << row("foreign_keys", " = x", "", 4, 0, "0", "1", kOnOff)
+          << row("freelist_count", "", "", 0, 0, "0", "0", opts("\"\""))
+          << row("fullfsync", " = x", "", 4, 0, "0", "1", kOnOff)
+          << row("ignore_check_constraints", " = x", "", 4, 0, "0", "1", kOnOff)
+          << row("incremental_vacuum", "(x)", "Pages", 1, 1, "0", "65535", opts("512,1024,2048,4096,8192"))
+          << row("index_info", "(x)", "", 0, 0, "0", "0", opts("INDEX"))
+          << row("index_xinfo", "(x)", "", 0, 0, "0", "0", opts("INDEX"))
+          << row("index_list", "(x)", "", 0, 0, "0", "0", opts("TABLE"))
+          << row("integrity_check", "(x)", "", 0, 0, "0", "0", opts("100"))
+          << row("journal_mode", " = x", "", 4, 0, "0", "5", opts("Delete,Truncate,Persist,Memory,WAL,Off"))
+          << row("journal_size_limit", " = x", "Bytes", 1, 0, "-1", "4294967295",
+                 opts("-1 - Unlimited,0 - Minimum,") + kSizes + opts(",536870912 - 512MB,1073741824 - 1GB"))
+          << row("legacy_file_format", " = x", "", 4, 0, "0", "1", kOnOff)
+          << row("locking_mode", " = x", "", 4, 0, "0", "1", opts("Normal - Unlocked,Exclusive - Locked"))
+          << row("max_page_count", " = x", "Pages", 1, 0, "0", "4294967295", opts("65535,4294967295"))
+          << row("mmap_size", " = x", "Bytes", 1, 0, "0", "4294967295",
+                 kSizes + opts(",536870912 - 512MB,1073741824 - 1GB"))
+          << row("page_count", "", "", 0, 0, "0", "0", opts("\"\""))
+          << row("page_size", " = x; VACUUM", "Bytes", 4, 0, "512", "65536",
+                 opts("512,1024 - 1KB,2048 - 2KB,4096 - 4KB,16384 - 16KB,65536 - 64KB"))
+          << row("query_only", " = x", "", 4, 0, "0", "1", kOnOff)
+          << row("quick_check", "(x)", "", 0, 0, "0", "0", opts("100"))
+          << row("read_uncommitted", " = x", "", 4, 0, "0", "1", kOnOff)
+          << row("recursive_triggers", " = x", "", 4, 0, "0", "0", kOnOff)
+          << row("reverse_unordered_selects", " = x", "", 4, 0, "0", "1", kOnOff)
+          << row("schema_version", " = x", "", 1, 0, "0", "4294967295", opts("1"))
+          << row("secure_delete", " = x", "", 4, 0, "0", "1", kOnOff)
+          << row("shrink_memory", "", "", 0, 0, "0", "0", opts("\"\""))
+          << row("soft_heap_limit", " = x", "Bytes", 4, 0, "0", "4294967295", opts("0 - Not Limited,") + kSizes)
+          << row("stats", "", "", 0, 0, "0", "0", opts("\"\""))
+          << row("synchronous", " = x", "", 4, 1, "0", "2", opts("0 - Off,1 - Normal,2 - Full"))
+          << row("table_info", "(x)", "", 0, 0, "0", "0", opts("TABLE"))
+          << row("temp_store", " = x", "", 4, 0, "0", "2", opts("0 - Default,1 - File,2 - Memory"))
+          << row("threads", " = x", "", 1, 4, "0", "64", opts("0 - Off,2,4,8,12,16,32,64"))
+          << row("user_version", " = x", "", 1, 0, "0", "4294967295", opts("1"))
+          << row("wal_autocheckpoint", " = x", "Pages", 1, 1, "0", "4294967295",
+                 opts("0,500,1000,2000,5000,10000,20000"))
+          << row("wal_checkpoint", "(x)", "", 0, 0, "0", "0", opts("\"\",Passive,Full,Restart,Truncate"))
+          << row("writable_schema", " = x", "", 4, 0, "0", "1", kOnOff);
+        return r;
+    }();
+    return rows;
+}
+
+QString PragmaTitle(const QString& Name)
+{
+    QString t = Name;
+    t.replace(u'_', u' ');
+    return ProperCase(t);
+}
+
+QString PragmaLink(const QString& DocBase, const QString& Anchor)
+{
+    return DocBase + QStringLiteral("pragma.html") + Anchor;
+}
+
+TPragmaPage BuildPragmaPage(const QString& DocBase)
+{
+    TPragmaPage page;
+    for (const QString& line : PragmaTable()) {
+        TStringList f;
+        if (ParseCSVLine(line, f, u',') < 9) continue;
+        const QString name = f[0];
+        const QString templ = f[1];
+        const int kind = StrToIntSafe(f[4]);
+        QStringList options;
+        for (int i = 8; i < f.Count(); ++i) options << f[i];
+        if (kind <= 0) {
+            TPragmaSideGroup g;
+            g.Title = PragmaTitle(name);
+            g.Link = PragmaLink(DocBase, f[3]);
+            for (const QString& o : options) {
+                QString t = templ;
+                if (t.contains(u'x', Qt::CaseInsensitive)) t = o.isEmpty() ? QString() : fillTemplate(t, o);
+                g.Buttons << TPragmaSideButton{g.Title + u' ' + t, QStringLiteral("PRAGMA ") + name + t + u';'};
+            }
+            page.Sides << g;
+            continue;
+        }
+        TPragmaSettingItem it;
+        it.iIdx = page.Values.size();
+        it.iKind = kind;
+        it.iDefOpt = StrToIntSafe(f[5]);
+        it.iOptCount = options.size();
+        it.iMin = StrToInt64Safe(f[6]);
+        it.iMax = StrToInt64Safe(f[7]);
+        it.xCSVData = line;
+        it.sName = name;
+        it.sParamTempl = templ;
+        it.sUnits = f[2];
+        it.sLink = PragmaLink(DocBase, f[3]);
+        it.sTitle = PragmaTitle(name);
+        it.Options = options;
+        page.Values << it;
+    }
+    return page;
+}
+
+bool PragmaReadable(const TPragmaSettingItem& Item)
+{
+    // "PRAGMA incremental_vacuum;" frees the whole freelist
+    return Item.sName != QLatin1String("incremental_vacuum");
+}
+
+bool ReadPragmaValue(TSQLite3Database& DB, const QString& Name, QString& Value)
+{
+    QString csv;
+    if (!DB.QueryToCSV(csv, QStringLiteral("PRAGMA ") + Name + u';', false, true, 256, -1, false)) return false;
+    const QString first = csv.section(QStringLiteral("\r\n"), 0, 0);
+    TStringList f;
+    ParseCSVLine(first, f, u',');
+    Value = f.Count() > 0 ? f[0].trimmed() : QString();
+    return true;
+}
+
+int PragmaItemFor(int Kind, const QString& Value, const QStringList& Items)
+{
+    QString v = Value;
+    if (Kind == 4 && v.isEmpty()) v = QStringLiteral("0");
+    if (Kind != 4) v = ExtractNumberStr(v);
+    if (isNumber(v)) {
+        for (int i = 0; i < Items.size(); ++i)
+            if (sameNumber(leadingNumber(Items[i]), v)) return i;
+        return -1;
+    }
+    for (int i = 0; i < Items.size(); ++i)
+        if (PosWholeWord(v, Items[i], 0, 0, true) > 0) return i;
+    return -1;
+}
+
+void ShowPragmaValue(int Kind, const QString& Value, TPragmaBox& Box)
+{
+    Box.Index = PragmaItemFor(Kind, Value, Box.Items);
+    if (Box.Index >= 0 || Kind == 4) return;
+    Box.Items << ExtractNumberStr(Value);
+    Box.Index = int(Box.Items.size()) - 1;
+}
+
+bool PragmaChanged(const TPragmaSettingItem& Item, const QString& BoxText)
+{
+    return BoxText.compare(Item.sVal, Qt::CaseInsensitive) != 0;
+}
+
+TPragmaEditorText PragmaSetSQL(const TPragmaSettingItem& Item, const QString& BoxText)
+{
+    // 1-2
+    QString value = BoxText;
+    QString units = AlphaNumOnly(Item.sUnits.isEmpty() ? QString() : Item.sUnits + u':').trimmed();
+    QString comment;
+    const qsizetype dash = value.indexOf(QLatin1String(" - "));
+    if (dash >= 0) {
+        comment = QStringLiteral("  ") + value.mid(dash + 3).trimmed();
+        value = value.left(dash);
+    }
+    if (!units.isEmpty()) units = QStringLiteral("  (") + units + u')';
+    const QString tail = units.isEmpty() && comment.isEmpty() ? QString() : QStringLiteral("   --") + units + comment;
+    // 3
+    value = value.trimmed();
+    if (!IsNumericStr(value) && !(value.startsWith(u'"') || value.startsWith(u'\'') || value.startsWith(u'[') ||
+                                  value.startsWith(u'`')))
+        value = singleQuoted(value);
+    // 4
+    const QString head = QStringLiteral("PRAGMA ") + Item.sName;
+    const qsizetype x = Item.sParamTempl.indexOf(u'x', 0, Qt::CaseInsensitive);
+    TPragmaEditorText r;
+    r.Text = head + fillTemplate(Item.sParamTempl, value) + u';' + tail;
+    r.SelStart = int(head.size() + (x < 0 ? Item.sParamTempl.size() : x));
+    r.SelLength = int(value.size());
+    return r;
+}
+
+QString PragmaUpdateStatement(const TPragmaSettingItem& Item, const QString& BoxText)
+{
+    QString value = BoxText;
+    const qsizetype dash = value.indexOf(QLatin1String(" - "));
+    if (dash >= 0) value = value.left(dash);
+    value = value.trimmed();
+    if (!value.isEmpty() && !IsNumericStr(value) &&
+        !(value.startsWith(u'"') || value.startsWith(u'\'') || value.startsWith(u'`')))
+        value = singleQuoted(value);
+    return QStringLiteral("PRAGMA ") + Item.sName + fillTemplate(Item.sParamTempl, value) + u';';
+}
+
+QString PragmaUpdateSuccess(const QStringList& Names)
+{
+    const QString what = CountStr(QStringLiteral("pragma ") + Names.value(0), QStringLiteral("%d pragmas"),
+                                  QStringLiteral("%d pragmas"), Names.size(), QString());
+    return QStringLiteral("Success updating ") + what + u'.';
+}
+
+TPragmaEditorText PragmaSideText(const QString& Hint, const QString& CurTable, const QString& IndexName,
+                                 const QString& TriggerName)
+{
+    TPragmaEditorText r;
+    r.Text = Hint;
+    r.SelStart = std::max(0, int(Hint.size()) - 1);
+    if (Hint.indexOf(u'(') < 1) return r;
+    struct Word {
+        QString Mark, Name, Fallback;
+    };
+    const Word words[] = {{QStringLiteral("(TABLE"), CurTable.isEmpty() ? QString() : QuoteIdent(CurTable),
+                           QStringLiteral("TABLE")},
+                          {QStringLiteral("(INDEX"), IndexName.isEmpty() ? QString() : QuoteIdent(IndexName),
+                           QStringLiteral("Index")},
+                          {QStringLiteral("(TRIGGER"), TriggerName.isEmpty() ? QString() : QuoteIdent(TriggerName),
+                           QStringLiteral("Trigger")}};
+    for (const Word& w : words) {
+        const qsizetype p = Hint.indexOf(w.Mark, 0, Qt::CaseInsensitive);
+        if (p < 0) continue;
+        const QString name = w.Name.isEmpty() ? w.Fallback : w.Name;
+        r.Text = Hint.left(p + 1) + name + Hint.mid(p + w.Mark.size());
+        r.SelStart = int(p + 1);
+        r.SelLength = int(name.size());
+        return r;
+    }
+    return r;
+}
+
+}  // namespace KvdPragmaRules

@@ -1,0 +1,96 @@
+#pragma once
+// The Pragma page's rules: the built-in pragma table, its value rows and side buttons, how a
+// value read is shown, and the statements that set the values.
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class TSQLite3Database;
+
+// One value row of the page.
+struct TPragmaSettingItem {
+    qintptr iIdx = 0;
+    qintptr iFlags = 0;
+    qintptr iKind = 0;
+    qintptr iDefOpt = 0;
+    qintptr iOptCount = 0;
+    qint64 iMin = 0, iMax = 0;
+    QString xCSVData;
+    QString sName;
+    QString sParamTempl;
+    QString sUnits;
+    QString sLink;
+    QString sTitle;
+    QString sVal;
+    QStringList Options;
+};
+using TPragmaSetList = QList<TPragmaSettingItem>;
+
+// A side button: its caption and the statement it puts into the editor.
+struct TPragmaSideButton {
+    QString Caption;
+    QString Hint;
+};
+
+// The side buttons of one kind-0 row and the documentation address beside them.
+struct TPragmaSideGroup {
+    QString Link;
+    QString Title;
+    QList<TPragmaSideButton> Buttons;
+};
+
+// A text for the editor with the part to select (0-based start and length).
+struct TPragmaEditorText {
+    QString Text;
+    int SelStart = 0;
+    int SelLength = 0;
+};
+
+// A box after a read: its items and the one shown (-1: none).
+struct TPragmaBox {
+    QStringList Items;
+    int Index = -1;
+    QString Text() const { return Index >= 0 && Index < Items.size() ? Items[Index] : QString(); }
+};
+
+namespace KvdPragmaRules {
+// The 52 rows as written.
+const QStringList& PragmaTable();
+// "foreign_key_check" -> "Foreign Key Check".
+QString PragmaTitle(const QString& Name);
+// The documentation address of an anchor: DocBase + "pragma.html" + anchor.
+QString PragmaLink(const QString& DocBase, const QString& Anchor);
+
+// The page's parts from the table: the value rows (kind above 0) in table order, and the side
+// groups (kind 0 or below).
+struct TPragmaPage {
+    TPragmaSetList Values;
+    QList<TPragmaSideGroup> Sides;
+};
+TPragmaPage BuildPragmaPage(const QString& DocBase);
+
+// Whether reading the row may run "PRAGMA name;" (a read that would change the file is not sent).
+bool PragmaReadable(const TPragmaSettingItem& Item);
+// Reads one value: the first field of the first row, trimmed; false when the query fails.
+bool ReadPragmaValue(TSQLite3Database& DB, const QString& Name, QString& Value);
+// Which of Items shows Value for a row of Kind: a number selects the item whose leading number
+// equals it, any other value the first item holding it as a whole word; -1 for none.
+int PragmaItemFor(int Kind, const QString& Value, const QStringList& Items);
+// The box after a read: kind 4 selects its item (or none); other kinds show the value's number,
+// added to the items when none holds it.
+void ShowPragmaValue(int Kind, const QString& Value, TPragmaBox& Box);
+// A box text differs from the value read last (case ignored).
+bool PragmaChanged(const TPragmaSettingItem& Item, const QString& BoxText);
+
+// The statement that sets a row to a box text, for the editor (its value selected).
+TPragmaEditorText PragmaSetSQL(const TPragmaSettingItem& Item, const QString& BoxText);
+// The statement Update all sends for a row.
+QString PragmaUpdateStatement(const TPragmaSettingItem& Item, const QString& BoxText);
+// The status after Update all ran Names' statements.
+QString PragmaUpdateSuccess(const QStringList& Names);
+
+// A side button's text with its argument word replaced: "(TABLE" by the current table,
+// "(INDEX" and "(TRIGGER" by the first index / trigger of the table page ("Index", "Trigger").
+TPragmaEditorText PragmaSideText(const QString& Hint, const QString& CurTable, const QString& IndexName,
+                                 const QString& TriggerName);
+}  // namespace KvdPragmaRules

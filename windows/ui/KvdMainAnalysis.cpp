@@ -1,0 +1,322 @@
+// The database window's Analysis page: the analyzer's run, its report's sections and items, the
+// space list drawn from space_used, and ANALYZE / REINDEX.
+#include "KvdMain.h"
+#include "KvdMainParts.h"
+#include "TStringGridView.h"
+
+#include "Graphics.h"
+#include "KProgress.h"
+#include "KvdAnalysisReport.h"
+#include "KvdAnalyzerRun.h"
+#include "KvdProjects.h"
+#include "StdTools.h"
+#include "TMenuItem.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+using namespace KvdAnalysisReport;
+
+namespace {
+// The space list's items: a bar chart per table and index.
+class TSpaceDelegate : public QStyledItemDelegate {
+public:
+    TSpaceDelegate(QListWidget* List, const qint64* Scale) : QStyledItemDelegate(List), fList(List), fScale(Scale) {}
+
+    QSize sizeHint(const QStyleOptionViewItem& o, const QModelIndex& i) const override
+    {
+        return QSize(o.rect.width(), SpaceItemHeight(i.data().toString()));
+    }
+
+    void paint(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& i) const override
+    {
+        const TSpaceItem it = ParseSpaceItem(i.data().toString());
+        const QRect r = o.rect;
+        const double scale = *fScale < 0 ? double(-*fScale) + 2147483647.0 : double(*fScale);
+        p->save();
+        if (!it.Valid || it.CompressedSize <= 0 || double(it.CompressedSize) > scale) {
+            p->fillRect(r, ColorToQColor(0x808080));
+        } else {
+            const bool focus = o.state & (QStyle::State_HasFocus | QStyle::State_Selected);
+            p->fillRect(r, focus ? ColorToQColor(0xFFF0E0) : fList->palette().color(QPalette::Base));
+            p->setPen(ColorToQColor(0xF0F0F0));
+            p->drawRect(r.adjusted(0, 0, -1, -1));
+            const double unitsPerPixel = scale / std::max(1, r.width());
+            auto bar = [&](qint64 Value, int Inset, int Color) {
+                const int w = int(double(Value) / unitsPerPixel);
+                p->fillRect(QRect(r.left() + Inset, r.top() + Inset, std::max(0, w - Inset), r.height() - 2 * Inset),
+                            ColorToQColor(Color));
+            };
+            bar(it.CompressedSize, 1, 0xD0F0C0);
+            bar(it.Payload + it.LeafUnused, 2, 0xA0F0F4);
+            bar(it.Payload, 3, 0xB0B0F0);
+        }
+        QFont f = fList->font();
+        if (it.IsIndex) {
+            f.setItalic(true);
+            f.setPointSizeF(f.pointSizeF() - 1);
+        } else {
+            f.setBold(true);
+            f.setPointSizeF(f.pointSizeF() + 1);
+        }
+        p->setFont(f);
+        p->setPen(ColorToQColor(it.IsIndex ? 0xA08030 : 0x806010));
+        p->drawText(r.adjusted(it.IsIndex ? 24 : 8, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, it.Name);
+        p->restore();
+    }
+
+private:
+    QListWidget* fList;
+    const qint64* fScale;
+};
+}  // namespace
+
+void TfrmKvdMain::buildAnalysisPage()
+{
+    auto* v = new QVBoxLayout(tsAnal);
+    v->setContentsMargins(40, 4, 4, 4);
+    auto* top = new QHBoxLayout;
+    btnAnalReanalyze = kvdmain::button(tsAnal, "btnAnalReanalyze", QStringLiteral("   Run Analyzer"), QRect());
+    btnAnalReanalyze->setToolTip(QStringLiteral("Re-Analyze this Database"));
+    lblAnalDataHeader = new QLabel(tsAnal);
+    lblAnalDataHeader->setObjectName(QStringLiteral("lblAnalDataHeader"));
+    lblAnalDataHeader->setToolTip(QStringLiteral("Currently selected Analysis Dataset"));
+    top->addWidget(btnAnalReanalyze);
+    top->addWidget(lblAnalDataHeader, 1);
+    auto* body = new QHBoxLayout;
+    lbAnalSects = new QListWidget(tsAnal);
+    lbAnalSects->setObjectName(QStringLiteral("lbAnalSects"));
+    lbAnalSects->setFixedWidth(300);
+    auto* mid = new QVBoxLayout;
+    sgAnal = &fAnalGrid;
+    sgAnalView = new TStringGridView(sgAnal, tsAnal);
+    sgAnalView->setObjectName(QStringLiteral("sgAnal"));
+    sgAnalView->setToolTip(
+        QStringLiteral("Click to display item-specific information below the table (where relevant)"));
+    sgAnalView->OnSelectCell = [this](int col, int row) { sgAnalSelectCell(col, row); };
+    lblAnalHelp = new QLabel(tsAnal);
+    lblAnalHelp->setObjectName(QStringLiteral("lblAnalHelp"));
+    lblAnalHelp->setToolTip(QStringLiteral("Explanation of selected Data-Item"));
+    lblAnalHelp->setWordWrap(true);
+    lblAnalHelp->setTextFormat(Qt::PlainText);
+    lblAnalHelp->setMinimumHeight(60);
+    lblAnalHelp->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    mid->addWidget(sgAnalView, 1);
+    mid->addWidget(lblAnalHelp);
+    lbAnalStats = new QListWidget(tsAnal);
+    lbAnalStats->setObjectName(QStringLiteral("lbAnalStats"));
+    lbAnalStats->setFixedWidth(300);
+    lbAnalStats->setItemDelegate(new TSpaceDelegate(lbAnalStats, &fSpaceScale));
+    body->addWidget(lbAnalSects);
+    body->addLayout(mid, 1);
+    body->addWidget(lbAnalStats);
+    v->addLayout(top);
+    v->addLayout(body, 1);
+    connect(btnAnalReanalyze, &QPushButton::clicked, this, [this] { btnAnalReanalyzeClick(); });
+    connect(lbAnalSects, &QListWidget::itemClicked, this, [this] { lbAnalSectsClick(); });
+    connect(lbAnalStats, &QListWidget::itemClicked, this, [this] { lbAnalStatsClick(); });
+
+    mmnuDatabaseAnalyze1 = kvdmain::childByCaption(mmnuDatabase, QStringLiteral("Analyze All Tables..."));
+    mmnuDatabaseReIndex1 = kvdmain::childByCaption(mmnuDatabase, QStringLiteral("Re-shape All Indices..."));
+    int tag = 0;
+    for (TMenuItem* m : {mmnuDatabaseAnalyze1, mmnuDatabaseReIndex1}) {
+        if (!m) continue;
+        m->SetTag(tag++);
+        m->SetOnClick([this](QObject* s) { btnAnalyzeClick(s); });
+        m->setEnabled(true);
+    }
+}
+
+void TfrmKvdMain::btnAnalReanalyzeClick()
+{
+    // 1
+    if (sqlFile.isEmpty() || !sql || !sql->IsOpen()) {
+        SetStatus(QStringLiteral("No active Database to Analyze..."));
+        return;
+    }
+    if (fAnalyzerRunning) return;
+    const QString program = KvdAnalyzerRun::FindAnalyzer();
+    if (program.isEmpty()) {
+        SetStatus(QStringLiteral("Analyzer Error: Software (sqlite3_analyzer) not found..."));
+        return;
+    }
+    // 5-7: the process runs while the window keeps its events
+    QPointer<TKProgress> prg =
+        ShowProgress(QStringLiteral("Analyzing Database (") + EntryNameOnly(sqlFile) + QStringLiteral(")..."), false,
+                     false, false, true, 0x458898, 0x224450);
+    if (prg) {
+        prg->SetfontColor(0xE0F4F8);
+        prg->advance(0, 0, QStringLiteral("Requesting Database Analysis..."));
+    }
+    TAnalyzerPorts ports;
+    ports.Tick = [&prg](double f, bool started) {
+        if (prg)
+            prg->advance(0, f, started ? QStringLiteral("Reading Database Analysis (This may take a while)")
+                                       : QStringLiteral("Requesting Database Analysis..."));
+    };
+    ports.Stop = [this] { return fAnalyzerStop || fFreePending; };
+    fAnalyzerRunning = true;
+    fAnalyzerStop = false;
+    TAnalyzerRun r;
+    {
+        TPromptWait wait;
+        r = KvdAnalyzerRun::RunAnalyzer(program, sqlFile, {100, AnalyzerStartMs, AnalyzerFinishMs}, ports);
+    }
+    fAnalyzerRunning = false;
+    if (prg) prg->endProgress();
+    if (r.Outcome == TAnalyzerOutcome::Stopped || fFreePending) return;
+    if (r.Outcome == TAnalyzerOutcome::NoStart) {
+        SetStatus(QStringLiteral("Analisys Error: Analyzer did not respond in a timely manner..."));
+        return;
+    }
+    if (r.Outcome == TAnalyzerOutcome::NoFinish) {
+        SetStatus(QStringLiteral("Analisys Error: Analyzer did not complete in a timely manner..."));
+        return;
+    }
+    // 8: a failed run keeps the last report
+    if (r.Report.size() < 2) {
+        SetStatus(QStringLiteral("Analisys Error: Could not read Analyzer Output..."));
+        return;
+    }
+    dba.Clear();
+    for (const QString& l : r.Report) dba.Add(l);
+    SaveDataSet(dba, QStringLiteral("DBA_") + fFileID);
+    LoadAnalysis();
+    const bool store = sql->TableExists(QStringLiteral("space_used"), QStringLiteral("main")) ||
+                       kvdmain::askYesNo(QStringLiteral("Databse Analysis Success"),
+                                         QStringLiteral("Store additional usage info in table \"space_used\"?"), 30);
+    if (store) ImportAnalysisTable();
+    LoadSpaceUsedStats();
+    PageControl1->setCurrentWidget(tsAnal);
+}
+
+bool TfrmKvdMain::GetAnalysisSection(int Section, TStringList& List)
+{
+    return KvdAnalysisReport::GetAnalysisSection(dba, Section, List);
+}
+
+void TfrmKvdMain::LoadAnalysis()
+{
+    ClearGrid(*sgAnal, true, false);
+    lbAnalSects->clear();
+    lbAnalStats->clear();
+    lblAnalHelp->clear();
+    lblAnalDataHeader->clear();
+    const QStringList sections = AnalysisSections(dba);
+    if (sections.isEmpty()) return;
+    lbAnalSects->addItems(sections);
+    lbAnalSects->setCurrentRow(0);
+    lbAnalSectsClick();
+    LoadSpaceUsedStats();
+}
+
+void TfrmKvdMain::ShowAnalysisSection(const QString& Title, const QString& Name)
+{
+    ClearGrid(*sgAnal, true, false);
+    lblAnalDataHeader->setText(Title + Name);
+    const QList<TAnalysisRow> rows = AnalysisSectionRows(dba, Title, Name);
+    if (!rows.isEmpty()) {
+        TStringList lines;
+        lines.Add(QStringLiteral("Measured Item,Value,Relative"));
+        for (const TAnalysisRow& r : rows) {
+            TStringList f;
+            f.Add(r.Item);
+            f.Add(r.Value);
+            f.Add(r.Relative);
+            lines.Add(StringsToCSVLine(f, u','));
+        }
+        CSVToGrid(*sgAnal, lines, u',');
+        AutoSizeResultColumns(*sgAnal);
+    }
+}
+
+void TfrmKvdMain::lbAnalSectsClick()
+{
+    if (QListWidgetItem* it = lbAnalSects->currentItem()) ShowAnalysisSection(it->text(), QString());
+}
+
+void TfrmKvdMain::sgAnalSelectCell(int ACol, int ARow)
+{
+    if (ACol == 0 && ARow > 0) ShowAnalysisCellHelp(sgAnal->Cells(0, ARow));
+}
+
+void TfrmKvdMain::ShowAnalysisCellHelp(const QString& Item)
+{
+    lblAnalHelp->setText(AnalysisItemHelp(dba, Item));
+}
+
+void TfrmKvdMain::LoadSpaceUsedStats()
+{
+    lbAnalStats->clear();
+    if (!sql || !sql->IsOpen()) return;
+    QList<TSpaceItem> items;
+    if (!KvdAnalysisReport::LoadSpaceUsedStats(*sql, items, fSpaceScale)) return;
+    lbAnalStats->hide();
+    for (const TSpaceItem& it : items) lbAnalStats->addItem(it.Text);
+    lbAnalStats->show();
+}
+
+bool TfrmKvdMain::ImportAnalysisTable()
+{
+    lblAnalHelp->clear();
+    if (dba.Count() == 0 || !sql) return false;
+    SetStatus(QStringLiteral("Importing Anaysis Table..."));
+    QString err;
+    bool ok = false;
+    {
+        TPromptWait wait;
+        ok = KvdAnalysisReport::ImportAnalysisTable(*sql, dba, err);
+    }
+    if (!ok) {
+        SetStatus(QStringLiteral("Import Error: ") + err);
+        return false;
+    }
+    RefreshSchema();
+    SetStatus(QStringLiteral("Analysis Table Import Success"));
+    SetStatus(QString());
+    return true;
+}
+
+void TfrmKvdMain::lbAnalStatsClick()
+{
+    QListWidgetItem* it = lbAnalStats->currentItem();
+    if (!it) return;
+    QStringList sections;
+    for (int i = 0; i < lbAnalSects->count(); ++i) sections << lbAnalSects->item(i)->text();
+    const int i = SpaceItemSection(it->text(), sections);
+    if (i < 0) return;
+    lbAnalSects->setCurrentRow(i);
+    lbAnalSectsClick();
+}
+
+void TfrmKvdMain::btnAnalyzeClick(QObject* Sender)
+{
+    const bool reindex = senderTag(Sender) == 1;
+    const QString stmt = reindex ? QStringLiteral("REINDEX") : QStringLiteral("ANALYZE");
+    const QString what = reindex ? QStringLiteral("recreate all Indices on All attached Database Tables")
+                                 : QStringLiteral("Analyze all Attached Databases and write statistics to the "
+                                                  "\"sqlite_stat1\" Table");
+    if (!kvdmain::askYesNo(stmt + QStringLiteral(" all..."), QStringLiteral("This will ") + what + QStringLiteral(". Continue?"),
+                           30))
+        return;
+    SetStatus(QStringLiteral("Executing..."));
+    bool ok = false;
+    {
+        TPromptWait wait;
+        ok = sql->Execute(stmt);
+    }
+    if (!ok) {
+        SetStatus(sql->LastError());
+        return;
+    }
+    RefreshSchema();
+    // the table's own messages come first, the outcome stays on the status line
+    if (!reindex) SelectTable(QStringLiteral("sqlite_stat1"), QString());
+    SetStatus(reindex ? QStringLiteral("Re-Index Success.") : QStringLiteral("Analyze Success."));
+}
