@@ -722,7 +722,6 @@ bool KvdTableLayout::parseTableExact(const QString& sTableCreateCSV, TStringList
             t.tblName = x.Sig[p + 1].Value;
             p += 2;
         }
-        if (t.tblName.isEmpty()) return false;
         t.OldName = t.tblName;
         if (w(p, "USING") && p + 1 < n && x.Sig[p + 1].isName()) {
             t.virtualType = x.Sig[p + 1].Value;

@@ -115,6 +115,29 @@ QStringList readRefs(const QString& select)
     return out;
 }
 
+// The significant index of the last word of the CREATE [TEMP] VIEW phrase, -1 when none.
+int createPhraseEnd(const TSqlText& x, bool& isTemp)
+{
+    const int n = int(x.Sig.size());
+    auto w = [&](int i, const char* word) { return i < n && x.Sig[i].is(word); };
+    for (int i = 0; i < n; ++i)
+        if (w(i, "CREATE") && w(i + 1, "VIEW")) return i + 1;
+    for (int i = 0; i < n; ++i)
+        if (w(i, "CREATE") && (w(i + 1, "TEMP") || w(i + 1, "TEMPORARY")) && w(i + 2, "VIEW")) {
+            isTemp = true;
+            return i + 2;
+        }
+    return -1;
+}
+
+// The significant index of the AS that opens the SELECT, -1 when none.
+int asAfter(const TSqlText& x, int phraseEnd)
+{
+    for (int i = phraseEnd + 2; i < int(x.Sig.size()); ++i)
+        if (x.Sig[i].is("AS")) return i;
+    return -1;
+}
+
 QString colText(sqlite3_stmt* st, int i)
 {
     const unsigned char* p = sqlite3_column_text(st, i);
@@ -156,25 +179,13 @@ bool KvdViewLayout::readView(const QString& sStmnt, TViewLayout& k)
 
         const TSqlText x(clean);
         const int n = int(x.Sig.size());
-        int phraseEnd = -1;
         auto w = [&](int i, const char* word) { return i < n && x.Sig[i].is(word); };
-        for (int i = 0; i < n && phraseEnd < 0; ++i)
-            if (w(i, "CREATE") && w(i + 1, "VIEW")) phraseEnd = i + 1;
-        for (int i = 0; i < n && phraseEnd < 0; ++i)
-            if (w(i, "CREATE") && (w(i + 1, "TEMP") || w(i + 1, "TEMPORARY")) && w(i + 2, "VIEW")) {
-                phraseEnd = i + 2;
-                k.isTemp = true;
-            }
+        const int phraseEnd = createPhraseEnd(x, k.isTemp);
         if (phraseEnd < 0) {
             k.Comment = QStringLiteral("Missing CREATE statement");
             return true;
         }
-        int as = -1;
-        for (int i = phraseEnd + 2; i < n; ++i)
-            if (x.Sig[i].is("AS")) {
-                as = i;
-                break;
-            }
+        const int as = asAfter(x, phraseEnd);
         if (as < 0) {
             k.Comment = QStringLiteral("Missing \"AS SELECT...\" directive");
             return true;
@@ -286,6 +297,7 @@ bool KvdViewLayout::readViewOn(sqlite3* db, const QString& sViewName, const QStr
         return false;
     }
     const bool ok = readView(value, k);
+    k.vStored = value;
     k.vSchema = schema;
     if (schema.trimmed().toLower() == QLatin1String("temp")) k.isTemp = true;
     return ok;
@@ -398,6 +410,80 @@ QString KvdViewLayout::sqlFrom(TViewLayout& k)
     } catch (const std::exception&) {
         return QString();
     }
+}
+
+namespace {
+// Where a CREATE VIEW text's SELECT starts (just after its AS), -1 when it has none.
+int selectStart(const TSqlText& x)
+{
+    bool temp = false;
+    const int phrase = createPhraseEnd(x, temp);
+    const int as = phrase < 0 ? -1 : asAfter(x, phrase);
+    return as < 0 ? -1 : x.Sig[as].Pos + x.Sig[as].Len;
+}
+
+// The comment token readView keeps: the first non-empty block comment, else the last line comment.
+const TSqlTok* commentSource(const TSqlText& x)
+{
+    const TSqlTok* line = nullptr;
+    for (const TSqlTok& t : x.Comments) {
+        if (t.Kind == TSqlTokKind::BlockComment && !t.Value.trimmed().isEmpty()) return &t;
+        if (t.Kind == TSqlTokKind::LineComment) line = &t;
+    }
+    return line && !line->Value.trimmed().isEmpty() ? line : nullptr;
+}
+} // namespace
+
+QString KvdViewLayout::sqlKeeping(TViewLayout& k)
+{
+    const QString made = sqlFrom(k);
+    if (k.vStored.isEmpty() || made.isEmpty()) return made;
+    TViewLayout was;
+    readView(k.vStored, was);
+    const TSqlText stored(k.vStored), ours(made);
+    const int at = selectStart(stored), madeAt = selectStart(ours);
+    if (was.vName.isEmpty() || at < 0 || madeAt < 0) return made;
+    // the stored head never names its schema: kept only for a view of main
+    const QString schema = k.vSchema.trimmed().toLower();
+    const bool headKept = (schema.isEmpty() || schema == QLatin1String("main")) && !k.isTemp && !was.isTemp &&
+                          was.vName == k.vName && was.vColList == k.vColList;
+    // the SELECT as sqlFrom writes it: its non-blank lines, trimmed
+    const auto lines = [](const QString& sel) {
+        QStringList l;
+        for (const QString& x : sqlLines(sel))
+            if (!x.trimmed().isEmpty()) l.append(x.trimmed());
+        return l;
+    };
+    const bool bodyKept = lines(was.vSelect) == lines(k.vSelect);
+    const QString comment = k.Comment.trimmed();
+    const bool commentKept = was.Comment == comment;
+
+    // the comment stays where it was written while that part is kept
+    QString out = k.vStored;
+    const TSqlTok* c = commentSource(stored);
+    const bool inKept = c && (c->Pos < at ? headKept : bodyKept);
+    if (inKept && !commentKept) {
+        QString text;
+        if (!comment.isEmpty())
+            text = c->Kind == TSqlTokKind::BlockComment ? QStringLiteral("/* ") + SafeCommentText(comment) + " */"
+                                                        : QStringLiteral("-- ") + QString(comment).replace(u'\n', u' ').replace(u'\r', u' ');
+        out.replace(c->Pos, c->Len, text);
+    }
+    const int shift = inKept && c->Pos < at ? int(out.size() - k.vStored.size()) : 0;
+    QString head = out.left(at + shift), body = out.mid(at + shift);
+    if (!bodyKept) body = made.mid(madeAt);
+    if (!headKept) {
+        // sqlFrom's head carries the comment unless it stays in the kept SELECT
+        TViewLayout h = k;
+        if (inKept) h.Comment.clear();
+        const QString m = sqlFrom(h);
+        head = m.left(selectStart(TSqlText(m)));
+    } else if (!inKept && !comment.isEmpty()) {
+        // a new comment, or one whose SELECT was rewritten: before the AS
+        const int as = at - 2 + shift;
+        head = head.left(as) + QStringLiteral("/* ") + SafeCommentText(comment) + QStringLiteral(" */ ") + head.mid(as);
+    }
+    return head + body;
 }
 
 bool KvdViewLayout::testViewSQL(TSQLite3Database* DB, TViewLayout& k, QString& err)

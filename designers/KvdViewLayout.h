@@ -20,6 +20,7 @@ struct TViewLayout {
     QStringList vTypes;
     QStringList vRefs;
     QStringList vColList; // the names of CREATE VIEW v(a, b): kept and written back
+    QString vStored;      // the statement as stored, when read from a database
 };
 
 namespace KvdViewLayout {
@@ -27,6 +28,9 @@ bool readView(const QString& sStmnt, TViewLayout& k);
 bool readView(TSQLite3Database* DB, const QString& sViewName, const QString& sDBSchema, TViewLayout& k);
 bool readViewFields(TSQLite3Database* DB, TViewLayout& k);
 QString sqlFrom(TViewLayout& k);
+// The statement that replaces an edited view read from a database: the stored text where the
+// edit left its parts (head, comment, SELECT) alone, sqlFrom's text for the parts edited.
+QString sqlKeeping(TViewLayout& k);
 
 // The creation test: DROP of the view in the schema the CREATE goes to, then the CREATE, inside a
 // guarded transaction that is always rolled back. err receives the outcome text.

@@ -42,30 +42,37 @@ TMenuRunResult RemoveView(TSQLite3Database& DB, const QString& SQL, const TMenuR
 TMenuRunResult ReplaceView(TSQLite3Database& DB, TViewLayout& View)
 {
     TMenuRunResult r;
-    const QString x = KvdViewLayout::sqlFrom(View);
-    if (!x.contains(u'\r')) {
+    if (!KvdViewLayout::sqlFrom(View).contains(u'\r')) {
         r.Status = QStringLiteral("View build error: ") + View.Comment;
         return r;
     }
+    const QString x = KvdViewLayout::sqlKeeping(View);
     // DROP VIEW takes the view's INSTEAD OF triggers with it: they are made again after it.
     const QString schema = View.vSchema.isEmpty() ? QStringLiteral("main") : View.vSchema;
     QStringList triggers;
+    QString err;
     bool ok = false;
     try {
         ok = DB.TriggersOf(schema, View.vName, triggers);
         if (ok) {
-            QString script = QStringLiteral("DROP VIEW IF EXISTS ") + QuoteIdent(schema, false, true) + u'.' +
-                             QuoteIdent(View.vName, false, true) + QStringLiteral(";\r\n") + x;
-            if (!triggers.isEmpty()) script += QStringLiteral("\r\n;");
-            for (const QString& t : triggers) script += QStringLiteral("\r\n") + t + u';';
-            ok = DB.ExecuteTransacted(script, false);
+            // each statement run as written, so that the kept texts keep their comments and layout
+            const QStringList run = QStringList{QStringLiteral("DROP VIEW IF EXISTS ") +
+                                                    QuoteIdent(schema, false, true) + u'.' +
+                                                    QuoteIdent(View.vName, false, true) + u';',
+                                                x} +
+                                    triggers;
+            ok = DB.BeginTransaction();
+            for (int i = 0; ok && i < run.size(); ++i) ok = DB.Execute(run[i]);
+            if (ok) ok = DB.Commit();
+            if (!ok) err = DB.LastError();
+            if (!ok && DB.TransactionOpen()) DB.Rollback();
         }
     } catch (...) {
         ok = false;
     }
     r.Ok = ok;
     r.Status = ok ? QStringLiteral("Successfuly updated View ") + View.vName + QStringLiteral("...")
-                  : QStringLiteral("Error creating View: ") + DB.LastError();
+                  : QStringLiteral("Error creating View: ") + (err.isEmpty() ? DB.LastError() : err);
     return r;
 }
 

@@ -39,8 +39,8 @@ QString masterQuery(const QString& Schema, const char* Columns, const char* Wher
 QString ObjectKind(TSQLite3Database& DB, const QString& Table, const QString& Schema)
 {
     QList<QStringList> kind;
-    if (Table.isEmpty() ||
-        !rowsOf(DB, masterQuery(Schema, "type", "name = ?1 AND type IN ('table', 'view') LIMIT 1"), {Table}, kind) ||
+    // '' is a name too: the look-up decides
+    if (!rowsOf(DB, masterQuery(Schema, "type", "name = ?1 AND type IN ('table', 'view') LIMIT 1"), {Table}, kind) ||
         kind.isEmpty())
         return QStringLiteral("okColumn");
     return kind[0][0] == QLatin1String("view") ? QStringLiteral("okView") : QStringLiteral("okTable");

@@ -1,6 +1,7 @@
 // The quoted-text tokenizer and the view reader and writer.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <functional>
 #include "KTokens.h"
 #include "KvdViewLayout.h"
 #include "StdSQLite3.h"
@@ -209,4 +210,57 @@ TEST(DesignersViews, ColumnListsAndNamesAreKept)
     EXPECT_EQ(bad.Comment, "Invalid statement Name");
     EXPECT_FALSE(KvdViewLayout::readViewFields(&db, bad));
     EXPECT_EQ(bad.vError, "No View name");
+}
+
+TEST(DesignersViews, AnEditedViewKeepsWhatTheEditLeftAlone)
+{
+    TSQLite3Database db;
+    ASSERT_TRUE(db.Open(":memory:", 0, false, false, false)) << db.LastError().toStdString();
+    const QString stored = "CREATE VIEW v /* head note */ AS\n"
+                           "  -- why\n"
+                           "  SELECT a,   b /* inline */\n"
+                           "  FROM t   -- tail";
+    ASSERT_EQ(sqlite3_exec(db.Handle(), ("CREATE TABLE t(a, b); " + stored + "\n;").toUtf8().constData(), nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    const QString body = stored.mid(stored.indexOf(" AS\n") + 3);
+    struct Case {
+        const char* name;
+        std::function<void(TViewLayout&)> edit;
+        QString want;
+    };
+    const Case cases[] = {
+        {"nothing edited", [](TViewLayout&) {}, stored},
+        {"the comment", [](TViewLayout& k) { k.Comment = "new note"; },
+         QString(stored).replace("head note", "new note")},
+        {"the comment cleared", [](TViewLayout& k) { k.Comment.clear(); },
+         QString(stored).replace("/* head note */ ", " ")},
+        {"the SELECT", [](TViewLayout& k) { k.vSelect = "SELECT a\r\nFROM t\r\nWHERE a > 1\r\n"; },
+         "CREATE VIEW v /* head note */ AS \r\nSELECT a\r\n  FROM t\r\n WHERE a > 1\r\n"},
+        {"the name", [](TViewLayout& k) { k.vName = "w w"; }, "CREATE VIEW \"w w\" /* head note */ AS" + body},
+        {"temporary", [](TViewLayout& k) { k.isTemp = true; }, "CREATE TEMPORARY VIEW v /* head note */ AS" + body},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TViewLayout k;
+        ASSERT_TRUE(KvdViewLayout::readView(&db, "v", "main", k));
+        EXPECT_EQ(k.vStored, stored);
+        c.edit(k);
+        const QString out = KvdViewLayout::sqlKeeping(k);
+        EXPECT_EQ(out, c.want);
+        TViewLayout back;
+        ASSERT_TRUE(KvdViewLayout::readView(out, back));
+        EXPECT_EQ(back.vName, k.vName);
+        EXPECT_EQ(back.Comment, k.Comment.isEmpty() ? "inline" : k.Comment);  // the next block comment reads as the comment
+    }
+    // a comment that lives in the SELECT stays there, edited in place
+    ASSERT_EQ(sqlite3_exec(db.Handle(), "CREATE VIEW u AS /* one */ SELECT a -- two\n FROM t;", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    TViewLayout k;
+    ASSERT_TRUE(KvdViewLayout::readView(&db, "u", "", k));
+    k.Comment = "uno";
+    EXPECT_EQ(KvdViewLayout::sqlKeeping(k), "CREATE VIEW u AS /* uno */ SELECT a -- two\n FROM t");
+    k.vSelect = "SELECT b FROM t\r\n";
+    EXPECT_EQ(KvdViewLayout::sqlKeeping(k), "CREATE VIEW u /* uno */ AS \r\nSELECT b FROM t\r\n");
 }

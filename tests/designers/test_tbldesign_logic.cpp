@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 #include <QRegularExpression>
 #include <cmath>
+#include "Graphics.h"
 #include "KvdTblDesignLayout.h"
 #include "StdSQLite3.h"
 #include "TStringGrid.h"
@@ -744,5 +745,24 @@ TEST(TblDesignCellStyle, OldNamesAreReadableOnEveryBackgroundTheRowTakes)
             double a = lum(s.Background), b = lum(s.TextColor);
             if (a < b) std::swap(a, b);
             EXPECT_GE((a + 0.05) / (b + 0.05), 4.5) << markers << " " << flags;
+        }
+}
+
+TEST(TblDesignCellStyle, OldNameReadsOnEveryBackground)
+{
+    for (const char* markers : {"", "1.p.i", "2e"})
+        for (int flags = 0; flags < 16; ++flags) {
+            TTblCellInput in;
+            in.ACol = 2;
+            in.ARow = TblGridRow::OldName;
+            in.Text = "Composer";
+            in.Markers = markers;
+            in.CurrentCol = flags & 1;
+            in.CurrentRow = flags & 2;
+            in.Selected = flags & 4;
+            in.NoFlags = flags & 8;
+            const TTblCellStyle s = cellStyle(in);
+            EXPECT_GE(ContrastRatio(ColorToQColor(s.TextColor), ColorToQColor(s.Background)), 4.5)
+                << markers << " " << flags;
         }
 }

@@ -171,14 +171,16 @@ TEST(SchemaQueries, ExistenceAndMetadata)
     auto db = OpenNewDB();
     RawExec(*db, "CREATE TABLE t(id INTEGER PRIMARY KEY AUTOINCREMENT, n TEXT NOT NULL COLLATE NOCASE);"
                  "CREATE VIEW vw AS SELECT 1; CREATE TEMP TABLE tmp(x); CREATE TABLE Orders(x);"
-                 "CREATE TABLE T_007(x); CREATE TABLE New_Table_1(x); CREATE TABLE \" padded \"(x);");
+                 "CREATE TABLE T_007(x); CREATE TABLE New_Table_1(x); CREATE TABLE \" padded \"(x);"
+                 "CREATE TABLE \"\"(x); CREATE VIEW \" pv \" AS SELECT 2;");
     struct Case { const char* name; const char* schema; bool table, view; };
     const Case cases[] = {
         // names exactly as stored
         {"t", "", true, false}, {" t ", "main", false, false}, {" padded ", "", true, false},
         {"padded", "", false, false}, {"T", "", false, false},
         {"vw", "", false, true}, {"tmp", "", false, false}, {"tmp", "temp", true, false},
-        {"tmp", " TEMP ", true, false}, {"t", "\"main\"", true, false}, {"", "", false, false},
+        {"tmp", " TEMP ", true, false}, {"t", "\"main\"", true, false}, {"", "", true, false},
+        {"", "temp", false, false}, {" pv ", "", false, true}, {"pv", "", false, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(db->TableExists(c.name, c.schema), c.table) << c.name << " in " << c.schema;

@@ -92,7 +92,8 @@ void TfrmKvdMain::editViewInDesigner(const QString& Name, const QString& Schema)
 
 void TfrmKvdMain::btnTableAlterClick()
 {
-    if (!sql || curTable.isEmpty()) return;
+    // a table may be named '': the selection's kind tells whether one is selected
+    if (!sql || (curTableType != QLatin1String("okTable") && curTableType != QLatin1String("okView"))) return;
     const QString schema = curSchema.isEmpty() ? QStringLiteral("main") : curSchema;
     if (!(fTableCmds && sql->TableExists(curTable, schema))) {
         if (sql->ViewExists(curTable, schema)) editViewInDesigner(curTable, schema);

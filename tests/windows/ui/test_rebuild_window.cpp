@@ -510,6 +510,19 @@ TEST(RebuildWindow, EditAViewWithAnInsteadOfTrigger)
     KvdDesignerCalls().editView = [](TSQLite3Database*, TViewLayout&) { return false; };
     k.w->btnTableAlterClick();
     EXPECT_EQ(k.status(), "Changes discarded by User");
+
+    // an edit of the comment alone keeps the rest of the stored text, comments and layout too
+    const QString stored = "CREATE VIEW vc /* note */ AS\n  SELECT a,   b -- both\n  FROM t /* all */";
+    RawExec(k.db(), (stored + ";").toUtf8().constData());
+    KvdDesignerCalls().editView = [](TSQLite3Database*, TViewLayout& v) {
+        v.Comment = "renote";
+        return true;
+    };
+    k.select("vc");
+    k.w->btnTableAlterClick();
+    EXPECT_EQ(k.status(), "Successfuly updated View vc...");
+    EXPECT_EQ(Values(k.db().Handle(), "SELECT sql FROM sqlite_master WHERE name = 'vc'"),
+              QStringList({QString(stored).replace("note", "renote")}));
 }
 
 TEST(RebuildWindow, CancelInTheProgressWindowRollsBack)
@@ -557,4 +570,42 @@ TEST(RebuildWindow, TheRealDesignerOffscreen)
     QTest::mouseClick(k.w->btnTableAlter, Qt::LeftButton);
     EXPECT_EQ(k.status(), "Table \"t\" altered and re-named to \"T2\" successfully.");
     EXPECT_EQ(Values(k.db().Handle(), "SELECT * FROM T2"), QStringList({"x|1"}));
+}
+
+TEST(RebuildWindow, AlterOnTablesNamedEmptyAndPadded)
+{
+    RebuildWindow k(NewTestFolder("rebuild_odd_names") + "/n.db",
+                    "CREATE TABLE \"\"(a INTEGER, b TEXT); INSERT INTO \"\" VALUES(1, 'x'), (2, 'y');"
+                    "CREATE TABLE \" padded \"(a INTEGER, b TEXT); INSERT INTO \" padded \" VALUES(3, 'z');"
+                    "CREATE TABLE padded(a); INSERT INTO padded VALUES(9);");
+    EXPECT_TRUE(k.db().TableExists("", "main"));
+    EXPECT_TRUE(k.db().TableExists(" padded ", "main"));
+    EXPECT_FALSE(k.db().ViewExists("", "main"));
+    for (const QString& name : {QString(""), QString(" padded ")}) {
+        SCOPED_TRACE(name.toStdString());
+        k.alter(name, [](TTableLayout& L) { L.Cols.append(newColumn("c", "TEXT", "'d'")); });
+        EXPECT_EQ(k.designerCalls, 1);
+        k.designerCalls = 0;
+        const QString quoted = "\"" + name + "\"";
+        EXPECT_EQ(Values(k.db().Handle(), "SELECT group_concat(name) FROM pragma_table_info('" + name + "')"),
+                  QStringList({"a,b,c"}));
+        EXPECT_EQ(Values(k.db().Handle(), "SELECT count(*), min(c) FROM " + quoted).join(""),
+                  name.isEmpty() ? "2|d" : "1|d");
+    }
+    EXPECT_EQ(Values(k.db().Handle(), "SELECT group_concat(name) FROM pragma_table_info('padded')"),
+              QStringList({"a"}));
+    EXPECT_EQ(Values(k.db().Handle(), "PRAGMA integrity_check"), QStringList({"ok"}));
+
+    SCOPED_TRACE("the real designer shows the name as stored");
+    ResetDesignerCalls();
+    k.select(" padded ");
+    QString shown;
+    WhenModal([&](QWidget* w) {
+        auto* name = Find<QLineEdit>(w, "edtTableName");
+        ASSERT_NE(name, nullptr);
+        shown = name->text();
+        Click(w, "btnCancel");
+    });
+    QTest::mouseClick(k.w->btnTableAlter, Qt::LeftButton);
+    EXPECT_EQ(shown, " padded ");
 }

@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QCheckBox>
+#include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest/QTest>
@@ -378,4 +381,73 @@ TEST(TableOpsWindow, CancelledCopyRollsBack)
     EXPECT_EQ(x.status(), "Error while Copying Table Data:  DB Error: interrupted - Changes rolled back.");
     EXPECT_FALSE(x.db().TableExists("CopyOfbig", "main"));
     EXPECT_FALSE(x.db().TransactionOpen());
+}
+
+// "DROP TABLE first" on Chinook's InvoiceLine through the real designer: No to the loss runs nothing.
+TEST(TableOpsWindow, ReplacingAnExistingTableAsksAboutTheLoss)
+{
+    const QString file = ChinookCopy("tableops-invoiceline");
+    const auto bytes = [&] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    QList<MessgPrompt> prompts;
+    bool replace = false;
+    setMessgResponder([&](const MessgPrompt& p) {
+        prompts << p;
+        if (p.routine == "ConfirmYesNoCancel") return MessgAnswer::No();  // keep the name
+        if (p.routine == "AskYesNo") return replace ? MessgAnswer::Yes() : MessgAnswer::No();
+        return MessgAnswer::Ok();
+    });
+    ResetDesignerCalls();
+    auto w = std::make_unique<TfrmKvdMain>();
+    w->Init(file, "");
+    w->Show();
+    const QByteArray before = bytes();
+    const auto design = [&](bool lossAnswer) {
+        replace = lossAnswer;
+        WhenModal([&](QWidget* d) {
+            auto* name = Find<QLineEdit>(d, "edtTableName");
+            auto* drop = Find<QCheckBox>(d, "cbTableCreateDropped");
+            ASSERT_TRUE(name && drop);
+            name->setFocus();
+            name->selectAll();
+            QTest::keyClicks(name, "InvoiceLine");
+            drop->click();
+            Accept(d);
+            if (!lossAnswer) {
+                EXPECT_TRUE(d->isVisible());  // No to the loss: back in the designer
+                Click(d, "btnCancel");
+            }
+        });
+        w->mnuCreateTableFromDesigner1Click(nullptr);
+    };
+    const auto asked = [&](const QString& routine) {
+        QStringList l;
+        for (const MessgPrompt& p : prompts)
+            if (p.routine == routine) l << p.header;
+        return l;
+    };
+
+    w->SetStatus("before");
+    design(false);
+    EXPECT_EQ(asked("ConfirmYesNoCancel").size(), 1);
+    EXPECT_EQ(asked("AskYesNo"), QStringList({"WARNING: Dropping Table \"InvoiceLine\""}));
+    EXPECT_EQ(w->lblStatus->text(), "before");
+    EXPECT_EQ(scalar(*w->Connection(), "SELECT count(*) FROM InvoiceLine"), "2240");
+    w.reset();
+    EXPECT_EQ(bytes(), before);
+
+    prompts.clear();
+    w = std::make_unique<TfrmKvdMain>();
+    w->Init(file, "");
+    w->Show();
+    design(true);
+    EXPECT_EQ(asked("AskYesNo"), QStringList({"WARNING: Dropping Table \"InvoiceLine\""}));
+    EXPECT_EQ(w->lblStatus->text(), "Success Creating Table. The former table \"InvoiceLine\" was dropped and replaced.");
+    EXPECT_EQ(scalar(*w->Connection(), "SELECT count(*) FROM InvoiceLine"), "0");
+    EXPECT_EQ(scalar(*w->Connection(), "SELECT count(*) FROM pragma_index_list('InvoiceLine')"), "0");
+    EXPECT_EQ(scalar(*w->Connection(), "PRAGMA integrity_check"), "ok");
+    w.reset();
+    setMessgResponder({});
 }
