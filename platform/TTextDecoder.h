@@ -17,7 +17,7 @@ public:
 
     // Appends the text of Bytes to Out; the bytes of an unfinished character wait for the next
     // call. Last: no more input follows, so an unfinished character is invalid. False once any
-    // input was invalid (Out then gets nothing of the faulty step).
+    // input was invalid (Out then holds at most the text before the fault).
     bool Decode(const QByteArray& Bytes, QString& Out, bool Last = false);
     bool HasError() const { return fError; }
     TTextEncoding Encoding() const { return fEncoding; }

@@ -1,5 +1,6 @@
 #include "KvdCSVImpSheet.h"
 
+#include "KvdFileImpStream.h"
 #include "StdSQLite3.h"
 #include "StdSQLite3Schema.h"
 #include "StdToolsGrid.h"
@@ -487,8 +488,7 @@ bool importSheet(TSQLite3Database& DB, const TStringGrid& G, const QString& Tabl
             const int rc = st->Step();
             st->Reset();
             if (rc != SQLITE_DONE && rc != SQLITE_ROW)
-                return fail(QStringLiteral("Line ") + QString::number(r - HeadCount + 1) +
-                            QStringLiteral(" contained invalid data"));
+                return fail(KvdFileImpStream::InvalidDataText(r - HeadCount + 1));
             if (Ports.Progress && ((r - HeadCount) % 256 == 0 || r == rows - 1)) Ports.Progress(r - HeadCount + 1, rows - HeadCount);
         }
         st.reset();

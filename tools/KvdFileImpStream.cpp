@@ -12,6 +12,11 @@
 
 namespace KvdFileImpStream {
 
+QString InvalidDataText(qint64 Line)
+{
+    return QStringLiteral("Line ") + QString::number(Line) + QStringLiteral(" contained invalid data");
+}
+
 // ---- the state machine ----
 
 TFieldMachine::TFieldMachine(const TSettings& Settings, TRowFn OnRow, TWarnFn OnWarn)
@@ -24,7 +29,7 @@ TFieldMachine::TFieldMachine(const TSettings& Settings, TRowFn OnRow, TWarnFn On
 
 void TFieldMachine::failLine(qint64 Line)
 {
-    FError = QStringLiteral("Line ") + QString::number(Line) + QStringLiteral(" contained invalid data");
+    FError = InvalidDataText(Line);
     FFailed = FStopped = true;
 }
 
@@ -225,7 +230,7 @@ public:
         const int rc = sqlite3_step(h);
         sqlite3_reset(h);
         if (rc == SQLITE_DONE) return true;
-        Err = QStringLiteral("Line ") + QString::number(LineNo) + QStringLiteral(" contained invalid data");
+        Err = InvalidDataText(LineNo);
         return false;
     }
 

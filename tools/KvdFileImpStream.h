@@ -14,6 +14,9 @@ class TSQLite3Database;
 namespace KvdFileImpStream {
 constexpr qint64 ChunkBytes = 1048576;
 
+// "Line " + n + " contained invalid data": a row the import could not take.
+QString InvalidDataText(qint64 Line);
+
 struct TSettings {
     QStringList Names;   // the sheet's column names and types, left to right
     QStringList Types;
