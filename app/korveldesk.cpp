@@ -1,5 +1,6 @@
 // The main program.
 #include "KvdProgram.h"
+#include "KvdTools.h"
 #include "StdTools.h"
 #include "SysUtils.h"
 #include "TForm.h"
@@ -10,6 +11,7 @@ int main(int argc, char** argv)
     SetStdToolsProfile(TStdToolsProfile::MainProgram);
     TQtApplication app(argc, argv);
     SetDateTimeLocaleHook(SystemDateTimeLocaleHook());
+    InstallToolHooks();
     CreateProgramWindows();
     return app.exec();
 }

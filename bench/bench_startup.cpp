@@ -11,6 +11,7 @@
 #include "KvdApp.h"
 #include "KvdOView.h"
 #include "KvdProgram.h"
+#include "KvdTools.h"
 #include "StdTools.h"
 #include "SysUtils.h"
 #include "TForm.h"
@@ -42,6 +43,7 @@ int probeProgram(char** argv)
     int argc = 1;
     TQtApplication app(argc, argv);
     SetDateTimeLocaleHook(SystemDateTimeLocaleHook());
+    InstallToolHooks();
     CreateProgramWindows();
     if (!frmKvdOview) return 3;
     TFirstPaintProbe probe([] { return frmKvdOview && frmKvdOview->InitDone() && frmKvdOview->isVisible(); },

@@ -15,6 +15,8 @@ struct TCSVConfigRec {
     bool DoubledDelim = false;
     bool KeepEmptyLines = false;
     bool KeepWhteSpace = false;
+    // Without KeepWhteSpace: values are still trimmed, but TAB, CR and LF inside them stay.
+    bool KeepLineBreaks = false;
     qintptr ColCount = 0;
     qintptr RowCount = 0;
     qintptr ErrorRow = 0;

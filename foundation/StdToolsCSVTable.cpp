@@ -91,10 +91,11 @@ private:
         FField = QString();
         FBlankSoFar = true;
         if (!C.KeepWhteSpace) {
-            for (QChar& c : v) {
-                if (c == u'\t' || c == u'\n') c = u' ';
-                else if (c == u'\r') c = FLineBreakRepl;
-            }
+            if (!C.KeepLineBreaks)
+                for (QChar& c : v) {
+                    if (c == u'\t' || c == u'\n') c = u' ';
+                    else if (c == u'\r') c = FLineBreakRepl;
+                }
             v = v.trimmed();
         }
         FEntries[FFieldIndex] = std::move(v);

@@ -4,43 +4,15 @@
 #include "KvdSaveTarget.h"
 #include "StdSQLite3.h"
 #include "StdSQLite3Header.h"
+#include "TTextDecoder.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringConverter>
 #include <QStringDecoder>
-#include <cerrno>
-#include <iconv.h>
 
 namespace {
-QString fromWindows1252(const QByteArray& Data)
-{
-    QString out;
-    out.reserve(Data.size());
-    iconv_t cd = iconv_open("UTF-16LE", "WINDOWS-1252");
-    if (cd == iconv_t(-1)) return QString::fromLatin1(Data);
-    char* in = const_cast<char*>(Data.constData());
-    size_t inLeft = size_t(Data.size());
-    char16_t buf[512];
-    while (inLeft > 0) {
-        char* o = reinterpret_cast<char*>(buf);
-        size_t oLeft = sizeof buf;
-        const size_t n = iconv(cd, &in, &inLeft, &o, &oLeft);
-        out.append(reinterpret_cast<const QChar*>(buf), qsizetype((sizeof buf - oLeft) / 2));
-        if (n == size_t(-1) && errno == EILSEQ) {
-            // the five bytes the code page leaves open keep their Latin-1 value
-            out.append(QChar(char16_t(static_cast<unsigned char>(*in))));
-            ++in;
-            --inLeft;
-        } else if (n == size_t(-1) && errno != E2BIG) {
-            break;
-        }
-    }
-    iconv_close(cd);
-    return out;
-}
-
 QString decodeText(const QByteArray& Data)
 {
     if (Data.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(Data.mid(3));
@@ -49,7 +21,7 @@ QString decodeText(const QByteArray& Data)
     QStringDecoder utf8(QStringConverter::Utf8);
     const QString t = utf8.decode(Data);
     if (!utf8.hasError()) return t;
-    return fromWindows1252(Data);
+    return TTextDecoder::DecodeAll(Data, TTextEncoding::Windows1252);
 }
 }  // namespace
 

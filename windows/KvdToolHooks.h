@@ -17,9 +17,19 @@ struct TKvdToolHooks {
     // The sheet import of delimited text into a new table of DB. A non-empty sReplaceTable names a
     // table the sheet may take over: its import drops it in its own transaction, just before the
     // CREATE, and only when it imports under that name; a cancel or a failure leaves it whole.
+    // FromResults: the text is the result CSV (values kept exactly, the bare NULL text is SQL NULL).
     std::function<bool(TSQLite3Database& DB, QString& csvData, QString& vTableName, QString& e,
-                       const QString& sReplaceTable)>
+                       const QString& sReplaceTable, bool FromResults)>
         EditCSVList;
+    // The large-file import of FName into a new table of DB (or a CSV file).
+    std::function<bool(TSQLite3Database& DB, const QString& FName, QString& vTableName, QString& e)> ImportFromFile;
+
+    // Creators of the tool windows, run once at start by CreateProgramWindows in the windows' order.
+    std::function<void()> CreateCSVImp;
+    std::function<void()> CreateFileImp;
+    std::function<void()> CreateComp;
+    std::function<void()> CreateDBDoc;
+    std::function<void()> CreateCalc;
 };
 
 // The one set of hooks of this program.

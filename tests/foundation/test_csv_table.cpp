@@ -81,6 +81,18 @@ TEST(ReadCSVTable, CasesTable)
     }
 }
 
+TEST(ReadCSVTable, KeepLineBreaksStillTrims)
+{
+    TCSVTableRec t;
+    ClearCSVTable(t);
+    SetupCSVConfig(t.Cfg, false, false, false, false, false, u',', u'"');
+    t.Cfg.KeepLineBreaks = true;
+    QString text = " \"a\r\nb\tc\" , x \r\n";
+    ASSERT_EQ(ReadCSVTable(text, t), 1);
+    EXPECT_EQ(t.Col[0].Row.value(0), "a\r\nb\tc");
+    EXPECT_EQ(t.Col[1].Row.value(0), "x");
+}
+
 TEST(ReadCSVTable, FinalBreakIsAddedToTheCallersText)
 {
     TCSVTableRec t;

@@ -58,11 +58,12 @@ TResultsTablePorts tablePorts()
     return p;
 }
 
-bool sheetImport(TSQLite3Database& DB, QString& Text, QString& Name, QString& e, const QString& ReplaceTable)
+bool sheetImport(TSQLite3Database& DB, QString& Text, QString& Name, QString& e, const QString& ReplaceTable,
+                 bool FromResults)
 {
     const auto& edit = KvdToolHooks().EditCSVList;
     if (!edit) return false;
-    return edit(DB, Text, Name, e, ReplaceTable);
+    return edit(DB, Text, Name, e, ReplaceTable, FromResults);
 }
 
 bool windowShowHint(const QWidget* W)
@@ -195,7 +196,7 @@ void TfrmKvdMain::mnuResultsMakeTable2Click()
         return;
     }
     QString name = GridTableProposal(curTable), e;
-    if (sheetImport(*sql, text, name, e, QString())) {
+    if (sheetImport(*sql, text, name, e, QString(), true)) {
         SetStatus(QStringLiteral("Success: Created Table \"") + name + QStringLiteral("\".") + cutNotice(cut));
         fLastTable = name;
         RefreshSchema();
@@ -219,7 +220,7 @@ void TfrmKvdMain::mnuResultsSaveToTable1Click()
     }
     QString replace;
     QString name = SaveResultsTableName(*sql, curTable, replace, tablePorts()), e;
-    if (sheetImport(*sql, text, name, e, replace)) {
+    if (sheetImport(*sql, text, name, e, replace, true)) {
         SetStatus(QStringLiteral("Success: Saved Results as Table \"") + name + QStringLiteral("\".") + cutNotice(cut));
         RefreshSchema();
     } else {
@@ -277,7 +278,7 @@ void TfrmKvdMain::btnCSVPasteImportClick()
         return;
     }
     QString name = QStringLiteral("table"), e;
-    if (sheetImport(*sql, text, name, e, QString())) {
+    if (sheetImport(*sql, text, name, e, QString(), false)) {
         SetStatus(QStringLiteral("Success: Imported Table \"") + name + QStringLiteral("\"."));
         RefreshSchema();
     } else {

@@ -12,6 +12,7 @@
 #include "KvdQryData.h"
 #include "KvdSQLHiliter.h"
 #include "KvdTblDesign.h"
+#include "KvdToolHooks.h"
 #include "KvdTrig.h"
 #include "KvdView.h"
 #include "KvdWindowServices.h"
@@ -72,6 +73,13 @@ void CreateProgramWindows()
     frmKvdOview = new TfrmKvdOview();
     Application->SetPopupFallback(frmKvdOview);
     frmKvdOview->OnLoadCodifySettings = [](const QString& Text) { LoadCodifySettings(Text); };
+    // the tool windows come through their creators (tools/ installs them)
+    const TKvdToolHooks& tools = KvdToolHooks();
+    const auto create = [](const std::function<void()>& Creator) {
+        if (Creator) Creator();
+    };
+    create(tools.CreateCSVImp);
+    create(tools.CreateFileImp);
     // the language support window goes with the host window
     delete frmKvdSQLHilite.data();
     frmKvdSQLHilite = new TfrmKvdSQLHilite(frmKvdApp);
@@ -83,5 +91,7 @@ void CreateProgramWindows()
     if (!frmKvdChk) frmKvdChk = new TfrmKvdChk();
     if (!frmKvdView) frmKvdView = new TfrmKvdView();
     if (!frmKvdTblDesign) frmKvdTblDesign = new TfrmKvdTblDesign();
-    // The other single windows are created here as their units arrive.
+    create(tools.CreateComp);
+    create(tools.CreateDBDoc);
+    create(tools.CreateCalc);
 }

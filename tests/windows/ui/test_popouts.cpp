@@ -283,12 +283,14 @@ TEST(PopOuts, ProjectWindowDisconnectAndUnlinkAll)
 struct FakeSheet {
     QString data, name, replace;
     int calls = 0;
+    bool results = false;   // the text came as the result CSV
     QString error;   // set: the sheet fails with it
     FakeSheet()
     {
         KvdToolHooks().EditCSVList = [this](TSQLite3Database&, QString& csv, QString& n, QString& e,
-                                            const QString& r) {
+                                            const QString& r, bool fromResults) {
             ++calls;
+            results = fromResults;
             data = csv;
             name = n;
             replace = r;
@@ -337,6 +339,7 @@ TEST(ResultsIntoTables, SheetCommandsNeedTheSlotAndGetRowsReadAgain)
     EXPECT_TRUE(sheet.data.contains("6,Lima,\"two\nlines\",NULL,0.3"));
     EXPECT_TRUE(sheet.data.contains(",0xCAFE,"));
     EXPECT_FALSE(sheet.data.contains("[Blob]"));
+    EXPECT_TRUE(sheet.results);
     EXPECT_EQ(x.status(), "Success: Created Table \"t2\".");
 
     // a statement that writes is never run again
@@ -357,6 +360,7 @@ TEST(ResultsIntoTables, SheetCommandsNeedTheSlotAndGetRowsReadAgain)
     EXPECT_EQ(sheet.calls, 2);
     EXPECT_EQ(sheet.replace, "t_Result1");
     EXPECT_EQ(sheet.name, "t_Result1");
+    EXPECT_TRUE(sheet.results);
     EXPECT_EQ(x.status(), "Error adding Table - User aborted Importing");
     EXPECT_EQ(x.count("t_Result1"), "2");
 
@@ -370,6 +374,7 @@ TEST(ResultsIntoTables, SheetCommandsNeedTheSlotAndGetRowsReadAgain)
     QTest::mouseClick(x.w->btnCSVPasteImport, Qt::LeftButton);
     EXPECT_EQ(sheet.calls, 3);
     EXPECT_EQ(sheet.data, "a,b\r\n1,2\r\n");
+    EXPECT_FALSE(sheet.results);
     EXPECT_EQ(x.status(), "Success: Imported Table \"table\".");
 }
 

@@ -7,6 +7,7 @@
 #include "KvdMain.h"
 #include "KvdOView.h"
 #include "KvdProgram.h"
+#include "KvdToolHooks.h"
 #include "KMessg.h"
 #include "StdSQLite3.h"
 #include "StdTools.h"
@@ -357,4 +358,32 @@ TEST(Startup, RelativeCommandLineFileIsOneFile)
     endProgram();
     clearList("DBRecent");
     ConfigSetStr("Max_Hist", "300");
+}
+
+TEST(Startup, ToolWindowsComeFromTheirCreatorsInOrder)
+{
+    TKvdToolHooks& h = KvdToolHooks();
+    const TKvdToolHooks saved = h;
+    QStringList made;
+    const auto maker = [&made](const char* Name, bool AfterDesigners) {
+        return [&made, Name, AfterDesigners] {
+            // each creator runs after the project window, the last three after the designers
+            EXPECT_TRUE(frmKvdOview);
+            if (AfterDesigners) {
+                EXPECT_TRUE(frmKvdTblDesign && frmKvdView);
+            }
+            made << Name;
+        };
+    };
+    h.CreateCSVImp = maker("CSVImp", false);
+    h.CreateFileImp = maker("FileImp", false);
+    h.CreateComp = maker("Comp", true);
+    h.CreateDBDoc = maker("DBDoc", true);
+    h.CreateCalc = maker("Calc", true);
+    QList<MessgPrompt> prompts;
+    startAnsweringNo(prompts);
+    EXPECT_EQ(made, QStringList({"CSVImp", "FileImp", "Comp", "DBDoc", "Calc"}));
+    h = saved;
+    endProgram();
+    setMessgResponder({});
 }

@@ -1,0 +1,130 @@
+#include "TTextDecoder.h"
+
+#include <QStringDecoder>
+#include <cerrno>
+#include <utility>
+#include <iconv.h>
+
+struct TTextDecoder::TQt : QStringDecoder {
+    explicit TQt(QStringConverter::Encoding E, bool SkipBOM)
+        : QStringDecoder(E, SkipBOM ? QStringConverter::Flag::Default : QStringConverter::Flag::ConvertInitialBom)
+    {
+    }
+    // bytes of an unfinished character wait in the state
+    bool Unfinished() const { return state.remainingChars != 0; }
+    QChar PendingHigh;
+};
+
+struct TTextDecoder::TIconv {
+    iconv_t Cd = iconv_t(-1);
+    QByteArray Pending;   // leading bytes of a character that the next input finishes
+    ~TIconv()
+    {
+        if (Cd != iconv_t(-1)) iconv_close(Cd);
+    }
+};
+
+namespace {
+const char* iconvName(TTextEncoding E)
+{
+    switch (E) {
+    case TTextEncoding::Windows1252: return "WINDOWS-1252";
+    case TTextEncoding::UTF7: return "UTF-7";
+    default: return "ASCII";
+    }
+}
+
+// The five bytes Windows-1252 leaves open keep their Latin-1 value.
+bool unassigned1252(unsigned char B)
+{
+    return B == 0x81 || B == 0x8D || B == 0x8F || B == 0x90 || B == 0x9D;
+}
+}  // namespace
+
+TTextDecoder::TTextDecoder(TTextEncoding Encoding, bool SkipBOM) : fEncoding(Encoding)
+{
+    switch (Encoding) {
+    case TTextEncoding::UTF8: fQt = std::make_unique<TQt>(QStringConverter::Utf8, SkipBOM); break;
+    case TTextEncoding::UTF16LE: fQt = std::make_unique<TQt>(QStringConverter::Utf16LE, SkipBOM); break;
+    case TTextEncoding::UTF16BE: fQt = std::make_unique<TQt>(QStringConverter::Utf16BE, SkipBOM); break;
+    default:
+        fIconv = std::make_unique<TIconv>();
+        fIconv->Cd = iconv_open("UTF-16LE", iconvName(Encoding));
+        if (fIconv->Cd == iconv_t(-1)) fError = true;
+        break;
+    }
+}
+
+TTextDecoder::~TTextDecoder() = default;
+
+bool TTextDecoder::Decode(const QByteArray& Bytes, QString& Out, bool Last)
+{
+    if (fError) return false;
+    if (fQt) {
+        QString t = fQt->decode(Bytes);
+        fError = fQt->hasError() || (Last && fQt->Unfinished());
+        if (fEncoding != TTextEncoding::UTF8 && !fError) {
+            // QStringDecoder lets lone surrogates through: pairs are checked here, a high half
+            // at the end waits for the next step
+            if (!fQt->PendingHigh.isNull()) t.prepend(std::exchange(fQt->PendingHigh, QChar()));
+            if (!t.isEmpty() && t.back().isHighSurrogate() && !Last) {
+                fQt->PendingHigh = t.back();
+                t.chop(1);
+            }
+            for (qsizetype i = 0; i < t.size() && !fError; ++i) {
+                if (t[i].isHighSurrogate()) {
+                    if (i + 1 < t.size() && t[i + 1].isLowSurrogate()) ++i;
+                    else fError = true;
+                } else if (t[i].isLowSurrogate()) {
+                    fError = true;
+                }
+            }
+        }
+        if (!fError) Out += t;
+        return !fError;
+    }
+    TIconv& c = *fIconv;
+    QByteArray in = c.Pending + Bytes;
+    c.Pending.clear();
+    char* src = in.data();
+    size_t left = size_t(in.size());
+    char16_t buf[4096];
+    while (left > 0) {
+        char* o = reinterpret_cast<char*>(buf);
+        size_t oLeft = sizeof buf;
+        const size_t n = iconv(c.Cd, &src, &left, &o, &oLeft);
+        const int err = errno;
+        Out.append(reinterpret_cast<const QChar*>(buf), qsizetype((sizeof buf - oLeft) / 2));
+        if (n != size_t(-1)) continue;
+        if (err == E2BIG) continue;
+        if (err == EILSEQ && fEncoding == TTextEncoding::Windows1252 && unassigned1252(static_cast<unsigned char>(*src))) {
+            Out.append(QChar(char16_t(static_cast<unsigned char>(*src))));
+            ++src;
+            --left;
+            continue;
+        }
+        if (err == EINVAL && !Last) {
+            c.Pending = QByteArray(src, qsizetype(left));
+            return true;
+        }
+        fError = true;
+        return false;
+    }
+    if (Last) {
+        // the end of a shifted run (UTF-7) writes what it still holds
+        char* o = reinterpret_cast<char*>(buf);
+        size_t oLeft = sizeof buf;
+        if (iconv(c.Cd, nullptr, nullptr, &o, &oLeft) == size_t(-1)) fError = true;
+        Out.append(reinterpret_cast<const QChar*>(buf), qsizetype((sizeof buf - oLeft) / 2));
+    }
+    return !fError;
+}
+
+QString TTextDecoder::DecodeAll(const QByteArray& Data, TTextEncoding Encoding, bool* Ok, bool SkipBOM)
+{
+    TTextDecoder d(Encoding, SkipBOM);
+    QString out;
+    const bool ok = d.Decode(Data, out, true);
+    if (Ok) *Ok = ok;
+    return out;
+}

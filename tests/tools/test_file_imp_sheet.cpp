@@ -1,0 +1,107 @@
+// The large-file import's sheet: control characters, the estimate, the preview cut, types, validation.
+#include "KvdFileImpSheet.h"
+
+#include <gtest/gtest.h>
+
+using namespace KvdFileImpSheet;
+
+namespace {
+TParseSettings commaSettings()
+{
+    TParseSettings s;
+    s.ColSep = "044 < Comma , > (CSV)";
+    s.EOLSep = "013,010 < CR+LF >";
+    s.QuoteChar = "034 <Double-Quotes \" >";
+    return s;
+}
+}  // namespace
+
+TEST(FileImpSheet, ControlCharacterBoxes)
+{
+    struct Case {
+        QString text;
+        char16_t want;
+    };
+    const Case cases[] = {
+        {"013,010 < CR+LF >", u'\r'}, {"044 < Comma , > (CSV)", u','}, {"000 < Null >", 0},
+        {"12", NoChar},               {"255", NoChar},                  {"", NoChar},
+    };
+    for (const Case& c : cases) EXPECT_EQ(readCharCode(c.text), QChar(c.want)) << c.text;
+    EXPECT_EQ(charCodeItem(u';', ColSepItems()), "059 < Semicolon ; > (Alt CSV)");
+    EXPECT_EQ(charCodeItem(u'!', ColSepItems()), "033 ");
+
+    const TFormatEstimate f = estimateFormat("a;b;c\n1;2;3\n");
+    EXPECT_EQ(f.ColSep, "059 < Semicolon ; > (Alt CSV)");
+    EXPECT_FALSE(f.DoubledSep);
+    EXPECT_TRUE(f.UseQuotes);
+    EXPECT_EQ(f.EOLSep, "013,010 < CR+LF >");
+    EXPECT_EQ(f.QuoteChar, "034 <Double-Quotes \" >");
+}
+
+TEST(FileImpSheet, PreviewCutKeepsQuotedFieldsWhole)
+{
+    const QString rows = QString("1,abc\r\n").repeated(400);
+    // a quoted two-line field open at the preview's end: cut before it
+    const QString open = rows + "2,\"first\r\nsecond";
+    EXPECT_EQ(cutPreview(open, u'"', u',', false), rows);
+    // a quote inside a field is data, not an opening quote
+    const QString inch = rows + "5\" screen,x\r\ny";
+    EXPECT_EQ(cutPreview(inch, u'"', u',', false), rows + "5\" screen,x\r\n");
+    // no line end at all in the last 2,048 characters
+    const QString flat = QString("x").repeated(3000);
+    EXPECT_EQ(cutPreview(flat, u'"', u',', false).size(), 952);
+    // the whole file stays whole
+    EXPECT_EQ(cutPreview("a,b\r\n1,2", u'"', u',', true), "a,b\r\n1,2");
+}
+
+TEST(FileImpSheet, PreviewAndTypes)
+{
+    TStringGrid g(2, 4, 0, 3);
+    QString err;
+    TParseSettings s = commaSettings();
+    s.HeaderRow = true;
+    ASSERT_TRUE(showPreview(g, "id,price,name\r\n1,1.5,a\r\n2,2,b\r\n", true, s, err)) << err;
+    analyzeTypes(g);
+    EXPECT_EQ(g.RowList(0), QStringList({"id", "price", "name"}));
+    EXPECT_EQ(g.RowList(1), QStringList({"id", "price", "name"}));
+    EXPECT_EQ(g.RowList(2), QStringList({"INTEGER", "REAL", "TEXT"}));
+    EXPECT_EQ(g.RowCount(), 5);
+
+    // names typed survive a re-parse
+    g.SetCells(2, 1, "label");
+    ASSERT_TRUE(showPreview(g, "id,price,name\r\n1,1.5,a\r\n", true, s, err));
+    EXPECT_EQ(g.Cells(2, 1), "label");
+
+    // a pipe as the line end
+    TStringGrid p(2, 4, 0, 3);
+    s.EOLSep = "124 < Pipe | >";
+    ASSERT_TRUE(showPreview(p, "h1,h2|1,2|3,4", true, s, err)) << err;
+    EXPECT_EQ(p.RowCount(), 5);
+    EXPECT_EQ(p.RowList(4), QStringList({"3", "4"}));
+
+    EXPECT_FALSE(showPreview(p, "", true, s, err));
+    EXPECT_EQ(err, "Preview Data is Empty");
+    s.EOLSep = "010 < LineFeed > (Unix/iOS)";
+    EXPECT_FALSE(showPreview(p, QString("x").repeated(1000), false, s, err));
+    EXPECT_EQ(err, "The selected End-of-Line (Row Delimeter) is not found in the file.");
+}
+
+TEST(FileImpSheet, Validation)
+{
+    TStringGrid g(2, 4, 0, 3);
+    g.SetRowList(0, {"A1", "B1"});
+    g.SetRowList(1, {"Name", "NAME"});
+    TValidation v = validateSheet(g, true, true, 0, "all rows");
+    EXPECT_EQ(v.Error, "Duplicate Column: \"NAME\"");
+    EXPECT_EQ(v.ImpRows, 0);
+    EXPECT_EQ(v.RowLimitText, "All");
+    g.SetCells(1, 1, "b c!");
+    v = validateSheet(g, true, true, 0, "12x");
+    EXPECT_EQ(v.Error, "");
+    EXPECT_EQ(g.Cells(1, 1), "bc");
+    EXPECT_EQ(v.ImpRows, 12);
+    EXPECT_EQ(v.RowLimitText, "12");
+    EXPECT_EQ(validateSheet(g, true, false, 0, "All").Error, "Problem with Table Name.");
+    EXPECT_EQ(validateSheet(g, true, false, 1, "All").Error, "");
+    EXPECT_EQ(validateSheet(g, false, true, 0, "All").Error, "Invalid Preview Data - Re-load file.");
+}

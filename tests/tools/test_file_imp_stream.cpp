@@ -1,0 +1,334 @@
+// The streaming import: the state machine, the table and CSV sinks, failures, encodings, chunks.
+#include "KvdFileImpStream.h"
+#include "SQLiteTestUtil.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStringEncoder>
+#include <gtest/gtest.h>
+
+using namespace KvdFileImpStream;
+
+namespace {
+TSettings settings(int Cols, QChar Sep = u',')
+{
+    TSettings s;
+    for (int c = 0; c < Cols; ++c) {
+        s.Names << QString("c%1").arg(c + 1);
+        s.Types << "TEXT";
+    }
+    s.Sep = Sep;
+    return s;
+}
+
+// The rows the machine gives for Text fed in pieces of Step characters (0: whole).
+QList<QStringList> machineRows(const QString& Text, const TSettings& S, qsizetype Step = 0)
+{
+    QList<QStringList> rows;
+    TFieldMachine m(S, [&rows](QStringList& v, qint64) { rows << v; return true; }, {});
+    const qsizetype step = Step > 0 ? Step : std::max<qsizetype>(Text.size(), 1);
+    for (qsizetype i = 0; i < Text.size(); i += step) m.Feed(QStringView(Text).mid(i, step));
+    m.End();
+    return rows;
+}
+
+QString writeFile(const QString& Name, const QByteArray& Data)
+{
+    const QString path = NewTestFolder(Name) + "/" + Name;
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(Data);
+    return path;
+}
+
+QByteArray readFile(const QString& Path)
+{
+    QFile f(Path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// Imports Path into table t of Db with S; LastError in Err.
+bool intoTable(TSQLite3Database& Db, const QString& Path, const TSettings& S, QString& Err, const TPorts& Ports = {})
+{
+    auto sink = TableSink(Db, "t");
+    return importFile(Path, S, *sink, true, Ports, Err);
+}
+
+QList<QStringList> tableRows(TSQLite3Database& Db)
+{
+    QList<QStringList> rows;
+    auto st = Db.Prepare("SELECT * FROM t ORDER BY rowid");
+    while (st && st->Step() == SQLITE_ROW) {
+        QStringList r;
+        for (int c = 0; c < st->ColumnCount(); ++c) r << st->ColumnText(c);
+        rows << r;
+    }
+    return rows;
+}
+
+QByteArray iconvTo(const char* Encoding, const QByteArray& Utf8)
+{
+    QProcess p;
+    p.start("iconv", {"-f", "UTF-8", "-t", Encoding});
+    p.write(Utf8);
+    p.closeWriteChannel();
+    p.waitForFinished();
+    return p.readAllStandardOutput();
+}
+}  // namespace
+
+TEST(FileImpStream, StateMachine)
+{
+    struct Case {
+        QString text;
+        int cols;
+        bool doubled;
+        QChar sep;
+        QList<QStringList> rows;
+    };
+    const Case cases[] = {
+        {"a\"b,c\"d,e", 3, false, u',', {{"a\"b", "c\"d", "e"}}},
+        {"\"x\"\"y\"", 1, false, u',', {{"x\"y"}}},
+        {"\"a\"b,c", 2, false, u',', {{"ab", "c"}}},
+        {"a, \"b,c\"", 2, false, u',', {{"a", "b,c"}}},
+        {"a,b,,c", 2, true, u',', {{"a,b", "c"}}},
+        {"a\r\nb\n\rc\r\rd\n\ne", 1, false, u',', {{"a"}, {"b"}, {"c"}, {"d"}, {"e"}}},
+        {"a\r\n\r\n \r\n\t,\r\nb", 2, false, u',', {{"a", ""}, {"b", ""}}},
+        {"\"a\r\nb\",x", 2, false, u',', {{"a; b", "x"}}},
+        {"\"a\r\nb\";x", 2, false, u';', {{"a| b", "x"}}},
+        {"1\r\n2,3", 3, false, u',', {{"1", "", ""}, {"2", "3", ""}}},
+    };
+    for (const Case& c : cases) {
+        TSettings s = settings(c.cols, c.sep);
+        s.DoubledSep = c.doubled;
+        // the same rows whatever the pieces the text comes in
+        for (qsizetype step : {0, 1, 2, 3}) EXPECT_EQ(machineRows(c.text, s, step), c.rows) << c.text << " step " << step;
+    }
+    // a further line end, and no quoting
+    TSettings pipe = settings(2);
+    pipe.LineEnd = u'|';
+    EXPECT_EQ(machineRows("h1,h2|1,2|3,4", pipe), QList<QStringList>({{"h1", "h2"}, {"1", "2"}, {"3", "4"}}));
+    TSettings bare = settings(2);
+    bare.Quote = QChar();
+    EXPECT_EQ(machineRows("\"a,b\"", bare), QList<QStringList>({{"\"a", "b\""}}));
+    // white space kept
+    TSettings keep = settings(1);
+    keep.KeepWhiteSpace = true;
+    EXPECT_EQ(machineRows(" \"a\r\nb\" ", keep), QList<QStringList>({{"a\r\nb "}}));
+}
+
+TEST(FileImpStream, WarningsAskBeforeKeepingATable)
+{
+    const QString path = writeFile("warn.csv", "a,b\n1,2,3\n");
+    TSettings s = settings(2);
+    s.Names = QStringList{"a", "b"};
+    s.HeaderRow = true;
+    const QString warning = "Line 1 has more columns than the Header: 1,2,   +[, 3]";
+    for (const bool undo : {true, false}) {
+        auto db = OpenNewDB(undo ? "warn_yes" : "warn_no");
+        QString asked, err;
+        TPorts ports;
+        ports.AskUndo = [&asked, undo](const QString& W) {
+            asked = W;
+            return undo;
+        };
+        EXPECT_EQ(intoTable(*db, path, s, err, ports), !undo);
+        EXPECT_EQ(asked, warning);
+        EXPECT_EQ(err, warning);
+        EXPECT_EQ(db->TableExists("t", ""), !undo);
+        if (!undo) {
+            EXPECT_EQ(CSV(*db, "SELECT * FROM t"), "1,2\r\n");
+        }
+    }
+    // the CSV destination asks nothing
+    const QString out = NewTestFolder("warn_out") + "/out.csv";
+    auto sink = CSVFileSink(out);
+    QString err;
+    TPorts ports;
+    ports.AskUndo = [](const QString&) -> bool { ADD_FAILURE() << "asked"; return true; };
+    EXPECT_TRUE(importFile(path, s, *sink, false, ports, err));
+    EXPECT_EQ(readFile(out), "a,b\r\n1,2\r\n");
+}
+
+TEST(FileImpStream, RowLimitCountsDataRows)
+{
+    QByteArray data = "h\n";
+    for (int i = 1; i <= 30; ++i) data += QByteArray::number(i) + "\n";
+    const QString path = writeFile("limit.csv", data);
+    for (const bool header : {true, false}) {
+        auto db = OpenNewDB(header ? "limit_h" : "limit_n");
+        TSettings s = settings(1);
+        s.HeaderRow = header;
+        s.ImpRows = 10;
+        QString err;
+        ASSERT_TRUE(intoTable(*db, path, s, err)) << err;
+        EXPECT_EQ(CSV(*db, "SELECT count(*) FROM t"), "10\r\n");
+    }
+}
+
+TEST(FileImpStream, FailuresLeaveNothingBehind)
+{
+    struct Case {
+        const char* name;
+        QByteArray data;
+        TTextEncoding enc;
+        const char* encName;
+        qint64 limit;
+        QString error;
+    };
+    QByteArray bigBad = "h\n" + QByteArray(2 * 1048576, 'x') + "\xE9\n";
+    const Case cases[] = {
+        {"open.csv", "h1,h2\n1,a\n2,\"open\n3,c\n", TTextEncoding::UTF8, "UTF-8", 1000000000,
+         "Line 2 contained invalid data"},
+        {"long.csv", "h\n" + QByteArray(2000, 'v') + "\n", TTextEncoding::UTF8, "UTF-8", 1000,
+         "Line 1 contained invalid data"},
+        {"bad8.csv", bigBad, TTextEncoding::UTF8, "UTF-8", 1000000000, "Invalid code-point data for UTF-8"},
+        {"bad7.csv", "h\n\x80\n", TTextEncoding::ASCII, "ASCII", 1000000000, "Invalid code-point data for ASCII"},
+    };
+    for (const Case& c : cases) {
+        const QString path = writeFile(c.name, c.data);
+        TSettings s = settings(2);
+        s.HeaderRow = true;
+        s.Encoding = c.enc;
+        s.EncodingName = c.encName;
+        s.MaxFieldLength = c.limit;
+        auto db = OpenNewDB(QString(c.name).remove(".csv"));
+        QString err;
+        EXPECT_FALSE(intoTable(*db, path, s, err)) << c.name;
+        EXPECT_EQ(err, c.error) << c.name;
+        EXPECT_FALSE(db->TableExists("t", "")) << c.name;
+        // an existing destination file stays as it was
+        const QString out = writeFile(QString("out_") + c.name, "keep me");
+        auto sink = CSVFileSink(out);
+        EXPECT_FALSE(importFile(path, s, *sink, false, {}, err)) << c.name;
+        EXPECT_EQ(err, c.error) << c.name;
+        EXPECT_EQ(readFile(out), "keep me") << c.name;
+    }
+
+    const QString path = writeFile("cancel.csv", "h\n" + QByteArray(3 * 1048576, 'x') + "\n");
+    auto db = OpenNewDB("cancel");
+    TPorts cancel;
+    cancel.Progress = [](qint64, qint64) { return false; };
+    QString err;
+    EXPECT_FALSE(intoTable(*db, path, settings(1), err, cancel));
+    EXPECT_EQ(err, "User Aborted Import");
+    EXPECT_FALSE(db->TableExists("t", ""));
+
+    // the user's open transaction is not joined
+    RawExec(*db, "BEGIN;");
+    EXPECT_FALSE(intoTable(*db, writeFile("small.csv", "a\n1\n"), settings(1), err));
+    EXPECT_TRUE(err.startsWith("Error Importing Data: ")) << err;
+    EXPECT_FALSE(sqlite3_get_autocommit(db->Handle()));
+    RawExec(*db, "ROLLBACK;");
+
+    EXPECT_FALSE(intoTable(*db, "/no/such/file.csv", settings(1), err));
+    EXPECT_EQ(err, "File \"/no/such/file.csv\" not Found");
+    EXPECT_FALSE(intoTable(*db, writeFile("empty.csv", ""), settings(1), err));
+    EXPECT_EQ(err, "File is Empty");
+}
+
+TEST(FileImpStream, ThreeMegabytesAcrossChunkBoundaries)
+{
+    // rows of a known shape; é, € and 😀 placed across each 1 MiB boundary
+    const QString specials[] = {QString::fromUtf8("\xC3\xA9"), QString::fromUtf8("\xE2\x82\xAC"),
+                                QString::fromUtf8("\xF0\x9F\x98\x80")};
+    QByteArray data = "id,text,note\r\n";
+    QList<QStringList> want;
+    int id = 0;
+    for (int k = 1; k <= 3; ++k) {
+        const qint64 boundary = k * ChunkBytes;
+        const QString& sp = specials[k - 1];
+        // filler rows up to near the boundary, then a row whose special character starts one
+        // byte before it
+        while (data.size() < boundary - 200) {
+            ++id;
+            const QString text = QString("v%1, \"q\"").arg(id);
+            const QString note = QString("line\r\nbreak%1").arg(id);
+            data += QByteArray::number(id) + ",\"" + text.toUtf8().replace("\"", "\"\"") + "\",\"" + note.toUtf8() +
+                    "\"\r\n";
+            want << QStringList{QString::number(id), text, note};
+        }
+        ++id;
+        const QByteArray head = QByteArray::number(id) + ",";
+        const QString text = QString(int(boundary - 1 - data.size() - head.size()), u'p') + sp + sp;
+        data += head + text.toUtf8() + ",x\r\n\r\n";   // and a blank row, skipped
+        want << QStringList{QString::number(id), text, "x"};
+    }
+    data += "999,last,no line end";
+    want << QStringList{"999", "last", "no line end"};
+    const QString path = writeFile("big.csv", data);
+    TSettings s;
+    s.Names = QStringList{"id", "text", "note"};
+    s.Types = QStringList{"INTEGER", "TEXT", "TEXT"};
+    s.HeaderRow = true;
+    s.KeepWhiteSpace = true;
+
+    auto db = OpenNewDB("big");
+    QString err;
+    ASSERT_TRUE(intoTable(*db, path, s, err)) << err;
+    const QList<QStringList> got = tableRows(*db);
+    EXPECT_EQ(got.size(), want.size());
+    EXPECT_TRUE(got == want);
+
+    // the CSV destination: the rows as the file writes them, read back by the shell
+    const QString out = NewTestFolder("big_out") + "/big_out.csv";
+    auto sink = CSVFileSink(out);
+    ASSERT_TRUE(importFile(path, s, *sink, false, {}, err)) << err;
+    QByteArray golden = "id,text,note\r\n";
+    for (const QStringList& r : want) {
+        QStringList q;
+        for (const QString& v : r)
+            q << (v.contains(QRegularExpression("[,\"\r\n]")) ? "\"" + QString(v).replace("\"", "\"\"") + "\"" : v);
+        golden += q.join(',').toUtf8() + "\r\n";
+    }
+    EXPECT_TRUE(readFile(out) == golden);
+    const QString back = NewTestFolder("big_back") + "/back.sqlite";
+    QProcess sh;
+    sh.start("sqlite3", {back, ".import --csv " + out + " t", "SELECT count(*) FROM t"});
+    ASSERT_TRUE(sh.waitForFinished(60000));
+    EXPECT_EQ(sh.readAllStandardOutput().trimmed(), QByteArray::number(want.size()));
+    TSQLite3Database b;
+    ASSERT_TRUE(b.Open(back, 0, false, false, false));
+    EXPECT_EQ(CSV(b, "SELECT note FROM t WHERE text = 'last'"), "no line end\r\n");
+    EXPECT_EQ(CSV(b, "SELECT count(*) FROM t WHERE note LIKE 'line' || char(13, 10) || 'break%'"),
+              QString::number(want.size() - 4) + "\r\n");
+}
+
+TEST(FileImpStream, EncodingsGiveTheSameRows)
+{
+    const QString text = QString::fromUtf8("h1,h2\r\n\xC3\xA9,\"\xE2\x82\xAC\r\n\xF0\x9F\x98\x80\"\r\nplain,x\r\n");
+    const QByteArray utf8 = text.toUtf8();
+    struct Case {
+        const char* name;
+        QByteArray data;
+        TTextEncoding enc;
+    };
+    QStringEncoder le(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+    QStringEncoder be(QStringEncoder::Utf16BE, QStringEncoder::Flag::WriteBom);
+    const Case cases[] = {
+        {"utf8", utf8, TTextEncoding::UTF8},
+        {"utf8bom", "\xEF\xBB\xBF" + utf8, TTextEncoding::UTF8},
+        {"le", le.encode(text), TTextEncoding::UTF16LE},
+        {"be", be.encode(text), TTextEncoding::UTF16BE},
+        {"utf7", iconvTo("UTF-7", utf8), TTextEncoding::UTF7},
+    };
+    TSettings s = settings(2);
+    s.HeaderRow = true;
+    s.KeepWhiteSpace = true;
+    const QList<QStringList> want{{QString::fromUtf8("\xC3\xA9"), QString::fromUtf8("\xE2\x82\xAC\r\n\xF0\x9F\x98\x80")},
+                                  {"plain", "x"}};
+    for (const Case& c : cases) {
+        ASSERT_FALSE(c.data.isEmpty()) << c.name;
+        auto db = OpenNewDB(QString("enc_") + c.name);
+        s.Encoding = c.enc;
+        QString err;
+        ASSERT_TRUE(intoTable(*db, writeFile(QString(c.name) + ".csv", c.data), s, err)) << c.name << err;
+        EXPECT_EQ(tableRows(*db), want) << c.name;
+    }
+    // Windows-1252 without the emoji: 0x81 reads U+0081
+    auto db = OpenNewDB("enc_ansi");
+    s.Encoding = TTextEncoding::Windows1252;
+    QString err;
+    ASSERT_TRUE(intoTable(*db, writeFile("ansi.csv", "h1,h2\r\n\xE9\x81,\x80\r\n"), s, err)) << err;
+    EXPECT_EQ(CSV(*db, "SELECT hex(c1), hex(c2) FROM t"), "C3A9C281,E282AC\r\n");
+}

@@ -1,0 +1,224 @@
+#include "KvdFileImpSheet.h"
+
+#include "KvdCSVImpSheet.h"
+#include "StdToolsGrid.h"
+#include "StdToolsText.h"
+
+#include <algorithm>
+
+namespace KvdFileImpSheet {
+
+const QStringList& ColSepItems()
+{
+    static const QStringList items{
+        QStringLiteral("000 < Null >"), QStringLiteral("009 < Tab > (Spreadsheet)"), QStringLiteral("010 < LineFeed >"),
+        QStringLiteral("013 < Return >"), QStringLiteral("027 < Escape >"), QStringLiteral("032 < Space >"),
+        QStringLiteral("035 < # Hash >"), QStringLiteral("038 < Ampersand & > (URL)"), QStringLiteral("043 < Plus + >"),
+        QStringLiteral("044 < Comma , > (CSV)"), QStringLiteral("045 < Dash - >"), QStringLiteral("046 < Decimal Point . >"),
+        QStringLiteral("047 < Slash / > (Unix)"), QStringLiteral("058 < Colon : > (Datasets)"),
+        QStringLiteral("059 < Semicolon ; > (Alt CSV)"), QStringLiteral("061 < Equals = > (Cfg Files)"),
+        QStringLiteral("063 < Question ? > (URL)"), QStringLiteral("064 < At-Sign @ >"),
+        QStringLiteral("092 < Backslash \\ > (DOS/Win)"), QStringLiteral("095 < Underscore _ >"),
+        QStringLiteral("124 < Pipe | > (Value-sets)"), QStringLiteral("126 < Tilde ~ >")};
+    return items;
+}
+
+const QStringList& EOLSepItems()
+{
+    static const QStringList items{
+        QStringLiteral("000 < Null >"), QStringLiteral("009 < Tab >"), QStringLiteral("010 < LineFeed > (Unix/iOS)"),
+        QStringLiteral("013 < Return >"), QStringLiteral("013,010 < CR+LF > (DOS/Win)"), QStringLiteral("035 < # Hash >"),
+        QStringLiteral("038 < Ampersand & >"), QStringLiteral("044 < Comma , >"), QStringLiteral("046 < Point . > (Sentences)"),
+        QStringLiteral("047 < Slash / > (Unix)"), QStringLiteral("058 < Colon : >"), QStringLiteral("059 < Semicolon ; > (SQL)"),
+        QStringLiteral("061 < Equals = > (Base64 Enc)"), QStringLiteral("092 < Backslash \\ > (DOS/Win)"),
+        QStringLiteral("095 < Underscore _ > (VB)"), QStringLiteral("124 < Pipe | >")};
+    return items;
+}
+
+const QStringList& QuoteCharItems()
+{
+    static const QStringList items{
+        QStringLiteral("035 < # Hash >"), QStringLiteral("034 <Double-Quotes \" > (Common)"),
+        QStringLiteral("037 < Percent % > (URL)"), QStringLiteral("038 < Ampersand & > (HTML)"),
+        QStringLiteral("039 < Single-Quote ' >"), QStringLiteral("047 < Slash / >"), QStringLiteral("058 < Colon : >"),
+        QStringLiteral("061 < Equals = >"), QStringLiteral("063 < Question ? >"), QStringLiteral("064 < At-Sign @ >"),
+        QStringLiteral("092 < Backslash \\ >"), QStringLiteral("096 < Back-Quote ` > (SQL)"), QStringLiteral("124 < Pipe | >")};
+    return items;
+}
+
+const QStringList& EncodingItems()
+{
+    static const QStringList items{QStringLiteral("UTF-8"),   QStringLiteral("UTF-7"),      QStringLiteral("ASCII"),
+                                   QStringLiteral("ANSI"),    QStringLiteral("Unicode"),    QStringLiteral("BE Unicode"),
+                                   QStringLiteral("(Sys Deflt)")};
+    return items;
+}
+
+TTextEncoding EncodingOf(const QString& Item)
+{
+    if (Item == QLatin1String("UTF-7")) return TTextEncoding::UTF7;
+    if (Item == QLatin1String("ASCII")) return TTextEncoding::ASCII;
+    if (Item == QLatin1String("ANSI")) return TTextEncoding::Windows1252;
+    if (Item == QLatin1String("Unicode")) return TTextEncoding::UTF16LE;
+    if (Item == QLatin1String("BE Unicode")) return TTextEncoding::UTF16BE;
+    return TTextEncoding::UTF8;
+}
+
+QChar readCharCode(const QString& Text)
+{
+    QString digits;
+    for (QChar c : Text)
+        if (c >= u'0' && c <= u'9') {
+            digits += c;
+            if (digits.size() == 3) break;
+        }
+    if (digits.size() < 3) return QChar(NoChar);
+    const int n = digits.toInt();
+    return n <= 254 ? QChar(char16_t(n)) : QChar(NoChar);
+}
+
+QString charCodeItem(QChar C, const QStringList& Items)
+{
+    const QString code = IntToStrPad(3, u'0', C.unicode()) + u' ';
+    for (const QString& item : Items)
+        if (item.startsWith(code, Qt::CaseInsensitive)) return item;
+    return code;
+}
+
+TFormatEstimate estimateFormat(const QString& Preview)
+{
+    TFormatEstimate f;
+    f.QuoteChar = QStringLiteral("034 <Double-Quotes \" >");
+    f.EOLSep = QStringLiteral("013,010 < CR+LF >");
+    qsizetype lf = Preview.indexOf(u'\n', 64);
+    if (lf < 0) lf = Preview.lastIndexOf(u'\n');
+    const QString sample = lf < 0 ? Preview : Preview.left(lf + 1);
+    QChar sep = u',';
+    bool doubled = false;
+    GuessCSVDelimiter(sample, sep, doubled);
+    f.ColSep = charCodeItem(sep, ColSepItems());
+    f.DoubledSep = doubled;
+    f.UseQuotes = !doubled;
+    return f;
+}
+
+QString cutPreview(const QString& Text, QChar Quote, QChar Sep, bool Whole)
+{
+    if (Whole) return Text;
+    const qsizetype n = Text.size();
+    const qsizetype windowStart = std::max<qsizetype>(0, n - 2048);
+    // the last line end outside a quoted field, by the reader's quote rule
+    qsizetype lastOutside = -1;
+    bool inQuotes = false, fieldStart = true;
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = Text[i];
+        if (inQuotes) {
+            if (c == Quote) {
+                if (i + 1 < n && Text[i + 1] == Quote) ++i;
+                else inQuotes = false;
+            }
+            continue;
+        }
+        if (c == u'\r' || c == u'\n') {
+            lastOutside = i;
+            fieldStart = true;
+        } else if (c == Sep) {
+            fieldStart = true;
+        } else if (c == Quote && fieldStart) {
+            inQuotes = true;
+            fieldStart = false;
+        } else if (c != u' ') {
+            fieldStart = false;
+        }
+    }
+    if (lastOutside >= windowStart) return Text.left(lastOutside + 1);
+    for (qsizetype i = n - 1; i >= windowStart; --i)
+        if (Text[i] == u'\r' || Text[i] == u'\n') return Text.left(i + 1);
+    return Text.left(windowStart);
+}
+
+bool showPreview(TStringGrid& G, const QString& Preview, bool Whole, const TParseSettings& S, QString& Error)
+{
+    const auto invalid = [&G](QString& E, const QString& Msg) {
+        E = Msg;
+        ClearGrid(G, true, false);
+        G.SetRowCount(HeadCount + 1);
+        G.SetColCount(3);
+        return false;
+    };
+    if (Preview.isEmpty()) return invalid(Error, QStringLiteral("Preview Data is Empty"));
+    QStringList names, types;
+    if (G.RowCount() > HeadCount) {
+        names = G.RowList(1);
+        types = G.RowList(2);
+    }
+    QChar quote = readCharCode(S.QuoteChar), sep = readCharCode(S.ColSep);
+    if (quote == QChar(NoChar)) quote = u'"';
+    if (sep == QChar(NoChar)) sep = u',';
+    TCSVTableRec table;
+    ClearCSVTable(table);
+    SetupCSVConfig(table.Cfg, S.HeaderRow, false, S.KeepWhiteSpace, false, S.DoubledSep, sep, quote);
+    QString text = Preview;
+    const QChar eol = readCharCode(S.EOLSep);
+    if (eol != QChar(NoChar)) text.replace(eol, QStringLiteral("\r\n"));
+    text = cutPreview(text, quote, sep, Whole);
+    if (text.size() < 2)
+        return invalid(Error, QStringLiteral("The selected End-of-Line (Row Delimeter) is not found in the file."));
+    ReadCSVTable(text, table);
+    if (!table.Cfg.ErrorDescr.isEmpty()) return invalid(Error, table.Cfg.ErrorDescr);
+    G.BeginUpdate();
+    ClearGrid(G, true, false);
+    G.SetFixedCols(0);
+    G.SetFixedRows(0);
+    G.SetRowHeightDefault(18);
+    CSVTableToGrid(G, table, HeadCount, 0);
+    G.SetRowCount(std::max(G.RowCount(), HeadCount + 1));
+    G.SetColCount(std::max(G.ColCount(), 2));
+    G.SetFixedRows(HeadCount);
+    if (!names.isEmpty()) {
+        G.SetRowList(1, names);
+        G.SetRowList(2, types);
+    }
+    AutoSizeGridCols(G, 2, 360, false, false, false, 6);
+    G.SetRowHeights(0, 18);
+    G.SetRowHeights(1, 22);
+    G.SetRowHeights(2, 20);
+    G.EndUpdate();
+    Error.clear();
+    return true;
+}
+
+void analyzeTypes(TStringGrid& G)
+{
+    G.BeginUpdate();
+    for (int c = 0; c < G.ColCount(); ++c) {
+        QString type = QStringLiteral("INTEGER");
+        for (int r = HeadCount; r < G.RowCount(); ++r) {
+            const QString v = G.Cells(c, r).trimmed();
+            if (v.isEmpty()) continue;
+            if (!IsNumeric(v)) {
+                type = QStringLiteral("TEXT");
+                break;
+            }
+            if (v.contains(u'.')) type = QStringLiteral("REAL");
+        }
+        G.SetCells(c, 2, type);
+        if (G.Cells(c, 1).trimmed().isEmpty()) G.SetCells(c, 1, G.Cells(c, 0));
+    }
+    AutoSizeGridCols(G, 2, 360, false, false, false, 6);
+    G.SetRowHeights(1, 25);
+    G.EndUpdate();
+}
+
+TValidation validateSheet(TStringGrid& G, bool ValidData, bool TableNameOk, int Dest, const QString& RowLimit)
+{
+    TValidation v;
+    const QString limit = RowLimit.trimmed().toUpper();
+    v.ImpRows = limit.contains(QLatin1String("ALL")) ? 0 : StrToIntSafe(limit);
+    v.RowLimitText = v.ImpRows == 0 ? QStringLiteral("All") : QString::number(v.ImpRows);
+    if (ValidData && (TableNameOk || Dest == 1)) v.Error = KvdCSVImpSheet::CheckColumnNames(G);
+    else if (ValidData) v.Error = QStringLiteral("Problem with Table Name.");
+    else v.Error = QStringLiteral("Invalid Preview Data - Re-load file.");
+    return v;
+}
+}  // namespace KvdFileImpSheet

@@ -1,0 +1,69 @@
+#pragma once
+// The large-file import's sheet logic: the control-character boxes, the format estimate, the
+// preview and its cut, the column types and the validation. The sheet has 3 header rows
+// (header as read, column name, type), data from row 3.
+#include "StdToolsCSV.h"
+#include "TStringGrid.h"
+#include "TTextDecoder.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace KvdFileImpSheet {
+constexpr int HeadCount = 3;
+// The preview reads at most this many bytes of the file.
+constexpr qint64 PreviewBytes = 65536;
+// The character that stands for "none" in a control-character box.
+constexpr char16_t NoChar = 0x00FF;
+
+// The items of the three control-character boxes.
+const QStringList& ColSepItems();
+const QStringList& EOLSepItems();
+const QStringList& QuoteCharItems();
+// The items of the encoding box, and the encoding each stands for.
+const QStringList& EncodingItems();
+TTextEncoding EncodingOf(const QString& Item);
+
+// The first three digits of Text as a character code 0..254; NoChar otherwise.
+QChar readCharCode(const QString& Text);
+// The box text for a character: its three-digit code and a blank, or the item of Items that
+// begins with that text.
+QString charCodeItem(QChar C, const QStringList& Items);
+
+struct TFormatEstimate {
+    QString ColSep;
+    QString EOLSep;
+    QString QuoteChar;
+    bool DoubledSep = false;
+    bool UseQuotes = true;
+};
+TFormatEstimate estimateFormat(const QString& Preview);
+
+// The settings that parse the preview (and drive the import).
+struct TParseSettings {
+    QString ColSep;   // the boxes' texts
+    QString EOLSep;
+    QString QuoteChar;
+    bool DoubledSep = false;
+    bool UseQuotes = true;
+    bool HeaderRow = false;
+    bool KeepWhiteSpace = false;
+};
+// The preview text cut after its last line end outside a quoted field within the last 2,048
+// characters; without one, after the last line end there; without that, 2,048 characters
+// before the end. Whole says the preview is the whole file (then nothing is cut).
+QString cutPreview(const QString& Text, QChar Quote, QChar Sep, bool Whole);
+// Parses the preview into the sheet; false with Error set when it cannot. The sheet's names and
+// types (rows 1 and 2) survive when the column count stays.
+bool showPreview(TStringGrid& G, const QString& Preview, bool Whole, const TParseSettings& S, QString& Error);
+// Proposes each column's type from the previewed data; empty names take row 0.
+void analyzeTypes(TStringGrid& G);
+
+struct TValidation {
+    int ImpRows = 0;        // 0: all rows
+    QString RowLimitText;   // the box rewritten
+    QString Error;
+};
+// Validates the sheet for the destination (0 table, 1 CSV file); reduces the names in row 1.
+TValidation validateSheet(TStringGrid& G, bool ValidData, bool TableNameOk, int Dest, const QString& RowLimit);
+}  // namespace KvdFileImpSheet

@@ -1,0 +1,107 @@
+#pragma once
+// The streaming import of a delimited file: read in 1 MiB chunks, decoded in steps, cut into
+// fields and rows by a character state machine, each row written to a sink (a new table in one
+// transaction, or a new CSV file committed only on success).
+#include "TTextDecoder.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class TSQLite3Database;
+
+namespace KvdFileImpStream {
+constexpr qint64 ChunkBytes = 1048576;
+
+// "Line " + n + " contained invalid data": a row the import could not take.
+QString InvalidDataText(qint64 Line);
+
+struct TSettings {
+    QStringList Names;   // the sheet's column names and types, left to right
+    QStringList Types;
+    TTextEncoding Encoding = TTextEncoding::UTF8;
+    QString EncodingName = QStringLiteral("UTF-8");
+    QChar Sep = u',';
+    QChar Quote = u'"';        // QChar() for none
+    QChar LineEnd;             // a further row end besides CR and LF; QChar() for none
+    bool HeaderRow = false;
+    bool DoubledSep = false;
+    bool KeepWhiteSpace = false;
+    int ImpRows = 0;           // data rows to import; 0 all
+    qint64 MaxFieldLength = 1000000000;
+};
+
+// One destination of the rows.
+class TRowSink {
+public:
+    virtual ~TRowSink() = default;
+    // Before the first row; false with Err set.
+    virtual bool Open(const TSettings& S, QString& Err) = 0;
+    // One row of values (one per sheet column); false with Err set aborts.
+    virtual bool Row(QStringList& Values, qint64 LineNo, QString& Err) = 0;
+    // After the last row: true when kept.
+    virtual bool Finish(QString& Err) = 0;
+    // After a failure: nothing of the import remains.
+    virtual void Abandon() = 0;
+};
+// A new table of DB; the whole import in one transaction.
+std::unique_ptr<TRowSink> TableSink(TSQLite3Database& DB, const QString& TableName);
+// A new CSV file (UTF-8, no byte-order mark, CR LF); an existing file is replaced on success only.
+std::unique_ptr<TRowSink> CSVFileSink(const QString& DestFile);
+
+// Splits text into rows of fields; feed it decoded text in pieces, then End.
+class TFieldMachine {
+public:
+    using TRowFn = std::function<bool(QStringList& Values, qint64 LineNo)>;   // false stops
+    using TWarnFn = std::function<void(const QString& Warning)>;
+    TFieldMachine(const TSettings& S, TRowFn OnRow, TWarnFn OnWarn);
+    // False once the machine stopped (a row refused, a field too long, the row limit).
+    bool Feed(QStringView Text);
+    // The end of the text: the last row ends; false when a quoted field is still open.
+    bool End();
+    // The number of the row being read (rows from 0, the header row included).
+    qint64 RowNumber() const { return FRowNo + 1; }
+    bool Failed() const { return FFailed; }
+    bool LimitReached() const { return FLimit; }
+    QString Error() const { return FError; }
+
+private:
+    void charOut(QChar c);
+    void addField();
+    bool endRow();
+    void failLine(qint64 Line);
+
+    const TSettings& S;
+    TRowFn FOnRow;
+    TWarnFn FOnWarn;
+    QStringList FRow;
+    QString FValue;
+    QChar FCRRepl;
+    int FCol = -1;
+    qint64 FRowNo = -1;
+    qint64 FDataRows = 0;
+    qint64 FFieldRow = 0;
+    bool FInQuotes = false;
+    bool FQuotePending = false;   // a quote inside quotes: doubled or closing
+    bool FSepPending = false;     // a separator with the doubled-separator option
+    bool FFieldStart = true;      // only blanks so far in this field
+    bool FSkipEOL = false;        // a CR or LF right after a row end belongs to it
+    bool FHeaderPending = false;
+    bool FStopped = false;
+    bool FFailed = false;
+    bool FLimit = false;
+    QString FError;
+};
+
+struct TPorts {
+    std::function<bool(qint64 Done, qint64 Total)> Progress;   // false: cancelled
+    // The warnings question: true for "Yes" (undo the import).
+    std::function<bool(const QString& Warnings)> AskUndo;
+};
+
+// Imports FileName into Sink; true on success, else LastError tells why (a warning too).
+// AskWarnings: the table destination asks before keeping an import with warnings.
+bool importFile(const QString& FileName, const TSettings& S, TRowSink& Sink, bool AskWarnings, const TPorts& Ports,
+                QString& LastError);
+}  // namespace KvdFileImpStream
