@@ -225,8 +225,8 @@ TEST(PulseCall, CountedCallsApartThenGone)
     EXPECT_TRUE(QTest::qWaitFor([&] { return at.size() >= 3; }, 5000));
     QTest::qWait(200);
     ASSERT_EQ(at.size(), 3);
-    EXPECT_GE(at[0], 45);
-    for (int i = 1; i < at.size(); ++i) EXPECT_GE(at[i] - at[i - 1], 40) << i;
+    // a late tick may come close to the next one, but none comes before its interval
+    for (int i = 0; i < at.size(); ++i) EXPECT_GE(at[i], 45 * (i + 1)) << i;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(TPulseTimer::LiveCount(), 0);
 }
