@@ -3,6 +3,7 @@
 // window system's view is read back with xprop and xwininfo: prompts are transients of their
 // window, titles are the windows' own, and the minimised host stays off the screen.
 #include "DbWindowFixture.h"
+#include "EditPageDriver.h"
 #include "Graphics.h"
 #include "KMessg.h"
 #include "KvdApp.h"
@@ -404,6 +405,38 @@ TEST(Xvfb, TrackTableStructure)
     // the columns fill the wider grid
     EXPECT_GE(columnsWidth(), before);
     EXPECT_GE(columnsWidth(), w->sgFieldsView->viewport()->width() - w->sgFieldsView->verticalScrollBar()->width());
+}
+
+// Track's Edit Data page with one edit pending, at the window's default size and maximised: the
+// change script and Commit in view, every caption, label and cell text whole.
+TEST(Xvfb, EditDataWithAnEditPending)
+{
+    auto db = DbWindow::Chinook("xvfb_edit", nullptr, "Track");
+    EditPage p(*db);
+    TfrmKvdMain* w = db->w.get();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w, 10000));
+    p.show();
+    ASSERT_EQ(w->PageControl1->currentWidget(), w->tsEdit);
+    ASSERT_EQ(shownTable(*w), "Track");
+    p.type(2, 1, "For Those About To Rock");
+    ASSERT_EQ(p.script(), "UPDATE Track SET Name = 'For Those About To Rock' WHERE TrackId = 1 AND Name IS "
+                          "'For Those About To Rock (We Salute You)'; \r\n");
+    for (const bool max : {false, true}) {
+        SCOPED_TRACE(max ? "maximised" : "default size");
+        if (max) maximise(w);
+        p.settle();
+        shoot(w, max ? "edit-data-pending-maximised.png" : "edit-data-pending.png");
+        const QRect page = inWindow(w->tsEdit, w);
+        for (QWidget* c : std::initializer_list<QWidget*>{w->btnEditorCommit, w->memEditScript}) {
+            EXPECT_TRUE(EditPage::visible(c) && !c->visibleRegion().isEmpty()) << c->objectName().toStdString();
+            EXPECT_TRUE(page.contains(inWindow(c, w))) << c->objectName().toStdString();
+        }
+        EXPECT_TRUE(w->btnEditorCommit->isEnabled());
+        EXPECT_EQ(textFaults(w, false, page, true), QStringList());
+    }
+    p.click(w->btnEditorCommit);
+    EXPECT_EQ(db->status(), "Success - one update succeeded");
+    EXPECT_EQ(db->read("SELECT Name FROM Track WHERE TrackId = 1"), "For Those About To Rock\r\n");
 }
 
 // Every label, button, tab and grid header of the database window and the index dialog, in each
