@@ -3,6 +3,7 @@
 // window system's view is read back with xprop and xwininfo: prompts are transients of their
 // window, titles are the windows' own, and the minimised host stays off the screen.
 #include "DbWindowFixture.h"
+#include "EditPageDriver.h"
 #include "Graphics.h"
 #include "KMessg.h"
 #include "KvdApp.h"
@@ -232,6 +233,14 @@ void place(QWidget* W, const QRect& R)
 // The window as a window manager maximises it: the screen's available area.
 void maximise(QWidget* W) { place(W, W->screen()->availableGeometry()); }
 
+// A database window at the size a new one has (an earlier test's window left its placement in
+// the settings of the same file name).
+void placeAtDefaultSize(QWidget* W)
+{
+    const QSize size = TfrmKvdMain().size();
+    place(W, QRect(W->screen()->availableGeometry().topLeft(), size));
+}
+
 // The output of an X utility (xprop, xwininfo) run on Window's native window.
 QString xQuery(const QString& Tool, QWidget* Window, const QStringList& More = {})
 {
@@ -378,6 +387,8 @@ TEST(Xvfb, TrackTableStructure)
 {
     auto db = DbWindow::Chinook("xvfb_track", nullptr, "Track");
     TfrmKvdMain* w = db->w.get();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w, 10000));
+    placeAtDefaultSize(w);
     QTest::mouseClick(w->PageControl1->tabBar(), Qt::LeftButton, {},
                       w->PageControl1->tabBar()->tabRect(w->PageControl1->indexOf(w->tsTable)).center());
     ASSERT_EQ(w->PageControl1->currentWidget(), w->tsTable);
@@ -406,6 +417,52 @@ TEST(Xvfb, TrackTableStructure)
     EXPECT_GE(columnsWidth(), w->sgFieldsView->viewport()->width() - w->sgFieldsView->verticalScrollBar()->width());
 }
 
+// Track's Edit Data page with one edit pending, at the window's default size and maximised: the
+// change script and Commit in view, every caption, label and header whole, and every cell whole
+// in the columns below the editor's 300-pixel width cap (a longer value is elided there).
+TEST(Xvfb, EditDataWithAnEditPending)
+{
+    auto db = DbWindow::Chinook("xvfb_edit", nullptr, "Track");
+    EditPage p(*db);
+    TfrmKvdMain* w = db->w.get();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w, 10000));
+    placeAtDefaultSize(w);
+    p.show();
+    ASSERT_EQ(w->PageControl1->currentWidget(), w->tsEdit);
+    ASSERT_EQ(shownTable(*w), "Track");
+    p.type(2, 1, "For Those About To Rock");
+    ASSERT_EQ(p.script(), "UPDATE Track SET Name = 'For Those About To Rock' WHERE TrackId = 1 AND Name IS "
+                          "'For Those About To Rock (We Salute You)'; \r\n");
+    TStringGridView* v = w->sgEditorView;
+    for (const bool max : {false, true}) {
+        SCOPED_TRACE(max ? "maximised" : "default size");
+        if (max) maximise(w);
+        p.settle();
+        shoot(w, max ? "edit-data-pending-maximised.png" : "edit-data-pending.png");
+        const QRect page = inWindow(w->tsEdit, w);
+        for (QWidget* c : std::initializer_list<QWidget*>{w->btnEditorCommit, w->memEditScript}) {
+            EXPECT_TRUE(EditPage::visible(c) && !c->visibleRegion().isEmpty()) << c->objectName().toStdString();
+            EXPECT_TRUE(page.contains(inWindow(c, w))) << c->objectName().toStdString();
+        }
+        EXPECT_TRUE(w->btnEditorCommit->isEnabled());
+        EXPECT_EQ(textFaults(w, false, page), QStringList());
+        int columns = 0;
+        for (int c = 0; c < v->model()->columnCount(); ++c) {
+            if (v->isColumnHidden(c) || v->columnWidth(c) >= 300) continue;
+            const QRect column = QRect(v->viewport()->mapTo(w, QPoint(v->columnViewportPosition(c), 0)),
+                                       QSize(v->columnWidth(c), v->viewport()->height()))
+                                     .intersected(inWindow(v->viewport(), w));
+            if (column.isEmpty()) continue;   // scrolled out of view
+            EXPECT_EQ(textFaults(w, false, column, true), QStringList()) << c;
+            ++columns;
+        }
+        EXPECT_GE(columns, 6);
+    }
+    p.click(w->btnEditorCommit);
+    EXPECT_EQ(db->status(), "Success - one update succeeded");
+    EXPECT_EQ(db->read("SELECT Name FROM Track WHERE TrackId = 1"), "For Those About To Rock\r\n");
+}
+
 // Every label, button, tab and grid header of the database window and the index dialog, in each
 // style, at the default size and maximised: whole, and at least 4.5:1 on its background.
 TEST(Xvfb, TextsReadInEveryStyle)
@@ -418,6 +475,7 @@ TEST(Xvfb, TextsReadInEveryStyle)
     auto db = DbWindow::Chinook("xvfb_styles", nullptr, "Track");
     TfrmKvdMain* w = db->w.get();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w, 10000));
+    placeAtDefaultSize(w);
     const QRect normal = w->geometry();
 
     // the window's pages in turn, with the right pages beside them

@@ -1,100 +1,11 @@
 // The results grid's row and cell commands after the grid changed under them (a dragged
 // column, a sort over a filter) and on rows whose shown texts are alike, read back by a
 // second connection.
-#include "DbWindowFixture.h"
-#include "KvdMainParts.h"
-#include "TMenuItem.h"
+#include "ResultsGridDriver.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
-#include <QHeaderView>
 #include <QLineEdit>
-#include <QMenu>
-#include <QMouseEvent>
 
-namespace {
-QString Clip() { return QGuiApplication::clipboard()->text(); }
-
-TStringGridView* View(DbWindow& k) { return k.w->sgResultsView; }
-
-int Col(DbWindow& k, const QString& header)
-{
-    for (int c = 0; c < k.w->sgResults->ColCount(); ++c)
-        if (k.w->sgResults->Cells(c, 0) == header) return c;
-    ADD_FAILURE() << "no column " << header.toStdString();
-    return -1;
-}
-
-int Row(DbWindow& k, const QString& header, const QString& text)
-{
-    const int c = Col(k, header);
-    for (int r = 1; r < k.w->sgResults->RowCount(); ++r)
-        if (k.w->sgResults->Cells(c, r) == text) return r;
-    ADD_FAILURE() << "no row " << text.toStdString();
-    return -1;
-}
-
-QPoint CellPoint(DbWindow& k, int c, int r)
-{
-    TStringGridView* v = View(k);
-    return v->visualRect(v->model()->index(r - 1, c)).center();
-}
-
-void Send(QWidget* w, QEvent::Type t, const QPoint& p, Qt::MouseButton b, Qt::MouseButtons bs)
-{
-    QMouseEvent e(t, QPointF(p), QPointF(w->mapToGlobal(p)), b, bs, Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
-}
-
-// A header section dragged by the mouse onto the place of another.
-void Drag(DbWindow& k, const QString& header, const QString& onto)
-{
-    QHeaderView* h = View(k)->horizontalHeader();
-    QWidget* hv = h->viewport();
-    const int y = h->height() / 2;
-    const QPoint from(h->sectionViewportPosition(Col(k, header)) + 10, y);
-    const QPoint to(h->sectionViewportPosition(Col(k, onto)) + 3, y);
-    Send(hv, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
-    Send(hv, QEvent::MouseMove, (from + to) / 2, Qt::NoButton, Qt::LeftButton);
-    Send(hv, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
-    Send(hv, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
-    QApplication::processEvents();
-}
-
-// The menu prepared for a cell by a right click, closed again.
-void RightClick(DbWindow& k, int c, int r)
-{
-    QWidget* vp = View(k)->viewport();
-    const QPoint p = CellPoint(k, c, r);
-    Send(vp, QEvent::MouseButtonPress, p, Qt::RightButton, Qt::RightButton);
-    Send(vp, QEvent::MouseButtonRelease, p, Qt::RightButton, Qt::NoButton);
-    if (QMenu* m = k.w->puQResults->SubMenu()) m->hide();
-}
-
-void Trigger(TMenuItem* parent, const QString& caption)
-{
-    TMenuItem* m = kvdmain::childByCaption(parent, caption);
-    ASSERT_NE(m, nullptr) << caption.toStdString();
-    ASSERT_TRUE(m->isEnabled()) << caption.toStdString();
-    m->trigger();
-    QApplication::processEvents();
-}
-
-// "Show Line-Numbers" set as the test needs it, whatever an earlier window left.
-void LineNumbers(DbWindow& k, bool on)
-{
-    if (k.w->mnuSettingsResultLineNos1->isChecked() != on) k.w->mnuSettingsResultLineNos1->trigger();
-}
-
-void Key(DbWindow& k, int c, int r, int key)
-{
-    TStringGridView* v = View(k);
-    v->setFocus();
-    v->setCurrentIndex(v->model()->index(r - 1, c));
-    QTest::keyClick(v, Qt::Key(key));
-    QApplication::processEvents();
-}
-}  // namespace
+using namespace resultsgrid;
 
 // Edit, duplicate, remove and copy after AlbumId is dragged before TrackId, with and without
 // the "No" column: each acts on the row and the columns the grid shows.

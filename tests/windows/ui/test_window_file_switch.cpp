@@ -39,6 +39,16 @@ TEST(WindowFileSwitch, NewDatabaseContainingTheSelectedTable)
     const QString chinook = k->file;
     k->w->SelectTable("Track", "");
     ASSERT_EQ(k->w->curTable, "Track");
+    // a target that cannot be made: the window stays on Chinook with its tree
+    const int nodes = treeNodes(*k);
+    k->chosenFile = k->folder + "/missing/TrackOnly.sqlite";
+    k->w->mmnuDBCreateNewContaining->trigger();
+    EXPECT_EQ(k->status(), "Error Saving Database - Please check folder access rights.");
+    EXPECT_EQ(k->w->SqlFile(), chinook);
+    EXPECT_EQ(k->w->Connection()->FileName(), chinook);
+    EXPECT_EQ(treeNodes(*k), nodes);
+    EXPECT_EQ(k->w->curTable, "Track");
+
     const QString target = k->folder + "/TrackOnly.sqlite";
     k->chosenFile = target;
     k->w->mmnuDBCreateNewContaining->trigger();
