@@ -140,7 +140,7 @@ void TfrmKvdMain::btnAnalReanalyzeClick()
         SetStatus(QStringLiteral("No active Database to Analyze..."));
         return;
     }
-    if (fAnalyzerRunning) return;
+    if (fAnalyzerRunning || busyRefused()) return;
     const QString program = KvdAnalyzerRun::FindAnalyzer();
     if (program.isEmpty()) {
         SetStatus(QStringLiteral("Analyzer Error: Software (sqlite3_analyzer) not found..."));
@@ -297,6 +297,7 @@ void TfrmKvdMain::lbAnalStatsClick()
 
 void TfrmKvdMain::btnAnalyzeClick(QObject* Sender)
 {
+    if (busyRefused()) return;
     const bool reindex = senderTag(Sender) == 1;
     const QString stmt = reindex ? QStringLiteral("REINDEX") : QStringLiteral("ANALYZE");
     const QString what = reindex ? QStringLiteral("recreate all Indices on All attached Database Tables")
