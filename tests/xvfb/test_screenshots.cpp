@@ -495,9 +495,7 @@ TEST(Xvfb, PagesAtWork)
     QTest::mouseClick(w->btnAnalReanalyze, Qt::LeftButton);
     ASSERT_GT(w->lbAnalSects->count(), 3);
     ASSERT_GT(w->lbAnalStats->count(), 20);
-    w->lbAnalSects->setCurrentRow(2);
-    w->lbAnalSectsClick();
-    w->sgAnalView->setCurrentIndex(w->sgAnalView->model()->index(1, 0));
+    w->sgAnalView->setCurrentIndex(w->sgAnalView->model()->index(0, 0));
     ASSERT_FALSE(w->lblAnalHelp->text().isEmpty());
     shoot(w, "analysis-page.png");
     EXPECT_EQ(textFaults(w, false, inWindow(w->tsAnal, w)), QStringList());

@@ -44,7 +44,8 @@ public:
             p->fillRect(r, ColorToQColor(0x808080));
         } else {
             const bool focus = o.state & (QStyle::State_HasFocus | QStyle::State_Selected);
-            p->fillRect(r, focus ? ColorToQColor(0xFFF0E0) : fList->palette().color(QPalette::Base));
+            // its own light background under its fixed text colours, in every style
+            p->fillRect(r, ColorToQColor(focus ? 0xFFF0E0 : 0xFFFFFF));
             p->setPen(ColorToQColor(0xF0F0F0));
             p->drawRect(r.adjusted(0, 0, -1, -1));
             const double unitsPerPixel = scale / std::max(1, r.width());
