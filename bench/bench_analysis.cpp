@@ -54,6 +54,11 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     if (argc >= 4 && QLatin1String(argv[1]) == QLatin1String("--ours"))
         return runOurs(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    // the same program at rest: the file opened, nothing run
+    if (argc >= 3 && QLatin1String(argv[1]) == QLatin1String("--idle")) {
+        TSQLite3Database db;
+        return db.Open(QString::fromLocal8Bit(argv[2]), 0, false, true, false) ? 0 : 4;
+    }
 
     QTemporaryDir dir;
     const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
@@ -109,8 +114,9 @@ int main(int argc, char** argv)
     QFile g(gap);
     const qint64 longest = g.open(QIODevice::ReadOnly) ? g.readAll().toLongLong() : -1;
     std::printf("  longest timer gap while waiting: %lld ms (target under 250 ms)\n", static_cast<long long>(longest));
-    // memory: our peak over a bare process's, against the report's size
-    const BenchRun bare = RunProcess(shell, {QStringLiteral(":memory:"), QStringLiteral("SELECT 1;")});
+    // memory: our peak over the same program's at rest, against the report's size
+    fresh();
+    const BenchRun bare = RunProcess(SelfPath(), {QStringLiteral("--idle"), copy});
     const double rise = double(r.oursRss - bare.peakRssKiB) / 1024.0;
     const double rep = double(QFileInfo(report).size()) / 1048576.0;
     std::printf("bench analysis_memory: rise=%.1f MiB report=%.1f MiB ratio=%.2f target=4.00\n", rise, rep,

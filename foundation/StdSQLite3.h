@@ -385,7 +385,9 @@ public:
     // SQL scripts that rebuild the database or one table on an empty database.
     bool ExportDBScript(QIODevice& DestStream, int QuerySize, bool InclData);
     bool ExportDBScript(const QString& DestFile, int QuerySize, bool InclData);
-    bool ExportTableScript(const QString& TableName, QIODevice& DestStream, int QuerySize, bool InclData);
+    // Schema names the database the table is read from (empty: main); the script names it bare.
+    bool ExportTableScript(const QString& TableName, QIODevice& DestStream, int QuerySize, bool InclData,
+                           const QString& Schema = QString());
 
     // -- record writers and bulk updates
     bool InsertRecFromPropList(const TStringList& Properties_NameValuePair_List, const QString& TableName);
@@ -509,10 +511,10 @@ private:
     // One table's part of a script: schema, data, indexes and triggers. Exported tells
     // whether the table counts as written (its own transaction then commits).
     bool ExportTableBody(const TBusyScope& Scope, sqlite3export::TOut& out, const QString& TableName, int QuerySize,
-                         bool InclData, const QString& Version, bool& Exported);
+                         bool InclData, const QString& Version, bool& Exported, const QString& Schema);
     bool ExportTableParts(const TBusyScope& Scope, sqlite3export::TOut& out, const QString& TableName,
-                          int QuerySize, bool InclData, const QString& Version, bool& Exported);
-    bool ExportTableData(sqlite3export::TOut& out, const QString& Stored, int QuerySize);
+                          int QuerySize, bool InclData, const QString& Version, bool& Exported, const QString& Schema);
+    bool ExportTableData(sqlite3export::TOut& out, const QString& Stored, int QuerySize, const QString& Schema);
 
     // -- table rebuilds (private)
     bool ReadRebuildFacts(const QString& Schema, const QString& TableName, TRebuildFacts& Facts);

@@ -103,12 +103,12 @@ bool TSQLite3Database::ExportReadRows(const QString& SQL, const QStringList& Bin
     return true;
 }
 
-bool TSQLite3Database::ExportTableData(TOut& out, const QString& Stored, int QuerySize)
+bool TSQLite3Database::ExportTableData(TOut& out, const QString& Stored, int QuerySize, const QString& Schema)
 {
     QList<QStringList> cols;
-    if (!ExportReadRows(QStringLiteral("SELECT \"name\" FROM pragma_table_xinfo(?1, 'main') WHERE \"hidden\"=0 "
+    if (!ExportReadRows(QStringLiteral("SELECT \"name\" FROM pragma_table_xinfo(?1, ?2) WHERE \"hidden\"=0 "
                                        "ORDER BY \"cid\";"),
-                        {Stored}, cols))
+                        {Stored, Schema}, cols))
         return false;
     if (cols.isEmpty()) return true;
     QString list;
@@ -116,7 +116,8 @@ bool TSQLite3Database::ExportTableData(TOut& out, const QString& Stored, int Que
     TBusyScope one(this);
     bool ok = false;
     TSQLite3Statement* st =
-        one.Prepare(QStringLiteral("SELECT ") + list + QStringLiteral(" FROM ") + DQ(Stored) + QStringLiteral(" WHERE 1;"));
+        one.Prepare(QStringLiteral("SELECT ") + list + QStringLiteral(" FROM ") + DQ(Schema) + u'.' + DQ(Stored) +
+                    QStringLiteral(" WHERE 1;"));
     if (st) {
         try {
             ok = WriteTableInserts(st->Handle(), out, DQ(Stored).toUtf8(), QuerySize, ExportHooks()).Ok;
@@ -128,11 +129,11 @@ bool TSQLite3Database::ExportTableData(TOut& out, const QString& Stored, int Que
 }
 
 bool TSQLite3Database::ExportTableBody(const TBusyScope& Scope, TOut& out, const QString& TableName, int QuerySize,
-                                       bool InclData, const QString& Version, bool& Exported)
+                                       bool InclData, const QString& Version, bool& Exported, const QString& Schema)
 {
     Exported = false;
     try {
-        return ExportTableParts(Scope, out, TableName, QuerySize, InclData, Version, Exported);
+        return ExportTableParts(Scope, out, TableName, QuerySize, InclData, Version, Exported, Schema);
     } catch (const std::exception& e) {
         SetError(QStringLiteral("Table Export failed - ") + QString::fromUtf8(e.what()));
         Exported = false;
@@ -141,10 +142,12 @@ bool TSQLite3Database::ExportTableBody(const TBusyScope& Scope, TOut& out, const
 }
 
 bool TSQLite3Database::ExportTableParts(const TBusyScope& Scope, TOut& out, const QString& TableName,
-                                        int QuerySize, bool InclData, const QString& Version, bool& Exported)
+                                        int QuerySize, bool InclData, const QString& Version, bool& Exported,
+                                        const QString& Schema)
 {
+    const QString master = DQ(Schema) + QStringLiteral(".\"sqlite_master\"");
     QList<QStringList> r;
-    if (!ExportReadRows(QStringLiteral("SELECT \"name\", \"sql\" FROM \"sqlite_master\" WHERE "
+    if (!ExportReadRows(QStringLiteral("SELECT \"name\", \"sql\" FROM ") + master + QStringLiteral(" WHERE "
                                        "upper(\"name\")=upper(?1) AND \"type\"='table';"),
                         {TableName}, r)) {
         FLastErr = QStringLiteral("Failed to read Table Schema - ") + FLastErr;
@@ -161,7 +164,7 @@ bool TSQLite3Database::ExportTableParts(const TBusyScope& Scope, TOut& out, cons
     WriteStreamLine(out, QStringLiteral("DROP TABLE IF EXISTS ") + DQ(stored) + u';');
     WriteStreamLine(out, Terminated(create));
     Exported = true;
-    if (InclData && !ExportTableData(out, stored, QuerySize)) {
+    if (InclData && !ExportTableData(out, stored, QuerySize, Schema)) {
         Exported = false;
         return false;
     }
@@ -176,7 +179,7 @@ bool TSQLite3Database::ExportTableParts(const TBusyScope& Scope, TOut& out, cons
     for (const Kind& k : kinds) {
         if (Scope.Stopped()) return false;
         QList<QStringList> objs;
-        if (!ExportReadRows(QStringLiteral("SELECT \"name\", \"sql\" FROM \"sqlite_master\" WHERE (\"tbl_name\"=?1 "
+        if (!ExportReadRows(QStringLiteral("SELECT \"name\", \"sql\" FROM ") + master + QStringLiteral(" WHERE (\"tbl_name\"=?1 "
                                            "COLLATE NOCASE) AND (\"type\"=?2) AND (\"sql\" IS NOT NULL) AND "
                                            "(trim(\"sql\")!='');"),
                             {stored, QString::fromLatin1(k.type)}, objs)) {
@@ -194,7 +197,7 @@ bool TSQLite3Database::ExportTableParts(const TBusyScope& Scope, TOut& out, cons
 }
 
 bool TSQLite3Database::ExportTableScript(const QString& TableName, QIODevice& DestStream, int QuerySize,
-                                         bool InclData)
+                                         bool InclData, const QString& Schema)
 {
     FLastErr.clear();
     // The busy flag is held from here to the end, over every schema read too.
@@ -206,7 +209,8 @@ bool TSQLite3Database::ExportTableScript(const QString& TableName, QIODevice& De
 
     TOut out(DestStream);
     bool exported = false;
-    bool result = ExportTableBody(scope, out, TableName, QuerySize, InclData, version, exported);
+    bool result = ExportTableBody(scope, out, TableName, QuerySize, InclData, version, exported,
+                                  Schema.isEmpty() ? QStringLiteral("main") : Schema);
     if (!ExportScriptEnd(own, exported)) result = false;
     if (!scope.End()) result = false;
     if (!result) WriteTableFailure(out, TableName, FLastErr);
@@ -306,7 +310,8 @@ bool TSQLite3Database::ExportDBScript(QIODevice& DestStream, int QuerySize, bool
             for (const QStringList& t : tables) {
                 bool exported = false;
                 FLastErr.clear();
-                if (scope.Stopped() || !ExportTableBody(scope, out, t[0], QuerySize, InclData, version, exported)) {
+                if (scope.Stopped() || !ExportTableBody(scope, out, t[0], QuerySize, InclData, version, exported,
+                                                                 QStringLiteral("main"))) {
                     WriteTableFailure(out, t[0], FLastErr);
                     failed = true;
                     break;

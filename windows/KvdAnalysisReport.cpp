@@ -268,6 +268,13 @@ bool LoadSpaceUsedStats(TSQLite3Database& DB, QList<TSpaceItem>& Items, qint64& 
     Items.clear();
     Scale = 0;
     if (!DB.TableExists(QStringLiteral("space_used"), QStringLiteral("main"))) return false;
+    // a table of that name without the report's columns is not drawn (a quoted name that is no
+    // column would read as a text)
+    TStringList have;
+    DB.QuerySingleColumn(have, QStringLiteral("SELECT lower(\"name\") FROM pragma_table_info('space_used','main');"),
+                         0, false);
+    for (const char* c : {"name", "is_index", "payload", "leaf_unused", "gap_cnt", "leaf_pages", "compressed_size"})
+        if (have.IndexOf(QString::fromLatin1(c)) < 0) return false;
     QString max;
     DB.QuerySingleValue(max, QStringLiteral("SELECT Max(\"compressed_size\") FROM \"space_used\" WHERE 1;"));
     Scale = qint64(StrToIntSafe(max)) * 10;

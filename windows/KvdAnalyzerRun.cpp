@@ -90,12 +90,16 @@ TAnalyzerRun RunAnalyzer(const QString& Program, const QString& DBFile, const TA
     }
     out += p.readAllStandardOutput();
     r.Outcome = TAnalyzerOutcome::Done;
-    const QString text = QString::fromUtf8(out);
-    for (QString l : text.split(u'\n')) {
-        if (l.endsWith(u'\r')) l.chop(1);
-        r.Report << l;
+    // line by line from the bytes: the report is held once as bytes and once as lines
+    qsizetype start = 0;
+    while (start < out.size()) {
+        qsizetype end = out.indexOf('\n', start);
+        if (end < 0) end = out.size();
+        qsizetype len = end - start;
+        if (len > 0 && out[end - 1] == '\r') --len;
+        r.Report << QString::fromUtf8(out.constData() + start, len);
+        start = end + 1;
     }
-    if (!r.Report.isEmpty() && r.Report.last().isEmpty()) r.Report.removeLast();
     return r;
 }
 

@@ -246,16 +246,16 @@ TPragmaEditorText PragmaSetSQL(const TPragmaSettingItem& Item, const QString& Bo
     const QString tail = units.isEmpty() && comment.isEmpty() ? QString() : QStringLiteral("   --") + units + comment;
     // 3
     value = value.trimmed();
-    if (!IsNumericStr(value) && !(value.startsWith(u'"') || value.startsWith(u'\'') || value.startsWith(u'[') ||
-                                  value.startsWith(u'`')))
-        value = singleQuoted(value);
-    // 4
+    const bool quote = !IsNumericStr(value) && !(value.startsWith(u'"') || value.startsWith(u'\'') ||
+                                                 value.startsWith(u'[') || value.startsWith(u'`'));
+    if (quote) value = singleQuoted(value);
+    // 4: the value is selected inside the quotes it was given
     const QString head = QStringLiteral("PRAGMA ") + Item.sName;
     const qsizetype x = Item.sParamTempl.indexOf(u'x', 0, Qt::CaseInsensitive);
     TPragmaEditorText r;
     r.Text = head + fillTemplate(Item.sParamTempl, value) + u';' + tail;
-    r.SelStart = int(head.size() + (x < 0 ? Item.sParamTempl.size() : x));
-    r.SelLength = int(value.size());
+    r.SelStart = int(head.size() + (x < 0 ? Item.sParamTempl.size() : x)) + (quote ? 1 : 0);
+    r.SelLength = int(value.size()) - (quote ? 2 : 0);
     return r;
 }
 

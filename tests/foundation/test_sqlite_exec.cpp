@@ -341,16 +341,16 @@ TEST(SQLiteExecute, LoadExtension)
 
 TEST(SQLiteExecute, ExtensionsLoadOnlyThroughTheCall)
 {
-    const QString ext = QString::fromUtf8(LODESTAFF_TEST_EXT);
+    const QString ext = QString::fromUtf8(LODESTAFF_EXT_HELLO);
     auto db = OpenNewDB();
     const QString byFunction = "SELECT load_extension(" + QuoteSQLText(ext) + ")";
     QString v;
     // the SQL function is off, before and after a load through the call, and so is a view's use
     EXPECT_FALSE(db->QuerySingleValue(v, byFunction));
     EXPECT_EQ(db->LastError(), "DB Error: not authorized");
-    EXPECT_FALSE(db->QuerySingleValue(v, "SELECT lodestaff_test_ext()"));
+    EXPECT_FALSE(db->QuerySingleValue(v, "SELECT ext_hello()"));
     ASSERT_TRUE(db->LoadExtension(ext, "")) << db->LastError().toStdString();
-    EXPECT_EQ(Value(*db, "SELECT lodestaff_test_ext()"), "loaded");
+    EXPECT_EQ(Value(*db, "SELECT ext_hello()"), "hello");
     EXPECT_FALSE(db->QuerySingleValue(v, byFunction));
     EXPECT_EQ(db->LastError(), "DB Error: not authorized");
     ASSERT_TRUE(db->Execute("CREATE VIEW lx AS " + byFunction + " AS x;"));

@@ -134,6 +134,8 @@ TEST(AnalysisReport, ImportMakesSpaceUsedOnlyOverItsOwnTable)
     EXPECT_FALSE(ImportAnalysisTable(*own, r, err));
     EXPECT_EQ(err, "Table space_used exists and is not an Analysis Table");
     EXPECT_EQ(CSV(*own, "SELECT x FROM space_used").trimmed(), "42");
+    EXPECT_FALSE(LoadSpaceUsedStats(*own, items, scale));
+    EXPECT_TRUE(items.isEmpty());
 
     // a failing statement rolls everything back
     TStringList bad = storedReport();

@@ -123,14 +123,14 @@ TEST(PragmaRules, ShownAndSentStatements)
          "PRAGMA journal_size_limit = -1;"},
         {"page_size", "4096 - 4KB", "PRAGMA page_size = 4096; VACUUM;   --  (Bytes)  4KB", "4096",
          "PRAGMA page_size = 4096; VACUUM;"},
-        {"journal_mode", "WAL", "PRAGMA journal_mode = 'WAL';", "'WAL'", "PRAGMA journal_mode = 'WAL';"},
+        {"journal_mode", "WAL", "PRAGMA journal_mode = 'WAL';", "WAL", "PRAGMA journal_mode = 'WAL';"},
         {"synchronous", "1 - Normal", "PRAGMA synchronous = 1;   --  Normal", "1", "PRAGMA synchronous = 1;"},
         {"incremental_vacuum", "512", "PRAGMA incremental_vacuum(512);   --  (Pages)", "512",
          "PRAGMA incremental_vacuum(512);"},
-        {"busy_timeout", "", "PRAGMA busy_timeout = '';   --  (ms)", "''", "PRAGMA busy_timeout = ;"},
+        {"busy_timeout", "", "PRAGMA busy_timeout = '';   --  (ms)", "", "PRAGMA busy_timeout = ;"},
         // Show SQL alone leaves a bracketed value as it stands
         {"journal_mode", "[wal]", "PRAGMA journal_mode = [wal];", "[wal]", "PRAGMA journal_mode = '[wal]';"},
-        {"journal_mode", "it's", "PRAGMA journal_mode = 'it''s';", "'it''s'", "PRAGMA journal_mode = 'it''s';"},
+        {"journal_mode", "it's", "PRAGMA journal_mode = 'it''s';", "it''s", "PRAGMA journal_mode = 'it''s';"},
     };
     for (const Case& c : cases) {
         const TPragmaSettingItem& it = rowNamed(c.name);

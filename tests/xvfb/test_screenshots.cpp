@@ -23,6 +23,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QAbstractItemView>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QListWidget>
 #include <QPaintEngine>
@@ -527,4 +528,42 @@ TEST(Xvfb, TextsReadInEveryStyle)
     EXPECT_TRUE(walked);
     styles.TrySetStyle(start);
     EXPECT_EQ(faults.size(), 0) << faults.mid(0, 60).join('\n').toStdString();
+}
+
+// The Pragma page with values read, the Analysis page with the analyzer's report, the Stats tab
+// after a query and the Documentation page, each at the window's default size.
+TEST(Xvfb, PagesAtWork)
+{
+    auto db = DbWindow::Chinook("xvfb_pages");
+    TfrmKvdMain* w = db->w.get();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w, 10000));
+    auto showPage = [w](QWidget* Page) {
+        QTest::mouseClick(w->PageControl1->tabBar(), Qt::LeftButton, {},
+                          w->PageControl1->tabBar()->tabRect(w->PageControl1->indexOf(Page)).center());
+        ASSERT_EQ(w->PageControl1->currentWidget(), Page);
+    };
+
+    showPage(w->tsPragma);
+    ASSERT_EQ(w->PragmaControls().value(0).xCbVal->currentText(), "0");   // application_id read
+    shoot(w, "pragma-page.png");
+    EXPECT_EQ(textFaults(w, false, inWindow(w->tsPragma, w)), QStringList());
+
+    showPage(w->tsAnal);
+    db->answers << MessgAnswer::Yes();
+    QTest::mouseClick(w->btnAnalReanalyze, Qt::LeftButton);
+    ASSERT_GT(w->lbAnalSects->count(), 3);
+    ASSERT_GT(w->lbAnalStats->count(), 20);
+    w->sgAnalView->setCurrentIndex(w->sgAnalView->model()->index(0, 0));
+    ASSERT_FALSE(w->lblAnalHelp->text().isEmpty());
+    shoot(w, "analysis-page.png");
+    EXPECT_EQ(textFaults(w, false, inWindow(w->tsAnal, w)), QStringList());
+
+    w->pgcQRight->setCurrentWidget(w->tsDBStats);
+    db->run("SELECT * FROM Track WHERE Milliseconds > 300000");
+    ASSERT_EQ(db->status(), "Query Success.");
+    shoot(w, "stats-after-query.png");
+
+    showPage(w->tsDocs);
+    shoot(w, "docs-page.png");
+    EXPECT_EQ(textFaults(w, false, inWindow(w->tsDocs, w)), QStringList());
 }

@@ -44,7 +44,8 @@ public:
             p->fillRect(r, ColorToQColor(0x808080));
         } else {
             const bool focus = o.state & (QStyle::State_HasFocus | QStyle::State_Selected);
-            p->fillRect(r, focus ? ColorToQColor(0xFFF0E0) : fList->palette().color(QPalette::Base));
+            // its own light background under its fixed text colours, in every style
+            p->fillRect(r, ColorToQColor(focus ? 0xFFF0E0 : 0xFFFFFF));
             p->setPen(ColorToQColor(0xF0F0F0));
             p->drawRect(r.adjusted(0, 0, -1, -1));
             const double unitsPerPixel = scale / std::max(1, r.width());
@@ -140,7 +141,7 @@ void TfrmKvdMain::btnAnalReanalyzeClick()
         SetStatus(QStringLiteral("No active Database to Analyze..."));
         return;
     }
-    if (fAnalyzerRunning) return;
+    if (fAnalyzerRunning || busyRefused()) return;
     const QString program = KvdAnalyzerRun::FindAnalyzer();
     if (program.isEmpty()) {
         SetStatus(QStringLiteral("Analyzer Error: Software (sqlite3_analyzer) not found..."));
@@ -297,6 +298,7 @@ void TfrmKvdMain::lbAnalStatsClick()
 
 void TfrmKvdMain::btnAnalyzeClick(QObject* Sender)
 {
+    if (busyRefused()) return;
     const bool reindex = senderTag(Sender) == 1;
     const QString stmt = reindex ? QStringLiteral("REINDEX") : QStringLiteral("ANALYZE");
     const QString what = reindex ? QStringLiteral("recreate all Indices on All attached Database Tables")

@@ -63,6 +63,7 @@ void TfrmKvdMain::btnSQLAttachClick(QObject* Sender)
 {
     // 1
     const int kind = senderTag(Sender) % 10;
+    if (kind <= 2 && busyRefused()) return;
     QString file;
     if (kind == 0) {
         file = FindDBDialog(LastAttach);
@@ -161,6 +162,7 @@ void TfrmKvdMain::showLoadExtensionSQL(const QString& File)
 
 void TfrmKvdMain::loadExtension(const QString& File, bool Remember)
 {
+    if (busyRefused()) return;
     if (!sql->LoadExtension(File, QString())) {
         SetStatus(QStringLiteral("Extension load error: ") + sql->LastError());
         return;
@@ -175,6 +177,7 @@ void TfrmKvdMain::loadExtension(const QString& File, bool Remember)
 
 void TfrmKvdMain::mmnuDatabaseExtensionLoad1Click(QObject* Sender)
 {
+    if (senderTag(Sender) <= 0 && busyRefused()) return;
     const QString file = BrowseForFile(QString(), QStringLiteral("*.so"), QStringLiteral("Library files"), QString(),
                                        false, true, false, QStringLiteral("Find SQLite Extension library..."));
     if (file.isEmpty()) return;

@@ -210,7 +210,7 @@ void TfrmKvdMain::mmnuTableExport1Click()
 
 void TfrmKvdMain::exportScript(bool Table)
 {
-    if (!sql || !sql->IsOpen() || (Table && curTable.isEmpty())) return;
+    if (!sql || !sql->IsOpen() || (Table && curTable.isEmpty()) || busyRefused()) return;
     // 1
     const QString file = BrowseForFile(QString(), QStringLiteral("*.txt;*.sql;"), QStringLiteral("Text Files"),
                                        QStringLiteral("sql"), false, true, false);
@@ -246,20 +246,9 @@ void TfrmKvdMain::exportScript(bool Table)
     QString err;
     {
         TPromptWait wait;
-        const bool own = curSchema.isEmpty() || curSchema.compare(QLatin1String("main"), Qt::CaseInsensitive) == 0;
-        if (!Table) {
-            ok = sql->ExportDBScript(out, 16384, true);
-            err = sql->LastError();
-        } else if (own) {
-            ok = sql->ExportTableScript(curTable, out, 16384, true);
-            err = sql->LastError();
-        } else {
-            // a table of an attached database is read from that file on a connection of its own
-            const QString f = KvdMenuSpecs::AttachedFile(*sql, curSchema);
-            TSQLite3Database src;
-            ok = !f.isEmpty() && src.Open(f, 0, true, true, false) && src.ExportTableScript(curTable, out, 16384, true);
-            err = f.isEmpty() ? QStringLiteral("No database file for schema ") + curSchema : src.LastError();
-        }
+        ok = Table ? sql->ExportTableScript(curTable, out, 16384, true, curSchema)
+                   : sql->ExportDBScript(out, 16384, true);
+        err = sql->LastError();
     }
     if (ok && !out.commit()) {
         ok = false;
@@ -279,7 +268,7 @@ void TfrmKvdMain::exportScript(bool Table)
 
 void TfrmKvdMain::mnuDatabaseFreeMem1Click()
 {
-    if (!sql || !sql->IsOpen()) return;
+    if (!sql || !sql->IsOpen() || busyRefused()) return;
     if (sql->ReleaseMem()) {
         SetStatus(QStringLiteral("Success Releasing non-essential memory allocations."));
         DrawStats();

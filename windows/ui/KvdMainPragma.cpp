@@ -298,10 +298,7 @@ void TfrmKvdMain::btnCfgPragmaRefreshAllClick()
 
 void TfrmKvdMain::btnCfgPragmaUpdateAllClick()
 {
-    if (sql->IsBusy()) {
-        SetStatus(QStringLiteral("Error: Busy executing a prior Query..."));
-        return;
-    }
+    if (busyRefused()) return;
     // 1
     TStringList statements;
     QStringList names;

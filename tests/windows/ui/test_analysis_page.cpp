@@ -133,9 +133,11 @@ TEST(AnalysisPage, FakeAnalyzersFailAndKeepTheLastReport)
         QByteArray script;
         const char* status;
     };
+    const QString pidFile = k.folder + "/pid";
     const Case cases[] = {
         {"fake_one", "echo one\n", "Analisys Error: Could not read Analyzer Output..."},
-        {"fake_hung", "exec /bin/sleep 30\n", "Analisys Error: Analyzer did not complete in a timely manner..."},
+        {"fake_hung", "echo $$ > '" + pidFile.toUtf8() + "'\nexec /bin/sleep 30\n",
+         "Analisys Error: Analyzer did not complete in a timely manner..."},
     };
     w.AnalyzerFinishMs = 500;
     for (const Case& c : cases) {
@@ -144,6 +146,12 @@ TEST(AnalysisPage, FakeAnalyzersFailAndKeepTheLastReport)
         EXPECT_EQ(k.status(), c.status) << c.name;
         EXPECT_EQ(sections(w), before) << c.name;
     }
+    // the hung one is gone
+    QFile pid(pidFile);
+    ASSERT_TRUE(pid.open(QIODevice::ReadOnly));
+    const QString hung = QString::fromLatin1(pid.readAll()).trimmed();
+    ASSERT_FALSE(hung.isEmpty());
+    EXPECT_FALSE(QDir("/proc/" + hung).exists());
     {
         PathScope path(NewTestFolder("fake_none"));
         QTest::mouseClick(w.btnAnalReanalyze, Qt::LeftButton);
@@ -162,6 +170,72 @@ TEST(AnalysisPage, FakeAnalyzersFailAndKeepTheLastReport)
         EXPECT_TRUE(alive);
         EXPECT_FALSE(w.AnalyzerRunning());
         EXPECT_EQ(sections(w), before);
+    }
+}
+
+TEST(AnalysisPage, OneArgumentForAnOddFileName)
+{
+    DbWindow k("analysisargs", "CREATE TABLE t(a);");
+    const QString odd = k.folder + "/-x $(touch pwned) 'q'.db";
+    {
+        TSQLite3Database db;
+        ASSERT_TRUE(db.Open(odd, 0, false, false, false));
+        RawExec(db, "CREATE TABLE t(a);");
+    }
+    TfrmKvdMain w;
+    w.Init(odd, QString());
+    const QString args = k.folder + "/args.txt";
+    PathScope path(fakeFolder("fake_args", "for a in \"$@\"; do echo \"[$a]\" >> '" + args.toUtf8() +
+                                               "'; done\n/bin/cat '" + kReport.toUtf8() + "'\n"));
+    const QString here = QDir::currentPath();
+    QDir::setCurrent(k.folder);
+    w.btnAnalReanalyzeClick();
+    QDir::setCurrent(here);
+    QFile a(args);
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(a.readAll()), "[" + odd + "]\n");
+    EXPECT_FALSE(QFile::exists(k.folder + "/pwned"));
+    EXPECT_EQ(sections(w).value(0), "Disk-Space Utilization Report");
+}
+
+// space_used is made only over its own kind of table, and a failing statement leaves none.
+TEST(AnalysisPage, ImportErrorsLeaveTheDatabase)
+{
+    QFile f(kReport);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray report = f.readAll();
+    QByteArray bad = report;
+    bad.replace("COMMIT;", "INSERT INTO nosuch VALUES(1);\nCOMMIT;");
+    struct Case {
+        const char* name;
+        const char* setup;
+        QByteArray report;
+        const char* status;   // its start
+        bool kept;            // the user's space_used stays, else there is none
+    };
+    const Case cases[] = {
+        {"importown", "CREATE TABLE space_used(x); INSERT INTO space_used VALUES (42);", report,
+         "Import Error: Table space_used exists and is not an Analysis Table", true},
+        {"importbad", "CREATE TABLE t(a);", bad, "Import Error: DB Error: no such table: nosuch", false},
+    };
+    for (const Case& c : cases) {
+        DbWindow k(c.name, c.setup);
+        k.lastAnswer = MessgAnswer::Yes();
+        const QString stored = k.folder + "/report.txt";
+        QFile out(stored);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(c.report);
+        out.close();
+        PathScope path(fakeFolder(QString(c.name) + "_fake", "/bin/cat '" + stored.toUtf8() + "'\n"));
+        k.w->PageControl1->setCurrentWidget(k.w->tsAnal);
+        QTest::mouseClick(k.w->btnAnalReanalyze, Qt::LeftButton);
+        EXPECT_TRUE(k.status().startsWith(c.status)) << k.status().toStdString();
+        EXPECT_EQ(k.w->Connection()->TableExists("space_used", "main"), c.kept) << c.name;
+        if (c.kept) {
+            EXPECT_EQ(k.read("SELECT x FROM space_used").trimmed(), "42");
+        }
+        EXPECT_FALSE(k.w->Connection()->TransactionOpen()) << c.name;
+        EXPECT_EQ(k.w->lbAnalStats->count(), 0) << c.name;
     }
 }
 

@@ -1,9 +1,11 @@
 // The Documentation page's links, the database and table script exports and memory release.
 #include "DbWindowFixture.h"
+#include "KvdKeyTable.h"
 #include "StdTools.h"
 #include "TMenuItem.h"
 
 #include <QDesktopServices>
+#include <QScreen>
 
 namespace {
 class DocsUrls : public QObject {
@@ -50,33 +52,61 @@ QString rebuilt(const QString& Folder, const QString& Script, const QString& SQL
 
 TEST(DocsPage, LinkButtonsOpenTheirAddresses)
 {
-    ConfigSetStr("SupportMailAddress", "bugs@example.org");
-    ConfigSetStr("MakerWebURL", "https://maker.example/");
-    DocsUrls urls;
-    {
-        DbWindow k("docslinks", "CREATE TABLE t(a);");
-        TfrmKvdMain& w = *k.w;
-        w.PageControl1->setCurrentWidget(w.tsDocs);
-        for (QPushButton* b : {w.btnDocsLangRef, w.btnDocsOnlineDocs, w.btnDocsCoreFuncs, w.btnDocsDateTime,
-                               w.btnDocsAggrFuncs, w.btnDocsSQLiteWeb, w.btnDocsLodcWeb, w.btnDocsBugReport}) {
-            EXPECT_TRUE(b->isVisible() && b->width() >= b->sizeHint().width()) << b->objectName().toStdString();
-            QTest::mouseClick(b, Qt::LeftButton);
+    struct Setting {
+        const char* key;
+        const char* value;
+    };
+    struct Case {
+        QList<Setting> settings;
+        QStringList opened;   // by the enabled buttons, in turn; the rest are disabled
+    };
+    const QString mail = "bugs@example.org";
+    const Case cases[] = {
+        {{{"SupportMailAddress", "bugs@example.org"},
+          {"MakerWebURL", "https://maker.example/"},
+          {"SQLTutorialURL", "https://tutorial.example/sql/sql_intro.asp"}},
+         {"https://www.sqlite.org/lang.html", "https://www.sqlite.org/docs.html",
+          "https://www.sqlite.org/lang_corefunc.html", "https://www.sqlite.org/lang_datefunc.html",
+          "https://www.sqlite.org/lang_aggfunc.html", "https://www.sqlite.org/",
+          "https://tutorial.example/sql/sql_intro.asp", "https://maker.example/", "mail"}},
+        {{{"SQLiteDocBaseURL", "https://docs.example/sqlite"}},
+         {"https://docs.example/sqlite/lang.html", "https://docs.example/sqlite/docs.html",
+          "https://docs.example/sqlite/lang_corefunc.html", "https://docs.example/sqlite/lang_datefunc.html",
+          "https://docs.example/sqlite/lang_aggfunc.html", "https://docs.example/sqlite"}},
+        {{{"SQLiteDocBaseURL", ""}}, {}},
+    };
+    for (const Case& c : cases) {
+        for (const Setting& s : c.settings) ConfigSetStr(s.key, s.value);
+        QString bugLink;
+        {
+            DocsUrls urls;
+            DbWindow k("docslinks", "CREATE TABLE t(a);");
+            TfrmKvdMain& w = *k.w;
+            bugLink = HelpLinks().BugReport;
+            w.PageControl1->setCurrentWidget(w.tsDocs);
+            int enabled = 0;
+            for (QPushButton* b : {w.btnDocsLangRef, w.btnDocsOnlineDocs, w.btnDocsCoreFuncs, w.btnDocsDateTime,
+                                   w.btnDocsAggrFuncs, w.btnDocsSQLiteWeb, w.btnDocsW3SchoolsSQL, w.btnDocsLodcWeb,
+                                   w.btnDocsBugReport}) {
+                EXPECT_TRUE(b->isVisible() && b->width() >= b->sizeHint().width()) << b->objectName().toStdString();
+                if (!b->isEnabled()) continue;
+                ++enabled;
+                QTest::mouseClick(b, Qt::LeftButton);
+            }
+            EXPECT_FALSE(w.btnDocsAbout->isEnabled());
+            EXPECT_EQ(enabled, c.opened.size());
+            QStringList opened;
+            for (const QUrl& u : urls.Opened) opened << (u.scheme() == "mailto" ? QString("mail") : u.toString());
+            EXPECT_EQ(opened, c.opened);
+            // the bug report opens the Help menu's mail link
+            if (c.opened.contains("mail")) {
+                EXPECT_EQ(urls.Opened.last(), QUrl(bugLink));
+                EXPECT_EQ(urls.Opened.last().path(), mail);
+            }
         }
-        EXPECT_FALSE(w.btnDocsW3SchoolsSQL->isEnabled());
-        EXPECT_FALSE(w.btnDocsAbout->isEnabled());
-        QStringList opened;
-        for (const QUrl& u : urls.Opened) opened << u.toString();
-        ASSERT_EQ(opened.size(), 8);
-        EXPECT_EQ(opened.mid(0, 7),
-                  QStringList({"https://www.sqlite.org/lang.html", "https://www.sqlite.org/docs.html",
-                               "https://www.sqlite.org/lang_corefunc.html", "https://www.sqlite.org/lang_datefunc.html",
-                               "https://www.sqlite.org/lang_aggfunc.html", "https://www.sqlite.org/",
-                               "https://maker.example/"}));
-        EXPECT_EQ(urls.Opened[7].scheme(), "mailto");
-        EXPECT_EQ(urls.Opened[7].path(), "bugs@example.org");
+        for (const Setting& s : c.settings) ConfigSetStr(s.key, QString());
     }
-    ConfigSetStr("SupportMailAddress", "");
-    ConfigSetStr("MakerWebURL", "");
+    ConfigSetStr("SQLiteDocBaseURL", "https://www.sqlite.org/");
 }
 
 TEST(ScriptExports, TableAndDatabaseScripts)
@@ -91,9 +121,27 @@ TEST(ScriptExports, TableAndDatabaseScripts)
     EXPECT_EQ(k.status(), "Export aborted by User...");
     EXPECT_EQ(bytesOf(out), "old bytes");
     k.answers << MessgAnswer::Yes();
+    // the notice as shown, and where it stands once placed
+    QPointer<TKMessg> notice;
+    QRect shownAt;
+    k.respond = [&](const MessgPrompt& p) {
+        if (p.routine == "ShowNotice" && p.header == "Exporting Table")
+            for (QWidget* t : QApplication::topLevelWidgets())
+                if (auto* m = qobject_cast<TKMessg*>(t); m && m->isVisible() && m->lblProgHeader->text() == p.header) {
+                    notice = m;
+                    shownAt = m->geometry();
+                }
+        return MessgAnswer();
+    };
     w.mnuTableExport1->trigger();
+    k.respond = nullptr;
     EXPECT_EQ(k.status(), "Success exporting Table-Script to: " + out);
-    EXPECT_TRUE(k.shown("ShowNotice"));
+    ASSERT_TRUE(notice);
+    EXPECT_FALSE(notice->isVisible());
+    const QRect screen = notice->screen()->availableGeometry();
+    const QPoint moved = shownAt.topLeft() - QPoint(int(shownAt.width() * 0.8), int(shownAt.height() * 1.2));
+    EXPECT_EQ(notice->pos(), QPoint(std::max(moved.x(), screen.left()), std::max(moved.y(), screen.top())));
+    EXPECT_TRUE(screen.contains(notice->pos()));
     EXPECT_EQ(rebuilt(k.folder, out, "SELECT a, b FROM t ORDER BY a"), "1,x\r\n2,it's\r\n");
 
     // a table of an attached database, beside a main table of the same name
@@ -101,7 +149,7 @@ TEST(ScriptExports, TableAndDatabaseScripts)
     {
         TSQLite3Database a;
         ASSERT_TRUE(a.Open(aux, 0, false, false, false));
-        RawExec(a, "CREATE TABLE t(z TEXT); INSERT INTO t VALUES ('from aux');");
+        RawExec(a, "CREATE TABLE t(z TEXT); CREATE INDEX tz ON t(z); INSERT INTO t VALUES ('from aux');");
     }
     ASSERT_TRUE(w.Connection()->Execute("ATTACH '" + aux + "' AS aux"));
     w.RefreshSchema();
@@ -112,6 +160,8 @@ TEST(ScriptExports, TableAndDatabaseScripts)
     w.mnuTableExport1->trigger();
     EXPECT_EQ(k.status(), "Success exporting Table-Script to: " + auxOut);
     EXPECT_EQ(rebuilt(k.folder, auxOut, "SELECT z FROM t"), "from aux\r\n");
+    EXPECT_EQ(rebuilt(k.folder, auxOut, "SELECT name FROM sqlite_master WHERE type = 'index'"), "tz\r\n");
+    EXPECT_FALSE(bytesOf(auxOut).contains("\"aux\""));
 
     // a missing folder
     k.chosenFile = k.folder + "/no/such/t.sql";
@@ -143,6 +193,35 @@ TEST(ScriptExports, TableAndDatabaseScripts)
     w.mmnuDatabaseFileExport1->trigger();
     EXPECT_EQ(k.status(), "Export failed: The target file belongs to an open database");
     EXPECT_EQ(bytesOf(other.file), before);
+}
+
+// A read that fails halfway through the rows leaves the old file as it was.
+TEST(ScriptExports, AFailedReadKeepsTheOldFile)
+{
+    DbWindow k("exportsbroken", "PRAGMA page_size=1024; CREATE TABLE big(a);"
+                                "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM c WHERE i<2000)"
+                                " INSERT INTO big SELECT randomblob(200) FROM c;", "big");
+    // the last page broken, and the change counter raised so that the window reads it again
+    {
+        QFile f(k.file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        const qint64 size = f.size();
+        ASSERT_GT(size, 100 * 1024);
+        f.seek(size - 1024);
+        f.write(QByteArray(1024, '\xff'));
+        f.seek(24);
+        QByteArray counter = f.read(4);
+        counter[3] = char(counter[3] + 1);
+        f.seek(24);
+        f.write(counter);
+    }
+    const QString out = k.folder + "/big.sql";
+    writeFile(out, "old bytes");
+    k.chosenFile = out;
+    k.lastAnswer = MessgAnswer::Yes();
+    k.w->mnuTableExport1->trigger();
+    EXPECT_TRUE(k.status().startsWith("Export failed: ")) << k.status().toStdString();
+    EXPECT_EQ(bytesOf(out), "old bytes");
 }
 
 TEST(MemoryRelease, OnlyWithAConnection)

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QTabWidget>
+#include <sqlite3.h>
 
 namespace {
 class PragmaUrls : public QObject {
@@ -74,6 +75,20 @@ void choose(TfrmKvdMain& W, const QString& Name, const QString& Text)
     QTest::keyClicks(b->lineEdit(), Text);
 }
 
+// The statements that set a value (" = "), as the connection prepares them while it lives.
+struct SetStatements {
+    sqlite3* H;
+    QStringList Sent;
+    explicit SetStatements(sqlite3* Handle) : H(Handle) { sqlite3_trace_v2(H, SQLITE_TRACE_STMT, &seen, this); }
+    ~SetStatements() { sqlite3_trace_v2(H, 0, nullptr, nullptr); }
+    static int seen(unsigned, void* Self, void* Stmt, void*)
+    {
+        const QString s = QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt*>(Stmt)));
+        if (s.contains(QLatin1String(" = "))) static_cast<SetStatements*>(Self)->Sent << s;
+        return 0;
+    }
+};
+
 QPushButton* sideButton(const TfrmKvdMain& W, const QString& Caption)
 {
     for (QPushButton* b : W.PragmaSideButtons)
@@ -123,7 +138,11 @@ TEST(PragmaPage, ChinookRowsReadAndUpdateAll)
     EXPECT_FALSE(row(w, "journal_mode").xBtnUpdate->isEnabled());
     choose(w, "journal_mode", "WAL");
     choose(w, "synchronous", "1 - Normal");
-    click(w, w.btnCfgPragmaUpdateAll);
+    {
+        SetStatements sent(w.Connection()->Handle());
+        click(w, w.btnCfgPragmaUpdateAll);
+        EXPECT_EQ(sent.Sent, QStringList({"PRAGMA journal_mode = 'WAL';", "PRAGMA synchronous = 1;"}));
+    }
     EXPECT_EQ(k->status(), "Success updating 2 pragmas.");
     EXPECT_EQ(boxText(w, "journal_mode"), "WAL");
     EXPECT_EQ(k->read("PRAGMA journal_mode").trimmed(), "wal");
@@ -146,6 +165,11 @@ TEST(PragmaPage, ChinookRowsReadAndUpdateAll)
     EXPECT_EQ(boxText(w, "busy_timeout"), "");
     EXPECT_EQ(boxText(w, "journal_mode"), "Delete");
     EXPECT_TRUE(row(w, "journal_mode").xBtnUpdate->isEnabled());
+    // the box set back: one changed row left
+    choose(w, "busy_timeout", "0");
+    click(w, w.btnCfgPragmaUpdateAll);
+    EXPECT_EQ(k->status(), "Success updating pragma journal_mode.");
+    EXPECT_EQ(k->read("PRAGMA journal_mode").trimmed(), "delete");
 
     // the documentation buttons open the row's page
     PragmaUrls urls;
@@ -167,7 +191,7 @@ TEST(PragmaPage, ShowSQLAndSideButtons)
     choose(w, "journal_mode", "WAL");
     click(w, row(w, "journal_mode").xBtnSetSQL);
     EXPECT_EQ(w.memQry->Text(), "PRAGMA journal_mode = 'WAL';");
-    EXPECT_EQ(w.memQry->SelText(), "'WAL'");
+    EXPECT_EQ(w.memQry->SelText(), "WAL");
     // showing runs nothing
     EXPECT_EQ(k.read("PRAGMA journal_mode").trimmed(), "delete");
 
@@ -214,8 +238,10 @@ TEST(PragmaPage, ReadingWritesNothingAndOwnUpdateRuns)
     EXPECT_EQ(boxText(w, "cache_size"), "-2000");
     choose(w, "page_size", "4096 - 4KB");
     choose(w, "auto_vacuum", "0 - None");
+    const int drawn = w.StatsDrawn();
     click(w, w.btnCfgPragmaUpdateAll);
     EXPECT_EQ(k.status(), "Success updating 2 pragmas.");
+    EXPECT_EQ(w.StatsDrawn(), drawn + 1);
     EXPECT_EQ(boxText(w, "page_size"), "4096 - 4KB");
     EXPECT_EQ(w.PageSize(), 4096);
     EXPECT_EQ(k.read("PRAGMA page_size").trimmed(), "4096");

@@ -268,3 +268,35 @@ TEST(SafeDestruction, OwnerCallbackKinds)
     EXPECT_TRUE(w2.isNull());
     EXPECT_EQ(more, QList<int>({-1}));
 }
+
+// A window closed while its analyzer runs: the run ends, and the window goes once the handler
+// has returned.
+TEST(SafeDestruction, ClosedDuringTheAnalyzer)
+{
+    const QString dir = NewTestFolder("safe_analyzer");
+    {
+        QFile f(dir + "/sqlite3_analyzer");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\n/bin/sleep 1\n/bin/cat '" LODESTAFF_TEST_SRC "/../data/analysis_report.txt'\n");
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", dir.toLocal8Bit());
+    Program p;
+    QList<int> kinds;
+    QPointer<TfrmKvdMain> w(p.open(kinds));
+    ASSERT_TRUE(w);
+    bool aliveInside = false;
+    QTimer::singleShot(200, [&] {
+        p.o->freeDBWindow(w);
+        aliveInside = w && !w->isVisible();
+    });
+    w->btnAnalReanalyzeClick();
+    const bool aliveAfter = !w.isNull();
+    qputenv("PATH", path);
+    EXPECT_TRUE(aliveInside);
+    EXPECT_TRUE(aliveAfter);
+    QTRY_VERIFY_WITH_TIMEOUT(w.isNull(), 5000);
+    EXPECT_EQ(kinds, QList<int>({-1}));
+}

@@ -1,6 +1,11 @@
 // The Stats tab: the picture after a query and the two range boxes of the Settings page.
 #include "DbWindowFixture.h"
+#include "Graphics.h"
+#include "KvdStatsDraw.h"
 #include "StdTools.h"
+#include "StdToolsText.h"
+
+#include <QImage>
 
 #include <QSpinBox>
 #include <QTabWidget>
@@ -23,6 +28,22 @@ TEST(StatsTab, DrawnAfterAQueryAndRangesStoredWhenTyped)
     EXPECT_EQ(w.StatsImage().size(), w.imgStats->size());
     EXPECT_FALSE(w.imgStats->size().isEmpty());
     EXPECT_EQ(w.StatsImage().pixelColor(p.Ticks[0].X1, p.Ticks[0].Y1), QColor(0, 255, 0));
+
+    // the query's figures painted into 400 x 200 with a small memUsed: bright ticks up to the
+    // value, dimmed ones past it
+    TStatsInput in;
+    in.Connected = true;
+    in.Sys = w.Connection()->StatsSystem();
+    in.Query = w.Connection()->StatsQuery();
+    in.Sys.memUsed = 100 * 1024;
+    const TStatsPicture small = KvdStatsDraw::DrawStats(in, 400, 200);
+    QImage img(400, 200, QImage::Format_RGB32);
+    img.fill(Qt::black);
+    KvdStatsDraw::PaintStats(small, img);
+    const TStatsTick& first = small.Ticks.first();
+    const TStatsTick& past = small.Ticks[115];   // the memory gauge's last tick
+    EXPECT_EQ(img.pixelColor(first.X1, first.Y1), QColor(0, 255, 0));
+    EXPECT_EQ(img.pixelColor(past.X1, past.Y2), ColorToQColor(BlendColors(0x0000FF, 0, 0.8)));
 
     // set by the window: nothing stored
     const int drawn = w.StatsDrawn();

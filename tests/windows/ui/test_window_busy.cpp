@@ -29,9 +29,21 @@ TEST(WindowBusy, CommandsDuringALongCountLeaveItsCancelWorking)
 {
     auto k = DbWindow::Chinook("busy_commands");
     k->w->SelectTable("Track", "");
-    struct Case { const char* name; std::function<void(TfrmKvdMain*)> Command; };
+    struct Case {
+        const char* name;
+        std::function<void(TfrmKvdMain*)> Command;
+        const char* said = "Error: Busy executing a prior Query...";
+    };
     const Case cases[] = {
         {"none", nullptr},
+        {"attach a listed file", [](TfrmKvdMain* w) { w->puDBFilesAttachFile1Click(nullptr); },
+         "Error opening Databse - Prior Query in Progress"},
+        {"attach from a file", [](TfrmKvdMain* w) { MenuItemOf(w->mmnuDatabase, "Attach In-Memory Database")->trigger(); }},
+        {"run the analyzer", [](TfrmKvdMain* w) { w->btnAnalReanalyzeClick(); }},
+        {"ANALYZE", [](TfrmKvdMain* w) { w->mmnuDatabaseAnalyze1->trigger(); }},
+        {"export the database", [](TfrmKvdMain* w) { w->mmnuDatabaseFileExport1->trigger(); }},
+        {"release memory", [](TfrmKvdMain* w) { w->mnuDatabaseFreeMem1->trigger(); }},
+        {"load an extension", [](TfrmKvdMain* w) { MenuItemOf(w->mmnuDatabase, "Load an external Extension...")->trigger(); }},
         {"SelectTable", [](TfrmKvdMain* w) { w->SelectTable("Album", ""); }},
         {"QuickQueryTable", [](TfrmKvdMain* w) { w->QuickQueryTable("Album", "", true, false); }},
         {"btnDBRefreshClick", [](TfrmKvdMain* w) { w->btnDBRefreshClick(); }},
@@ -76,7 +88,7 @@ TEST(WindowBusy, CommandsDuringALongCountLeaveItsCancelWorking)
         ASSERT_GE(afterCancel, 0);
         EXPECT_LT(afterCancel, 1000);
         if (c.Command) {
-            EXPECT_EQ(during, "Error: Busy executing a prior Query...");
+            EXPECT_EQ(during, c.said);
             EXPECT_TRUE(progressKept);
         }
         EXPECT_EQ(openProgress(), nullptr);
