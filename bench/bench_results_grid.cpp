@@ -85,7 +85,7 @@ int RunOurs(const QString& dbFile, const QString& outFile, int argc, char** argv
                   .arg(text)
                   .arg(lastLine)
                   .arg(w.sgResults->RowCount() - 1)
-                  .arg(w.lblStatus->text() == "Query Success." ? 1 : 0)
+                  .arg(w.lblStatus->text().startsWith("Query Success.") ? 1 : 0)
                   .toUtf8());
     return 0;
 }

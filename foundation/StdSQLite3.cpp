@@ -282,13 +282,29 @@ bool TSQLite3Database::CheckConnected()
 
 void TSQLite3Database::SetError(const QString& Text)
 {
+    SettleLastQry();
     FLastErr = Text;
     AddLogEntry(QStringLiteral("Failed Query: ") + MaskSecretLiterals(FLastQry), 0, SQLiteLogQuery);
     AddLogEntry(Text, 0, SQLiteLogInterface);
 }
 
+void TSQLite3Database::SetLastQryPending(QStringView SQL)
+{
+    FLastQryPending = SQL;
+    FLastQryIsPending = true;
+}
+
+void TSQLite3Database::SettleLastQry()
+{
+    if (!FLastQryIsPending) return;
+    const QString q = FLastQryPending.toString();
+    SetLastQry(q);
+}
+
 void TSQLite3Database::SetLastQry(const QString& SQL)
 {
+    FLastQryIsPending = false;
+    FLastQryPending = QStringView();
     QString q = MaskSecretLiterals(SQL);
     if (q.size() > 128) q = q.left(125) + QStringLiteral("...");
     const QChar* d = q.constData();
@@ -345,6 +361,17 @@ TSQLite3Statement* TSQLite3Database::TBusyScope::Prepare(const QString& SQL)
     Db->StatsPrepared(st.get());
     if (!st) return nullptr;
     FStatements.push_back(std::move(st));
+    return FStatements.back().get();
+}
+
+TSQLite3Statement* TSQLite3Database::TBusyScope::Adopt(sqlite3_stmt* Handle)
+{
+    if (!Handle) {
+        Db->StatsPrepared(nullptr);
+        return nullptr;
+    }
+    FStatements.push_back(std::unique_ptr<TSQLite3Statement>(new TSQLite3Statement(Db, Handle)));
+    Db->StatsPrepared(FStatements.back().get());
     return FStatements.back().get();
 }
 

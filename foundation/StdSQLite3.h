@@ -450,6 +450,10 @@ private:
     // Keeps SQL as the last query text for the log: literals of encode()/decode() masked,
     // cut to 125 characters and "..." beyond 128, control characters as spaces.
     void SetLastQry(const QString& SQL);
+    // SQL becomes the last query text when it is read; the text must live until then, or
+    // until SettleLastQry.
+    void SetLastQryPending(QStringView SQL);
+    void SettleLastQry();
     // True when the busy flag is set and the caller is not the operation holding it (a
     // callback run inside it); sets "Database Busy" then.
     bool CheckBusy();
@@ -473,6 +477,8 @@ private:
         bool Entered() const { return FEntered; }
         // Prepares SQL as the operation's statement; it lives until the scope ends.
         TSQLite3Statement* Prepare(const QString& SQL);
+        // The same for a statement already prepared (nullptr: none).
+        TSQLite3Statement* Adopt(sqlite3_stmt* Handle);
         // Binds Params as text to the parameters 1..n; False (LastError set) on a failure.
         bool BindText(TSQLite3Statement* St, const QStringList& Params);
         // A Close or a Cancel was asked for since the operation began.
@@ -538,6 +544,11 @@ private:
     bool RunScript(const QString& SQLScript, bool Transacted);
     // False ("DB Error: " + the rest) when SQL holds more than St's statement and comments.
     bool CheckNoTail(TSQLite3Statement* St, const QString& SQL);
+    // The same for the UTF-8 bytes from Tail to End that a prepare left over.
+    bool CheckNoTailBytes(const char* Tail, const char* End);
+    // Prepares the first statement of SQL from its UTF-8 bytes, kept in Utf8; Tail is where
+    // the library stopped. A failure sets the error and answers nullptr, as does no statement.
+    sqlite3_stmt* PrepareUtf8(QStringView SQL, QByteArray& Utf8, const char*& Tail);
     // False with the error set when SQL holds a NUL character.
     bool CheckNoNul(QStringView SQL);
     // TransactionOpen follows whether the connection is still inside a transaction.
@@ -573,6 +584,8 @@ private:
     QString FFile;
     QString FLastErr;
     QString FLastQry;
+    QStringView FLastQryPending;
+    bool FLastQryIsPending = false;
     const char16_t* FHookID;
     TStringList FLog;
     QList<TSQLite3Statement*> FStatementList;
@@ -643,6 +656,8 @@ public:
 
 private:
     friend class TSQLite3Database;
+    // A statement prepared by the connection itself, listed like the others.
+    TSQLite3Statement(TSQLite3Database* OwnerDatabase, sqlite3_stmt* Handle);
     int ParamIndexOf(const QString& ParamName) const;
     void Check(int Code);
     void Detach();

@@ -96,21 +96,47 @@ bool TSQLite3Database::CheckNoTail(TSQLite3Statement* St, const QString& SQL)
     if (usedLen >= Utf8Length(SQL)) return true;
     // What SQLite left over may still be blank or comments only.
     const QByteArray tail = SQL.toUtf8().mid(usedLen);
-    const char* p = tail.constData();
-    const char* end = p + tail.size();
-    while (p < end) {
+    return CheckNoTailBytes(tail.constData(), tail.constData() + tail.size());
+}
+
+bool TSQLite3Database::CheckNoTailBytes(const char* Tail, const char* End)
+{
+    const char* p = Tail;
+    while (p < End) {
         sqlite3_stmt* h = nullptr;
         const char* next = nullptr;
-        const int rc = sqlite3_prepare_v2(FHandle, p, int(end - p), &h, &next);
+        const int rc = sqlite3_prepare_v2(FHandle, p, int(End - p), &h, &next);
         sqlite3_finalize(h);
         if (rc != SQLITE_OK) return CheckResult(rc);
         if (h) break;
         if (!next || next <= p) return true;
         p = next;
     }
-    if (p >= end) return true;
-    SetError(QStringLiteral("DB Error: ") + QString::fromUtf8(p, end - p).trimmed());
+    if (p >= End) return true;
+    SetError(QStringLiteral("DB Error: ") + QString::fromUtf8(p, End - p).trimmed());
     return false;
+}
+
+sqlite3_stmt* TSQLite3Database::PrepareUtf8(QStringView SQL, QByteArray& Utf8, const char*& Tail)
+{
+    // ASCII text is its own UTF-8
+    Utf8.resize(SQL.size());
+    char* d = Utf8.data();
+    const char16_t* u = SQL.utf16();
+    for (qsizetype i = 0, n = SQL.size(); i < n; ++i) {
+        if (u[i] >= 0x80) {
+            Utf8 = SQL.toUtf8();
+            break;
+        }
+        d[i] = char(u[i]);
+    }
+    sqlite3_stmt* h = nullptr;
+    Tail = nullptr;
+    // the length counts the terminating NUL, which spares the library a search for it
+    const int rc = sqlite3_prepare_v2(FHandle, Utf8.constData(), int(Utf8.size()) + 1, &h, &Tail);
+    if (CheckResult(rc)) return h;
+    if (h) sqlite3_finalize(h);
+    return nullptr;
 }
 
 // ---- Single statements and scripts -------------------------------------------------
@@ -167,11 +193,12 @@ bool TSQLite3Database::RunScript(const QString& SQLScript, bool Transacted)
     if (!scope.Entered()) return false;
 
     bool failed = false;
+    // the statements are views into these, the last one kept for the log until the end
+    QStringView text;
+    QString buffer;
     try {
         FProgress.OpTarget = 10;
         StatsPrepared(nullptr);
-        QStringView text;
-        QString buffer;
         std::vector<StdSQLite3Split::TStatementSpan> spans;
         const int count = StdSQLite3Split::ReduceToStatementSpans(SQLScript, true, text, buffer, spans);
         auto statementAt = [&](const StdSQLite3Split::TStatementSpan& span) {
@@ -188,11 +215,18 @@ bool TSQLite3Database::RunScript(const QString& SQLScript, bool Transacted)
             }
         if (count > 0) {
             FProgress.OpTarget = 16 * qint64(count);
+            QByteArray utf8;
             for (const StdSQLite3Split::TStatementSpan& span : spans) {
-                const QString sql = statementAt(span).toString();
+                const QStringView sql = statementAt(span);
                 TBusyScope one(this);
-                if (TSQLite3Statement* st = one.Prepare(sql)) {
-                    if (!CheckNoTail(st, sql)) {
+                // the statement's text is kept for the log only when the log reads it
+                SetLastQryPending(sql);
+                const char* tail = nullptr;
+                TSQLite3Statement* st = FHandle ? one.Adopt(PrepareUtf8(sql, utf8, tail)) : one.Prepare(sql.toString());
+                if (st) {
+                    const bool whole =
+                        tail ? CheckNoTailBytes(tail, utf8.constData() + utf8.size()) : CheckNoTail(st, sql.toString());
+                    if (!whole) {
                         failed = true;
                     } else {
                         const int rc = st->Step();
@@ -211,7 +245,7 @@ bool TSQLite3Database::RunScript(const QString& SQLScript, bool Transacted)
                     break;
                 }
                 if (Transacted && sqlite3_get_autocommit(FHandle)) {
-                    SetError(kTransactedRefusal + FirstLine(sql));
+                    SetError(kTransactedRefusal + FirstLine(sql.toString()));
                     failed = true;
                     break;
                 }
@@ -221,6 +255,7 @@ bool TSQLite3Database::RunScript(const QString& SQLScript, bool Transacted)
         FLastErr = CurrentExceptionText();
         failed = true;
     }
+    SettleLastQry();
     return scope.Finish(!failed);
 }
 
@@ -424,6 +459,7 @@ bool TSQLite3Database::BackupDB(const QString& DestFile, const TBackupProgressCa
         sqlite3* dh = dest.Handle();
         sqlite3_backup* b = sqlite3_backup_init(dh, targetName.constData(), FHandle, sourceName.constData());
         if (!b) {
+            FLastQryIsPending = false;
             FLastQry = QStringLiteral("Backup to ") + DestFile;
             SetError(QStringLiteral("DB Error: ") + QString::fromUtf8(sqlite3_errmsg(dh)));
             return false;
@@ -468,6 +504,7 @@ bool TSQLite3Database::BackupDB(const QString& DestFile, const TBackupProgressCa
             // SQLite records backup errors on the destination connection.
             const int code = finishRc == SQLITE_OK ? rc : finishRc;
             const char* msg = sqlite3_errcode(dh) != SQLITE_OK ? sqlite3_errmsg(dh) : sqlite3_errstr(code);
+            FLastQryIsPending = false;
             FLastQry = QStringLiteral("Backup to ") + DestFile;
             SetError(QStringLiteral("DB Error: ") + QString::fromUtf8(msg));
         }
@@ -493,6 +530,7 @@ bool TSQLite3Database::LoadExtension(const QString& sFileName, const QString& wE
         FLastErr = QStringLiteral("Invalid File: \"") + sFileName + u'"';
         return false;
     }
+    FLastQryIsPending = false;
     FLastQry = QStringLiteral("Load extension ") + QuoteSQLText(sFileName);
     if (!CheckResult(sqlite3_db_config(FHandle, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 1, nullptr))) return false;
     char* err = nullptr;

@@ -26,6 +26,12 @@ TSQLite3Statement::TSQLite3Statement(TSQLite3Database* OwnerDatabase, const QStr
     FOwnerDatabase->FStatementList.append(this);
 }
 
+TSQLite3Statement::TSQLite3Statement(TSQLite3Database* OwnerDatabase, sqlite3_stmt* Handle)
+    : FHandle(Handle), FOwnerDatabase(OwnerDatabase)
+{
+    FOwnerDatabase->FStatementList.append(this);
+}
+
 TSQLite3Statement::~TSQLite3Statement()
 {
     if (FOwnerDatabase) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <exception>
 #include <numeric>
+#include <vector>
 
 namespace {
 
@@ -82,36 +83,51 @@ void AutoSizeGridCols(TStringGrid& Grid, int ExtraChars, int MaxWidth, bool FitT
     ExtraChars = std::clamp(ExtraChars, 0, 1024);
     const double w = Grid.AvgCharWidth();
     const int cols = Grid.ColCount();
+    const int rows = Grid.RowCount() - 1;
     QList<int> widths(cols, 0);
+    // the rows are read in order, each once a pass; every column sums its cells in row order
+    const size_t n = size_t(std::max(cols, 0));
+    std::vector<int> len(n, 0), hl(n, 0), h(n, 0);
+    std::vector<double> sum(n, 0), mean(n, 0), var(n, 0);
+    std::vector<bool> sized(n, false);
+    bool any = false;
     for (int c = 0; c < cols; ++c) {
         const QString header = Grid.Cells(c, 0);
-        const int hl = IgnoreHeader ? 0 : int(header.size());
-        int width = hl >= 1 ? RoundEven(hl * w) + 2 * Margin : 0;
-        if (header.isEmpty() || header.startsWith(u'#')) {
-            widths[c] = 0;
-            continue;
+        hl[c] = IgnoreHeader ? 0 : int(header.size());
+        h[c] = hl[c];
+        sized[c] = !header.isEmpty() && !header.startsWith(u'#');
+        any = any || sized[c];
+    }
+    for (int r = 1; any && r <= rows; ++r) {
+        Grid.CellLengths(r, len.data());
+        for (int c = 0; c < cols; ++c) {
+            h[c] = std::max(h[c], len[c]);
+            sum[c] += len[c];
         }
-        const int rows = Grid.RowCount() - 1;
-        int h = hl;
-        double sum = 0;
-        for (int r = 1; r <= rows; ++r) {
-            const int len = Grid.CellLength(c, r);
-            h = std::max(h, len);
-            sum += len;
+    }
+    bool deviation = false;
+    for (int c = 0; c < cols; ++c) {
+        if (!sized[c] || !UseDeviation || h[c] <= 0 || rows < 1) continue;
+        mean[c] = sum[c] / rows;
+        deviation = true;
+    }
+    for (int r = 1; deviation && r <= rows; ++r) {
+        Grid.CellLengths(r, len.data());
+        for (int c = 0; c < cols; ++c) {
+            const double d = double(len[c]) - mean[c];
+            var[c] += d * d;
         }
+    }
+    for (int c = 0; c < cols; ++c) {
+        if (!sized[c]) continue;   // an empty header or one starting with '#' hides the column
+        int width = hl[c] >= 1 ? RoundEven(hl[c] * w) + 2 * Margin : 0;
         if (UseDeviation) {
-            if (h > 0 && rows >= 1) {
-                const double mean = sum / rows;
-                double var = 0;
-                for (int r = 1; r <= rows; ++r) {
-                    const double d = double(Grid.CellLength(c, r)) - mean;
-                    var += d * d;
-                }
-                const double m = std::max(double(hl), mean + 2 * std::sqrt(var / rows));
+            if (h[c] > 0 && rows >= 1) {
+                const double m = std::max(double(hl[c]), mean[c] + 2 * std::sqrt(var[c] / rows));
                 width = RoundEven(w * (m + ExtraChars)) + 2 * Margin;
             }
-        } else if (h > 0) {
-            width = RoundEven(w * (h + ExtraChars)) + 2 * Margin;
+        } else if (h[c] > 0) {
+            width = RoundEven(w * (h[c] + ExtraChars)) + 2 * Margin;
         }
         if (MaxWidth > 0 && width > MaxWidth) width = MaxWidth;
         widths[c] = width;

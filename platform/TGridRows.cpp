@@ -56,24 +56,15 @@ struct TRowView {
     }
 };
 
-char* Allocate(qsizetype bytes)
-{
-    char* b = static_cast<char*>(std::malloc(size_t(bytes)));
-    if (!b) throw std::bad_alloc();
-    return b;
-}
+constexpr qsizetype kAlign = 8;
+constexpr qsizetype kFirstSlab = 4096;
+constexpr qsizetype kMaxSlab = 1 << 20;
+// Released bytes are reclaimed once they pass this and the bytes still held.
+constexpr qsizetype kCompactAt = 1 << 16;
 
-// An empty block of N cells for Length characters; the caller writes the ends and the text.
-char* NewBlock(qsizetype N, qsizetype Length, bool Wide, char*& Ends, char*& Text, bool& Ends32)
+qsizetype Rounded(qsizetype bytes)
 {
-    Ends32 = Length > 0xFFFF;
-    const qsizetype es = Ends32 ? 4 : 2;
-    char* b = Allocate(kHead + N * es + Length * (Wide ? 2 : 1));
-    const quint32 head = quint32(N) | (Wide ? kWide : 0) | (Ends32 ? kEnds32 : 0);
-    std::memcpy(b, &head, sizeof head);
-    Ends = b + kHead;
-    Text = Ends + N * es;
-    return b;
+    return (bytes + kAlign - 1) & ~(kAlign - 1);
 }
 
 void PutEnd(char* Ends, bool Ends32, qsizetype c, qsizetype v)
@@ -129,6 +120,73 @@ TGridRows::TGridRows(const TGridRows& o)
     for (const char* b : o.FRows) FRows.push_back(CopyBlock(b));
 }
 
+void TGridRows::swap(TGridRows& o) noexcept
+{
+    FRows.swap(o.FRows);
+    FSlabs.swap(o.FSlabs);
+    std::swap(FNext, o.FNext);
+    std::swap(FLeft, o.FLeft);
+    std::swap(FSlabSize, o.FSlabSize);
+    std::swap(FLive, o.FLive);
+    std::swap(FDead, o.FDead);
+}
+
+char* TGridRows::Allocate(qsizetype bytes)
+{
+    bytes = Rounded(bytes);
+    if (bytes > FLeft) {
+        const qsizetype size = std::min(std::max(2 * FSlabSize, kFirstSlab), kMaxSlab);
+        if (bytes > size / 4) {
+            // a large block gets a slab of its own; the last slab keeps serving small ones
+            char* b = static_cast<char*>(std::malloc(size_t(bytes)));
+            if (!b) throw std::bad_alloc();
+            FSlabs.push_back(b);
+            FLive += bytes;
+            return b;
+        }
+        char* slab = static_cast<char*>(std::malloc(size_t(size)));
+        if (!slab) throw std::bad_alloc();
+        FSlabs.push_back(slab);
+        FSlabSize = size;
+        FNext = slab;
+        FLeft = size;
+    }
+    char* b = FNext;
+    FNext += bytes;
+    FLeft -= bytes;
+    FLive += bytes;
+    return b;
+}
+
+void TGridRows::Release(const char* b)
+{
+    if (!b) return;
+    const qsizetype bytes = Rounded(TRowView(b).Bytes());
+    FLive -= bytes;
+    FDead += bytes;
+}
+
+void TGridRows::FreeSlabs()
+{
+    for (char* s : FSlabs) std::free(s);
+    FSlabs.clear();
+    FNext = nullptr;
+    FLeft = FSlabSize = FLive = FDead = 0;
+}
+
+TGridRows::TBlock TGridRows::NewBlock(qsizetype N, qsizetype Length, bool Wide, char*& Ends, char*& Text,
+                                      bool& Ends32)
+{
+    Ends32 = Length > 0xFFFF;
+    const qsizetype es = Ends32 ? 4 : 2;
+    char* b = Allocate(kHead + N * es + Length * (Wide ? 2 : 1));
+    const quint32 head = quint32(N) | (Wide ? kWide : 0) | (Ends32 ? kEnds32 : 0);
+    std::memcpy(b, &head, sizeof head);
+    Ends = b + kHead;
+    Text = Ends + N * es;
+    return b;
+}
+
 TGridRows& TGridRows::operator=(const TGridRows& o)
 {
     if (this != &o) {
@@ -142,14 +200,14 @@ TGridRows& TGridRows::operator=(TGridRows&& o) noexcept
 {
     if (this != &o) {
         clear();
-        FRows.swap(o.FRows);
+        swap(o);
     }
     return *this;
 }
 
 TGridRows::~TGridRows()
 {
-    for (char* b : FRows) FreeBlock(b);
+    FreeSlabs();
 }
 
 TGridRows::TBlock TGridRows::MakeBlock(const QString* cells, qsizetype n)
@@ -189,15 +247,15 @@ TGridRows::TBlock TGridRows::CopyBlock(const char* b)
     return c;
 }
 
-void TGridRows::FreeBlock(TBlock b)
-{
-    std::free(b);
-}
-
 void TGridRows::Put(qsizetype row, TBlock b)
 {
-    FreeBlock(FRows[size_t(row)]);
+    Release(FRows[size_t(row)]);
     FRows[size_t(row)] = b;
+    if (FDead > kCompactAt && FDead > FLive) {
+        // the rows move to fresh slabs; the old ones go with the released blocks
+        TGridRows fresh(*this);
+        swap(fresh);
+    }
 }
 
 QStringList TGridRows::Row(qsizetype row) const
@@ -252,6 +310,19 @@ qsizetype TGridRows::CellLength(qsizetype row, qsizetype col) const
     return col >= 0 && col < v.N ? v.End(col) - v.Start(col) : 0;
 }
 
+void TGridRows::CellLengths(qsizetype row, qsizetype Count, int* Lengths) const
+{
+    const TRowView v(row >= 0 && row < size() ? FRows[size_t(row)] : nullptr);
+    const qsizetype n = std::min(Count, v.N);
+    qsizetype start = 0;
+    for (qsizetype c = 0; c < n; ++c) {
+        const qsizetype end = v.End(c);
+        Lengths[c] = int(end - start);
+        start = end;
+    }
+    for (qsizetype c = std::max<qsizetype>(n, 0); c < Count; ++c) Lengths[c] = 0;
+}
+
 int TGridRows::CompareCells(qsizetype rowA, qsizetype rowB, qsizetype col) const
 {
     const TRowView a(FRows[size_t(rowA)]), b(FRows[size_t(rowB)]);
@@ -274,7 +345,12 @@ int TGridRows::CompareCells(qsizetype rowA, qsizetype rowB, qsizetype col) const
 void TGridRows::resize(qsizetype n)
 {
     n = std::max<qsizetype>(n, 0);
-    for (qsizetype r = n; r < size(); ++r) FreeBlock(FRows[size_t(r)]);
+    if (n == 0) {
+        FRows.clear();
+        FreeSlabs();
+        return;
+    }
+    for (qsizetype r = n; r < size(); ++r) Release(FRows[size_t(r)]);
     FRows.resize(size_t(n), nullptr);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Rows of text cells for the string grids. Each row keeps its text in one block with the
 // end of every cell: one byte a character when the whole row is Latin-1, UTF-16 otherwise.
-// A cell's QString is made only when it is read. Rows are read by value.
+// A cell's QString is made only when it is read. Rows are read by value. The blocks are cut
+// from large slabs; a replaced row's block stays until the replaced ones outweigh the rest.
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
@@ -23,7 +24,7 @@ public:
     TGridRows(std::initializer_list<QStringList> rows);
     TGridRows(const QList<QStringList>& rows);
     TGridRows(const TGridRows& o);
-    TGridRows(TGridRows&& o) noexcept : FRows(std::move(o.FRows)) { o.FRows.clear(); }
+    TGridRows(TGridRows&& o) noexcept { swap(o); }
     TGridRows& operator=(const TGridRows& o);
     TGridRows& operator=(TGridRows&& o) noexcept;
     ~TGridRows();
@@ -45,6 +46,8 @@ public:
     QString Cell(qsizetype row, qsizetype col) const;
     // The cell's length in UTF-16 code units.
     qsizetype CellLength(qsizetype row, qsizetype col) const;
+    // The lengths of the row's first Count cells.
+    void CellLengths(qsizetype row, qsizetype Count, int* Lengths) const;
     // The two rows' cells of a column compared by UTF-16 code units: <0, 0, >0.
     int CompareCells(qsizetype rowA, qsizetype rowB, qsizetype col) const;
 
@@ -67,13 +70,24 @@ public:
     void Move(qsizetype FromIndex, qsizetype ToIndex);
     // Row k becomes the row that was at Order[k]; Order is a permutation of 0..size()-1.
     void Permute(const QList<int>& Order);
-    void swap(TGridRows& o) noexcept { FRows.swap(o.FRows); }
+    void swap(TGridRows& o) noexcept;
 
 private:
     using TBlock = char*;
-    static TBlock MakeBlock(const QString* cells, qsizetype n);
-    static TBlock CopyBlock(const char* b);
-    static void FreeBlock(TBlock b);
+    // N cells of Length characters in all; the caller writes the ends and the text.
+    TBlock NewBlock(qsizetype N, qsizetype Length, bool Wide, char*& Ends, char*& Text, bool& Ends32);
+    TBlock MakeBlock(const QString* cells, qsizetype n);
+    TBlock CopyBlock(const char* b);
+    char* Allocate(qsizetype bytes);
+    // A block no row holds any more.
+    void Release(const char* b);
     void Put(qsizetype row, TBlock b);
+    void FreeSlabs();
     std::vector<TBlock> FRows;   // nullptr: a row without cells
+    std::vector<char*> FSlabs;
+    char* FNext = nullptr;       // the free part of the last slab
+    qsizetype FLeft = 0;
+    qsizetype FSlabSize = 0;     // the size of the last regular slab
+    qsizetype FLive = 0;         // bytes of the blocks rows hold
+    qsizetype FDead = 0;         // bytes of released blocks
 };

@@ -78,6 +78,11 @@ int TStringGrid::CellLength(int col, int row) const
     return int(FRows.CellLength(row, col));
 }
 
+void TStringGrid::CellLengths(int row, int* Lengths) const
+{
+    FRows.CellLengths(row, FColCount, Lengths);
+}
+
 int TStringGrid::CompareCells(int col, int rowA, int rowB) const
 {
     if (col < 0 || col >= FColCount || rowA < 0 || rowB < 0 || rowA >= RowCount() || rowB >= RowCount()) return 0;

@@ -46,6 +46,8 @@ public:
     void SetRowList(int row, const QStringList& cells);
     // A cell's length in UTF-16 code units, without making its text.
     int CellLength(int col, int row) const;
+    // The lengths of a row's ColCount cells into Lengths (0 for a row out of range).
+    void CellLengths(int row, int* Lengths) const;
     // A column's cells of two rows compared by UTF-16 code units: <0, 0, >0.
     int CompareCells(int col, int rowA, int rowB) const;
     // Row k's cells become those of the row that was at Order[k] (a permutation of the

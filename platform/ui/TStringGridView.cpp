@@ -389,7 +389,13 @@ void TStringGridView::ApplyLayout()
     const int common = g->RowHeights(g->RowCount() - 1);
     if (common > HiddenRowHeight && common >= verticalHeader()->minimumSectionSize())
         verticalHeader()->setDefaultSectionSize(common);
-    for (int r = 0; r < g->RowCount(); ++r) ApplyRowHeight(r);
+    QHeaderView* rowsHeader = verticalHeader();
+    for (int r = 0; r < g->RowCount(); ++r) {
+        // a row already shown at its height needs nothing
+        const int m = r - FModel->RowOffset(), h = g->RowHeights(r);
+        if (m >= 0 && h > HiddenRowHeight && rowsHeader->sectionSize(m) == h) continue;
+        ApplyRowHeight(r);
+    }
     const bool headers = FModel->FixedAsHeaders();
     horizontalHeader()->setVisible(!headers || g->FixedRows() > 0);
     if (!headers) {

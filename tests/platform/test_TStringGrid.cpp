@@ -48,3 +48,52 @@ TEST(TStringGrid, MoveColumnAndRowHeightDefault)
     g.SetRowCount(5);
     EXPECT_EQ(g.RowHeights(4), 22);
 }
+
+// Rows replaced again and again, by longer, shorter and wider ones: the space of the replaced
+// blocks is reclaimed while every row, copy and moved store keeps its cells.
+TEST(TGridRows, ReplacedRowsKeepTheirCellsThroughReclaims)
+{
+    TGridRows rows;
+    QList<QStringList> model;
+    for (int r = 0; r < 300; ++r) {
+        const QStringList l{QString::number(r), QString(r % 7, u'x')};
+        rows.append(l);
+        model.append(l);
+    }
+    for (int round = 0; round < 60; ++round) {
+        for (int r = round % 3; r < 300; r += 3) {
+            const QStringList l{QString::number(round), QString(round * 7 % 400, round % 2 ? QChar(0xE9) : QChar(0x4E2D)),
+                                QString()};
+            rows.SetRow(r, l);
+            model[r] = l;
+        }
+        rows.SetCell(round, 1, QString(round, u'c'));
+        model[round][1] = QString(round, u'c');
+    }
+    // a cell past 16-bit ends in a block of its own, then replaced by a short one
+    rows.SetCell(5, 4, QString(70000, u'w'));
+    model[5].resize(5);
+    model[5][4] = QString(70000, u'w');
+    EXPECT_EQ(rows, model);
+    rows.SetCell(6, 0, QString(70000, u'v'));
+    rows.SetCell(6, 0, "v");
+    model[6][0] = "v";
+    EXPECT_EQ(rows, model);
+
+    TGridRows copy(rows);
+    rows.SetRow(0, {"changed"});
+    EXPECT_EQ(copy, model);
+    model[0] = QStringList{"changed"};
+    TGridRows moved(std::move(copy));
+    copy = rows;
+    EXPECT_EQ(copy, model);
+    moved = std::move(copy);
+    EXPECT_EQ(moved, model);
+
+    rows.resize(10);
+    model.resize(10);
+    EXPECT_EQ(rows, model);
+    rows.clear();
+    rows.append({"again", ""});
+    EXPECT_EQ(rows, QList<QStringList>({{"again", ""}}));
+}

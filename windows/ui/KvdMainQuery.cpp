@@ -174,18 +174,16 @@ void TfrmKvdMain::QueryProgress(TSQLite3Database*, qint64 iDone, qint64 iTotal, 
 
 namespace {
 // The grid, filled while hidden, sized, its header band raised, then shown.
-void showFilledResults(TfrmKvdMain& W)
-{
-    W.AutoSizeResultColumns(*W.sgResults);
-    W.sgResults->SetRowHeights(0, int(std::trunc(ResultsRowHeight * 1.6)));
-    W.sgResultsView->show();
-}
-
 void showResultCells(TfrmKvdMain& W, TGridRows Cells)
 {
     W.sgResultsView->hide();
+    // the fill, the widths and the header height reach the view as one layout change
+    W.sgResults->BeginUpdate();
     CellsToGrid(*W.sgResults, std::move(Cells));
-    showFilledResults(W);
+    W.AutoSizeResultColumns(*W.sgResults);
+    W.sgResults->SetRowHeights(0, int(std::trunc(ResultsRowHeight * 1.6)));
+    W.sgResults->EndUpdate();
+    W.sgResultsView->show();
 }
 }  // namespace
 
