@@ -255,6 +255,13 @@ TEST(RebuildRun, RowidsAreKeptWhereSomethingNamesRowsByThem)
     EXPECT_EQ(Rows(*db, "SELECT rowid FROM ft WHERE ft MATCH 'banana'"), "10");
     EXPECT_EQ(Rows(*db, "PRAGMA integrity_check"), "ok");
     RawExec(*db, "INSERT INTO ft(ft, rank) VALUES('integrity-check', 0);");
+    {
+        // and so a second connection finds them
+        TSQLite3Database other;
+        ASSERT_TRUE(other.Open(db->FileName(), 0, false, true, false));
+        EXPECT_EQ(Rows(other, "SELECT group_concat(rowid, ',') FROM (SELECT rowid FROM docs ORDER BY rowid)"), "5,10,20");
+        EXPECT_EQ(Rows(other, "SELECT rowid || ':' || body FROM ft WHERE ft MATCH 'banana'"), "10:banana split");
+    }
 
     // a table named '' is a table; a WITHOUT ROWID table has no rowid to carry; an INTEGER PRIMARY
     // KEY comes after the rowid and decides

@@ -207,7 +207,8 @@ TEST(FileOps, NewDatabaseFromATable)
         TSQLite3Database db;
         ASSERT_TRUE(db.Open(prev, 0, false, false, false));
         RawExec(db, "CREATE TABLE \"x' OR '1'='1\"(a); CREATE TABLE \"a.b\"(id INTEGER PRIMARY KEY, v TEXT);"
-                    "CREATE INDEX ix ON \"a.b\"(v); INSERT INTO \"a.b\"(v) VALUES ('one'), ('two'), (NULL);");
+                    "CREATE INDEX ix ON \"a.b\"(v); INSERT INTO \"a.b\"(v) VALUES ('one'), ('two'), (NULL);"
+                    "CREATE TABLE g(a, s AS (a * 2) STORED, v AS (a + 1), b); INSERT INTO g(a, b) VALUES (1, 'x'), (2, 'y');");
         EXPECT_EQ(KvdSQLTemplates::StoredCreateStatement(db, "a.b", "main", false), "CREATE TABLE \"a.b\"(id INTEGER PRIMARY KEY, v TEXT)");
         EXPECT_EQ(KvdSQLTemplates::StoredCreateStatement(db, "x' OR '1'='1", "main", false), "CREATE TABLE \"x' OR '1'='1\"(a)");
         EXPECT_EQ(KvdSQLTemplates::StoredCreateStatement(db, "' OR 1=1 --", "main", false), "");
@@ -222,6 +223,14 @@ TEST(FileOps, NewDatabaseFromATable)
     EXPECT_EQ(CSV(db, "SELECT id, quote(v) FROM \"a.b\""), "1,'one'\r\n2,'two'\r\n3,\"NULL\"\r\n");
     EXPECT_EQ(CSV(db, "SELECT name FROM pragma_database_list WHERE name = 'PrevUsedDatabase'"), "PrevUsedDatabase\r\n");
     EXPECT_EQ(CSV(db, "SELECT count(*) FROM main.sqlite_master WHERE type = 'index'"), "0\r\n");
+    // generated columns take no values: only the stored ones are copied, on both sides
+    ASSERT_TRUE(db.Execute("DETACH \"PrevUsedDatabase\""));
+    ASSERT_EQ(FillFromPrevious(db, prev, "g", "CREATE TABLE g(a, s AS (a * 2) STORED, v AS (a + 1), b)", err),
+              TFromTableStep::None)
+        << err.toStdString();
+    TSQLite3Database other;
+    ASSERT_TRUE(other.Open(next, 0, false, true, false));
+    EXPECT_EQ(CSV(other, "SELECT a, s, v, b FROM g ORDER BY a"), "1,2,2,x\r\n2,4,3,y\r\n");
 
     // each failing step is named and stops the rest
     TSQLite3Database again;

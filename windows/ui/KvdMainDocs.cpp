@@ -6,6 +6,7 @@
 #include "KvdAbout.h"
 #include "KvdFileOps.h"
 #include "KvdKeyTable.h"
+#include "KvdSaveTarget.h"
 #include "KMessg.h"
 #include "KvdSQLDocIndex.h"
 #include "StdTools.h"
@@ -219,8 +220,10 @@ void TfrmKvdMain::exportScript(bool Table)
         SetStatus(QStringLiteral("Export aborted by User..."));
         return;
     }
-    if (exportTargetHeld(file)) {
-        SetStatus(QStringLiteral("Export failed: The target file belongs to an open database"));
+    // a FIFO, device or folder is refused before it is opened, as is a file of an open database
+    const QString refusal = SaveTargetRefusal(file, exportTargetHeld);
+    if (!refusal.isEmpty()) {
+        SetStatus(refusal);
         return;
     }
     // the file is replaced only by a complete script

@@ -5,7 +5,9 @@
 #include "TMenuItem.h"
 
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QScreen>
+#include <sys/stat.h>
 
 namespace {
 class DocsUrls : public QObject {
@@ -178,13 +180,22 @@ TEST(ScriptExports, TableAndDatabaseScripts)
     EXPECT_EQ(k.status(), "Success exporting Script to: " + dbOut);
     EXPECT_EQ(rebuilt(k.folder, dbOut, "SELECT count(*) FROM t"), "2\r\n");
     k.lastAnswer = MessgAnswer::Yes();
-    for (const QString& target : {k.file, k.file + "-wal", aux}) {
-        const QByteArray before = bytesOf(target);
-        k.chosenFile = target;
-        w.mmnuDatabaseFileExport1->trigger();
-        EXPECT_EQ(k.status(), "Export failed: The target file belongs to an open database") << target.toStdString();
-        EXPECT_EQ(bytesOf(target), before);
-    }
+    const QString fifo = k.folder + "/pipe.sql";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString held = "Export failed: The target file belongs to an open database";
+    struct Target { QString file, status; };
+    for (const Target& t : {Target{k.file, held}, Target{k.file + "-wal", held}, Target{aux, held},
+                            Target{fifo, "Export failed: The target is not a regular file"}})
+        for (TMenuItem* road : {w.mmnuDatabaseFileExport1, w.mnuTableExport1}) {
+            const QByteArray before = t.file == fifo ? QByteArray() : bytesOf(t.file);
+            k.chosenFile = t.file;
+            road->trigger();
+            EXPECT_EQ(k.status(), t.status) << t.file.toStdString();
+            if (t.file != fifo) {
+                EXPECT_EQ(bytesOf(t.file), before);
+            }
+            EXPECT_TRUE(QFileInfo(fifo).exists() && !QFileInfo(fifo).isFile()) << "the FIFO stays";
+        }
     // another window's file (its fixture answers the prompts from here on)
     DbWindow other("exportsother", "CREATE TABLE o(a);");
     const QByteArray before = bytesOf(other.file);

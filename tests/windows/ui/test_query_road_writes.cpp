@@ -2,6 +2,7 @@
 // afterwards through a second connection on a copy of Chinook.
 #include "DbWindowFixture.h"
 
+#include "KvdQryData.h"
 #include "KvdQueryRules.h"
 #include "TMenuItem.h"
 
@@ -94,6 +95,7 @@ TEST(QueryRoadWrites, AFailedQueryToFileLeavesTheOldFile)
 
 TEST(QueryRoadWrites, NoSaveRoadWritesOverAnOpenDatabase)
 {
+    LanguageSupport services;   // the pop-out road
     // WAL, with three rows committed into the -wal by the window
     auto x = DbWindow::Chinook("save_targets", "PRAGMA journal_mode=WAL;");
     const QString aux = x->folder + "/aux.db";
@@ -117,11 +119,17 @@ TEST(QueryRoadWrites, NoSaveRoadWritesOverAnOpenDatabase)
         {x->file, held}, {x->file + "-wal", held}, {x->file + "-shm", held}, {x->file + "-journal", held},
         {aux, held}, {aux + "-journal", held}, {fifo, pipe},
     };
-    struct Road { const char* name; std::function<void()> save; QString prefix; };
+    x->w->mnuResultsPopOut1->trigger();
+    ASSERT_EQ(QueryPopOuts().size(), 1);
+    QPointer<TfrmKvdQryData> pop = QueryPopOuts().first();
+    struct Road { const char* name; std::function<void()> save; std::function<QString()> status; };
+    const auto mainStatus = [&] { return x->status(); };
     const Road roads[] = {
-        {"Query to File", [&] { QTest::mouseClick(x->w->btnQryToFile, Qt::LeftButton); }, ""},
-        {"Save CSV", [&] { x->w->btnSaveCSVClick(); }, ""},
-        {"Save query file", [&] { x->w->mnuQryQryFileSave1Click(); }, ""},
+        {"Query to File", [&] { QTest::mouseClick(x->w->btnQryToFile, Qt::LeftButton); }, mainStatus},
+        {"Save CSV", [&] { x->w->btnSaveCSVClick(); }, mainStatus},
+        {"Save query file", [&] { x->w->mnuQryQryFileSave1Click(); }, mainStatus},
+        {"Pop-out CSV", [&] { QTest::mouseClick(pop->btnSaveCSV, Qt::LeftButton); },
+         [&] { return pop->lblStatus->text(); }},
     };
     const QByteArray mainBytes = fileBytes(x->file), auxBytes = fileBytes(aux);
     for (const Road& r : roads)
@@ -129,13 +137,14 @@ TEST(QueryRoadWrites, NoSaveRoadWritesOverAnOpenDatabase)
             x->w->memQry->SetText("SELECT * FROM Genre");
             x->chosenFile = t.file;
             r.save();
-            const QString s = x->status();
+            const QString s = r.status();
             EXPECT_TRUE(s == t.status || s.endsWith(": " + t.status)) << r.name << " " << t.file.toStdString()
                                                                      << ": " << s.toStdString();
             EXPECT_EQ(fileBytes(aux), auxBytes) << r.name;
             EXPECT_FALSE(QFile::exists(x->file + "-journal")) << r.name;
         }
     EXPECT_EQ(fileBytes(x->file), mainBytes);
+    CloseQueryPopOuts();
     x->w.reset();
     EXPECT_EQ(x->count("Genre"), "28");
     EXPECT_EQ(x->read("SELECT count(*) FROM Genre WHERE Name LIKE 'w_'").trimmed(), "3");
