@@ -31,6 +31,13 @@ struct Fixture {
         return RunQueryCommand(*db, prefix, q, false, lineNos, ports);
     }
     QString count(const char* table = "t") { return CSV(*db, QString("SELECT count(*) FROM ") + table).trimmed(); }
+    // The same count as a second connection reads it from the file.
+    QString countApart(const char* table = "t")
+    {
+        TSQLite3Database other;
+        EXPECT_TRUE(other.Open(db->FileName(), 0, false, false, false)) << other.LastError().toStdString();
+        return CSV(other, QString("SELECT count(*) || ':' || group_concat(v, '|') FROM ") + table).trimmed();
+    }
 };
 }  // namespace
 
@@ -75,6 +82,7 @@ TEST(QueryRun, ARowQueryRunsOneStatement)
     // nothing ran and nothing was asked
     EXPECT_TRUE(f.asked.isEmpty());
     EXPECT_EQ(f.count(), "3");
+    EXPECT_EQ(f.countApart(), "3:a|b|c");
 }
 
 TEST(QueryRun, ExecuteRoadStopsAtTheFirstFailure)
