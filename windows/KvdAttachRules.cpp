@@ -14,19 +14,7 @@ namespace KvdAttachRules {
 namespace {
 const TMenuHandler D = TMenuHandler::Dispatch;
 
-TMenuSpec item(const QString& Caption, int Tag, int Image, const QString& Hint, TMenuHandler Handler,
-               bool Default = false, bool Enabled = true)
-{
-    TMenuSpec s;
-    s.Caption = Caption;
-    s.Tag = Tag;
-    s.Image = Image;
-    s.Hint = Hint;
-    s.Handler = Handler;
-    s.Default = Default;
-    s.Enabled = Enabled;
-    return s;
-}
+using KvdMenuSpecs::item;
 
 TMenuSpec separator(int Tag = 0)
 {

@@ -32,19 +32,6 @@ bool sameSchema(const QString& A, const QString& B)
     return (isMain(A.trimmed()) && isMain(B.trimmed())) || A.trimmed().compare(B.trimmed(), Qt::CaseInsensitive) == 0;
 }
 
-TMenuSpec item(const QString& Caption, int Tag, int Image, const QString& Hint, TMenuHandler Handler,
-               bool Default = false, bool Enabled = true)
-{
-    TMenuSpec s;
-    s.Caption = Caption;
-    s.Tag = Tag;
-    s.Image = Image;
-    s.Hint = Hint;
-    s.Handler = Handler;
-    s.Default = Default;
-    s.Enabled = Enabled;
-    return s;
-}
 
 TMenuSpec separator()
 {
@@ -102,6 +89,20 @@ TMenuSpecs objectMenuHead(const QString& Name, const QString& Create, int Tag)
 }
 
 }  // namespace
+
+TMenuSpec item(const QString& Caption, int Tag, int Image, const QString& Hint, TMenuHandler Handler,
+               bool Default, bool Enabled)
+{
+    TMenuSpec s;
+    s.Caption = Caption;
+    s.Tag = Tag;
+    s.Image = Image;
+    s.Hint = Hint;
+    s.Handler = Handler;
+    s.Default = Default;
+    s.Enabled = Enabled;
+    return s;
+}
 
 bool ParseMenuHint(const QString& Hint, TMenuCommand& Cmd)
 {

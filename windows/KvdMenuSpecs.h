@@ -76,6 +76,9 @@ struct TMenuCommand {
 };
 
 namespace KvdMenuSpecs {
+// One menu item's record.
+TMenuSpec item(const QString& Caption, int Tag, int Image, const QString& Hint, TMenuHandler Handler,
+               bool Default = false, bool Enabled = true);
 // Columns of a table in the column submenus; more give a "View / Edit All" item.
 constexpr int MaxMenuColumns = 42;
 
