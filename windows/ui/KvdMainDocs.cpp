@@ -4,7 +4,6 @@
 
 #include "CodeExport.h"
 #include "KvdAbout.h"
-#include "KvdFileOps.h"
 #include "KvdKeyTable.h"
 #include "KvdSaveTarget.h"
 #include "KMessg.h"
@@ -126,13 +125,7 @@ namespace {
 // A file named by Target is an open database of some window, or one of its -wal, -shm, -journal.
 bool exportTargetHeld(const QString& Target)
 {
-    if (TfrmKvdMain::FileOpenInWindow(Target)) return true;
-    for (const QString& s : DBSidecarNames(QString())) {
-        if (!Target.endsWith(s)) continue;
-        const QString base = Target.chopped(s.size());
-        if (DBSidecarNames(base).contains(Target) && TfrmKvdMain::FileOpenInWindow(base)) return true;
-    }
-    return false;
+    return TfrmKvdMain::FileOpenInWindow(Target);
 }
 
 // The notice moved left by 80 % of its width and up by 120 % of its height, kept on its screen.
