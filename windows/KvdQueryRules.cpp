@@ -176,10 +176,19 @@ QString ScreenCapNotice(qint64 Rows)
            QStringLiteral(" rows: the rest are not loaded (Query to File writes them all).");
 }
 
+static QString withCapNotice(const QString& Text, qint64 Rows, bool Cut)
+{
+    return Cut ? Text + u' ' + ScreenCapNotice(Rows) : Text;
+}
+
 QString QuerySuccessText(qint64 Rows, bool Cut)
 {
-    const QString ok = QStringLiteral("Query Success.");
-    return Cut ? ok + u' ' + ScreenCapNotice(Rows) : ok;
+    return withCapNotice(QStringLiteral("Query Success."), Rows, Cut);
+}
+
+QString PopOutOpenedText(qint64 Rows, bool Cut)
+{
+    return withCapNotice(QStringLiteral("SQL Query Opened."), Rows, Cut);
 }
 
 QString WritingStatementMessage(const QString& SQL)

@@ -37,6 +37,8 @@ QString OneRowQueryRefusal(const QString& SQL);
 QString ScreenCapNotice(qint64 Rows);
 // "Query Success.", with the cap's notice when the rows were cut.
 QString QuerySuccessText(qint64 Rows, bool Cut);
+// "SQL Query Opened.", with the cap's notice when the rows handed over were cut.
+QString PopOutOpenedText(qint64 Rows, bool Cut);
 
 // The message of a statement that writes: the destructive one when it has one, else "Write to
 // the Database".

@@ -106,6 +106,7 @@ TResultFacts ResultFactsOf(TQueryRows& Rows)
     TResultFacts f;
     f.Cols = Rows.Cells.isEmpty() ? 0 : int(Rows.Cells.first().size());
     f.Rows = Rows.Cells.isEmpty() ? 0 : int(Rows.Cells.size()) - 1;
+    f.Cut = Rows.Cut;
     f.Origins = std::move(Rows.Origins);
     f.OneRead = std::move(Rows.OneRead);
     f.Keys = std::move(Rows.Keys);

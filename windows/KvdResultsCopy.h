@@ -33,6 +33,7 @@ struct TResultsMenuRes {
 // key values of each row.
 struct TResultFacts {
     int Cols = 0, Rows = 0;            // result columns ("No" counted) and data rows
+    bool Cut = false;                  // the fill stopped at the screen cap
     QList<TColumnOrigin> Origins;      // per result column
     QList<bool> OneRead;               // per result column: its table is read once
     TResultKeys Keys;

@@ -141,7 +141,11 @@ void TfrmKvdMain::updateToTableCommands()
 void TfrmKvdMain::btnResultsPopOutClick()
 {
     const TStringList rows = resultLines();
+    const qsizetype before = QueryPopOuts().size();
     ShowQueryPopOut(x() + 16, popOutTop(this), sql.get(), fLastSuccQry, &rows, windowShowHint(this));
+    // the rows handed over are the first of a result the screen cap cut: the pop-out says so
+    if (fResultFacts.Cut && QueryPopOuts().size() > before)
+        QueryPopOuts().last()->SetStatus(PopOutOpenedText(fResultFacts.Rows, true));
 }
 
 void TfrmKvdMain::mnuTablePopOutClick()

@@ -441,7 +441,7 @@ TfrmKvdQryData* OpenQueryPopOut(int Left, int Top, TSQLite3Database* DB, const Q
     const bool withRows = Rows && Rows->Count() > 0;
     if (withRows) w->ShowRows(*Rows, true);
     w->SetCaption(PopOutCaption(SQL));
-    w->SetStatus(QStringLiteral("SQL Query Opened."));
+    w->SetStatus(PopOutOpenedText(0, false));
     if (QScreen* s = QGuiApplication::primaryScreen()) w->resize(w->width(), std::max(340, s->geometry().height() - 40));
     TApplication::SetWindowShowHint(w, ShowHints);
     w->move(Left, Top);

@@ -301,6 +301,39 @@ struct FakeSheet {
     ~FakeSheet() { KvdToolHooks().EditCSVList = nullptr; }
 };
 
+// A result cut at the screen cap keeps the cap's notice in the pop-out it opens and in the
+// tables made of it.
+TEST(ResultsIntoTables, CutResultsSayTheyAreTheFirstRows)
+{
+    Window x;
+    RawExec(*x.w->Connection(), "CREATE TABLE wide(id INTEGER PRIMARY KEY, s TEXT);"
+                                "WITH RECURSIVE s(value) AS (SELECT 1 UNION ALL SELECT value + 1 FROM s WHERE value < 20000) "
+                                "INSERT INTO wide SELECT value, printf('%.1000c', 'w') FROM s;");
+    x.run("SELECT * FROM wide");
+    const int shown = x.w->sgResults->RowCount() - 1;
+    ASSERT_LT(shown, 20000);
+    const QString notice = " Showing the first " + QString::number(shown) +
+                           " rows: the rest are not loaded (Query to File writes them all).";
+    ASSERT_EQ(x.status(), "Query Success." + notice);
+    x.w->mnuResultsPopOut1->trigger();
+    ASSERT_EQ(QueryPopOuts().size(), 1);
+    TfrmKvdQryData* p = QueryPopOuts().first();
+    EXPECT_EQ(p->lblStatus->text(), "SQL Query Opened." + notice);
+    EXPECT_EQ(p->sgResults->RowCount(), shown + 1);
+    FakeSheet sheet;
+    x.w->updateToTableCommands();
+    x.w->mnuResultsMakeTable2->trigger();
+    EXPECT_EQ(x.status(), "Success: Created Table \"" + sheet.name + "\"." + notice);
+    EXPECT_EQ(sheet.data.trimmed().count('\n'), shown);   // the header and the rows shown
+    x.w->mnuResultsSaveToTable1->trigger();
+    EXPECT_EQ(x.status(), "Success: Saved Results as Table \"" + sheet.name + "\"." + notice);
+    // a whole result says nothing more
+    x.run("SELECT id FROM wide LIMIT 3");
+    x.w->mnuResultsPopOut1->trigger();
+    ASSERT_EQ(QueryPopOuts().size(), 2);
+    EXPECT_EQ(QueryPopOuts().last()->lblStatus->text(), "SQL Query Opened.");
+}
+
 TEST(ResultsIntoTables, QueryIntoNewTable)
 {
     Window x;
