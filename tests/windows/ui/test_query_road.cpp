@@ -163,6 +163,10 @@ TEST(QueryRoad, DeletingAsksFirst)
 TEST(QueryRoad, ALongRunShowsProgressAndCancels)
 {
     Window k;
+    // notices another test of this run left open are not this run's
+    QList<QWidget*> earlier;
+    for (QWidget* t : QApplication::topLevelWidgets())
+        if (qobject_cast<TKMessg*>(t) && t->isVisible()) earlier << t;
     QString noticeGone, header, busyStatus;
     bool progressSeen = false;
     QTimer inside;
@@ -175,7 +179,7 @@ TEST(QueryRoad, ALongRunShowsProgressAndCancels)
         header = p->lblProgHeader->text();
         bool noticeOpen = false;
         for (QWidget* t : QApplication::topLevelWidgets())
-            if (qobject_cast<TKMessg*>(t) && t->isVisible()) noticeOpen = true;
+            if (qobject_cast<TKMessg*>(t) && t->isVisible() && !earlier.contains(t)) noticeOpen = true;
         noticeGone = noticeOpen ? "open" : "gone";
         QTest::mouseClick(k.w->btnQry, Qt::LeftButton);   // from inside the run
         busyStatus = k.status();
@@ -196,7 +200,8 @@ TEST(QueryRoad, ALongRunShowsProgressAndCancels)
     EXPECT_EQ(k.status(), "Error: DB Error: interrupted");
     EXPECT_EQ(openProgress(), nullptr);
     QTest::qWait(20);
-    for (QWidget* t : QApplication::topLevelWidgets()) EXPECT_FALSE(qobject_cast<TKMessg*>(t) && t->isVisible());
+    for (QWidget* t : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<TKMessg*>(t) && t->isVisible() && !earlier.contains(t));
     k.run("SELECT 7 AS n");
     EXPECT_EQ(k.status(), "Query Success.");
     EXPECT_EQ(k.row(1).first(), "7");

@@ -91,6 +91,9 @@ TEST(TablePageWindow, ChinookTrack)
     for (int j = 0; j < main->childCount(); ++j)
         if (main->child(j)->text(0) == "Track   (9)") track = main->child(j);
     ASSERT_TRUE(track);
+    // another test of this run may have left Track as the copy's last table: start on another
+    w.vtsDB->setCurrentItem(main->child(0) == track ? main->child(1) : main->child(0));
+    w.memQry->SetText("");
     w.vtsDB->setCurrentItem(track);
 
     EXPECT_EQ(k.tab(), "Table Structure");
