@@ -70,19 +70,23 @@ int main(int argc, char** argv)
     const QString version = QRegularExpression(QStringLiteral("jQuery v([0-9.]+)")).match(QString::fromLatin1(debian.left(200))).captured(1);
 
     const QString url = QStringLiteral("file://") + out + "/fold.html";
-    const QString dom = QString::fromUtf8(runChromium(exe, home.path() + "/profile", {QStringLiteral("--dump-dom")}, url));
+    const QString page = QString::fromUtf8(runChromium(exe, home.path() + "/profile", {QStringLiteral("--dump-dom")}, url));
+    // the lines the harness wrote: its <pre id="out">
+    const QLatin1String open("<pre id=\"out\">");
+    const qsizetype from = page.indexOf(open);
+    const QString dom = from < 0 ? QString() : page.mid(from + open.size(), page.indexOf(QLatin1String("</pre>"), from) - from - open.size());
     const QStringList want = {"1-no-error", "2-initial", "3-open", "3-close", "4-index-highlight", "4-index-unhighlight",
                               "4-index-hash", "4-index-console", "4-index-opened", "4-index-reclosed", "4-album-open",
                               "4-fk-highlight", "4-fk-unhighlight", "4-fk-hash", "4-fk-console", "4-fk-opened",
                               "4-fk-reclosed", "5-open-all", "5-collapse-all"};
     for (const QString& line : dom.split(u'\n'))
-        if (line.startsWith(QLatin1String("CHECK ")) || line.startsWith(QLatin1String("JQUERY "))) std::printf("%s\n", line.toUtf8().constData());
+        if (!line.isEmpty()) std::printf("%s\n", line.toUtf8().constData());
     for (const QString& c : want)
         if (!dom.contains(QStringLiteral("CHECK ") + c + QStringLiteral(" PASS"))) ok = fail(QStringLiteral("check ") + c);
     if (dom.contains(QLatin1String(" FAIL"))) ok = fail(QStringLiteral("a check failed"));
     if (!dom.contains(QStringLiteral("JQUERY ") + version) || version.isEmpty())
         ok = fail(QStringLiteral("jQuery.fn.jquery is not Debian's ") + version);
-    if (!dom.contains(QLatin1String("DONE"))) ok = fail(QStringLiteral("the checks did not finish:\n") + dom.left(4000));
+    if (!dom.contains(QLatin1String("DONE"))) ok = fail(QStringLiteral("the checks did not finish:\n") + page.left(4000));
 
     // a picture of the page, kept in the build folder
     const QString png = out + "/fold.png";
