@@ -379,7 +379,7 @@ bool KvdTableLayout::convDBTableToLayoutXInfo(TSQLite3Database* dbLink, const QS
             k.OwnFields = kvdfold::StringsToCSVLine(names);
             tblLayout.FKeys.append(k);
         }
-        forEachRow(db, "SELECT wr FROM pragma_table_list WHERE name = ?1 AND schema = ?2;", schema, dbTableName,
+        forEachRow(db, "SELECT wr FROM pragma_table_list(?1) WHERE schema = ?2;", schema, dbTableName,
                    [&](sqlite3_stmt* st) { tblLayout.noRowID = sqlite3_column_int(st, 0) != 0; });
         // foreign keys in the order they were declared (the pragma numbers them from the last)
         QMap<int, TFKeyLayout> fks;

@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QFileInfo>
+#include <QSet>
 #include <sqlite3.h>
 
 #include "KvdSQLTemplates.h"
@@ -51,12 +52,13 @@ QString storedStatements(sqlite3* db, const QString& Table)
     return r;
 }
 
-QString tableListType(sqlite3* db, const QString& Table)
+// The shadow tables of the main schema, read at once.
+QSet<QString> shadowTables(sqlite3* db)
 {
-    QString t;
-    forRows(db, "SELECT type FROM pragma_table_list WHERE schema = 'main' AND name = ?1;", {Table},
-            [&](sqlite3_stmt* st) { t = colText(st, 0); });
-    return t;
+    QSet<QString> r;
+    forRows(db, "SELECT name FROM pragma_table_list WHERE schema = 'main' AND type = 'shadow';", {},
+            [&](sqlite3_stmt* st) { r.insert(colText(st, 0)); });
+    return r;
 }
 
 using TWriter = void (*)(QIODevice&, TDBLayout&, int);
@@ -152,13 +154,14 @@ void LoadDBLayout(TDBLayout& Layout, const QString& FileName)
     TStringList names;
     DB.QuerySingleColumn(names, QStringLiteral("SELECT \"name\" FROM \"sqlite_master\" WHERE \"type\"='table';"), -1,
                          false);
+    const QSet<QString> shadows = shadowTables(DB.Handle());
     for (int i = 0; i < names.Count(); ++i) {
         TTableLayout t;
         if (!readers.readTable(DB, QStringLiteral("main"), names[i], t) || t.tblName.isEmpty()) continue;
         TDBTableExtra x;
         if (t.layoutRefused) x.StoredSQL = storedStatements(DB.Handle(), names[i]);
         x.Internal = names[i].startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive) ||
-                     tableListType(DB.Handle(), names[i]) == QLatin1String("shadow");
+                     shadows.contains(names[i]);
         Layout.aTbl.append(t);
         Layout.aTblExtra.append(x);
     }
