@@ -9,6 +9,7 @@
 #include "KvdSchemaNodes.h"
 #include "StdSQLite3.h"
 #include "StdToolsCSV.h"
+#include "StdToolsLists.h"
 #include "StdToolsSettings.h"
 #include "StdToolsText.h"
 
@@ -303,6 +304,43 @@ QString KeyKindText(int Kind)
     case 3: return QStringLiteral("Foreign Key");
     default: return QString();
     }
+}
+
+QStringList KeyList(const QString& K)
+{
+    TStringList l;
+    if (!K.trimmed().isEmpty()) ParseCSVLine(K, l, u',');
+    QStringList r;
+    for (int i = 0; i < l.Count(); ++i) r << l[i].trimmed();
+    return r;
+}
+
+bool HoldsColumn(const QString& List, const QString& Col) { return PosWholeWord(Col, List, 0, 0, true) > 0; }
+
+QList<QPair<QString, QString>> HeaderProperties(const TDBLayout& L, TPropsFor For)
+{
+    const TSQLite3FileHeader& h = L.dHdr;
+    const QString b = For == TPropsFor::HTML ? QString() : QStringLiteral(" b");
+    QList<QPair<QString, QString>> r;
+    r.append({QStringLiteral("Application ID"), QStringLiteral("%1").arg(h.ApplicationID, 8, 16, QChar(u'0')).toUpper()});
+    if (For != TPropsFor::Check)
+        r.append({QStringLiteral("Incremental-Vacuum"), h.IncrementalVacuumMode == 0 ? QStringLiteral("-") : QStringLiteral("Yes")});
+    r.append({QStringLiteral("Page Size"), NumberText(h.PageSize == 1 ? 65536 : h.PageSize) + b});
+    r.append({QStringLiteral("Pages in DB"), NumberText(h.PagesInDB)});
+    r.append({QStringLiteral("File Size"), NumberText(double(h.FileSize)) + b});
+    r.append({QStringLiteral("Default Page Cache"), NumberText(h.DefaultPageCache) + b});
+    r.append({QStringLiteral("SQLite Version"), NumberText(h.SQLiteVersionNo, QStringLiteral("Error"))});
+    r.append({QStringLiteral("User version"), QString::number(h.UserVersion)});
+    if (For == TPropsFor::Check) {
+        QString v;
+        for (const QString& line : L.sProps.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+            if (line.startsWith(QLatin1String("schema_version="))) v = line.mid(15);
+        r.append({QStringLiteral("Schema Version"), v});
+    }
+    r.append({QStringLiteral("Schema Format"), QString::number(h.SchemaFormat)});
+    r.append({For == TPropsFor::HTML ? QStringLiteral("Database Encoding") : QStringLiteral("Text Encoding"),
+              EncodingText(h.DBTextEncoding)});
+    return r;
 }
 
 QString TriggerTimingEventText(const TTriggerLayout& t)

@@ -61,6 +61,14 @@ QString NumberText(double Value, const QString& ZeroText = QStringLiteral("0"));
 QString EncodingText(quint32 Enc);
 QString KeyKindText(int Kind);
 QString TriggerTimingEventText(const TTriggerLayout& t);
+// A column list split at commas, each name trimmed.
+QStringList KeyList(const QString& K);
+// Col occurs in List as a whole word, case ignored.
+bool HoldsColumn(const QString& List, const QString& Col);
+// The header's property lines (label, value): the text documentation's ten; Check: the check's
+// ten (with the schema version, without incremental vacuum); HTML: the page's, numbers without unit.
+enum class TPropsFor { Text, Check, HTML };
+QList<QPair<QString, QString>> HeaderProperties(const TDBLayout& L, TPropsFor For);
 
 // ---- text, script, prototypes ----
 void WriteDBText(QIODevice& Stream, TDBLayout& Layout, int I);

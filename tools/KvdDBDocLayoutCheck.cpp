@@ -55,15 +55,6 @@ struct TFindings {
     }
 };
 
-QStringList csvItems(const QString& S)
-{
-    TStringList l;
-    if (!S.trimmed().isEmpty()) ParseCSVLine(S, l, u',');
-    QStringList r;
-    for (int i = 0; i < l.Count(); ++i) r << l[i].trimmed();
-    return r;
-}
-
 const TFieldLayout* findCol(const TTableLayout& t, const QString& Name)
 {
     for (const TFieldLayout& c : t.Cols)
@@ -98,23 +89,8 @@ void CheckDB(QIODevice& S, TDBLayout& L, int I)
     WriteDocLine(S, QString());
     WriteDocLine(S, in + PadL(QStringLiteral("Database Properties"), 20) + QStringLiteral("  |  Value"));
     WriteDocLine(S, in + QString(20, u'-') + QStringLiteral("--+--") + QString(40, u'-'));
-    const TSQLite3FileHeader& h = L.dHdr;
-    auto prop = [&](const char* Label, const QString& Value) {
-        WriteDocLine(S, in + PadL(QString::fromLatin1(Label), 20) + QStringLiteral("  :  ") + Value);
-    };
-    QString schemaVersion;
-    for (const QString& line : L.sProps.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
-        if (line.startsWith(QLatin1String("schema_version="))) schemaVersion = line.mid(15);
-    prop("Application ID", QStringLiteral("%1").arg(h.ApplicationID, 8, 16, QChar(u'0')).toUpper());
-    prop("Page Size", NumberText(h.PageSize == 1 ? 65536 : h.PageSize) + QStringLiteral(" b"));
-    prop("Pages in DB", NumberText(h.PagesInDB));
-    prop("File Size", NumberText(double(h.FileSize)) + QStringLiteral(" b"));
-    prop("Default Page Cache", NumberText(h.DefaultPageCache) + QStringLiteral(" b"));
-    prop("SQLite Version", NumberText(h.SQLiteVersionNo, QStringLiteral("Error")));
-    prop("User version", QString::number(h.UserVersion));
-    prop("Schema Version", schemaVersion);
-    prop("Schema Format", QString::number(h.SchemaFormat));
-    prop("Text Encoding", EncodingText(h.DBTextEncoding));
+    for (const auto& p : HeaderProperties(L, TPropsFor::Check))
+        WriteDocLine(S, in + PadL(p.first, 20) + QStringLiteral("  :  ") + p.second);
     WriteDocLine(S, QString());
     int E = 0, W = 0;
     auto section = [&](qsizetype N, const char* One, const char* Many) {
@@ -245,7 +221,7 @@ void CheckTable(QIODevice& S, const TTableLayout& t, const TDBLayout& L, int J, 
             f.Error(label + QStringLiteral(" target Parent (") + P + QStringLiteral(") not found in DB"));
             continue;
         }
-        const QStringList child = csvItems(k.OwnFields), par = csvItems(k.FKFields);
+        const QStringList child = KeyList(k.OwnFields), par = KeyList(k.FKFields);
         if (child.isEmpty()) {
             f.Error(label + QStringLiteral(" has no reference fields"));
             continue;

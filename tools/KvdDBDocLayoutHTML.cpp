@@ -145,24 +145,13 @@ QString styleSheet()
     return l.join(QStringLiteral("\r\n"));
 }
 
-QString hexId(quint32 V) { return QStringLiteral("%1").arg(V, 8, 16, QChar(u'0')).toUpper(); }
-
 QString row3(const QString& A, const QString& B)
 {
     return QStringLiteral("          <tr><td align=\"right\">") + A + QStringLiteral("</td><td>:</td><td>") + B +
            QStringLiteral("</td></tr>\r\n");
 }
 
-QStringList keyList(const QString& K)
-{
-    TStringList l;
-    ParseCSVLine(K, l, u',');
-    QStringList r;
-    for (int i = 0; i < l.Count(); ++i) r << l[i].trimmed();
-    return r;
-}
-
-bool holds(const QString& List, const QString& Col) { return PosWholeWord(Col, List, 0, 0, true) > 0; }
+bool holds(const QString& List, const QString& Col) { return HoldsColumn(List, Col); }
 
 // An SQL text as page lines: leading blanks as non-breaking spaces.
 void writeSQLBlock(QIODevice& S, const QString& SQL)
@@ -269,17 +258,8 @@ void WriteDBHTML(QIODevice& S, TDBLayout& L, int)
                                    "</div>\r\n      <div class=\"content\" >\r\n        <div class=\"table-label\" >Properties</div>\r\n "
                                    "       <table class=\"table-prop\">\r\n          <tr class=\"db-props\"><th width=\"250\" "
                                    "align=\"right\">Property Name</th><th> </th><th width=\"450\" >Property Value</th>"));
-    const TSQLite3FileHeader& h = L.dHdr;
-    QString rows = row3(QStringLiteral("Application ID"), hexId(h.ApplicationID)) +
-                   row3(QStringLiteral("Incremental-Vacuum"), h.IncrementalVacuumMode == 0 ? QStringLiteral("-") : QStringLiteral("Yes")) +
-                   row3(QStringLiteral("Page Size"), NumberText(h.PageSize == 1 ? 65536 : h.PageSize)) +
-                   row3(QStringLiteral("Pages in DB"), NumberText(h.PagesInDB)) +
-                   row3(QStringLiteral("File Size"), NumberText(double(h.FileSize))) +
-                   row3(QStringLiteral("Default Page Cache"), NumberText(h.DefaultPageCache)) +
-                   row3(QStringLiteral("SQLite Version"), NumberText(h.SQLiteVersionNo, QStringLiteral("Error"))) +
-                   row3(QStringLiteral("User version"), QString::number(h.UserVersion)) +
-                   row3(QStringLiteral("Schema Format"), QString::number(h.SchemaFormat)) +
-                   row3(QStringLiteral("Database Encoding"), EncodingText(h.DBTextEncoding));
+    QString rows;
+    for (const auto& p : HeaderProperties(L, TPropsFor::HTML)) rows += row3(p.first, p.second);
     WriteDocLine(S, rows);
     WriteDocLine(S, QStringLiteral("        </table>\r\n      </div>"));
     WriteDocLine(S, QStringLiteral("      <div class=\"content\" >\r\n        <div class=\"table-label\" >Pragma Settings</div>\r\n        "
@@ -320,7 +300,7 @@ void WriteTableHTML(QIODevice& S, TTableLayout& t, int, const TDBTableExtra& X)
 {
     QString K = TableKeyText(t);
     if (K.isEmpty()) K = QStringLiteral("(None)");
-    const QStringList keys = keyList(K);
+    const QStringList keys = KeyList(K);
     WriteDocLine(S, QStringLiteral("        <div class=\"table-label\" >Table Properties</div>\r\n        <table class=\"table-prop\">\r\n "
                                    "         <tr class=\"db-props\" align=\"center\"><th width=\"140\">Primary Key</th><th "
                                    "width=\"80\">Columns</th><th width=\"80\">Keys</th><th width=\"80\">Indices</th><th "

@@ -12,7 +12,7 @@ namespace KvdDBDocLayout {
 namespace {
 QString sp(int I) { return QString(I, u' '); }
 QString dashes(int N) { return QString(N, u'-'); }
-bool holds(const QString& List, const QString& Col) { return PosWholeWord(Col, List, 0, 0, true) > 0; }
+bool holds(const QString& List, const QString& Col) { return HoldsColumn(List, Col); }
 
 // A name inside a "--" line: line breaks would end the comment.
 QString commentSafe(QString S)
@@ -20,15 +20,6 @@ QString commentSafe(QString S)
     S.replace(u'\r', u' ');
     S.replace(u'\n', u' ');
     return S;
-}
-
-QStringList keyList(const QString& K)
-{
-    TStringList l;
-    ParseCSVLine(K, l, u',');
-    QStringList r;
-    for (int i = 0; i < l.Count(); ++i) r << l[i].trimmed();
-    return r;
 }
 
 int keyPos(const QStringList& Keys, const QString& Name)
@@ -156,17 +147,7 @@ void WriteDBText(QIODevice& S, TDBLayout& L, int I)
     WriteDocLine(S, QString());
     WriteDocLine(S, QString());
     blockHead(S, I, QStringLiteral("Database Properties"));
-    const TSQLite3FileHeader& h = L.dHdr;
-    propLine(S, I, QStringLiteral("Application ID"), QStringLiteral("%1").arg(h.ApplicationID, 8, 16, QChar(u'0')).toUpper());
-    propLine(S, I, QStringLiteral("Incremental-Vacuum"), h.IncrementalVacuumMode == 0 ? QStringLiteral("-") : QStringLiteral("Yes"));
-    propLine(S, I, QStringLiteral("Page Size"), NumberText(h.PageSize == 1 ? 65536 : h.PageSize) + QStringLiteral(" b"));
-    propLine(S, I, QStringLiteral("Pages in DB"), NumberText(h.PagesInDB));
-    propLine(S, I, QStringLiteral("File Size"), NumberText(double(h.FileSize)) + QStringLiteral(" b"));
-    propLine(S, I, QStringLiteral("Default Page Cache"), NumberText(h.DefaultPageCache) + QStringLiteral(" b"));
-    propLine(S, I, QStringLiteral("SQLite Version"), NumberText(h.SQLiteVersionNo, QStringLiteral("Error")));
-    propLine(S, I, QStringLiteral("User version"), QString::number(h.UserVersion));
-    propLine(S, I, QStringLiteral("Schema Format"), QString::number(h.SchemaFormat));
-    propLine(S, I, QStringLiteral("Text Encoding"), EncodingText(h.DBTextEncoding));
+    for (const auto& p : HeaderProperties(L, TPropsFor::Text)) propLine(S, I, p.first, p.second);
     for (const TTableLayout& t : L.aTbl) {
         WriteDocLine(S, QString());
         WriteDocLine(S, QString());
@@ -184,7 +165,7 @@ void WriteTableText(QIODevice& S, const TTableLayout& t, int I)
     const QString in = sp(I);
     QString K = TableKeyText(t);
     if (K.isEmpty()) K = QStringLiteral("(None)");
-    const QStringList keys = keyList(K);
+    const QStringList keys = KeyList(K);
     WriteDocLine(S, in + QStringLiteral("Table:        ") + t.tblName);
     WriteDocLine(S, in + QStringLiteral("Primary Key:  ") + K);
     WriteDocLine(S, in + QStringLiteral("   No. ") + PadL(QStringLiteral("Column / Field Name"), 30) + QStringLiteral("  ") +
