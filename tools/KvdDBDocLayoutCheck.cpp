@@ -98,26 +98,19 @@ void CheckDB(QIODevice& S, TDBLayout& L, int I)
         WriteDocLine(S, in + H);
         WriteDocLine(S, in + QString(H.size(), u'-'));
     };
-    if (T > 0) {
-        section(T, "one Table", "%1 Tables");
-        for (const TTableLayout& t : L.aTbl) {
+    auto checkAll = [&](const auto& Items, const char* One, const char* Many, auto Check) {
+        if (Items.isEmpty()) return;
+        section(Items.size(), One, Many);
+        for (const auto& x : Items) {
             int e = 0, w = 0;
-            CheckTable(S, t, L, I + 4, e, w);
+            Check(S, x, L, I + 4, e, w);
             E += e;
             W += w;
             WriteDocLine(S, QString());
         }
-    }
-    if (V > 0) {
-        section(V, "one View", "%1 Views");
-        for (const TViewLayout& v : L.aVws) {
-            int e = 0, w = 0;
-            CheckView(S, v, L, I + 4, e, w);
-            E += e;
-            W += w;
-            WriteDocLine(S, QString());
-        }
-    }
+    };
+    checkAll(L.aTbl, "one Table", "%1 Tables", CheckTable);
+    checkAll(L.aVws, "one View", "%1 Views", CheckView);
     const QString p = problemText(E, W);
     if (p.isEmpty()) WriteDocLine(S, in + QStringLiteral("No problems found - This Schema is perfect."));
     else WriteDocLine(S, in + QStringLiteral("Found ") + p + QStringLiteral(" in ") + obj + u'.');

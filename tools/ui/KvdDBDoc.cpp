@@ -348,44 +348,28 @@ void TfrmKvdDBDoc::showLines(void (*Get)(TStringList&, const QString&, int))
     memDBDoc->setPlainText(l.ToQStringList().join(u'\n'));
 }
 
-void TfrmKvdDBDoc::ShowDoc(const QString& DBFile)
+void TfrmKvdDBDoc::showFile(const QString& DBFile, void (*Get)(TStringList&, const QString&, int))
 {
     if (DBFile.isEmpty() || !QFileInfo::exists(DBFile)) return;
     fDocDB = DBFile;
     SetCaption(QStringLiteral("SQL Documentation for ") + QFileInfo(DBFile).fileName());
-    showLines(GetDBDoc);
+    showLines(Get);
     Show();
 }
 
-void TfrmKvdDBDoc::ShowChk(const QString& DBFile)
-{
-    if (DBFile.isEmpty() || !QFileInfo::exists(DBFile)) return;
-    fDocDB = DBFile;
-    SetCaption(QStringLiteral("SQL Documentation for ") + QFileInfo(DBFile).fileName());
-    showLines(GetDBCheck);
-    Show();
-}
+void TfrmKvdDBDoc::ShowDoc(const QString& DBFile) { showFile(DBFile, GetDBDoc); }
+void TfrmKvdDBDoc::ShowChk(const QString& DBFile) { showFile(DBFile, GetDBCheck); }
 
-void TfrmKvdDBDoc::btnResetClick()
+void TfrmKvdDBDoc::remake(void (*Get)(TStringList&, const QString&, int))
 {
     if (fDocDB.isEmpty()) return;
     memDBDoc->clear();
-    showLines(GetDBDoc);
+    showLines(Get);
 }
 
-void TfrmKvdDBDoc::btnCheckSchemaClick()
-{
-    if (fDocDB.isEmpty()) return;
-    memDBDoc->clear();
-    showLines(GetDBCheck);
-}
-
-void TfrmKvdDBDoc::btnDocColPrototypesClick()
-{
-    if (fDocDB.isEmpty()) return;
-    memDBDoc->clear();
-    showLines(GetPrototypes);
-}
+void TfrmKvdDBDoc::btnResetClick() { remake(GetDBDoc); }
+void TfrmKvdDBDoc::btnCheckSchemaClick() { remake(GetDBCheck); }
+void TfrmKvdDBDoc::btnDocColPrototypesClick() { remake(GetPrototypes); }
 
 void TfrmKvdDBDoc::btnCopyTextClick()
 {

@@ -86,6 +86,8 @@ public:
 private:
     void saveSettings();
     void showLines(void (*Get)(class TStringList&, const QString&, int));
+    void showFile(const QString& DBFile, void (*Get)(TStringList&, const QString&, int));
+    void remake(void (*Get)(TStringList&, const QString&, int));
     // The save dialog on filter Filter (1 to 4); '' when cancelled.
     QString chooseFile(int Filter, const QString& DefExt);
     // False (with the notice Header) when File belongs to the documented or an open database.
