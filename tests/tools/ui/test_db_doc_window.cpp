@@ -1,11 +1,15 @@
 // The documentation window: documents in the pane, saves and exports with their refusals, the
 // colour settings and their keeping, and the commands of the other windows that reach it.
+#include "KvdCalc.h"
 #include "KvdDBDoc.h"
 #include "KvdDBDocLayout.h"
 #include "KvdToolHooks.h"
 #include "StdTools.h"
 #include "DBDocTestUtil.h"
 #include "../../windows/ui/DbWindowFixture.h"
+#include "../../windows/ui/ProjectTestProgram.h"
+
+#include <QListWidget>
 
 #include <QDesktopServices>
 #include <QPlainTextEdit>
@@ -224,6 +228,38 @@ TEST(DBDocWindow, OtherWindowsReachIt)
         EXPECT_EQ(doc->windowTitle(), "SQL Documentation for Chinook_Sqlite.sqlite");
     }
     delete frmKvdDBDoc.data();
+    KvdToolHooks() = keep;
+}
+
+TEST(DBDocWindow, ProjectWindowItem)
+{
+    const QString f = ChinookCopy("docwin_project");
+    TKvdToolHooks keep = KvdToolHooks();
+    auto itemFor = [](TfrmKvdOview* o) {
+        o->lbDBFiles->clearSelection();
+        o->lbDBFiles->setCurrentRow(0);
+        o->puDBFilesPopup();
+        return o->puDBFilesSchemaDoc1;
+    };
+    {
+        // an empty slot: the item is there and disabled
+        KvdToolHooks() = TKvdToolHooks();
+        projecttest::Program p({f});
+        EXPECT_FALSE(itemFor(p.o)->isEnabled());
+    }
+    InstallDBDocHooks();
+    {
+        projecttest::Program p({f});
+        ASSERT_TRUE(frmKvdDBDoc);
+        TMenuItem* item = itemFor(p.o);
+        ASSERT_TRUE(item->isEnabled());
+        item->Click();
+        EXPECT_TRUE(frmKvdDBDoc->isVisible());
+        EXPECT_EQ(frmKvdDBDoc->DocDB(), f);
+        EXPECT_EQ(frmKvdDBDoc->memDBDoc->toPlainText().section('\n', 0, 0), "Database:    Chinook_Sqlite");
+    }
+    delete frmKvdDBDoc.data();
+    delete frmKvdCalc.data();
     KvdToolHooks() = keep;
 }
 
