@@ -14,23 +14,20 @@ const QString kKnownTypes = QStringLiteral(
 
 QString sp(int I) { return QString(I, u' '); }
 
-QString problemText(int E, int W)
+// "one <a>" / "N <a>s", " and ", "one <b>" / "N <b>s"; a zero count leaves its part out.
+QString twoCounts(qsizetype A, const char* NameA, qsizetype B, const char* NameB)
 {
+    auto part = [](qsizetype N, const char* Name) {
+        return N == 1 ? QStringLiteral("one ") + QLatin1String(Name) : QStringLiteral("%1 %2s").arg(N).arg(QLatin1String(Name));
+    };
     QString r;
-    if (E > 0) r += E == 1 ? QStringLiteral("one error") : QStringLiteral("%1 errors").arg(E);
-    if (E > 0 && W > 0) r += QStringLiteral(" and ");
-    if (W > 0) r += W == 1 ? QStringLiteral("one warning") : QStringLiteral("%1 warnings").arg(W);
+    if (A > 0) r += part(A, NameA);
+    if (A > 0 && B > 0) r += QStringLiteral(" and ");
+    if (B > 0) r += part(B, NameB);
     return r;
 }
-
-QString objectText(qsizetype T, qsizetype V)
-{
-    QString r;
-    if (T > 0) r += T == 1 ? QStringLiteral("one table") : QStringLiteral("%1 tables").arg(T);
-    if (T > 0 && V > 0) r += QStringLiteral(" and ");
-    if (V > 0) r += V == 1 ? QStringLiteral("one view") : QStringLiteral("%1 views").arg(V);
-    return r;
-}
+QString problemText(int E, int W) { return twoCounts(E, "error", W, "warning"); }
+QString objectText(qsizetype T, qsizetype V) { return twoCounts(T, "table", V, "view"); }
 
 // Writes and counts the findings of one table or view.
 struct TFindings {
