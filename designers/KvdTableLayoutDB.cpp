@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <exception>
 #include <functional>
+#include <QMap>
 #include <QRegularExpression>
 
 namespace {
@@ -377,6 +378,29 @@ bool KvdTableLayout::convDBTableToLayoutXInfo(TSQLite3Database* dbLink, const QS
             for (const auto& p : key) names.append(p.second);
             k.OwnFields = kvdfold::StringsToCSVLine(names);
             tblLayout.FKeys.append(k);
+        }
+        forEachRow(db, "SELECT wr FROM pragma_table_list(?1) WHERE schema = ?2;", schema, dbTableName,
+                   [&](sqlite3_stmt* st) { tblLayout.noRowID = sqlite3_column_int(st, 0) != 0; });
+        // foreign keys in the order they were declared (the pragma numbers them from the last)
+        QMap<int, TFKeyLayout> fks;
+        QMap<int, QPair<QStringList, QStringList>> fkCols;
+        forEachRow(db, "SELECT id, \"table\", \"from\", \"to\" FROM pragma_foreign_key_list(?1, ?2) ORDER BY id, seq;",
+                   schema, dbTableName, [&](sqlite3_stmt* st) {
+                       const int id = sqlite3_column_int(st, 0);
+                       TFKeyLayout& k = fks[id];
+                       k.iKeyKind = 3;
+                       k.bIsTableConstraint = true;
+                       k.TableSelf = dbTableName;
+                       k.TableParent = colText(st, 1);
+                       fkCols[id].first << colText(st, 2);
+                       if (sqlite3_column_type(st, 3) != SQLITE_NULL) fkCols[id].second << colText(st, 3);
+                   });
+        for (auto it = fks.end(); it != fks.begin();) {
+            --it;
+            it->OwnFields = kvdfold::StringsToCSVLine(fkCols[it.key()].first);
+            it->FKFields = kvdfold::StringsToCSVLine(fkCols[it.key()].second);
+            it->bIsComposite = fkCols[it.key()].first.size() > 1;
+            tblLayout.FKeys.append(*it);
         }
         for (const TSQLite3MasterRow& r : deps) {
             if (r.type == QLatin1String("index") && !r.sqlIsNull && !r.sql.isEmpty()) {

@@ -1,4 +1,6 @@
 # Sourced by the scripts: installs the Debian packages the project needs, once.
+# Test-only packages, installed by scripts/test: chromium runs the HTML documentation check.
+LODESTAFF_TEST_PKGS=(chromium)
 lodestaff_install_deps() {
   local pkgs=(g++ cmake ninja-build qt6-base-dev libqscintilla2-qt6-dev libsqlite3-dev sqlite3 python3
               zlib1g-dev libssl-dev libgtest-dev libgmock-dev libbenchmark-dev libjs-jquery sqlite3-tools "$@")

@@ -62,7 +62,13 @@ TEST(TableXInfo, ReadsWhatTheParserRefuses)
     EXPECT_EQ(C.Cols[1].fType, "NUMERIC");
     EXPECT_EQ(C.Cols[1].fVarSpec, "(10,2)");
     EXPECT_FALSE(C.Cols[0].isPK);
-    ASSERT_EQ(C.FKeys.size(), 1);
+    // then its foreign keys, from pragma_foreign_key_list
+    ASSERT_EQ(C.FKeys.size(), 2);
+    EXPECT_EQ(C.FKeys[1].iKeyKind, 3);
+    EXPECT_EQ(C.FKeys[1].TableParent, "p");
+    EXPECT_EQ(C.FKeys[1].OwnFields, "a");
+    EXPECT_EQ(C.FKeys[1].FKFields, "");
+    EXPECT_FALSE(C.noRowID);
     EXPECT_EQ(C.FKeys[0].iKeyKind, 0);
     EXPECT_TRUE(C.FKeys[0].bIsTableConstraint);
     EXPECT_EQ(kvdfold::ParseCSVLine(C.FKeys[0].OwnFields), QStringList({"b", "a"}));

@@ -7,6 +7,8 @@
 #include "Graphics.h"
 #include "KMessg.h"
 #include "KvdApp.h"
+#include "KvdCalc.h"
+#include "KvdDBDoc.h"
 #include "KvdIdx.h"
 #include "KvdMain.h"
 #include "KvdOView.h"
@@ -566,4 +568,24 @@ TEST(Xvfb, PagesAtWork)
     showPage(w->tsDocs);
     shoot(w, "docs-page.png");
     EXPECT_EQ(textFaults(w, false, inWindow(w->tsDocs, w)), QStringList());
+}
+
+TEST(Xvfb, DocumentationAndCalculator)
+{
+    TfrmKvdDBDoc doc;
+    doc.loadSettings();
+    const QString f = ChinookCopy("xvfb_doc");
+    doc.ShowChk(f);
+    place(&doc, QRect(doc.screen()->availableGeometry().topLeft(), QSize(844, 641)));
+    shoot(&doc, "documentation-window.png");
+    EXPECT_EQ(textFaults(&doc, true, inWindow(doc.findChild<QWidget*>("pnlHeader"), &doc)), QStringList());
+
+    doc.hide();
+    TfrmKvdCalc calc;
+    calc.Show();
+    for (const char* b : {"btnnum2", "btndopP", "btnnum1", "btnnum0", "btnnopE"})
+        QTest::mouseClick(calc.Button(QString::fromLatin1(b)), Qt::LeftButton);
+    ASSERT_EQ(calc.lblDisplay->text(), "1024");
+    shoot(&calc, "calculator.png");
+    EXPECT_EQ(textFaults(&calc, true), QStringList());
 }

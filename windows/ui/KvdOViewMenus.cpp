@@ -1,5 +1,6 @@
 // The project window's pop-up menus and the commands of its file list.
 #include "KvdOView.h"
+#include "KvdToolHooks.h"
 
 #include "KMessg.h"
 #include "KvdMain.h"
@@ -104,7 +105,11 @@ void TfrmKvdOview::setupListCommands()
                                  TDBFilesCmd::OpenSelected);
     puDBFilesScriptEditor1 =
         cmd(add(puDBFiles, QStringLiteral("Open Script Editor for this Database"), {}), TDBFilesCmd::ScriptEditor);
-    puDBFilesSchemaDoc1 = cmd(add(puDBFiles, QStringLiteral("Generate Schema Documentation"), {}), TDBFilesCmd::SchemaDoc);
+    puDBFilesSchemaDoc1 = cmd(add(puDBFiles, QStringLiteral("Generate Schema Documentation"),
+                                  [entryOfPopup](QObject*) {
+                                      if (KvdToolHooks().ShowDoc) KvdToolHooks().ShowDoc(listEntryFile(entryOfPopup()));
+                                  }),
+                              TDBFilesCmd::SchemaDoc);
     puDBFilesShowInFolder1 = cmd(add(puDBFiles, QStringLiteral("Show in Folder"),
                                      [entryOfPopup](QObject*) { ShowInExplorer(listEntryFile(entryOfPopup()), 1); }),
                                  TDBFilesCmd::ShowInFolder);
@@ -198,6 +203,7 @@ void TfrmKvdOview::puDBFilesPopup()
         TMenuItem* m = puDBFiles->Items(i);
         m->setEnabled(hasCommand(m) && DBFilesCmdEnabled(TDBFilesCmd(m->data().toInt()), st));
     }
+    if (!KvdToolHooks().ShowDoc) puDBFilesSchemaDoc1->setEnabled(false);
 }
 
 void TfrmKvdOview::openSelectedDB(const QString& Entry)

@@ -1,0 +1,393 @@
+// Schema documents: Chinook end to end, the model, the text sections, the script rebuilds, the
+// HTML page and the schema check.
+#include "KvdDBDocLayout.h"
+#include "SQLiteTestUtil.h"
+#include "DBDocTestUtil.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+using namespace KvdDBDocLayout;
+
+namespace {
+QString chinook() { return ChinookCopy(QStringLiteral("doc_chinook")); }
+
+// A file made by running SQL on a fresh connection.
+QString makeDB(const QString& Name, const char* SQL)
+{
+    const QString path = NewDBPath(Name);
+    {
+        TSQLite3Database db;
+        EXPECT_TRUE(db.Open(path, 0, false, false, false));
+        RawExec(db, SQL);
+        db.Close();
+    }
+    return path;
+}
+
+// The line of Lines that begins with Prefix ('' when none).
+QString lineStarting(const QStringList& Lines, const QString& Prefix)
+{
+    for (const QString& l : Lines)
+        if (l.startsWith(Prefix)) return l;
+    return QString();
+}
+
+QStringList textDoc(const QString& F) { return DocLines(F, 0, GetDBDoc); }
+}  // namespace
+
+TEST(DBDocChinook, TextDocumentation)
+{
+    const QStringList l = textDoc(chinook());
+    ASSERT_GE(l.size(), 4);
+    EXPECT_EQ(l[0], "Database:    Chinook_Sqlite");
+    EXPECT_EQ(l[1], "Data Tables: 11");
+    EXPECT_EQ(l[2], " No.                        Schema Table Name  Primary Key          Columns  Keys  Indices  Triggers  RowID");
+    EXPECT_EQ(l[4], "   1                                    Album  AlbumId                   3      2       1              Yes");
+    for (const char* p : {"           Page Size  :  4 096 b", "           File Size  :  1 007 616 b",
+                          "      SQLite Version  :  3 045 001", "       Text Encoding  :  UTF-8"})
+        EXPECT_TRUE(l.contains(QString::fromLatin1(p))) << p;
+    const qsizetype album = l.indexOf("Table:        Album");
+    ASSERT_GT(album, 0);
+    const QStringList sec = l.mid(album, 22);
+    EXPECT_EQ(sec[1], "Primary Key:  AlbumId");
+    const QStringList want = {"       References 2 Database Objects:", "       Used in a Foreign Key constraint",
+                              "       Used in Index: IFK_AlbumArtistId", "  2 Table Constraints:",
+                              "    Primary Key \"PK_Album\" on (AlbumId)",
+                              "    Foreign Key on (ArtistId) referencing table \"Artist\"", "  1 Table Index:",
+                              "    Index \"IFK_AlbumArtistId\" on (ArtistId)"};
+    qsizetype at = 0;
+    for (const QString& w : want) {
+        at = sec.indexOf(w, at);
+        EXPECT_GE(at, 0) << w.toStdString();
+        if (at < 0) at = 0;
+    }
+    // the key position column and the documented column line
+    EXPECT_EQ(sec[4], "     1                        AlbumId  INTEGER" + QString(19, ' ') + "NO            1" + QString(63, ' '));
+    EXPECT_EQ(sec[6], "       Used in a Primary Key constraint  [ PK_Album ]");
+}
+
+TEST(DBDocChinook, PrototypesAndCheck)
+{
+    const QString f = chinook();
+    const QStringList p = DocLines(f, 0, GetPrototypes);
+    for (const char* w : {"    Album (AlbumId*,  Title,  ArtistId)",
+                          "    Album (AlbumId* : INTEGER [INTEGER],  Title : NVARCHAR(160) [TEXT],  ArtistId : INTEGER [INTEGER])",
+                          "    PlaylistTrack (PlaylistId*,  TrackId*)"})
+        EXPECT_TRUE(p.contains(QString::fromLatin1(w))) << w;
+    EXPECT_TRUE(p.join('\n').contains("UnitPrice : NUMERIC(10,2) [NUMERIC]"));
+
+    const QStringList c = DocLines(f, 0, GetDBCheck);
+    ASSERT_GT(c.size(), 10);
+    EXPECT_EQ(c[0], "Checking Database Chinook_Sqlite with 11 tables...");
+    const qsizetype h = c.indexOf("Checking 11 Tables");
+    ASSERT_GT(h, 0);
+    EXPECT_EQ(c[h + 1], QString(18, u'-'));
+    const qsizetype a = c.indexOf("    Checking Table \"Album\" with 3 columns, 3 Indices and 0 triggers...");
+    ASSERT_GT(a, 0);
+    EXPECT_EQ(c[a + 1], "        WARNING:  Column \"Title\" has a declared SQL type \"NVARCHAR(160)\" that is not used by "
+                        "SQLite - it will have TEXT affinity.");
+    EXPECT_EQ(c[a + 2], "        Found one warning in Table Album.");
+    EXPECT_EQ(c.last(), "Found 37 warnings in 11 tables.");
+    EXPECT_FALSE(c.join('\n').contains("ERROR"));
+}
+
+TEST(DBDocChinook, ScriptRebuildsTheSchema)
+{
+    const QString f = chinook();
+    const QByteArray script = DBDocBytes(f, 1);
+    const QStringList l = QString::fromUtf8(script).split("\r\n");
+    const QStringList pragmas = l.filter(QRegularExpression("^PRAGMA "));
+    ASSERT_GE(pragmas.size(), 12);
+    EXPECT_EQ(pragmas[0], "PRAGMA page_size = 4096;");
+    EXPECT_EQ(pragmas[1], "PRAGMA auto_vacuum = 0;");
+    EXPECT_EQ(pragmas[2], "PRAGMA application_id = 0;");
+    EXPECT_TRUE(pragmas.contains("PRAGMA encoding = 'UTF-8';"));
+    EXPECT_TRUE(pragmas.contains("PRAGMA journal_mode = delete;"));
+    EXPECT_EQ(pragmas.filter("secure_delete").size(), 1);
+
+    const QString folder = NewTestFolder("doc_rebuild");
+    const QString sqlFile = folder + "/script.sql", shellDB = folder + "/fresh.db";
+    WriteBytes(sqlFile, script);
+    QProcess p;
+    p.setStandardInputFile(sqlFile);
+    p.start("sqlite3", {shellDB});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_EQ(p.readAllStandardError(), QByteArray());
+    EXPECT_EQ(SchemaFacts(shellDB), SchemaFacts(f));
+
+    const QString listDB = folder + "/fresh2.db";
+    {
+        TSQLite3Database db;
+        ASSERT_TRUE(db.Open(listDB, 0, false, false, false));
+        EXPECT_TRUE(db.ExecuteList(QString::fromUtf8(script))) << db.LastError().toStdString();
+        db.Close();
+    }
+    EXPECT_EQ(SchemaFacts(listDB), SchemaFacts(f));
+}
+
+TEST(DBDocChinook, HTMLRows)
+{
+    const QString page = QString::fromUtf8(DBDocBytes(chinook(), 4));
+    const QStringList l = page.split("\r\n");
+    EXPECT_EQ(l[0], "<!DOCTYPE HTML><head>");
+    EXPECT_EQ(l[2], "  <meta http-equiv=\"Content-type\" content=\"text/html;charset=UTF-8\" />");
+    EXPECT_EQ(l[3], "  <script type=\"text/javascript\" src=\"jquery.js\" ></script>");
+    EXPECT_TRUE(l.contains("          <tr align=\"center\"><td>1</td><td class=\"key\" ><a "
+                           "href=\"javascript:tref('table-1');\">Album</a></td><td>AlbumId</td><td>3</td><td>2</td><td>1</"
+                           "td><td></td><td>Yes</td></tr>"));
+    EXPECT_TRUE(page.contains("Foreign Key on (ArtistId) referencing table \"<a href=\"javascript:tref('table-2');\">Artist</a>\""));
+    EXPECT_EQ(DocAnchorList().Count(), 0);
+}
+
+TEST(DBDocModel, UsersFixture)
+{
+    const QString f = makeDB("doc_users",
+                             "PRAGMA application_id = 3291;"
+                             "CREATE TABLE users(id INTEGER PRIMARY KEY, name VARCHAR(40));"
+                             "CREATE INDEX users_name ON users(name);"
+                             "CREATE TRIGGER users_t AFTER INSERT ON users BEGIN SELECT 1; END;"
+                             "CREATE VIEW v_names AS SELECT name FROM users;"
+                             "INSERT INTO users(name) VALUES ('a');");
+    const QStringList p = DocLines(f, 0, GetPrototypes);
+    for (const char* w : {"    users (id*,  name)", "    users (id* : INTEGER [INTEGER],  name : VARCHAR(40) [TEXT])",
+                          "    v_names (name:TEXT)"})
+        EXPECT_TRUE(p.contains(QString::fromLatin1(w))) << w << "\n" << p.join('\n').toStdString();
+    EXPECT_TRUE(textDoc(f).contains("      Application ID  :  00000CDB"));
+
+    TDBLayout L;
+    LoadDBLayout(L, f);
+    QStringList names;
+    for (const QString& line : L.sProps.split("\r\n", Qt::SkipEmptyParts)) names << line.section('=', 0, 0);
+    EXPECT_EQ(names, QStringList({"application_id", "auto_vacuum", "automatic_index", "compile_options", "collation_list",
+                                  "defer_foreign_keys", "encoding", "foreign_keys", "freelist_count", "journal_mode",
+                                  "journal_size_limit", "max_page_count", "page_count", "page_size", "read_uncommitted",
+                                  "recursive_triggers", "schema_version", "secure_delete", "user_version"}));
+    EXPECT_TRUE(L.sProps.contains("\r\nforeign_keys=1\r\n"));
+    EXPECT_TRUE(L.sProps.contains(QRegularExpression("collation_list=0,1,2")));
+    EXPECT_TRUE(DocCollationList().contains("BINARY"));
+    EXPECT_TRUE(DocCollationList().contains("NOCASE"));
+    EXPECT_EQ(DocCollationList(), DocCollationList().toUpper());
+    ClearDBLayout(L);
+}
+
+TEST(DBDocModel, ErrorDocumentsAndModes)
+{
+    const QString folder = NewTestFolder("doc_errors");
+    const QString small = folder + "/small.db";
+    WriteBytes(small, QByteArray(100, 'x'));
+    EXPECT_EQ(textDoc(small), QStringList({"#ERROR: Database File not loaded (Invalid)"}));
+    EXPECT_EQ(textDoc(folder + "/missing.db"), QStringList({"#ERROR: Database File not loaded (Missing)"}));
+    const QString f = makeDB("doc_modes", "CREATE TABLE t(a);");
+    EXPECT_EQ(DocLines(f, 2, GetDBDoc), QStringList({"#ERROR: Unsupported Output-Mode requested"}));
+    EXPECT_EQ(DocLines(f, 1, GetDBCheck), QStringList({"#ERROR: Unsupported Output-Mode requested"}));
+    EXPECT_EQ(DocLines(f, 1, GetPrototypes), QStringList({"#ERROR: Unsupported Output-Mode requested"}));
+    EXPECT_TRUE(DBDocBytes(f, 0).endsWith("\r\n"));
+}
+
+TEST(DBDocModel, AffinityAndAnchors)
+{
+    const QList<QPair<QString, QString>> cases = {{"VARCHAR(10)", "TEXT"}, {"BIGINT", "INTEGER"}, {"", "BLOB"},
+                                                  {"DOUBLE", "REAL"},      {"DECIMAL", "NUMERIC"}, {"CHARINT", "INTEGER"}};
+    for (const auto& c : cases) EXPECT_EQ(DeclaredTypeAffinity(c.first), c.second) << c.first.toStdString();
+    AddDocAnchor("XT0my_tableX", "a1", true);
+    AddDocAnchor("XT0MyTableX", "a2", false);
+    EXPECT_EQ(FindDocAnchor("XT0my_tableX"), "a2");
+    EXPECT_EQ(DocAnchorList().Count(), 1);
+    AddDocAnchor("", "x", true);
+    EXPECT_EQ(DocAnchorList().Count(), 0);
+}
+
+// The Part's edge cases of the table sections, one fixture each.
+TEST(DBDocModel, TableSectionEdges)
+{
+    const QString longBody = "UPDATE t SET a = a + 1 WHERE a > 0" + QString(" AND a < 1000").repeated(14) + ";";
+    const QString f = makeDB("doc_edges", QString("CREATE TABLE nokey(a, b);"
+                                                  "CREATE TABLE pair(a TEXT, b TEXT NOT NULL, PRIMARY KEY (a, b));"
+                                                  "CREATE TABLE t(a INTEGER, b INTEGER, c);"
+                                                  "CREATE INDEX t_ab ON t(a, b);"
+                                                  "CREATE INDEX t_part ON t(b) WHERE b > 0;"
+                                                  "CREATE TRIGGER t_tr AFTER UPDATE OF c ON t BEGIN SELECT c; END;"
+                                                  "CREATE TRIGGER t_long AFTER INSERT ON t BEGIN " + longBody + " END;")
+                                              .toUtf8()
+                                              .constData());
+    const QStringList l = textDoc(f);
+    const QString all = l.join('\n');
+    // no key: (None) in the section, an empty field in the list
+    EXPECT_TRUE(l.contains("Primary Key:  (None)"));
+    EXPECT_TRUE(l.contains("   1" + QString(36, ' ') + "nokey" + QString(28, ' ') + "2" + QString(29, ' ') + "Yes"));
+    // composite key: positions 1 and 2
+    EXPECT_TRUE(lineStarting(l, "     1                              a  TEXT").contains("Allow         1"));
+    EXPECT_TRUE(lineStarting(l, "     2                              b  TEXT").contains("NO            2"));
+    // one reference / several; WHERE and body references
+    const qsizetype tB = l.indexOf(QRegularExpression("^     2 +b  INTEGER.*"));
+    ASSERT_GT(tB, 0);
+    EXPECT_EQ(l[tB + 1], "       References 2 Database Objects:");
+    EXPECT_EQ(l[tB + 2], "       Used in Index: t_ab");
+    EXPECT_EQ(l[tB + 3], "       Referenced in Index: t_part");
+    EXPECT_TRUE(all.contains("       References 1 Database Object:\n       Used in Trigger: t_tr"));
+    // the long trigger is cut and still closed
+    const QString tl = lineStarting(l, "    After Insert Trigger \"t_long\"");
+    EXPECT_LE(tl.size(), 4 + 137 + 2);
+    EXPECT_GT(tl.size(), 4 + 120);
+    EXPECT_TRUE(tl.endsWith(" ... }"));
+}
+
+// The script in a fresh database, for each source.
+TEST(DBDocScript, RebuildSources)
+{
+    struct TCase {
+        const char* name;
+        const char* sql;
+    };
+    const TCase cases[] = {
+        {"autoinc", "CREATE TABLE a(id INTEGER PRIMARY KEY AUTOINCREMENT, v); INSERT INTO a(v) VALUES (1),(2);"
+                    "CREATE INDEX a_v ON a(v); ANALYZE;"},
+        {"fts", "CREATE VIRTUAL TABLE f USING fts5(a);"},
+        {"refused", "CREATE TABLE parent(id INTEGER PRIMARY KEY);"
+                    "CREATE TABLE s(k INTEGER PRIMARY KEY, p INTEGER REFERENCES parent(id)) STRICT, WITHOUT ROWID;"
+                    "CREATE TABLE g(a INTEGER, b AS (a*2));"
+                    "CREATE VIRTUAL TABLE ft USING fts5(x, tokenize = 'porter ascii');"},
+        {"pragmas", "PRAGMA encoding = 'UTF-16le'; PRAGMA page_size = 1024; PRAGMA auto_vacuum = 1;"
+                    "PRAGMA application_id = 3291; PRAGMA journal_mode = wal; CREATE TABLE p(a);"},
+        {"inject", "CREATE TABLE \"x\nDROP TABLE b;--\"(a); CREATE TABLE b(a);"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString f = makeDB(QString("doc_src_") + c.name, c.sql);
+        const QByteArray script = DBDocBytes(f, 1);
+        const QString text = QString::fromUtf8(script);
+        EXPECT_FALSE(text.contains("CREATE TABLE sqlite_", Qt::CaseInsensitive));
+        EXPECT_FALSE(text.contains("\"sqlite_sequence\""));
+        EXPECT_FALSE(text.contains("f_data"));
+        const QString fresh = NewTestFolder(QString("doc_fresh_") + c.name) + "/fresh.db";
+        {
+            TSQLite3Database db;
+            ASSERT_TRUE(db.Open(fresh, 0, false, false, false));
+            EXPECT_TRUE(db.ExecuteList(text)) << db.LastError().toStdString() << "\n" << text.toStdString();
+            db.Close();
+        }
+        EXPECT_EQ(SchemaFacts(fresh), SchemaFacts(f));
+    }
+}
+
+TEST(DBDocScript, RefusedTablesInEveryDocument)
+{
+    const QString f = makeDB("doc_refused",
+                             "CREATE TABLE parent(id INTEGER PRIMARY KEY);"
+                             "CREATE TABLE s(k INTEGER PRIMARY KEY, p INTEGER REFERENCES parent(id)) STRICT, WITHOUT ROWID;"
+                             "CREATE TABLE g(a INTEGER, b AS (a*2));");
+    const QStringList l = textDoc(f);
+    EXPECT_TRUE(lineStarting(l, "   2                                        s").endsWith("No"));
+    EXPECT_TRUE(lineStarting(l, "   2                                        s").contains("k                         2      1"));
+    EXPECT_TRUE(l.contains("    Foreign Key on (p) referencing table \"parent\""));
+    EXPECT_TRUE(l.contains("Table:        g"));
+    const QString check = DocLines(f, 0, GetDBCheck).join('\n');
+    EXPECT_TRUE(check.contains("Checking Table \"s\" with 2 columns, one Index and 0 triggers..."));
+    EXPECT_TRUE(check.contains("NOTE:     Table has no row-id."));
+    EXPECT_TRUE(DocLines(f, 0, GetPrototypes).contains("    g (a,  b)"));
+    EXPECT_TRUE(QString::fromUtf8(DBDocBytes(f, 4)).contains("<td>No</td></tr>"));
+}
+
+TEST(DBDocScript, PragmaValues)
+{
+    EXPECT_EQ(ScriptPragmaValue("UTF-8"), "'UTF-8'");
+    EXPECT_EQ(ScriptPragmaValue("wal"), "wal");
+    EXPECT_EQ(ScriptPragmaValue("-1"), "-1");
+    EXPECT_EQ(ScriptPragmaValue("a'b"), "'a''b'");
+}
+
+TEST(DBDocHTML, ShadesAndTexts)
+{
+    const int keep = HTMLLineStrength;
+    HTMLLineStrength = 10;
+    EXPECT_EQ(HTMLShade(0xFFFFFF, 1), "#F2F2F2");
+    EXPECT_EQ(HTMLShade(0xFFFFFF, 2), "#E6E6E6");
+    EXPECT_EQ(HTMLShade(0xFFFFFF, 3), "#D9D9D9");
+    EXPECT_EQ(HTMLShade(0xFFFFFF, 6), "#B3B3B3");
+    EXPECT_EQ(HTMLShade(0x306090, 0), "#906030");
+    HTMLLineStrength = 0;
+    EXPECT_EQ(HTMLShade(0x123456, 6), "#563412");
+    HTMLLineStrength = 18;
+    EXPECT_EQ(HTMLShade(0x123456, 6), "#808080");
+    HTMLLineStrength = keep;
+
+    const QString f = makeDB("doc_html",
+                             "CREATE TABLE a(id INTEGER PRIMARY KEY AUTOINCREMENT, d TEXT DEFAULT '<x>');"
+                             "CREATE TABLE c(k1 TEXT, k2 TEXT NOT NULL, PRIMARY KEY (k1, k2));"
+                             "CREATE VIEW v1 AS SELECT id FROM a; CREATE VIEW v2 AS SELECT id FROM v1;");
+    const QString page = QString::fromUtf8(DBDocBytes(f, 4));
+    EXPECT_TRUE(page.contains("<td>'&lt;x&gt;'</td>") || page.contains("<td>&lt;x&gt;</td>")) << page.toStdString();
+    EXPECT_FALSE(page.contains("<x>"));
+    EXPECT_TRUE(page.contains("<td class=\"hilite\">Primary Key Auto-Inc</td>"));
+    EXPECT_TRUE(page.contains("<td class=\"hilite\"> Not NULL  PK(2)</td>"));
+    EXPECT_TRUE(page.contains("<td class=\"hilite\">v1</td>"));
+    EXPECT_TRUE(page.contains("<td class=\"hilite\"><a href=\"javascript:tref('table-1');\">a</a></td>"));
+
+    const QString empty = makeDB("doc_html_empty", "PRAGMA user_version = 1;");
+    const QString ep = QString::fromUtf8(DBDocBytes(empty, 4));
+    EXPECT_TRUE(ep.contains("Database Table Index  ( 0 Tables )"));
+    EXPECT_FALSE(ep.contains("Data-Views Index"));
+    EXPECT_TRUE(ep.contains("id=\"table-prop\""));
+    EXPECT_FALSE(ep.contains("id=\"table-1\""));
+}
+
+TEST(DBDocCheck, Findings)
+{
+    struct TCase {
+        const char* sql;
+        const char* finding;  // '' : none of the kind
+        const char* absent;
+    };
+    const TCase cases[] = {
+        {"CREATE TABLE t(id INTEGER PRIMARY KEY); CREATE UNIQUE INDEX u1 ON t(id);",
+         "WARNING:  Unique Index  [ u1 ] duplicates the column layout of \"Primary Key (AutoIndex)\" - this is expensive and "
+         "offers no performance gains.",
+         ""},
+        {"CREATE TABLE t(id INTEGER PRIMARY KEY, price REAL DEFAULT 'abc');",
+         "ERROR:    Column \"price\" has REAL affinity but a default value (ABC) that is not numeric.", ""},
+        {"CREATE TABLE t(id INTEGER PRIMARY KEY, code TEXT DEFAULT 42);",
+         "WARNING:  Column \"code\" has TEXT affinity but a valid NUMERIC default value (42) which may not be intended.", ""},
+        {"CREATE TABLE t(id INTEGER PRIMARY KEY, code VARCHAR(10));",
+         "WARNING:  Column \"code\" has a declared SQL type \"VARCHAR(10)\" that is not used by SQLite - it will have TEXT "
+         "affinity.",
+         ""},
+        {"CREATE TABLE t(id INTEGER PRIMARY KEY, code BIGINT);",
+         "WARNING:  Column \"code\" has a declared SQL type \"BIGINT\" that is not used by SQLite - it will have INTEGER "
+         "affinity.",
+         "unknown declared type"},
+        {"CREATE TABLE t(id INTEGER PRIMARY KEY, code INT);", "", "Column \"code\""},
+        {"CREATE TABLE t(id INTEGER PRIMARY KEY, x STRNG);",
+         "ERROR:    Column \"x\" has an unknown declared type \"STRNG\" - Check spelling and syntax. Affinity will be NUMERIC.", ""},
+        {"CREATE TABLE parent(id INTEGER PRIMARY KEY); CREATE TABLE child(id INTEGER PRIMARY KEY, a INTEGER, "
+         "FOREIGN KEY (a) REFERENCES Parent(ID));",
+         "", "Foreign Key"},
+        {"CREATE TABLE parent(id INTEGER PRIMARY KEY); CREATE TABLE child(id INTEGER PRIMARY KEY, a TEXT, "
+         "FOREIGN KEY (a) REFERENCES parent(id));",
+         "WARNING:  Foreign Key has child column \"a\" with type \"TEXT\" (with TEXT affinity), but the referenced Parent "
+         "field \"id\" in table \"parent\" has mismatched Type \"INTEGER\" (with INTEGER affinity).",
+         ""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.sql);
+        const QString f = makeDB("doc_check", c.sql);
+        const QStringList l = DocLines(f, 0, GetDBCheck);
+        const QString all = l.join('\n');
+        if (*c.finding) {
+            EXPECT_TRUE(all.contains(QString::fromUtf8(c.finding))) << all.toStdString();
+        }
+        if (*c.absent) {
+            EXPECT_FALSE(all.contains(QString::fromUtf8(c.absent))) << all.toStdString();
+        }
+        QFile::remove(f);
+    }
+    const QString notes = makeDB("doc_check_notes", "CREATE TABLE t(id INTEGER PRIMARY KEY, n) WITHOUT ROWID;");
+    const QStringList nl = DocLines(notes, 0, GetDBCheck);
+    EXPECT_TRUE(nl.contains("        No problems found."));
+    EXPECT_EQ(nl.last(), "No problems found - This Schema is perfect.");
+    const QString views = makeDB("doc_check_views", "CREATE VIEW v AS WITH w(a) AS (SELECT NULL) SELECT a FROM w;");
+    const QStringList vl = DocLines(views, 0, GetDBCheck);
+    EXPECT_EQ(vl.last(), "Found one error and one warning in one view.") << vl.join('\n').toStdString();
+}
