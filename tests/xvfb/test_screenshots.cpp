@@ -7,10 +7,14 @@
 #include "Graphics.h"
 #include "KMessg.h"
 #include "KvdApp.h"
+#include "KvdComp.h"
 #include "KvdIdx.h"
 #include "KvdMain.h"
 #include "KvdOView.h"
 #include "KvdProgram.h"
+#include "KvdTableRuns.h"
+#include "KvdToolHooks.h"
+#include "KvdTools.h"
 #include "StdSQLite3.h"
 #include "StdTools.h"
 #include "StyleRegistry.h"
@@ -566,4 +570,42 @@ TEST(Xvfb, PagesAtWork)
     showPage(w->tsDocs);
     shoot(w, "docs-page.png");
     EXPECT_EQ(textFaults(w, false, inWindow(w->tsDocs, w)), QStringList());
+}
+
+TEST(Xvfb, TableComparisonPages)
+{
+    LanguageSupport language;
+    InstallToolHooks();
+    KvdToolHooks().CreateComp();
+    {
+        DbWindow x("xvfb_compare",
+                   "CREATE TABLE t1(id INTEGER PRIMARY KEY, name TEXT NOT NULL, v TEXT, extra REAL);"
+                   "INSERT INTO t1 VALUES (1,'one','a',1.5),(2,'two','b',2.5),(3,'three','c',NULL),(4,'four',NULL,4);"
+                   "CREATE TABLE t2(id INTEGER PRIMARY KEY, name TEXT, v TEXT, other INTEGER);"
+                   "INSERT INTO t2 VALUES (1,'one','a',1),(2,'TWO','x',2),(4,'four','d',4);",
+                   "t1");
+        x.w->SelectTable("t1", "main");
+        x.inputs = {"t2"};
+        QTest::mouseClick(x.w->btnTableCompare, Qt::LeftButton);
+        TfrmKvdComp* c = frmKvdComp;
+        ASSERT_TRUE(c && c->isVisible());
+        shoot(c, "compare-layout.png");
+        EXPECT_EQ(textFaults(c, true), QStringList());
+        QTest::mouseClick(c->btnCompareContent, Qt::LeftButton);
+        ASSERT_EQ(c->PageControl1->currentWidget(), c->tsCompData);
+        c->sgDataCompSelectCell(2, 1);
+        c->sgRowDataSelectCell(1, 2);
+        c->btnRDFixesClick(c->btnRDFixRight);
+        c->sgDataCompSelectCell(2, 2);
+        c->btnRDFixesClick(c->btnRDFixInsert);
+        shoot(c, "compare-data.png");
+        EXPECT_EQ(textFaults(c, true), QStringList());
+        QTest::mouseClick(c->btnRDViewFixes, Qt::LeftButton);
+        ASSERT_EQ(c->PageControl1->currentWidget(), c->tsFixes);
+        shoot(c, "compare-fixes.png");
+        EXPECT_EQ(textFaults(c, true), QStringList());
+    }
+    delete frmKvdComp.data();
+    KvdToolHooks() = TKvdToolHooks();
+    KvdTableCompare() = TKvdTableCompare();
 }
