@@ -604,6 +604,21 @@ TEST(Xvfb, TableComparisonPages)
         ASSERT_EQ(c->PageControl1->currentWidget(), c->tsFixes);
         shoot(c, "compare-fixes.png");
         EXPECT_EQ(textFaults(c, true), QStringList());
+        // every page in every style
+        StyleRegistry& styles = StyleRegistry::Instance();
+        styles.RegisterStyleSet(ssSkinpeek);
+        ASSERT_EQ(styles.StyleNames().size(), 41);
+        const QString start = styles.ActiveStyleName();
+        QStringList faults;
+        for (const QString& name : styles.StyleNames()) {
+            if (!styles.TrySetStyle(name)) continue;
+            for (int p = 0; p < c->PageControl1->count(); ++p) {
+                c->PageControl1->setCurrentIndex(p);
+                for (const QString& f : textFaults(c, true)) faults << name + ", page " + QString::number(p) + ": " + f;
+            }
+        }
+        styles.TrySetStyle(start);
+        EXPECT_EQ(faults.size(), 0) << faults.mid(0, 40).join('\n').toStdString();
     }
     delete frmKvdComp.data();
     KvdToolHooks() = TKvdToolHooks();

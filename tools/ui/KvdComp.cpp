@@ -101,8 +101,32 @@ void drawText(QPainter& C, const QRect& R, const QString& S, int Text, int Back,
     if (Small && f.pixelSize() > 0) f.setPixelSize(std::max(8, f.pixelSize() - 1));
     if (Small && f.pixelSize() <= 0) f.setPointSizeF(std::max(6.0, f.pointSizeF() - 1));
     C.setFont(f);
-    C.setPen(ReadableOn(ColorToQColor(Text), {ColorToQColor(Back)}));
+    const QColor back = ColorToQColor(Back);
+    QColor pen = ReadableOn(ColorToQColor(Text), {back});
+    // a margin over 4.5:1 for the smoothing of the glyphs' edges
+    if (ContrastRatio(pen, back) < 5.0) {
+        const QColor to = TextColorFor(back);
+        pen = QColor((pen.red() * 2 + to.red()) / 3, (pen.green() * 2 + to.green()) / 3, (pen.blue() * 2 + to.blue()) / 3);
+    }
+    C.setPen(pen);
     C.drawText(R.adjusted(4, 0, -4, 0), int(Align | Qt::AlignVCenter | Qt::TextSingleLine), S);
+}
+
+// The header cells of the data and detail grids.
+void drawHeaderCell(QPainter& C, const QRect& R, const QString& S, int Fixed)
+{
+    C.fillRect(R, ColorToQColor(Fixed));
+    drawText(C, R, S, clBlack, Fixed, Qt::AlignHCenter, true);
+}
+
+// A value cell's background in the data and detail grids.
+int valueBack(int Base, int Fixed, bool Selected, bool Missing, bool Differs)
+{
+    int back = Base;
+    if (Selected) back = BlendColors(back, Fixed, 0.5);
+    if (Missing) back = BlendColors(back, RGBColor(255, 255, 0), 0.15);
+    if (Differs) back = BlendColors(back, RGBColor(255, 0, 0), 0.2);
+    return back;
 }
 
 }  // namespace
@@ -649,19 +673,12 @@ void TfrmKvdComp::sgDataCompDrawCell(QPainter& Canvas, int ACol, int ARow, const
     const int grid = QColorToColor(palette().color(QPalette::Base));
     const int fixed = QColorToColor(palette().color(QPalette::Button));
     const QString s = g.Cells(ACol, ARow);
-    if (ARow == 0) {
-        Canvas.fillRect(Rect, ColorToQColor(fixed));
-        drawText(Canvas, Rect, s, clBlack, fixed, Qt::AlignHCenter, true);
-        return;
-    }
+    if (ARow == 0) return drawHeaderCell(Canvas, Rect, s, fixed);
     if (ACol == 1) return;
     const bool selected = ARow == core.SelDataRow || (State & gdSelected);
     const bool missing = g.Cells(1, ARow).trimmed() == NullRowMarker;
     const bool differs = s.startsWith(DiffMarker);
-    int back = grid;
-    if (selected) back = BlendColors(back, fixed, 0.5);
-    if (missing) back = BlendColors(back, rgb(255, 255, 0), 0.15);
-    if (differs) back = BlendColors(back, rgb(255, 0, 0), 0.2);
+    const int back = valueBack(grid, fixed, selected, missing, differs);
     Canvas.fillRect(Rect, ColorToQColor(back));
     if (differs)
         drawText(Canvas, Rect, StripMarker(s), clBlack, back, Qt::AlignLeft, true);
@@ -686,18 +703,11 @@ void TfrmKvdComp::sgRowDataDrawCell(QPainter& Canvas, int ACol, int ARow, const 
     const int grid = QColorToColor(palette().color(QPalette::Base));
     const int fixed = QColorToColor(palette().color(QPalette::Button));
     const QString s = g.Cells(ACol, ARow);
-    if (ARow == 0) {
-        Canvas.fillRect(Rect, ColorToQColor(fixed));
-        drawText(Canvas, Rect, s, clBlack, fixed, Qt::AlignHCenter, true);
-        return;
-    }
+    if (ARow == 0) return drawHeaderCell(Canvas, Rect, s, fixed);
     const bool selected = ARow == core.SelDetailRow || (State & gdSelected);
     const bool missing = g.ColCount() == 2;
     const bool differs = s.startsWith(DiffMarker);
-    int back = ACol == 0 ? fixed : grid;
-    if (selected) back = BlendColors(back, fixed, 0.5);
-    if (missing) back = BlendColors(back, rgb(255, 255, 0), 0.15);
-    if (differs) back = BlendColors(back, rgb(255, 0, 0), 0.2);
+    const int back = valueBack(ACol == 0 ? fixed : grid, fixed, selected, missing, differs);
     Canvas.fillRect(Rect, ColorToQColor(back));
     if (ACol == 0)
         drawText(Canvas, Rect, s + QStringLiteral(": "), rgb(128, 128, 128), back, Qt::AlignRight);
