@@ -322,8 +322,12 @@ void TfrmKvdComp::FormCreate()
 bool TfrmKvdComp::compare(TSQLite3Database* db, const QString& tbl1, const QString& tbl2)
 {
     const bool ok = core.compare(db, tbl1, tbl2);
-    if (!ok) return false;
     showState();
+    if (!ok) {
+        // a layout read that failed has emptied the pages
+        updateFixScript();
+        return false;
+    }
     // the highlighter of the oldest database window, which may be another one by now
     UseSQLHighlighter(memFixSQL);
     updateFixScript();
