@@ -6,6 +6,7 @@
 #include "KSqlLex.h"
 #include "StdSQLite3Master.h"
 #include "StdSQLite3.h"
+#include "StdSQLite3Schema.h"
 #include <sqlite3.h>
 #include <algorithm>
 #include <exception>
@@ -329,6 +330,67 @@ bool readXInfoColumns(sqlite3* db, const QString& schema, const QString& table, 
                           cols.append(c);
                       });
 }
+
+// The foreign keys of a refused table: a one-column key as its column's reference, a longer one
+// as a table constraint.
+bool readXInfoForeignKeys(sqlite3* db, const QString& schema, const QString& table, TTableLayout& t)
+{
+    struct Key {
+        QString parent;
+        QStringList from, to;
+        int upd = 0, del = 0;
+        bool toNamed = true;
+    };
+    auto action = [](const QString& a) {
+        for (int i = 1; i <= 5; ++i)
+            if (a.compare(QLatin1String(ActionNames[i]), Qt::CaseInsensitive) == 0) return i;
+        return 0;
+    };
+    QList<Key> keys;
+    int id = -1;
+    const bool ok = forEachRow(db,
+                               "SELECT id, \"table\", \"from\", \"to\", on_update, on_delete "
+                               "FROM pragma_foreign_key_list(?1, ?2) ORDER BY id, seq;",
+                               schema, table, [&](sqlite3_stmt* st) {
+                                   if (sqlite3_column_int(st, 0) != id || keys.isEmpty()) {
+                                       id = sqlite3_column_int(st, 0);
+                                       Key k;
+                                       k.parent = colText(st, 1);
+                                       k.upd = action(colText(st, 4));
+                                       k.del = action(colText(st, 5));
+                                       keys.append(k);
+                                   }
+                                   keys.last().from.append(colText(st, 2));
+                                   keys.last().toNamed = keys.last().toNamed && sqlite3_column_type(st, 3) != SQLITE_NULL;
+                                   keys.last().to.append(colText(st, 3));
+                               });
+    if (!ok) return false;
+    for (const Key& k : keys) {
+        if (k.from.size() == 1) {
+            QString fk = QuoteIdent(k.parent);
+            if (k.toNamed) fk += u'(' + QuoteIdent(k.to.first()) + u')';
+            if (k.upd > 1) fk += QStringLiteral(" ON UPDATE ") + QLatin1String(ActionNames[k.upd]);
+            if (k.del > 1) fk += QStringLiteral(" ON DELETE ") + QLatin1String(ActionNames[k.del]);
+            for (TFieldLayout& c : t.Cols)
+                if (SameTextASCII(c.fName, k.from.first()) && c.fForeignKey.isEmpty()) {
+                    c.fForeignKey = c.OldForeignKey = fk;
+                    break;
+                }
+            continue;
+        }
+        TFKeyLayout f;
+        f.iKeyKind = 3;
+        f.bIsTableConstraint = f.bIsComposite = true;
+        f.TableSelf = table;
+        f.TableParent = k.parent;
+        f.OwnFields = kvdfold::StringsToCSVLine(k.from);
+        if (k.toNamed) f.FKFields = kvdfold::StringsToCSVLine(k.to);
+        f.iUpdAction = k.upd;
+        f.iDelAction = k.del;
+        t.FKeys.append(f);
+    }
+    return true;
+}
 } // namespace
 
 bool KvdTableLayout::convDBTableToLayoutXInfo(TSQLite3Database* dbLink, const QString& dbName,
@@ -381,27 +443,7 @@ bool KvdTableLayout::convDBTableToLayoutXInfo(TSQLite3Database* dbLink, const QS
         }
         forEachRow(db, "SELECT wr FROM pragma_table_list(?1) WHERE schema = ?2;", schema, dbTableName,
                    [&](sqlite3_stmt* st) { tblLayout.noRowID = sqlite3_column_int(st, 0) != 0; });
-        // foreign keys in the order they were declared (the pragma numbers them from the last)
-        QMap<int, TFKeyLayout> fks;
-        QMap<int, QPair<QStringList, QStringList>> fkCols;
-        forEachRow(db, "SELECT id, \"table\", \"from\", \"to\" FROM pragma_foreign_key_list(?1, ?2) ORDER BY id, seq;",
-                   schema, dbTableName, [&](sqlite3_stmt* st) {
-                       const int id = sqlite3_column_int(st, 0);
-                       TFKeyLayout& k = fks[id];
-                       k.iKeyKind = 3;
-                       k.bIsTableConstraint = true;
-                       k.TableSelf = dbTableName;
-                       k.TableParent = colText(st, 1);
-                       fkCols[id].first << colText(st, 2);
-                       if (sqlite3_column_type(st, 3) != SQLITE_NULL) fkCols[id].second << colText(st, 3);
-                   });
-        for (auto it = fks.end(); it != fks.begin();) {
-            --it;
-            it->OwnFields = kvdfold::StringsToCSVLine(fkCols[it.key()].first);
-            it->FKFields = kvdfold::StringsToCSVLine(fkCols[it.key()].second);
-            it->bIsComposite = fkCols[it.key()].first.size() > 1;
-            tblLayout.FKeys.append(*it);
-        }
+        if (!readXInfoForeignKeys(db, schema, dbTableName, tblLayout)) return false;
         for (const TSQLite3MasterRow& r : deps) {
             if (r.type == QLatin1String("index") && !r.sqlIsNull && !r.sql.isEmpty()) {
                 TIndexLayout i;

@@ -30,6 +30,8 @@ struct TKvdToolHooks {
     std::function<void()> CreateComp;
     std::function<void()> CreateDBDoc;
     std::function<void()> CreateCalc;
+    // A database window gives up DB (it closes or opens another file): tools forget it.
+    std::function<void(TSQLite3Database* DB)> ForgetConnection;
 };
 
 // The one set of hooks of this program.

@@ -14,6 +14,7 @@ const char* kRefused =
     "CREATE VIRTUAL TABLE ft USING fts5(title, body, tokenize = 'porter ascii');"
     "CREATE TABLE p(x PRIMARY KEY);"
     "CREATE TABLE c2(a, b NUMERIC(10,2), FOREIGN KEY(a) REFERENCES p, PRIMARY KEY(b, a));"
+    "CREATE TABLE c3(x INT, \"y z\" TEXT REFERENCES \"p q\"(k) ON DELETE CASCADE, FOREIGN KEY(x, \"y z\") REFERENCES p2(m, n)) STRICT;"
     "CREATE INDEX c2_b ON c2(b DESC) WHERE b > 0;"
     "CREATE TRIGGER c2_t AFTER UPDATE OF b ON c2 BEGIN SELECT 1; END;";
 
@@ -62,12 +63,8 @@ TEST(TableXInfo, ReadsWhatTheParserRefuses)
     EXPECT_EQ(C.Cols[1].fType, "NUMERIC");
     EXPECT_EQ(C.Cols[1].fVarSpec, "(10,2)");
     EXPECT_FALSE(C.Cols[0].isPK);
-    // then its foreign keys, from pragma_foreign_key_list
-    ASSERT_EQ(C.FKeys.size(), 2);
-    EXPECT_EQ(C.FKeys[1].iKeyKind, 3);
-    EXPECT_EQ(C.FKeys[1].TableParent, "p");
-    EXPECT_EQ(C.FKeys[1].OwnFields, "a");
-    EXPECT_EQ(C.FKeys[1].FKFields, "");
+    // its one-column foreign key sits on its column (below); WITHOUT ROWID comes from table_list
+    ASSERT_EQ(C.FKeys.size(), 1);
     EXPECT_FALSE(C.noRowID);
     EXPECT_EQ(C.FKeys[0].iKeyKind, 0);
     EXPECT_TRUE(C.FKeys[0].bIsTableConstraint);
@@ -78,6 +75,18 @@ TEST(TableXInfo, ReadsWhatTheParserRefuses)
     ASSERT_EQ(C.Trigs.size(), 1);
     EXPECT_EQ(C.Trigs[0].trigName, "c2_t");
     EXPECT_EQ(C.Trigs[0].trigFields.trimmed(), "b");
+
+    // foreign keys: one column on the column, several as a table constraint
+    EXPECT_EQ(C.Cols[0].fForeignKey, "p");
+    TTableLayout F;
+    ASSERT_TRUE(KvdTableLayout::convDBTableToLayoutXInfo(db.get(), "", "c3", F));
+    EXPECT_EQ(F.Cols[1].fForeignKey, "\"p q\"(k) ON DELETE CASCADE");
+    EXPECT_EQ(F.Cols[0].fForeignKey, "");
+    ASSERT_EQ(F.FKeys.size(), 1);
+    EXPECT_EQ(F.FKeys[0].iKeyKind, 3);
+    EXPECT_EQ(F.FKeys[0].TableParent, "p2");
+    EXPECT_EQ(kvdfold::ParseCSVLine(F.FKeys[0].OwnFields), QStringList({"x", "y z"}));
+    EXPECT_EQ(kvdfold::ParseCSVLine(F.FKeys[0].FKFields), QStringList({"m", "n"}));
 
     // an automatic index has no SQL and no record
     TTableLayout P;

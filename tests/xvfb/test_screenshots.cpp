@@ -9,10 +9,14 @@
 #include "KvdApp.h"
 #include "KvdCalc.h"
 #include "KvdDBDoc.h"
+#include "KvdComp.h"
 #include "KvdIdx.h"
 #include "KvdMain.h"
 #include "KvdOView.h"
 #include "KvdProgram.h"
+#include "KvdTableRuns.h"
+#include "KvdToolHooks.h"
+#include "KvdTools.h"
 #include "StdSQLite3.h"
 #include "StdTools.h"
 #include "StyleRegistry.h"
@@ -588,4 +592,57 @@ TEST(Xvfb, DocumentationAndCalculator)
     ASSERT_EQ(calc.lblDisplay->text(), "1024");
     shoot(&calc, "calculator.png");
     EXPECT_EQ(textFaults(&calc, true), QStringList());
+}
+
+TEST(Xvfb, TableComparisonPages)
+{
+    LanguageSupport language;
+    InstallToolHooks();
+    KvdToolHooks().CreateComp();
+    {
+        DbWindow x("xvfb_compare",
+                   "CREATE TABLE t1(id INTEGER PRIMARY KEY, name TEXT NOT NULL, v TEXT, extra REAL);"
+                   "INSERT INTO t1 VALUES (1,'one','a',1.5),(2,'two','b',2.5),(3,'three','c',NULL),(4,'four',NULL,4);"
+                   "CREATE TABLE t2(id INTEGER PRIMARY KEY, name TEXT, v TEXT, other INTEGER);"
+                   "INSERT INTO t2 VALUES (1,'one','a',1),(2,'TWO','x',2),(4,'four','d',4);",
+                   "t1");
+        x.w->SelectTable("t1", "main");
+        x.inputs = {"t2"};
+        QTest::mouseClick(x.w->btnTableCompare, Qt::LeftButton);
+        TfrmKvdComp* c = frmKvdComp;
+        ASSERT_TRUE(c && c->isVisible());
+        shoot(c, "compare-layout.png");
+        EXPECT_EQ(textFaults(c, true), QStringList());
+        QTest::mouseClick(c->btnCompareContent, Qt::LeftButton);
+        ASSERT_EQ(c->PageControl1->currentWidget(), c->tsCompData);
+        c->sgDataCompSelectCell(2, 1);
+        c->sgRowDataSelectCell(1, 2);
+        c->btnRDFixesClick(c->btnRDFixRight);
+        c->sgDataCompSelectCell(2, 2);
+        c->btnRDFixesClick(c->btnRDFixInsert);
+        shoot(c, "compare-data.png");
+        EXPECT_EQ(textFaults(c, true), QStringList());
+        QTest::mouseClick(c->btnRDViewFixes, Qt::LeftButton);
+        ASSERT_EQ(c->PageControl1->currentWidget(), c->tsFixes);
+        shoot(c, "compare-fixes.png");
+        EXPECT_EQ(textFaults(c, true), QStringList());
+        // every page in every style
+        StyleRegistry& styles = StyleRegistry::Instance();
+        styles.RegisterStyleSet(ssSkinpeek);
+        ASSERT_EQ(styles.StyleNames().size(), 41);
+        const QString start = styles.ActiveStyleName();
+        QStringList faults;
+        for (const QString& name : styles.StyleNames()) {
+            if (!styles.TrySetStyle(name)) continue;
+            for (int p = 0; p < c->PageControl1->count(); ++p) {
+                c->PageControl1->setCurrentIndex(p);
+                for (const QString& f : textFaults(c, true)) faults << name + ", page " + QString::number(p) + ": " + f;
+            }
+        }
+        styles.TrySetStyle(start);
+        EXPECT_EQ(faults.size(), 0) << faults.mid(0, 40).join('\n').toStdString();
+    }
+    delete frmKvdComp.data();
+    KvdToolHooks() = TKvdToolHooks();
+    KvdTableCompare() = TKvdTableCompare();
 }

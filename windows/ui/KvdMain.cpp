@@ -6,6 +6,7 @@
 #include "KvdProgram.h"
 #include "KvdProjects.h"
 #include "KvdSQLDocIndex.h"
+#include "KvdToolHooks.h"
 #include "KvdSQLHiliter.h"
 #include "SynCompletion.h"
 #include "StdTools.h"
@@ -210,7 +211,10 @@ bool TfrmKvdMain::OpenDB()
         SaveDataSet(cfg, QStringLiteral("CFG_") + id);
     }
     // 5: the pop-outs of the file open until now no longer query it
-    if (LastDB != sqlFile) ForgetQueryPopOutsDB(sql.get());
+    if (LastDB != sqlFile) {
+        ForgetQueryPopOutsDB(sql.get());
+        if (KvdToolHooks().ForgetConnection) KvdToolHooks().ForgetConnection(sql.get());
+    }
     if (!sql->Open(sqlFile, 0, false, false, false)) {
         SetStatus(QStringLiteral("Error Opening \"") + sqlFile + QStringLiteral("\": ") + sql->LastError());
         return false;
@@ -288,6 +292,7 @@ void TfrmKvdMain::FormDestroy()
         SaveDataSet(h, QStringLiteral("HIST_") + fFileID);
     }
     ForgetQueryPopOutsDB(sql.get());
+    if (KvdToolHooks().ForgetConnection) KvdToolHooks().ForgetConnection(sql.get());
     sql->Close();
     sql.reset();
     SysCallback(-1, QString(), QString(), 0, 0);

@@ -158,6 +158,9 @@ void TfrmKvdMain::btnTableCompareClick()
             if (answer.trimmed().compare(curTable.trimmed(), Qt::CaseInsensitive) == 0) {
                 msg = QStringLiteral("Comparing a table to itself yields very predictable results.");
                 fLastCompare.clear();
+            } else if (!curSchema.isEmpty() && curSchema.compare(QLatin1String("main"), Qt::CaseInsensitive) != 0) {
+                // the comparison reads the main schema only
+                msg = QStringLiteral("Table not found");
             } else if (KvdTableCompare().compare) {
                 if (KvdTableCompare().compare(sql.get(), curTable, answer, msg)) {
                     fLastCompare = answer;
