@@ -1,0 +1,39 @@
+#pragma once
+// The searches' folder: good1.db with its tables, index and trigger, other valid files, a text file.
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <sqlite3.h>
+
+#include "testmain.h"
+
+namespace searchfixture {
+
+// A database file holding the script's schema.
+inline bool MakeDB(const QString& File, const char* Script = "CREATE TABLE Customer(email TEXT);")
+{
+    sqlite3* h = nullptr;
+    if (sqlite3_open(File.toUtf8().constData(), &h) != SQLITE_OK) return false;
+    const bool ok = sqlite3_exec(h, Script, nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(h);
+    return ok;
+}
+
+constexpr const char* kGood1 =
+    "CREATE TABLE Customer(email TEXT); CREATE TABLE OldCustomers(a); CREATE TABLE Custs(a); CREATE TABLE Cust(a);"
+    "CREATE INDEX ixMail ON Customer(email);"
+    "CREATE TRIGGER trCusts AFTER INSERT ON Custs BEGIN SELECT 1; END;";
+
+// The folder F of the searches (without a trailing "/").
+inline QString MakeFolder(const QString& Name)
+{
+    const QString f = NewTestFolder(Name);
+    QDir().mkpath(f + "/sub");
+    MakeDB(f + "/good1.db", kGood1);
+    for (const char* n : {"xabcx.db", "abc.sqlite", "abcfile", "Big.DB", "sub/deep.db"}) MakeDB(f + "/" + n);
+    QFile t(f + "/notdb.db");
+    if (t.open(QIODevice::WriteOnly)) t.write(QByteArray(200, 'x'));
+    return f;
+}
+
+}  // namespace searchfixture
