@@ -112,6 +112,11 @@ void TfrmKvdOview::buildSearchTabs()
     connect(edtSearchTableSearch->lineEdit(), &QLineEdit::returnPressed, this, [this] { btnSearchTableGoClick(); });
     connect(edtSearchFieldSearch->lineEdit(), &QLineEdit::returnPressed, this, [this] { btnSearchFieldGoClick(); });
     connect(pgcSearch, &QTabWidget::currentChanged, this, [this] { pgcSearchChange(); });
+}
+
+void TfrmKvdOview::buildSearchResults(QWidget* Results)
+{
+    // the help panel, made by now
     lblSearchH1->setCursor(Qt::PointingHandCursor);
     lblSearchH1->setTextFormat(Qt::PlainText);
     lblSearchH1->installEventFilter(new TSearchKeys(lblSearchH1, [this](QObject*, QEvent* e) {
@@ -121,10 +126,6 @@ void TfrmKvdOview::buildSearchTabs()
         return true;
     }));
     pgcSearchChange();
-}
-
-void TfrmKvdOview::buildSearchResults(QWidget* Results)
-{
     auto* rl = new QVBoxLayout(Results);
     rl->setContentsMargins(0, 0, 0, 0);
     auto* rh = new QHBoxLayout();

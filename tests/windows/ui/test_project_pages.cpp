@@ -79,7 +79,15 @@ void expectUsable(QWidget* W, const char* What)
 void click(QWidget* W, const char* What = "control")
 {
     expectUsable(W, What);
-    QTest::mouseClick(W, Qt::LeftButton, {}, W->rect().center());
+    // a radio button or check box takes clicks on its mark and caption only
+    const bool marked = qobject_cast<QRadioButton*>(W) || qobject_cast<QCheckBox*>(W);
+    QTest::mouseClick(W, Qt::LeftButton, {}, marked ? QPoint(8, W->height() / 2) : W->rect().center());
+}
+
+// A notice's text as the message window holds it (its lines end with LF).
+QString shown(QString Text)
+{
+    return Text.replace(u'\r', u'\n');
 }
 
 void showTab(QTabWidget* Tabs, QWidget* Page)
@@ -95,6 +103,7 @@ void typeInto(QWidget* W, const QString& Text)
     W->setFocus();
     if (auto* e = qobject_cast<QLineEdit*>(W)) e->selectAll();
     if (auto* c = qobject_cast<QComboBox*>(W)) c->lineEdit()->selectAll();
+    if (auto* b = qobject_cast<QAbstractSpinBox*>(W)) b->selectAll();
     QTest::keyClicks(W, Text);
 }
 
@@ -414,8 +423,8 @@ TEST(ProjectPages, ThemeChoiceAndRestart)
     RestartLauncher() = [&](const QString& P, const QStringList& A, const QString&) {
         program = P;
         args = A;
-        for (const QString& name : QDir(GetAppDataFolder()).entryList(QDir::Files)) {
-            QFile s(GetAppDataFolder() + name);
+        for (const char* name : {"SystemConfig", "SystemGlobals"}) {
+            QFile s(DataSetFileName(name));
             if (s.open(QIODevice::ReadOnly)) settingsAtLaunch += s.readAll();
         }
         return true;
@@ -510,7 +519,8 @@ TEST(ProjectPages, LogPage)
     r.answers << MessgAnswer::Accept(dir + "/none/log.txt");
     click(o->btnLogSaveAs, "Save");
     ASSERT_EQ(r.notices().size(), 1);
-    EXPECT_TRUE(r.notices()[0].startsWith("File Save Error|Could not Save to \"" + dir + "/none/log.txt\":\r"));
+    EXPECT_TRUE(r.notices()[0].startsWith("File Save Error|Could not Save to \"" + dir + "/none/log.txt\":\n"))
+        << r.notices()[0].toStdString();
     EXPECT_FALSE(QFile::exists(dir + "/none/log.txt"));
     click(o->btnLogClear, "Clear");
     EXPECT_EQ(o->memLog->toPlainText(), "");
@@ -523,7 +533,9 @@ TEST(ProjectPages, DocumentationPage)
     ConfigSetStr("LastDocSearch", "group concat");
     ConfigSetStr("SupportMailAddress", "bugs@example.org");
     ConfigSetStr("SQLTutorialURL", "https://tutorial.example/sql/sql_intro.asp");
-    Shown p({});
+    const QString f = NewTestFolder("pages_docs") + "/a.db";
+    ASSERT_TRUE(MakeDB(f));
+    Shown p({f});
     TfrmKvdOview* o = p.o;
     EXPECT_EQ(o->pgcMain->currentWidget(), o->tsDocs);
     EXPECT_EQ(o->edtDocsSearch->text(), "group concat");
@@ -538,9 +550,17 @@ TEST(ProjectPages, DocumentationPage)
     EXPECT_EQ(urls.Opened.value(0), links.DocBase + "pragma.html#syntax");
     urls.Opened.clear();
     for (QPushButton* b : o->DocsLinkButtons) click(b, "link");
-    EXPECT_EQ(urls.Opened, QStringList({links.SQLLanguage, links.OnlineDocs, links.CoreFuncs, links.DateFuncs,
-                                        links.AggrFuncs, links.SQLiteHome, links.Tutorial, links.BugReport}));
+    QStringList want;
+    for (const QString& u : {links.SQLLanguage, links.OnlineDocs, links.CoreFuncs, links.DateFuncs, links.AggrFuncs,
+                             links.SQLiteHome, links.Tutorial, links.BugReport})
+        want << QUrl(u).toString();
+    EXPECT_EQ(urls.Opened, want);
     EXPECT_TRUE(links.BugReport.startsWith("mailto:bugs@example.org"));
+    // the window menu's "Report a Bug" opens the same mail link
+    urls.Opened.clear();
+    ASSERT_TRUE(o->puDBWindowsReportBug1->isEnabled());
+    o->puDBWindowsReportBug1->Click();
+    EXPECT_EQ(urls.Opened, QStringList({want.last()}));
     ConfigSetStr("SupportMailAddress", "");
     ConfigSetStr("SQLTutorialURL", "");
 }
@@ -567,7 +587,7 @@ TEST(ProjectPages, AboutBoxAndLinks)
     click(a->lblUtils, "library label");
     ASSERT_EQ(r.prompts.size(), 1);
     EXPECT_EQ(r.prompts[0].header, "SQLite Software Full Version: ");
-    EXPECT_EQ(r.prompts[0].message, QString(sqlite3_sourceid()).replace(" ", "\r\n"));
+    EXPECT_EQ(r.prompts[0].message, QString(sqlite3_sourceid()).replace(" ", "\n"));
     EXPECT_EQ(r.prompts[0].seconds, 30);
     click(a->btnWeb, "www");
     EXPECT_EQ(urls.Opened, QStringList({"https://maker.example/"}));
@@ -598,7 +618,7 @@ TEST(ProjectPages, UpdateCheckEndToEnd)
         ConfigSetStr("UpdateServerURL", server);
         Responder r;
         click(a->btnUpdates, "Check");
-        EXPECT_EQ(r.notices(), QStringList({"Error contacting Lodestaff Server|Could not contact the Server: \rPlease try again later..."}));
+        EXPECT_EQ(r.notices(), QStringList({"Error contacting Lodestaff Server|Could not contact the Server: \nPlease try again later..."}));
         EXPECT_TRUE(s.Seen.isEmpty());
     }
     struct Case { QByteArray raw; QString want; };
@@ -616,7 +636,7 @@ TEST(ProjectPages, UpdateCheckEndToEnd)
         ConfigSetStr("UpdateServerURL", s.Base() + "/");
         Responder r;
         click(a->btnUpdates, "Check");
-        EXPECT_EQ(r.notices(), QStringList({c.want}));
+        EXPECT_EQ(r.notices(), QStringList({shown(c.want)}));
         ASSERT_EQ(s.Seen.size(), 1);
         EXPECT_EQ(s.Seen[0].Path, path);
     }
