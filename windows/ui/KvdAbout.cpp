@@ -51,7 +51,7 @@ TfrmKvdAbout::TfrmKvdAbout(QWidget* Parent) : TForm(Parent)
     QPalette light = palette();
     light.setColor(QPalette::WindowText, QColor(0xF2, 0xF6, 0xFA));
     const auto label = [&](int x, int y, int w, int h) {
-        auto* l = new QLabel(this);
+        auto* l = new TLineLabel(this);
         l->setGeometry(x, y, w, h);
         l->setPalette(light);
         l->setTextFormat(Qt::PlainText);
@@ -64,9 +64,9 @@ TfrmKvdAbout::TfrmKvdAbout(QWidget* Parent) : TForm(Parent)
     tf.setBold(true);
     title->setFont(tf);
     title->setText(QStringLiteral("Lodestaff"));
-    lblInfo = label(24, 68, 432, 48);
+    lblInfo = label(24, 68, 432, 60);
     lblInfo->setObjectName(QStringLiteral("lblInfo"));
-    lblUtils = label(24, 150, 300, 110);
+    lblUtils = label(24, 150, 432, 120);
     lblUtils->setObjectName(QStringLiteral("lblUtils"));
     lblUtils->setCursor(Qt::PointingHandCursor);
     lblUtils->installEventFilter(this);

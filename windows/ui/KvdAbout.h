@@ -2,12 +2,30 @@
 // The about box with the update check, and the links into the SQLite documentation site.
 #include "TForm.h"
 
+#include <QLabel>
 #include <QPointer>
 #include <QString>
 
-class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+
+// A label whose text keeps its CR line ends; it shows each CR as a line break.
+class TLineLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    void setText(const QString& Text)
+    {
+        fText = Text;
+        QString shown = Text;
+        shown.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n');
+        QLabel::setText(shown);
+    }
+    QString text() const { return fText; }
+    void clear() { setText(QString()); }
+
+private:
+    QString fText;
+};
 
 // Opens the documentation page of an index row ("STATEMENT,page") in the browser.
 void OpenSQLDocPage(const QString& Row);
@@ -22,10 +40,10 @@ public:
     QLabel* imgSplash;
     QPushButton* btnUpdates;
     QPushButton* btnClose;
-    QLabel* lblInfo;
+    TLineLabel* lblInfo;
     QPlainTextEdit* memHTTP;
     QPushButton* btnWeb;
-    QLabel* lblUtils;
+    TLineLabel* lblUtils;
 
     // Fills the release text and shows the box without waiting.
     void About();

@@ -25,6 +25,7 @@ class QTabWidget;
 class TKProgress;
 class TSQLite3Database;
 class TfrmKvdMain;
+class TLineLabel;
 class TMenuItem;
 
 // A header button of the file pane: icon and caption, the caption broken onto further lines
@@ -119,7 +120,7 @@ public:
     QCheckBox* cbCfgHints;
     QCheckBox* cbCfgLastDBatTop;
     QComboBox* cbTheme;
-    QLabel* lblCloseWarn;
+    TLineLabel* lblCloseWarn;
     QSpinBox* seMaxHist;
     QSpinBox* seMaxExpVals;
     QLineEdit* edtResNULLs;

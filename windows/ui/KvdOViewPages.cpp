@@ -182,7 +182,7 @@ void TfrmKvdOview::buildSettingsPage()
                                            "is opened or refreshed, or after restarting Lodestaff."),
                             tsSettings);
     note->setWordWrap(true);
-    lblCloseWarn = new QLabel(tsSettings);
+    lblCloseWarn = new TLineLabel(tsSettings);
     lblCloseWarn->setObjectName(QStringLiteral("lblCloseWarn"));
     lblCloseWarn->setCursor(Qt::PointingHandCursor);
     lblCloseWarn->setWordWrap(true);

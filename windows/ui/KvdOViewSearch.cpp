@@ -43,9 +43,12 @@ private:
 
 QGroupBox* lookInGroup(QWidget* Parent, QButtonGroup*& Items)
 {
-    auto* g = new QGroupBox(QStringLiteral(" Look inside: "), Parent);
+    // the caption is a label of its own, so no style cuts it
+    auto* g = new QGroupBox(Parent);
     Items = new QButtonGroup(g);
     auto* v = new QVBoxLayout(g);
+    v->setSpacing(2);
+    v->addWidget(new QLabel(QStringLiteral(" Look inside: "), g));
     const char* const captions[] = {"  this Project (Databases on the left)", "  results from previous searches (below)",
                                     "  both"};
     for (int i = 0; i < 3; ++i) {
@@ -53,6 +56,7 @@ QGroupBox* lookInGroup(QWidget* Parent, QButtonGroup*& Items)
         Items->addButton(r, i);
         v->addWidget(r);
     }
+    v->addStretch(1);
     Items->button(2)->setChecked(true);
     return g;
 }

@@ -415,6 +415,8 @@ TEST(ProjectPages, ThemeChoiceAndRestart)
     EXPECT_EQ(ConfigGetStr("DXStyle", ""), "Sky");
     EXPECT_EQ(StyleRegistry::Instance().ActiveStyleName(), "Cyan Dusk");
     expectUsable(o->lblCloseWarn, "restart label");
+    EXPECT_EQ(o->lblCloseWarn->text(),
+              "This setting will only take effect next time you open Lodestaff.\r\rClick here to re-open now...");
 
     const TRestartLauncher savedRestart = RestartLauncher();
     QString program;
