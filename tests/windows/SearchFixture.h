@@ -1,5 +1,6 @@
 #pragma once
-// The searches' folder: good1.db with its tables, index and trigger, other valid files, a text file.
+// Files for the project window's pages: the searches' folder (good1.db with its tables, index and
+// trigger, other valid files, a text file) and the Database Info page's file.
 #include <QDir>
 #include <QFile>
 #include <QString>
@@ -23,6 +24,14 @@ constexpr const char* kGood1 =
     "CREATE TABLE Customer(email TEXT); CREATE TABLE OldCustomers(a); CREATE TABLE Custs(a); CREATE TABLE Cust(a);"
     "CREATE INDEX ixMail ON Customer(email);"
     "CREATE TRIGGER trCusts AFTER INSERT ON Custs BEGIN SELECT 1; END;";
+
+// A file for the Database Info page: page size 4096, application id 3291, user version 12345,
+// incremental auto-vacuum and WAL.
+inline bool MakeInfoDB(const QString& File)
+{
+    return MakeDB(File, "PRAGMA page_size=4096; PRAGMA auto_vacuum=INCREMENTAL; PRAGMA application_id=3291;"
+                        "PRAGMA user_version=12345; CREATE TABLE t(a); PRAGMA journal_mode=WAL;");
+}
 
 // The folder F of the searches (without a trailing "/").
 inline QString MakeFolder(const QString& Name)

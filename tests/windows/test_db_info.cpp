@@ -2,6 +2,7 @@
 #include "KvdDBInfo.h"
 #include "KvdProjects.h"
 #include "StdSQLite3.h"
+#include "SearchFixture.h"
 #include "StdToolsSettings.h"
 
 #include <gtest/gtest.h>
@@ -23,12 +24,7 @@ TEST(DBInfo, PageOfARealFile)
 {
     const QString dir = NewTestFolder("dbinfo");
     const QString file = dir + "/my_test_db.sqlite";
-    sqlite3* h = nullptr;
-    ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &h), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(h, "PRAGMA page_size=4096; PRAGMA auto_vacuum=INCREMENTAL; PRAGMA application_id=3291;"
-                              "PRAGMA user_version=12345; CREATE TABLE t(a); PRAGMA journal_mode=WAL;",
-                           nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(h);
+    ASSERT_TRUE(searchfixture::MakeInfoDB(file));
     TSQLite3FileHeader hd;
     ReadDBFileHeader(file, hd);
     const TDBInfoPage p = DBInfoPage(file, hd);

@@ -8,6 +8,7 @@
 #include "KvdDBInfo.h"
 #include "KvdKeyTable.h"
 #include "KvdMain.h"
+#include "KvdMainParts.h"
 #include "KvdSQLDocIndex.h"
 #include "Skinpeek.h"
 #include "StdSQLite3.h"
@@ -38,24 +39,13 @@
 #include <QVBoxLayout>
 
 namespace {
-// A left click on the watched widget runs the handler.
-class TClickFilter : public QObject {
-public:
-    TClickFilter(QWidget* Target, std::function<void()> OnClick) : QObject(Target), fOnClick(std::move(OnClick))
-    {
-        Target->installEventFilter(this);
-    }
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        if (e->type() != QEvent::MouseButtonRelease || static_cast<QMouseEvent*>(e)->button() != Qt::LeftButton)
-            return false;
-        fOnClick();
-        return true;
-    }
-
-private:
-    std::function<void()> fOnClick;
-};
+// A left click on the widget runs the handler.
+void onClick(QWidget* Target, std::function<void()> OnClick)
+{
+    new kvdmain::TEventHook(Target, QEvent::MouseButtonRelease, [f = std::move(OnClick)](QEvent* e) {
+        if (static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) f();
+    });
+}
 
 // The captions of the Database Info page, in the order of its lines; the left column ends
 // before "Write-Mode: ".
@@ -102,7 +92,6 @@ void TfrmKvdOview::buildInfoPage()
         fInfoCaptions << cap;
         fInfoValues << val;
         fInfoUnits << unit;
-        for (QLabel* l : {cap, val, unit}) new TClickFilter(l, [] {});   // pnlDatabaseBackClick: nothing
         ++i;
     }
     g->setColumnMinimumWidth(3, 16);
@@ -187,7 +176,7 @@ void TfrmKvdOview::buildSettingsPage()
     lblCloseWarn->setCursor(Qt::PointingHandCursor);
     lblCloseWarn->setWordWrap(true);
     lblCloseWarn->hide();
-    new TClickFilter(lblCloseWarn, [this] { lblCloseWarnClick(); });
+    onClick(lblCloseWarn, [this] { lblCloseWarnClick(); });
     v->addWidget(note);
     v->addWidget(lblCloseWarn);
     v->addStretch(1);

@@ -2,6 +2,7 @@
 #include "KvdOView.h"
 
 #include "KMessg.h"
+#include "KvdMainParts.h"
 #include "KvdSearch.h"
 #include "StdSQLite3.h"
 #include "StdTools.h"
@@ -28,19 +29,6 @@
 #include <QVBoxLayout>
 
 namespace {
-// Enter on the result list opens its line; a click on the help label folds or unfolds it.
-class TSearchKeys : public QObject {
-public:
-    TSearchKeys(QObject* Parent, std::function<bool(QObject*, QEvent*)> Handler)
-        : QObject(Parent), fHandler(std::move(Handler))
-    {
-    }
-    bool eventFilter(QObject* o, QEvent* e) override { return fHandler(o, e); }
-
-private:
-    std::function<bool(QObject*, QEvent*)> fHandler;
-};
-
 QGroupBox* lookInGroup(QWidget* Parent, QButtonGroup*& Items)
 {
     // the caption is a label of its own, so no style cuts it
@@ -123,12 +111,10 @@ void TfrmKvdOview::buildSearchResults(QWidget* Results)
     // the help panel, made by now
     lblSearchH1->setCursor(Qt::PointingHandCursor);
     lblSearchH1->setTextFormat(Qt::PlainText);
-    lblSearchH1->installEventFilter(new TSearchKeys(lblSearchH1, [this](QObject*, QEvent* e) {
-        if (e->type() != QEvent::MouseButtonRelease || static_cast<QMouseEvent*>(e)->button() != Qt::LeftButton)
-            return false;
-        lblSearchH1Click();
-        return true;
-    }));
+    new kvdmain::TEventHook(lblSearchH1, QEvent::MouseButtonRelease, [this](QEvent* e) {
+        if (static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) lblSearchH1Click();
+    });
+
     pgcSearchChange();
     auto* rl = new QVBoxLayout(Results);
     rl->setContentsMargins(0, 0, 0, 0);
@@ -147,13 +133,11 @@ void TfrmKvdOview::buildSearchResults(QWidget* Results)
     connect(btnSearchDBResultAddAll, &QPushButton::clicked, this, [this] { btnSearchDBResultAddAllClick(); });
     connect(btnSearchExpand, &QToolButton::clicked, this, [this] { expandPane(-1); });
     connect(lbSearchResult, &QListWidget::itemDoubleClicked, this, [this] { btnSearchDBResultsOpenClick(); });
-    lbSearchResult->installEventFilter(new TSearchKeys(lbSearchResult, [this](QObject*, QEvent* e) {
-        if (e->type() != QEvent::KeyPress) return false;
+    new kvdmain::TEventHook(lbSearchResult, QEvent::KeyPress, [this](QEvent* e) {
         const int k = static_cast<QKeyEvent*>(e)->key();
-        if (k != Qt::Key_Return && k != Qt::Key_Enter) return false;
-        btnSearchDBResultsOpenClick();
-        return true;
-    }));
+        if (k == Qt::Key_Return || k == Qt::Key_Enter) btnSearchDBResultsOpenClick();
+    });
+
 }
 
 void TfrmKvdOview::rgSearchLookIn1Click(int Index)

@@ -319,12 +319,7 @@ TEST(ProjectPages, DatabaseInfoPage)
 {
     const QString dir = NewTestFolder("pages_info");
     const QString file = dir + "/my_test_db.sqlite";
-    sqlite3* h = nullptr;
-    ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &h), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(h, "PRAGMA page_size=4096; PRAGMA auto_vacuum=INCREMENTAL; PRAGMA application_id=3291;"
-                              "PRAGMA user_version=12345; CREATE TABLE t(a); PRAGMA journal_mode=WAL;",
-                           nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(h);
+    ASSERT_TRUE(searchfixture::MakeInfoDB(file));
     Shown p({file, dir + "/gone.db"});
     TfrmKvdOview* o = p.o;
     o->lbDBFiles->setCurrentRow(0);
