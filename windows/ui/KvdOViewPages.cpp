@@ -42,13 +42,14 @@ namespace {
 // A left click on the widget runs the handler.
 void onClick(QWidget* Target, std::function<void()> OnClick)
 {
-    new kvdmain::TEventHook(Target, QEvent::MouseButtonRelease, [f = std::move(OnClick)](QEvent* e) {
-        if (static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) f();
-    });
+    Target->installEventFilter(
+        new kvdmain::TEventHook(Target, QEvent::MouseButtonRelease, [f = std::move(OnClick)](QEvent* e) {
+            if (static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) f();
+        }));
 }
 
-// The captions of the Database Info page, in the order of its lines; the left column ends
-// before "Write-Mode: ".
+// The captions of the Database Info page, in the order of its lines; the numbers from
+// "Write-Mode: " on are right-aligned.
 const char* const kInfoCaptions[] = {
     "File Name: ", "Status: ", "Last Modified: ", "Application ID: ", "User Version No: ", "Last Update by: ",
     "Total Freelist Pages: ", "First Freelist Page: ", "Text Encoding: ", "Schema Cookie: ", "Schema Format: ",
@@ -78,14 +79,14 @@ void TfrmKvdOview::buildInfoPage()
     g->setHorizontalSpacing(6);
     int i = 0;
     for (const char* c : kInfoCaptions) {
-        const int col = i < kInfoLeftLines ? 0 : 4;
-        const int row = i < kInfoLeftLines ? i : i - kInfoLeftLines;
+        const int col = 0;
+        const int row = i;
         auto* cap = new QLabel(QString::fromLatin1(c), tsDBInfo);
         auto* val = new QLabel(tsDBInfo);
         auto* unit = new QLabel(tsDBInfo);
         val->setTextInteractionFlags(Qt::TextSelectableByMouse);
         cap->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        if (col > 0) val->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        if (i >= kInfoLeftLines) val->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         g->addWidget(cap, row, col);
         g->addWidget(val, row, col + 1);
         g->addWidget(unit, row, col + 2);
@@ -94,9 +95,8 @@ void TfrmKvdOview::buildInfoPage()
         fInfoUnits << unit;
         ++i;
     }
-    g->setColumnMinimumWidth(3, 16);
-    g->setColumnStretch(1, 1);
-    g->setColumnStretch(5, 1);
+    g->setVerticalSpacing(2);
+    g->setColumnStretch(3, 1);
     v->addLayout(g);
     v->addStretch(1);
 }
@@ -162,6 +162,9 @@ void TfrmKvdOview::buildSettingsPage()
     f->addRow(QStringLiteral("Show NULL values as: "), edtResNULLs);
     f->addRow(QStringLiteral("Show Tool-tips: "), cbCfgHints);
     f->addRow(QStringLiteral("Keep last opened DB at top of list: "), cbCfgLastDBatTop);
+    f->setRowWrapPolicy(QFormLayout::WrapLongRows);
+    for (QWidget* w : {static_cast<QWidget*>(cbTheme), static_cast<QWidget*>(btnStylePreview)})
+        w->setMinimumWidth(w->sizeHint().width());
     auto* themeRow = new QHBoxLayout();
     themeRow->addWidget(cbTheme, 1);
     themeRow->addWidget(btnStylePreview);

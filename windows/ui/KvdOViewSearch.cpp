@@ -111,9 +111,9 @@ void TfrmKvdOview::buildSearchResults(QWidget* Results)
     // the help panel, made by now
     lblSearchH1->setCursor(Qt::PointingHandCursor);
     lblSearchH1->setTextFormat(Qt::PlainText);
-    new kvdmain::TEventHook(lblSearchH1, QEvent::MouseButtonRelease, [this](QEvent* e) {
+    lblSearchH1->installEventFilter(new kvdmain::TEventHook(lblSearchH1, QEvent::MouseButtonRelease, [this](QEvent* e) {
         if (static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) lblSearchH1Click();
-    });
+    }));
 
     pgcSearchChange();
     auto* rl = new QVBoxLayout(Results);
@@ -133,10 +133,10 @@ void TfrmKvdOview::buildSearchResults(QWidget* Results)
     connect(btnSearchDBResultAddAll, &QPushButton::clicked, this, [this] { btnSearchDBResultAddAllClick(); });
     connect(btnSearchExpand, &QToolButton::clicked, this, [this] { expandPane(-1); });
     connect(lbSearchResult, &QListWidget::itemDoubleClicked, this, [this] { btnSearchDBResultsOpenClick(); });
-    new kvdmain::TEventHook(lbSearchResult, QEvent::KeyPress, [this](QEvent* e) {
+    lbSearchResult->installEventFilter(new kvdmain::TEventHook(lbSearchResult, QEvent::KeyPress, [this](QEvent* e) {
         const int k = static_cast<QKeyEvent*>(e)->key();
         if (k == Qt::Key_Return || k == Qt::Key_Enter) btnSearchDBResultsOpenClick();
-    });
+    }));
 
 }
 
