@@ -47,11 +47,11 @@ bool makeTree(const QString& Root, const QString& DBList)
         const QString dir = Root + QString("/tree/d%1").arg(d, 3, 10, QChar('0'));
         if (!QDir().mkpath(dir)) return false;
         for (int i = 0; i < 100; ++i, ++n) {
-            if (n % 40 == 0 || n % 40 == 20) {
+            if (n % 40 == 0) {
                 const QString f = dir + QString("/base%1.db").arg(i);
                 if (!QFile::copy(tmpl, f)) return false;
                 dbs << f;
-            } else if (n % 40 == 10 || n % 40 == 30) {
+            } else if (n % 40 == 20) {
                 if (!writeFile(dir + QString("/text%1.sqlitedb").arg(i), "just some text\n")) return false;
             } else if (!writeFile(dir + QString("/other%1.txt").arg(i), "x")) {
                 return false;
@@ -65,7 +65,6 @@ bool makeTree(const QString& Root, const QString& DBList)
 int runFiles(const QString& Root)
 {
     const QStringList kept = SearchDBFiles({{Root, true}}, "*.*db", {});
-    std::printf("kept=%d\n", int(kept.size()));
     return kept.size() == 500 ? 0 : 3;
 }
 

@@ -148,7 +148,9 @@ void ListFilesCSV(const QString& Path, const QString& Mask, TStringList& Rows, i
     if (withHidden) files |= QDir::Hidden;
     const bool all = mask == QLatin1String("*");
     const QRegularExpression match = all ? QRegularExpression() : maskPattern(mask);
-    const QFileInfoList entries = QDir(dir).entryInfoList(QStringList(), files, QDir::Name | QDir::IgnoreCase);
+    // plain lists are sorted by their callers
+    const QDir::SortFlags order = AsCSV ? QDir::Name | QDir::IgnoreCase : QDir::NoSort;
+    const QFileInfoList entries = QDir(dir).entryInfoList(QStringList(), files, order);
     const QString comma = QStringLiteral(",");
     for (const QFileInfo& fi : entries) {
         try {

@@ -108,7 +108,10 @@ QStringList SearchDBFiles(const QList<TSearchPlace>& Places, const QString& Mask
             ListFilesCSV(p.Folder, Mask, rows, -1, p.SubFolders, false);
     }
     addLine(Ports, QStringLiteral("Checking validity..."));
-    QStringList names = rows.ToQStringList();
+    // the names move out of the listing, so only one copy of them is held
+    QStringList names;
+    names.reserve(rows.Count());
+    for (int i = 0; i < rows.Count(); ++i) names << std::move(rows[i]);
     rows.Clear();
     SortSearchNames(names);
     QStringList kept;
