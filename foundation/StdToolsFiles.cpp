@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTimeZone>
 #include <memory>
@@ -100,6 +101,27 @@ quint32 dosDateTime(const QDateTime& t)
 }
 
 QString g_listBasePath;
+
+// A file mask as a case-blind pattern: "*" any run, "?" one character; a trailing ".*" also
+// matches a name without a dot.
+QRegularExpression maskPattern(const QString& Mask)
+{
+    QString m = Mask;
+    bool optionalExt = false;
+    if (m.size() > 2 && m.endsWith(QLatin1String(".*"))) {
+        m.chop(2);
+        optionalExt = true;
+    }
+    QString rx;
+    for (QChar c : m) {
+        if (c == u'*') rx += QLatin1String(".*");
+        else if (c == u'?') rx += u'.';
+        else rx += QRegularExpression::escape(QString(c));
+    }
+    if (optionalExt) rx += QLatin1String("(?:\\..*)?");
+    return QRegularExpression(QRegularExpression::anchoredPattern(rx),
+                              QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+}
 } // namespace
 
 int FileAttrOf(const QString& FileName) { return attrOf(QFileInfo(FileName)); }
@@ -122,13 +144,18 @@ void ListFilesCSV(const QString& Path, const QString& Mask, TStringList& Rows, i
     QString mask = Mask.isEmpty() ? QStringLiteral("*") : Mask;
     if (mask == QLatin1String("*.*")) mask = QStringLiteral("*");
 
-    QDir::Filters files = QDir::Files | QDir::System | QDir::CaseSensitive;
+    QDir::Filters files = QDir::Files | QDir::System;
     if (withHidden) files |= QDir::Hidden;
-    const QFileInfoList entries = QDir(dir).entryInfoList(QStringList{mask}, files, QDir::Name | QDir::IgnoreCase);
+    const bool all = mask == QLatin1String("*");
+    const QRegularExpression match = all ? QRegularExpression() : maskPattern(mask);
+    // plain lists are sorted by their callers
+    const QDir::SortFlags order = AsCSV ? QDir::Name | QDir::IgnoreCase : QDir::NoSort;
+    const QFileInfoList entries = QDir(dir).entryInfoList(QStringList(), files, order);
     const QString comma = QStringLiteral(",");
     for (const QFileInfo& fi : entries) {
         try {
             if (fi.isDir()) continue;
+            if (!all && !match.match(fi.fileName()).hasMatch()) continue;
             const QString full = dir + fi.fileName();
             const QDateTime mt = fi.lastModified();
             if (!AsCSV) {

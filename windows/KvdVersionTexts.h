@@ -13,3 +13,5 @@ extern QString AboutLibLabelHint;
 
 // The library label for a library version and source identifier.
 QString SQLiteInfoLabelText(const QString& LibVersion, const QString& SourceID);
+// The base name of the shared object that holds the SQLite library ("libsqlite3.so.0").
+QString SQLiteLibFileName();

@@ -3,9 +3,11 @@
 // window system's view is read back with xprop and xwininfo: prompts are transients of their
 // window, titles are the windows' own, and the minimised host stays off the screen.
 #include "DbWindowFixture.h"
+#include "testmain.h"
 #include "EditPageDriver.h"
 #include "Graphics.h"
 #include "KMessg.h"
+#include "KvdAbout.h"
 #include "KvdApp.h"
 #include "KvdCalc.h"
 #include "KvdDBDoc.h"
@@ -645,4 +647,49 @@ TEST(Xvfb, TableComparisonPages)
     delete frmKvdComp.data();
     KvdToolHooks() = TKvdToolHooks();
     KvdTableCompare() = TKvdTableCompare();
+}
+
+// The project window's Search page after a table search, its Database Info page and the about
+// box, on a project of Chinook and the example.
+TEST(Xvfb, ProjectPagesAtWork)
+{
+    const QString chinook = ChinookCopy("xvfb_project_pages");
+    ASSERT_FALSE(chinook.isEmpty());
+    QFile::remove(GetDocumentsFolder() + "ExampleData.Lodcdb");
+    ConfigSetStr("LastOpenedProject", "! Default");
+    TStringList l = TStringList::FromQStringList({chinook});
+    SaveDataSet(l, "DBRecent");
+    CreateProgramWindows();
+    QTRY_VERIFY_WITH_TIMEOUT(frmKvdOview->InitDone() && frmKvdOview->isVisible(), 10000);
+    QPointer<TfrmKvdOview> o = frmKvdOview.data();
+    auto showTab = [](QTabWidget* Tabs, QWidget* Page) {
+        QTest::mouseClick(Tabs->tabBar(), Qt::LeftButton, {}, Tabs->tabBar()->tabRect(Tabs->indexOf(Page)).center());
+        ASSERT_EQ(Tabs->currentWidget(), Page);
+    };
+    showTab(o->pgcMain, o->tsSearch);
+    showTab(o->pgcSearch, o->tsSearchTable);
+    o->edtSearchTableSearch->setFocus();
+    QTest::keyClicks(o->edtSearchTableSearch, "in");
+    QTest::mouseClick(o->btnSearchTableGo, Qt::LeftButton);
+    ASSERT_GE(o->lbSearchResult->count(), 2);
+    EXPECT_TRUE(o->lbSearchResult->item(0)->text().startsWith(chinook + " | "));
+    shoot(o, "project-search.png");
+    EXPECT_EQ(textFaults(o, false, inWindow(o->tsSearch, o)), QStringList());
+
+    o->lbDBFiles->setCurrentRow(0);
+    showTab(o->pgcMain, o->tsDBInfo);
+    ASSERT_EQ(o->DBInfoValue("Status: ")->text(), "Ready");
+    shoot(o, "project-dbinfo.png");
+    EXPECT_EQ(textFaults(o, false, inWindow(o->tsDBInfo, o)), QStringList());
+
+    showTab(o->pgcMain, o->tsSettings);
+    shoot(o, "project-settings.png");
+    EXPECT_EQ(textFaults(o, false, inWindow(o->tsSettings, o)), QStringList());
+
+    TfrmKvdAbout* a = ShowAboutBox();
+    shoot(a, "about-box.png");
+    EXPECT_EQ(textFaults(a, true), QStringList());
+    a->Close();
+    delete o.data();
+    delete frmKvdApp.data();
 }

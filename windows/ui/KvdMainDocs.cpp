@@ -173,7 +173,6 @@ void TfrmKvdMain::buildDocsLinks(QGridLayout* G, int Row)
     }
     btnDocsAbout = new QPushButton(QStringLiteral("  About Lodestaff"), tsDocs);
     btnDocsAbout->setObjectName(QStringLiteral("btnDocsAbout"));
-    btnDocsAbout->setEnabled(false);
     G->addWidget(btnDocsAbout, Row + (i + 2) / 3, 0);
 }
 
@@ -190,6 +189,12 @@ void TfrmKvdMain::buildExportCommands()
     bind(mmnuDatabaseFileExport1, [this](QObject*) { mmnuDatabaseFileExport1Click(); });
     bind(mnuDatabaseFreeMem1, [this](QObject*) { mnuDatabaseFreeMem1Click(); });
     bind(mnuTableExport1, [this](QObject*) { mmnuTableExport1Click(); });
+    // the about box
+    bind(kvdmain::childByCaption(mmnuHelp, QStringLiteral("About")), [](QObject*) { ShowAboutBox(); });
+    bind(kvdmain::childByCaption(mmnuView, QStringLiteral("SQLite && System versions (About)")),
+         [](QObject*) { ShowAboutBox(); });
+    btnDocsAbout->setEnabled(true);
+    connect(btnDocsAbout, &QPushButton::clicked, this, [] { ShowAboutBox(); });
 }
 
 void TfrmKvdMain::mmnuDatabaseFileExport1Click()

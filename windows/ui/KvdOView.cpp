@@ -1,6 +1,8 @@
 #include "KvdOView.h"
 
 #include "KMessg.h"
+#include "KvdAbout.h"
+#include "KvdDBInfo.h"
 #include "KProgress.h"
 #include "KvdApp.h"
 #include "KvdMain.h"
@@ -30,6 +32,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QSignalBlocker>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QStyle>
 #include <QStyleOptionToolButton>
@@ -339,14 +342,9 @@ TfrmKvdOview::TfrmKvdOview(QWidget* parent) : TKForm(parent)
         connect(chkSearchDBInSpecified, &QCheckBox::toggled, this, [this] { rgSearchInClick(); });
         connect(chkSearchDBSubFolders, &QCheckBox::toggled, this, [this] { rgSearchInClick(); });
     }
-    {
-        auto* f = new QFormLayout(tsSearchTable);
-        edtSearchTableSearch = historyBox(tsSearchTable);
-        f->addRow(QStringLiteral("Table to find:"), edtSearchTableSearch);
-        auto* f2 = new QFormLayout(tsSearchField);
-        edtSearchFieldSearch = historyBox(tsSearchField);
-        f2->addRow(QStringLiteral("Table-object or Field to find:"), edtSearchFieldSearch);
-    }
+    edtSearchTableSearch = historyBox(tsSearchTable);
+    edtSearchFieldSearch = historyBox(tsSearchField);
+    buildSearchTabs();
     pnlSearchHelp = new QWidget(pnlSearch);
     auto* hpl = new QVBoxLayout(pnlSearchHelp);
     hpl->setContentsMargins(0, 0, 0, 0);
@@ -358,75 +356,17 @@ TfrmKvdOview::TfrmKvdOview(QWidget* parent) : TKForm(parent)
     psl->addWidget(pgcSearch);
     psl->addWidget(pnlSearchHelp);
     auto* results = new QWidget(tsSearch);
-    auto* rl = new QVBoxLayout(results);
-    rl->setContentsMargins(0, 0, 0, 0);
-    auto* rh = new QHBoxLayout();
-    btnSearchExpand = new QToolButton(results);
-    rh->addStretch(1);
-    rh->addWidget(btnSearchExpand);
     lbSearchResult = new QListWidget(results);
     lbSearchResult->setItemDelegate(new TKvdEntryDelegate(this));
-    rl->addLayout(rh);
-    rl->addWidget(lbSearchResult, 1);
+    lbSearchResult->installEventFilter(new TListCopyFilter(lbSearchResult));
+    buildSearchResults(results);
     sl->addWidget(pnlSearch);
     sl->addWidget(results, 1);
 
-    // Settings
-    {
-        auto* v = new QVBoxLayout(tsSettings);
-        auto* f = new QFormLayout();
-        edtCfgQryLimit = new QLineEdit(tsSettings);
-        edtCfgEdtLimit = new QLineEdit(tsSettings);
-        cbCfgHints = new QCheckBox(tsSettings);
-        cbCfgLastDBatTop = new QCheckBox(tsSettings);
-        cbTheme = new QComboBox(tsSettings);
-        f->addRow(QStringLiteral("Automatic Query length limit: "), edtCfgQryLimit);
-        f->addRow(QStringLiteral("Maximum Table-editor lines: "), edtCfgEdtLimit);
-        f->addRow(QStringLiteral("Show Tool-tips: "), cbCfgHints);
-        f->addRow(QStringLiteral("Keep last opened DB at top of list: "), cbCfgLastDBatTop);
-        f->addRow(QStringLiteral("System Theme: "), cbTheme);
-        v->addLayout(f);
-        auto* note = new QLabel(QStringLiteral("Please Note:  Some settings may only take effect next time a Database "
-                                               "is opened or refreshed, or after restarting Lodestaff."),
-                                tsSettings);
-        note->setWordWrap(true);
-        lblCloseWarn = new QLabel(tsSettings);
-        lblCloseWarn->hide();
-        v->addWidget(note);
-        v->addWidget(lblCloseWarn);
-        v->addStretch(1);
-        // the controls write what they show into the settings record
-        connect(cbCfgHints, &QCheckBox::toggled, this, [this](bool On) {
-            fCfg.ShowTooltips = On;
-            Application->SetShowHint(On);
-            for (QWidget* w : QApplication::topLevelWidgets()) TApplication::SetWindowShowHint(w, On);
-        });
-        connect(cbCfgLastDBatTop, &QCheckBox::toggled, this, [this](bool On) { fCfg.LastDBatTop = On; });
-        connect(edtCfgQryLimit, &QLineEdit::textChanged, this, [this](const QString& t) { fCfg.QryLimit = StrToIntSafe(t); });
-        connect(edtCfgEdtLimit, &QLineEdit::textChanged, this, [this](const QString& t) { fCfg.EdtLimit = StrToIntSafe(t); });
-    }
-
-    // SQLite Log
-    {
-        auto* v = new QVBoxLayout(tsLog);
-        rgLogKind = new QGroupBox(QStringLiteral("Set Log mode"), tsLog);
-        rgLogKindItems = new QButtonGroup(rgLogKind);
-        auto* rv = new QHBoxLayout(rgLogKind);
-        const char* const kinds[] = {"Service Only", "All Errors", "Verbose"};
-        for (int k = 0; k < 3; ++k) {
-            auto* r = new QRadioButton(QString::fromLatin1(kinds[k]), rgLogKind);
-            rgLogKindItems->addButton(r, k);
-            rv->addWidget(r);
-        }
-        memLog = new QPlainTextEdit(tsLog);
-        memLog->setReadOnly(true);
-        v->addWidget(rgLogKind);
-        v->addWidget(memLog, 1);
-        connect(rgLogKindItems, &QButtonGroup::idClicked, this, [this](int Level) {
-            SQLiteLogLevel = Level;
-            fCfg.SysLogKind = Level;
-        });
-    }
+    buildInfoPage();
+    buildDocsPage();
+    buildSettingsPage();
+    buildLogPage();
 
     splMain->addWidget(pnlDBFiles);
     splMain->addWidget(pgcMain);
@@ -450,6 +390,8 @@ TfrmKvdOview::TfrmKvdOview(QWidget* parent) : TKForm(parent)
         if (pgcMain->currentWidget() == tsDBInfo) showDBInfo(it->text());
     });
     connect(cbProjectName, qOverload<int>(&QComboBox::activated), this, [this] { cbProjectNameClick(); });
+    connect(pgcMain, &QTabWidget::currentChanged, this, [this] { pgcMainChange(); });
+    OnFindDatabases = [this] { doSearchDB(); };
     OnCloseQuery = [this](TForm*, bool& CanClose) { FormCloseQuery(CanClose); };
     setAttribute(Qt::WA_DeleteOnClose, true);
     setupListCommands();
@@ -637,11 +579,6 @@ void TfrmKvdOview::rgSearchInClick()
                      : QStringLiteral("the")));
 }
 
-void TfrmKvdOview::showDBInfo(const QString&)
-{
-    // the page's labels arrive with its contents
-}
-
 void TfrmKvdOview::initVersions()
 {
     QCoreApplication::processEvents();
@@ -652,6 +589,10 @@ void TfrmKvdOview::initVersions()
         AppVersionStr = GetAppVersionStr();
         AboutLibLabelText = SQLiteInfoLabelText(SQLiteLibVersion, SQLiteReleaseID);
         AboutLibLabelHint = SQLiteReleaseID;
+        if (frmKvdAbout) {
+            frmKvdAbout->lblUtils->setText(AboutLibLabelText);
+            frmKvdAbout->lblUtils->setToolTip(AboutLibLabelHint);
+        }
         LogApplicationMsg(AboutLibLabelText);
         SetCaption(QStringLiteral("Lodestaff v") + GetAppVersionStr());
     } catch (const std::exception& e) {
@@ -664,6 +605,10 @@ void TfrmKvdOview::showCfg()
 {
     edtCfgQryLimit->setText(QString::number(fCfg.QryLimit));
     edtCfgEdtLimit->setText(QString::number(fCfg.EdtLimit));
+    edtResNULLs->setText(fCfg.ResNULLs);
+    seMaxHist->setValue(fCfg.Max_Hist);
+    seMaxExpVals->setValue(fCfg.MaxSQLExportValuesLines);
+    edtDocsSearch->setText(fCfg.LastDocSearch);
     cbCfgHints->setChecked(fCfg.ShowTooltips);
     cbCfgLastDBatTop->setChecked(fCfg.LastDBatTop);
     edtSearchDBFolder->setText(fCfg.edtSearchDBFolder);
@@ -829,6 +774,8 @@ void TfrmKvdOview::btnProjectDeleteClick()
 void TfrmKvdOview::saveSettings()
 {
     ConfigSaveForm(QStringLiteral("frmKvdOview"), this);
+    TCfgEditTexts t{edtCfgQryLimit->text(), edtCfgEdtLimit->text(), edtResNULLs->text()};
+    CfgEditsLeave(fCfg, t);
     fCfg.FileListWidth = PaneWidth();
     fCfg.ExpandedPane = fExpanded;
     if (rgLogKindItems->checkedId() < 0) fCfg.SysLogKind = SQLiteLogLevel;
@@ -837,6 +784,15 @@ void TfrmKvdOview::saveSettings()
 
 void TfrmKvdOview::FormCloseQuery(bool& CanClose)
 {
+    if (fSearching) {
+        // the search stops at its next file; the window closes once it has returned
+        fSearchStop = true;
+        CanClose = false;
+        hide();
+        QPointer<TfrmKvdOview> self(this);
+        QTimer::singleShot(10, this, [self] { if (self) self->Close(); });
+        return;
+    }
     if (!fSettingsSaved) {
         fSettingsSaved = true;
         saveSettings();

@@ -1,6 +1,7 @@
 #pragma once
 // The project window: the projects, their database lists with a live status, start-up and closing.
 #include "KvdProjects.h"
+#include "KvdSearch.h"
 #include "StdForm.h"
 #include "TStringList.h"
 
@@ -16,11 +17,15 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
 class QSplitter;
 class QTabWidget;
 class TKProgress;
 class TSQLite3Database;
 class TfrmKvdMain;
+class TLineLabel;
 class TMenuItem;
 
 // A header button of the file pane: icon and caption, the caption broken onto further lines
@@ -99,6 +104,15 @@ public:
     QLabel* lblSearchH1;
     QToolButton* btnSearchExpand;
     QListWidget* lbSearchResult;
+    QGroupBox* rgSearchLookIn1;
+    QGroupBox* rgSearchLookIn2;
+    QButtonGroup* rgSearchLookIn1Items;
+    QButtonGroup* rgSearchLookIn2Items;
+    QToolButton* btnSearchTableGo;
+    QToolButton* btnSearchFieldGo;
+    QPushButton* btnSearchDBResultsOpen;
+    QPushButton* btnSearchDBResultAddSelected;
+    QPushButton* btnSearchDBResultAddAll;
 
     // Settings page.
     QLineEdit* edtCfgQryLimit;
@@ -106,12 +120,34 @@ public:
     QCheckBox* cbCfgHints;
     QCheckBox* cbCfgLastDBatTop;
     QComboBox* cbTheme;
-    QLabel* lblCloseWarn;
+    TLineLabel* lblCloseWarn;
+    QSpinBox* seMaxHist;
+    QSpinBox* seMaxExpVals;
+    QLineEdit* edtResNULLs;
+    QPushButton* btnStylePreview;
 
     // SQLite Log page.
     QGroupBox* rgLogKind;
     QButtonGroup* rgLogKindItems;
     QPlainTextEdit* memLog;
+    QPushButton* btnLogRefresh;
+    QPushButton* btnLogClear;
+    QPushButton* btnLogSaveAs;
+
+    // Database Info page: the title, the folder line and one value label per caption.
+    QLabel* lblDBInfoTitle;
+    QLabel* lblDBInfoFolder;
+    QLabel* DBInfoValue(const QString& Caption) const;
+    QLabel* DBInfoCaption(const QString& Caption) const;
+
+    // SQL Documentation page.
+    QLineEdit* edtDocsSearch;
+    QPushButton* btnDocsSearch;
+    QComboBox* cbDocsSQLItem;
+    QPushButton* btnDocsSQLItem;
+    QList<QPushButton*> DocsLinkButtons;    // in page order, the bug report last
+    QPushButton* btnDocsBugReport;
+    QPushButton* btnDocsAbout;
 
     // The deferred start-up (runs once, 100 ms after creation).
     void init();
@@ -137,6 +173,43 @@ public:
     void showDBInfo(const QString& FileName);
     // Fills the theme box with the registered styles.
     void getThemes();
+
+    // ---- searches (KvdOViewSearch.cpp) ----
+    void btnSearchDBGoClick();
+    void btnSearchTableGoClick();
+    void btnSearchFieldGoClick();
+    // The file search (also 200 ms after a start with an empty list).
+    void doSearchDB();
+    // Either "Look inside" group was clicked: the other shows the same item.
+    void rgSearchLookIn1Click(int Index);
+    void btnSearchDBBrowseClick();
+    void pgcSearchChange();
+    void lblSearchH1Click();
+    void btnSearchDBResultsOpenClick();
+    void btnSearchDBResultAddSelectedClick();
+    void btnSearchDBResultAddAllClick();
+    bool SearchRunning() const { return fSearching; }
+    // ---- end of searches ----
+
+    // ---- pages: info, settings, theme, log, documentation (KvdOViewPages.cpp) ----
+    void edtCfgQryLimitExit();
+    void seMaxExpValsExit();
+    void cbThemeClick();
+    void btnStylePreviewClick();
+    void chooseTheme(const QString& StyleName);
+    void lblCloseWarnClick();
+    void rgLogKindClick(int Level);
+    void btnLogRefreshClick();
+    void btnLogClearClick();
+    void btnLogSaveAsClick();
+    void loadDocIndex();
+    void btnDocsSearchClick();
+    void btnDocsSQLItemClick();
+    void btnDocsLangRefClick(QPushButton* Sender);
+    void btnDocsAboutClick();
+    void pgcMainChange();
+    void FormActivate();
+    // ---- end of pages ----
 
     // ---- database windows (KvdOViewWindows.cpp) ----
     // The owner callback of the database windows.
@@ -258,8 +331,21 @@ public:
     static constexpr int PaneDesignWidth = 280;
     static constexpr int HeaderLeftMargin = 3;
 
+protected:
+    void changeEvent(QEvent* e) override;
+
 private:
     void FormCreate();
+    void buildSearchTabs();
+    void buildSearchResults(QWidget* Results);
+    void buildInfoPage();
+    void buildSettingsPage();
+    void buildLogPage();
+    void buildDocsPage();
+    TSearchPorts searchPorts();
+    void showSearchResults(const QStringList& Lines);
+    void setSearchBusy(bool Busy);
+    void schemaSearch(bool FieldSearch);
     void FormCloseQuery(bool& CanClose);
     void saveSettings();
     // Shows the settings record in the Settings page and the search boxes.
@@ -293,5 +379,11 @@ private:
     bool fClosing = false;
     bool fSettingsSaved = false;
     bool fInitStarted = false;
+    bool fSearching = false;
+    bool fSearchStop = false;
+    int fSearchPanelFolded = 0;
+    QList<QLabel*> fInfoCaptions;
+    QList<QLabel*> fInfoValues;
+    QList<QLabel*> fInfoUnits;
     friend class TKvdEntryDelegate;
 };

@@ -2,6 +2,8 @@
 #include "KvdOView.h"
 #include "KvdToolHooks.h"
 
+#include "KvdAbout.h"
+#include "KvdKeyTable.h"
 #include "KMessg.h"
 #include "KvdMain.h"
 #include "KvdQryData.h"
@@ -164,12 +166,17 @@ void TfrmKvdOview::setupListCommands()
         CloseQueryPopOuts();
     });
     puDBWindowsMinimize1 = add(puDBWindows, QStringLiteral("Minimize"), [](QObject*) { Application->Minimize(); });
-    puDBWindowsReportBug1 = add(puDBWindows, QStringLiteral("Report a Bug"), {});
-    puDBWindowsCheckUpdates1 = add(puDBWindows, QStringLiteral("Check for Updates"), {});
-    puDBWindowsAbout1 = add(puDBWindows, QStringLiteral("About Lodestaff"), {});
+    puDBWindowsReportBug1 = add(puDBWindows, QStringLiteral("Report a Bug"), [](QObject*) {
+        const QString mail = HelpLinks().BugReport;
+        if (!mail.isEmpty()) ShellOpen(mail, QString(), 1, QString());
+    });
+    puDBWindowsCheckUpdates1 = add(puDBWindows, QStringLiteral("Check for Updates"),
+                                   [](QObject*) { ShowAboutBox()->CheckForUpdates(); });
+    puDBWindowsAbout1 = add(puDBWindows, QStringLiteral("About Lodestaff"), [](QObject*) { ShowAboutBox(); });
     puDBWindowsExit1 = add(puDBWindows, QStringLiteral("Exit Lodestaff"), [this](QObject*) { Close(); });
     for (int i = 0; i < puDBWindows->Count(); ++i)
         if (TMenuItem* m = puDBWindows->Items(i); m != mnuProjectDatabases) m->setEnabled(hasCommand(m));
+    puDBWindowsReportBug1->setEnabled(!HelpLinks().BugReport.isEmpty());
     openDBMenu();
 
     lbDBFiles->setContextMenuPolicy(Qt::CustomContextMenu);

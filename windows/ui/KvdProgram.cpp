@@ -1,5 +1,7 @@
 #include "KvdProgram.h"
 
+#include "KvdAbout.h"
+
 #include "CodeExport.h"
 #include "KMessg.h"
 #include "KvdApp.h"
@@ -91,6 +93,7 @@ void CreateProgramWindows()
     if (!frmKvdChk) frmKvdChk = new TfrmKvdChk();
     if (!frmKvdView) frmKvdView = new TfrmKvdView();
     if (!frmKvdTblDesign) frmKvdTblDesign = new TfrmKvdTblDesign();
+    if (!frmKvdAbout) frmKvdAbout = new TfrmKvdAbout();
     create(tools.CreateComp);
     create(tools.CreateDBDoc);
     create(tools.CreateCalc);

@@ -127,6 +127,31 @@ TEST(ListFilesCSV, HiddenFilesOnlyWhenAsked)
     EXPECT_TRUE(all.Text().contains("H........,2") || all.Text().contains("H........,3")) << all.Text().toStdString();
 }
 
+// Masks match without regard to case; a trailing ".*" also takes a name without a dot.
+TEST(ListFilesCSV, MasksMatchCaseBlind)
+{
+    const QString root = NewTestFolder("masks") + "/";
+    for (const char* n : {"xabcx.db", "abc.sqlite", "abcfile", "Big.DB", "a1b.txt", "ab", "x.db2"})
+        writeFile(root + n, "x");
+    struct Case { const char* mask; QStringList want; };
+    const Case cases[] = {
+        {"*abc*.*", {"abc.sqlite", "abcfile", "xabcx.db"}},
+        {"*.*db", {"Big.DB", "xabcx.db"}},
+        {"*big.db*", {"Big.DB"}},
+        {"a?b.*", {"a1b.txt"}},
+        {"a*b.*", {"a1b.txt", "ab"}},
+        {"*x.db*", {"x.db2", "xabcx.db"}},
+    };
+    for (const Case& c : cases) {
+        TStringList rows;
+        ListFilesCSV(root, c.mask, rows, -1, false, false);
+        QStringList names;
+        for (const QString& r : rows.ToQStringList()) names << r.mid(root.size());
+        names.sort(Qt::CaseInsensitive);
+        EXPECT_EQ(names, c.want) << c.mask;
+    }
+}
+
 TEST(FileAttrStr, LettersAtTheirPlaces)
 {
     struct Case { int attr; const char* want; };

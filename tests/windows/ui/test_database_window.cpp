@@ -255,7 +255,7 @@ TEST(DatabaseWindow, MainMenuAndItsCommands)
         {w.mmnuView, "Show Main Project Databases      [ Ctrl + L ]", true, false, -1, 0},
         {w.mmnuView, "Query Results               [ Ctrl + R ]", true, true, -1, 1},
         {w.mmnuView, "Documentation Page          [ Ctrl + D ]", true, false, -1, 7},
-        {w.mmnuView, "SQLite && System versions (About)", false, false, -1, 0},
+        {w.mmnuView, "SQLite && System versions (About)", true, false, -1, 0},
         {w.mmnuHelp, "Documentation Page   [ Ctrl + D ]", true, true, -1, 7},
         {w.mmnuHelp, "SQL Documentation - SQLite", true, false, -1, 0},
         {w.puQry, "Show line-numbers (Gutter)", true, false, 1, 0},

@@ -1,5 +1,7 @@
 // The Documentation page's links, the database and table script exports and memory release.
 #include "DbWindowFixture.h"
+#include "KvdAbout.h"
+#include "KvdMainParts.h"
 #include "KvdKeyTable.h"
 #include "StdTools.h"
 #include "TMenuItem.h"
@@ -95,7 +97,18 @@ TEST(DocsPage, LinkButtonsOpenTheirAddresses)
                 ++enabled;
                 QTest::mouseClick(b, Qt::LeftButton);
             }
-            EXPECT_FALSE(w.btnDocsAbout->isEnabled());
+            // "  About Lodestaff" and the two menu items show the about box
+            ASSERT_TRUE(w.btnDocsAbout->isEnabled());
+            QTest::mouseClick(w.btnDocsAbout, Qt::LeftButton);
+            ASSERT_TRUE(frmKvdAbout && frmKvdAbout->isVisible());
+            frmKvdAbout->Close();
+            for (TMenuItem* m : {kvdmain::childByCaption(w.mmnuHelp, "About"),
+                                 kvdmain::childByCaption(w.mmnuView, "SQLite && System versions (About)")}) {
+                ASSERT_TRUE(m && m->isEnabled());
+                m->Click();
+                EXPECT_TRUE(frmKvdAbout->isVisible()) << m->Caption().toStdString();
+                frmKvdAbout->Close();
+            }
             EXPECT_EQ(enabled, c.opened.size());
             QStringList opened;
             for (const QUrl& u : urls.Opened) opened << (u.scheme() == "mailto" ? QString("mail") : u.toString());

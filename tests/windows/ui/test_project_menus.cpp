@@ -341,11 +341,11 @@ TEST(ProjectMenus, CascadeAndTheWindowMenu)
     for (int k = 0; k < 7; ++k)
         EXPECT_EQ(windows[byHeight[k]]->pos() - desk.topLeft(), plan.Positions[k]) << k;
 
-    // the window menu: later commands disabled, the others act on every window
+    // the window menu: the bug report needs its address, the others act on every window
     EXPECT_TRUE(o->puDBWindowsShowPopOuts1->isEnabled());
     EXPECT_TRUE(o->puDBWindowsNewDB1->isEnabled());
-    for (TMenuItem* m : {o->puDBWindowsReportBug1, o->puDBWindowsCheckUpdates1, o->puDBWindowsAbout1})
-        EXPECT_FALSE(m->isEnabled()) << m->Caption();
+    EXPECT_FALSE(o->puDBWindowsReportBug1->isEnabled());
+    for (TMenuItem* m : {o->puDBWindowsCheckUpdates1, o->puDBWindowsAbout1}) EXPECT_TRUE(m->isEnabled()) << m->Caption();
     o->puDBWindowsCloseAll1->trigger();
     for (TfrmKvdMain* w : windows) EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(o->DBWindowCount(), 7);

@@ -140,8 +140,8 @@ TEST(ProjectWindow, PaneLayoutArithmetic)
 TEST(ProjectWindow, VersionTexts)
 {
     EXPECT_EQ(SQLiteInfoLabelText("3.40.1", "2022-12-28 14:03:47 df5c253c0b3dd24916e4ec7cf77d3db5294cc9fd"),
-              "SQLite Info: \r  Release: 2022-12-28\r  Lib ver: 3.40.1\r  Lib:   sqlite3.dll\r"
-              "  sqlite3_analyzer.exe\r  sqlite3.exe");
+              "SQLite Info: \r  Release: 2022-12-28\r  Lib ver: 3.40.1\r  Lib:   libsqlite3.so.0\r"
+              "  sqlite3_analyzer\r  sqlite3");
 
     TStringList drop;
     GetSQLiteLog(drop, true);

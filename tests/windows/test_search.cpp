@@ -1,0 +1,166 @@
+// The searches' logic: masks, history, candidates, the file search with its progress lines and
+// the schema searches over one connection.
+#include "KvdProjects.h"
+#include "KvdSearch.h"
+#include "SearchFixture.h"
+#include "StdSQLite3.h"
+#include "TStringList.h"
+
+#include <gtest/gtest.h>
+#include <QFileInfo>
+
+using namespace searchfixture;
+
+namespace {
+struct Recorder {
+    QStringList lines;
+    int pauses = 0;
+    TSearchPorts ports()
+    {
+        TSearchPorts p;
+        p.ClearLines = [this] { lines.clear(); };
+        p.AddLine = [this](const QString& l) { lines << l; };
+        p.Pause = [this](int ms) { pauses += ms; };
+        return p;
+    }
+};
+}  // namespace
+
+TEST(Search, MasksPatternsAndHistory)
+{
+    EXPECT_EQ(SearchFileMask("abc"), "*abc*.*");
+    EXPECT_EQ(SearchFileMask("*.*db"), "*.*db");
+    EXPECT_EQ(SearchFileMask("a*b"), "a*b.*");
+    EXPECT_EQ(SearchFileMask("x.db"), "*x.db*");
+    EXPECT_EQ(SearchLikePattern("cust"), "%cust%");
+    EXPECT_EQ(SearchLikePattern("c%t"), "c%t");
+
+    QStringList h;
+    EXPECT_EQ(SearchHistoryAdd(h, " abc "), "abc");
+    SearchHistoryAdd(h, "x");
+    SearchHistoryAdd(h, "ab");
+    EXPECT_EQ(h, QStringList({"abc", "x"}));
+    SearchHistoryAdd(h, "x");
+    SearchHistoryAdd(h, "AB");
+    EXPECT_EQ(h, QStringList({"abc", "x"}));
+    SearchHistoryAdd(h, "abcd");
+    EXPECT_EQ(h, QStringList({"abcd", "abc", "x"}));
+
+    QStringList n = {"b", "", "A", "a", "B", "a", "  "};
+    SortSearchNames(n);
+    EXPECT_EQ(n, QStringList({"A", "a", "b", "B"}));
+}
+
+TEST(Search, PlacesAndCandidates)
+{
+    const QStringList files = {"/d/x.db", "/d/y.db | T", "/e/z.db"};
+    QList<TSearchPlace> p = SearchPlaces(files, false, "/f", true);
+    ASSERT_EQ(p.size(), 2);
+    EXPECT_EQ(p[0].Folder, "/d/");
+    EXPECT_FALSE(p[0].SubFolders);
+    EXPECT_EQ(p[1].Folder, "/e/");
+    p = SearchPlaces({}, false, "/f", true);
+    ASSERT_EQ(p.size(), 1);
+    EXPECT_EQ(p[0].Folder, "/f");
+    EXPECT_TRUE(p[0].SubFolders);
+    EXPECT_EQ(SearchPlaces(files, true, "/f", false).value(0).Folder, "/f");
+
+    const QStringList results = {"/r/r.db | X", "/d/x.db | Y"};
+    EXPECT_EQ(SearchCandidates(0, false, files, results), QStringList({"/d/x.db", "/d/y.db", "/e/z.db"}));
+    EXPECT_EQ(SearchCandidates(1, false, files, results), QStringList({"/d/x.db", "/r/r.db"}));
+    EXPECT_EQ(SearchCandidates(1, true, files, results), QStringList({"/d/x.db", "/d/y.db", "/e/z.db", "/r/r.db"}));
+    EXPECT_EQ(SearchCandidates(2, false, files, results), QStringList({"/d/x.db", "/d/y.db", "/e/z.db", "/r/r.db"}));
+}
+
+TEST(Search, FileSearchListsOnlyValidFiles)
+{
+    const QString f = MakeFolder("search_files");
+    struct Case { QList<TSearchPlace> places; QString text; QStringList want; };
+    const Case cases[] = {
+        {{{f, false}}, "abc", {f + "/abc.sqlite", f + "/abcfile", f + "/xabcx.db"}},
+        {{{f, true}}, "*.*db", {f + "/Big.DB", f + "/good1.db", f + "/sub/deep.db", f + "/xabcx.db"}},
+        {SearchPlaces({f + "/good1.db"}, false, "/nowhere", true), "*.*db", {f + "/Big.DB", f + "/good1.db", f + "/xabcx.db"}},
+        {{{f, true}}, "big.db", {f + "/Big.DB"}},
+    };
+    for (const Case& c : cases) {
+        Recorder r;
+        EXPECT_EQ(SearchDBFiles(c.places, SearchFileMask(c.text), r.ports()), c.want) << c.text;
+        EXPECT_EQ(r.lines, QStringList({"Finding files, please wait...", "Checking validity...", "Finding Complete."}));
+        EXPECT_EQ(r.pauses, 0);
+    }
+}
+
+TEST(Search, LockedFilesAreNamedAndPause)
+{
+    const QString f = MakeFolder("search_locked");
+    Recorder r;
+    TSearchPorts p = r.ports();
+    p.ReadHeader = [&](const QString& n, TSQLite3FileHeader& h) {
+        ReadDBFileHeader(n, h);
+        if (n.endsWith("xabcx.db")) h.Status = 3;
+    };
+    EXPECT_EQ(SearchDBFiles({{f, false}}, "*abc*.*", p), QStringList({f + "/abc.sqlite", f + "/abcfile"}));
+    EXPECT_EQ(r.lines, QStringList({"Finding files, please wait...", "Checking validity...",
+                                    "Error reading Locked file: \"" + f + "/xabcx.db\"", "Finding Complete.",
+                                    "Failed to read some files (see above)... "}));
+    EXPECT_EQ(r.pauses, 3000);
+
+    // a stop request ends the search at its next file
+    int reads = 0;
+    bool stop = false;
+    p.ReadHeader = [&](const QString& n, TSQLite3FileHeader& h) {
+        ++reads;
+        stop = true;
+        ReadDBFileHeader(n, h);
+    };
+    p.Stopped = [&] { return stop; };
+    SearchDBFiles({{f, true}}, "*.*", p);
+    EXPECT_EQ(reads, 1);
+}
+
+TEST(Search, SchemaSearches)
+{
+    const QString f = MakeFolder("search_schema");
+    const QString g = f + "/good1.db";
+    ASSERT_TRUE(MakeDB(f + "/q.db", "CREATE TABLE \"it's\"(\"it's\" TEXT); CREATE TABLE plain(a);"));
+    const QFileInfo before(g);
+    const QByteArray bytes = [&] { QFile x(g); x.open(QIODevice::ReadOnly); return x.readAll(); }();
+    TSQLite3Database db;
+    struct Case { QString text; bool field; QStringList files; QStringList want; };
+    const Case cases[] = {
+        {"cust", false, {g}, {g + " | Cust", g + " | Customer", g + " | Custs", g + " | OldCustomers"}},
+        {"cust_", false, {g}, {g + " | Customer", g + " | Custs", g + " | OldCustomers"}},
+        {"email", true, {g}, {g + " | Customer"}},
+        {"it's", true, {g, f + "/q.db"}, {f + "/q.db | it's"}},
+        {"%' OR 1=1 --", true, {g, f + "/q.db"}, {}},
+        {"cust", false, {f + "/notdb.db", f + "/gone.db", g + " | T"}, {g + " | Cust", g + " | Customer", g + " | Custs", g + " | OldCustomers"}},
+    };
+    for (const Case& c : cases) {
+        Recorder r;
+        QStringList got = SearchSchemas(db, c.files, SearchLikePattern(c.text), c.field, r.ports());
+        EXPECT_EQ(got, c.want) << c.text;
+        EXPECT_EQ(r.lines.value(0), c.field ? "Finding Table objects, please wait..." : "Finding Tables, please wait...");
+        EXPECT_EQ(r.lines.value(1), "Checking validity...");
+    }
+    EXPECT_FALSE(db.IsOpen());
+    // a stored status other than Ready skips the file unopened
+    Recorder r;
+    TSearchPorts p = r.ports();
+    p.StoredStatus = [&](const QString& n, int& s) { s = 3; return n == g; };
+    EXPECT_EQ(SearchSchemas(db, {g}, "%cust%", false, p), QStringList());
+    // the searched file keeps its bytes and time
+    QFile x(g);
+    ASSERT_TRUE(x.open(QIODevice::ReadOnly));
+    EXPECT_EQ(x.readAll(), bytes);
+    EXPECT_EQ(QFileInfo(g).lastModified(), before.lastModified());
+}
+
+TEST(Search, AddReplacesTheSameFileOnly)
+{
+    TStringList l = TStringList::FromQStringList({"/d/x.db2"});
+    AddSearchResult(l, "/d/x.db | T");
+    EXPECT_EQ(l.ToQStringList(), QStringList({"/d/x.db2", "/d/x.db | T"}));
+    l = TStringList::FromQStringList({"/a.db", "/d/x.db"});
+    AddSearchResult(l, "/d/x.db | T");
+    EXPECT_EQ(l.ToQStringList(), QStringList({"/a.db", "/d/x.db | T"}));
+}

@@ -1,0 +1,192 @@
+#include "KvdSearch.h"
+
+#include "KvdProjects.h"
+#include "StdSQLite3.h"
+#include "StdToolsFiles.h"
+#include "TStringList.h"
+
+#include <QDir>
+#include <algorithm>
+#include <sqlite3.h>
+
+QString SearchFileMask(const QString& Text)
+{
+    QString m = Text;
+    if (!m.contains(u'*')) m = u'*' + m + u'*';
+    if (!m.contains(u'.')) m += QStringLiteral(".*");
+    return m;
+}
+
+QString SearchLikePattern(const QString& Text)
+{
+    return Text.contains(u'%') ? Text : u'%' + Text + u'%';
+}
+
+QString SearchHistoryAdd(QStringList& History, const QString& Text)
+{
+    const QString t = Text.trimmed();
+    for (qsizetype i = 0; i < History.size(); ++i)
+        if (CompareTextASCII(QStringView(History[i]).left(t.size()), t) == 0 && History[i].size() >= t.size()) {
+            History.move(i, 0);
+            return t;
+        }
+    History.insert(0, t);
+    return t;
+}
+
+void SortSearchNames(QStringList& Names)
+{
+    Names.removeIf([](const QString& s) { return s.trimmed().isEmpty(); });
+    std::stable_sort(Names.begin(), Names.end(),
+                     [](const QString& a, const QString& b) { return CompareTextASCII(a, b) < 0; });
+    // identical names end up within one run of case-blind equal names
+    QStringList out;
+    out.reserve(Names.size());
+    qsizetype runStart = 0;
+    for (const QString& n : Names) {
+        if (!out.isEmpty() && CompareTextASCII(out.last(), n) != 0) runStart = out.size();
+        bool seen = false;
+        for (qsizetype j = runStart; j < out.size() && !seen; ++j) seen = out[j] == n;
+        if (!seen) out << n;
+    }
+    Names = std::move(out);
+}
+
+QList<TSearchPlace> SearchPlaces(const QStringList& FileEntries, bool Specified, const QString& Folder,
+                                 bool SubFolders)
+{
+    QList<TSearchPlace> l;
+    if (FileEntries.isEmpty() || Specified) {
+        l.append({Folder, SubFolders});
+        return l;
+    }
+    QStringList folders;
+    for (const QString& e : FileEntries) {
+        const QString f = EntryFolderPart(listEntryFile(e));
+        if (!f.isEmpty() && !folders.contains(f)) folders << f;
+    }
+    for (const QString& f : folders) l.append({f, false});
+    return l;
+}
+
+QStringList SearchCandidates(int LookIn, bool TableSearch, const QStringList& FileEntries,
+                             const QStringList& ResultLines)
+{
+    const int bits = LookIn + 1;
+    QStringList c;
+    if ((bits & 1) || TableSearch) c << FileEntries;
+    if (bits & 2) c << ResultLines;
+    for (QString& s : c) s = listEntryFile(s);
+    SortSearchNames(c);
+    return c;
+}
+
+namespace {
+void readHeader(const TSearchPorts& P, const QString& File, TSQLite3FileHeader& H)
+{
+    if (P.ReadHeader) P.ReadHeader(File, H);
+    else ReadDBFileHeader(File, H);
+}
+void addLine(const TSearchPorts& P, const QString& Line)
+{
+    if (P.AddLine) P.AddLine(Line);
+}
+bool stopped(const TSearchPorts& P)
+{
+    return P.Stopped && P.Stopped();
+}
+}  // namespace
+
+QStringList SearchDBFiles(const QList<TSearchPlace>& Places, const QString& Mask, const TSearchPorts& Ports)
+{
+    if (Ports.ClearLines) Ports.ClearLines();
+    addLine(Ports, QStringLiteral("Finding files, please wait..."));
+    TStringList rows;
+    for (const TSearchPlace& p : Places) {
+        if (stopped(Ports)) return {};
+        if (!p.Folder.trimmed().isEmpty() && QDir(p.Folder).exists())
+            ListFilesCSV(p.Folder, Mask, rows, -1, p.SubFolders, false);
+    }
+    addLine(Ports, QStringLiteral("Checking validity..."));
+    // the names move out of the listing, so only one copy of them is held
+    QStringList names;
+    names.reserve(rows.Count());
+    for (int i = 0; i < rows.Count(); ++i) names << std::move(rows[i]);
+    rows.Clear();
+    SortSearchNames(names);
+    QStringList kept;
+    bool locked = false;
+    for (const QString& n : names) {
+        if (stopped(Ports)) return kept;
+        TSQLite3FileHeader h;
+        readHeader(Ports, n, h);
+        if (h.Status == 0) {
+            kept << n;
+        } else if (h.Status == 3) {
+            locked = true;
+            addLine(Ports, QStringLiteral("Error reading Locked file: \"") + n + u'"');
+        }
+    }
+    addLine(Ports, QStringLiteral("Finding Complete."));
+    if (locked) {
+        addLine(Ports, QStringLiteral("Failed to read some files (see above)... "));
+        if (Ports.Pause) Ports.Pause(3000);
+    }
+    return kept;
+}
+
+QStringList SearchSchemas(TSQLite3Database& DB, const QStringList& Candidates, const QString& Pattern,
+                          bool FieldSearch, const TSearchPorts& Ports)
+{
+    if (Ports.ClearLines) Ports.ClearLines();
+    addLine(Ports, FieldSearch ? QStringLiteral("Finding Table objects, please wait...")
+                               : QStringLiteral("Finding Tables, please wait..."));
+    QStringList files = Candidates;
+    for (QString& f : files) f = listEntryFile(f);
+    addLine(Ports, QStringLiteral("Checking validity..."));
+    SortSearchNames(files);
+    const QString sql = FieldSearch
+                            ? QStringLiteral("SELECT tbl_name FROM sqlite_master WHERE sql LIKE ?1 GROUP BY tbl_name")
+                            : QStringLiteral("SELECT tbl_name FROM sqlite_master WHERE tbl_name LIKE ?1 GROUP BY tbl_name");
+    QStringList lines;
+    for (const QString& f : files) {
+        if (stopped(Ports)) break;
+        int status = 0;
+        if (!Ports.StoredStatus || !Ports.StoredStatus(f, status)) {
+            TSQLite3FileHeader h;
+            readHeader(Ports, f, h);
+            status = h.Status;
+        }
+        if (status != 0) continue;
+        try {
+            if (!DB.Open(f, 0, true, true, false)) continue;
+            if (auto st = DB.Prepare(sql)) {
+                st->BindText(1, Pattern);
+                while (st->Step() == SQLITE_ROW) lines << f + QStringLiteral(" | ") + st->ColumnText(0);
+            }
+        } catch (...) {
+            // a file that cannot be read is skipped
+        }
+        DB.Close();
+    }
+    return lines;
+}
+
+void AddSearchResult(TStringList& FileEntries, const QString& Line)
+{
+    const int i = RemoveEntryIndex(FileEntries, listEntryFile(Line));
+    if (i >= 0) FileEntries[i] = Line;
+    else FileEntries.Add(Line);
+}
+
+QString SearchHelpText(int Tab)
+{
+    switch (Tab) {
+    case 0:
+        return QStringLiteral("Find Database files                                     (Click to expand Help)\r\n  \r\n  Specify a File-name or part thereof to search for.\r\n    - Use file wildcard underscore ( _ ) to substitute a letter or\r\n    - wildcard asterisk ( * ) to substitute part of a word.\r\n  \r\n  Tick \"I want to specify...\" to show the folder-selection and browse button.  Un-tick it to look \r\n    within the current Project folders only.\r\n  \r\n  Tick \"Include sub folders...\" to search the entire downward folder tree. Note that this might\r\n    cause long-running searches.");
+    case 1:
+        return QStringLiteral("Find Data Tables                                        (Click to expand Help)\r\n  \r\n  Specify a Table-name or part thereof to search for.\r\n\r\n    - You may use SQL wildcard underscore ( _ ) to substitue a character or\r\n    - SQL wildcard percent ( % ) to substitute any group of characters (or no group).\r\n    - Not specifying any wildcard will match the text as part of a Table-name.\r\n  \r\n  The search results will list links to Databse files and tables (in parentheses) with Table-names\r\n    that match the search criteria.\r\n  Use the  \"Look inside...\" setting to control which Databases to search.");
+    default:
+        return QStringLiteral("Find Database Fields or Objects                    (Click to expand Help)\r\n  \r\n   Specify a Field-name, Trigger, Key or Index name or part thereof to search for.\r\n\r\n    - You may use SQL wildcard underscore ( _ ) to substitue a character or\r\n    - SQL wildcard percent ( % ) to substitute any group of characters (or no group).\r\n    - Not specifying any wildcard will match the text as part of a Table-object name.\r\n  \r\n  The search results will list links to Databse files and tables (in parentheses) which contain database\r\n    objects that match the search criteria.\r\n  Use the  \"Look inside...\" setting to control which Databases to search.");
+    }
+}
