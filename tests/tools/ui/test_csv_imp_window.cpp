@@ -1,6 +1,8 @@
 // The sheet import window, driven as a user drives it: its boxes, its Accept and Cancel.
 #include "ImportWindows.h"
 
+#include "../../windows/ui/DbWindowFixture.h"
+
 #include "StdSQLite3.h"
 #include "StdTools.h"
 #include "TMenuItem.h"
@@ -260,4 +262,25 @@ TEST(CSVImpWindow, HeaderRowsStayInViewWhenScrolled)
         EXPECT_EQ(row, 4);
         Click(w->btnCancel);
     });
+}
+
+// The results of a query into a new table through the real sheet: line breaks, BLOBs, NULLs
+// and the text NULL keep their values.
+TEST(CSVImpWindow, ResultsIntoANewTableKeepTheirValues)
+{
+    ToolHooksScope tools;
+    DbWindow x("csvimp_results",
+               "CREATE TABLE t(id INTEGER PRIMARY KEY, note TEXT, pic BLOB);"
+               "INSERT INTO t VALUES (1, 'two' || char(10) || 'lines', NULL), (2, 'x', x'CAFE'), (3, 'NULL', NULL);");
+    x.run("SELECT * FROM t");
+    WhenLoaded<TfrmKvdCSVImp>([](TfrmKvdCSVImp* w) {
+        TypeInto(w->edtTableName, "copy");
+        Click(w->btnAccept);
+    });
+    x.w->mnuResultsMakeTable2->trigger();
+    EXPECT_EQ(x.status(), "Success: Created Table \"copy\".");
+    EXPECT_EQ(x.read("SELECT group_concat(name || ' ' || type) FROM pragma_table_info('copy')"),
+              "\"id INTEGER,note TEXT,pic BLOB\"\r\n");
+    EXPECT_EQ(x.read("SELECT id, hex(note), typeof(pic), quote(pic) FROM copy ORDER BY id"),
+              "1,74776F0A6C696E6573,null,\"NULL\"\r\n2,78,blob,X'CAFE'\r\n3,4E554C4C,null,\"NULL\"\r\n");
 }
