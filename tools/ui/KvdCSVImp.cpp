@@ -2,6 +2,7 @@
 
 #include "Graphics.h"
 #include "KMessg.h"
+#include "KvdImportParts.h"
 #include "KProgress.h"
 #include "KvdResultsCells.h"
 #include "StdSQLite3.h"
@@ -28,19 +29,6 @@ QPointer<TfrmKvdCSVImp> frmKvdCSVImp;
 using namespace KvdCSVImpSheet;
 
 namespace {
-constexpr int FixedColor = 0x00EFDEDC;   // RGB (220, 222, 239)
-
-QLabel* helpImage(QWidget* Parent, const char* Name)
-{
-    auto* l = new QLabel(QStringLiteral("?"), Parent);
-    l->setObjectName(QString::fromLatin1(Name));
-    l->setAlignment(Qt::AlignCenter);
-    l->setFixedSize(22, 22);
-    l->setStyleSheet(QStringLiteral("QLabel { background: #2050A0; color: #FFFFFF; font-weight: bold; border-radius: 11px; }"));
-    l->setAttribute(Qt::WA_Hover);
-    return l;
-}
-
 const QString& flagLegend()
 {
     static const QString s = QStringLiteral("Analysis flags \"_I_U_S_E_\":\r\n  I - Integer-Iterated\r\n  U - Unique\r\n"
@@ -63,7 +51,7 @@ TfrmKvdCSVImp::TfrmKvdCSVImp(QWidget* parent) : TKForm(parent), sgData(new TStri
     edtTableName->setObjectName(QStringLiteral("edtTableName"));
     edtTableName->setToolTip(QStringLiteral("Name of new Table to Create"));
     top->addWidget(edtTableName, 0, 1);
-    imgHelpTable = helpImage(this, "imgHelpTable");
+    imgHelpTable = KvdImportParts::HelpImage(this, "imgHelpTable");
     top->addWidget(imgHelpTable, 0, 2);
     lblTableNameError = new QLabel(this);
     lblTableNameError->setObjectName(QStringLiteral("lblTableNameError"));
@@ -78,7 +66,7 @@ TfrmKvdCSVImp::TfrmKvdCSVImp(QWidget* parent) : TKForm(parent), sgData(new TStri
     lblColumn = new QLabel(this);
     lblColumn->setObjectName(QStringLiteral("lblColumn"));
     top->addWidget(lblColumn, 1, 1);
-    imgHelpConstraints = helpImage(this, "imgHelpConstraints");
+    imgHelpConstraints = KvdImportParts::HelpImage(this, "imgHelpConstraints");
     top->addWidget(imgHelpConstraints, 1, 2);
     top->addWidget(new QLabel(QStringLiteral("Column Name:"), this), 1, 3);
     edtColName = new QLineEdit(this);
@@ -104,14 +92,14 @@ TfrmKvdCSVImp::TfrmKvdCSVImp(QWidget* parent) : TKForm(parent), sgData(new TStri
     cbConstraint->setObjectName(QStringLiteral("cbConstraint"));
     top->addWidget(cbConstraint, 2, 4);
 
-    imgHelpSheet = helpImage(this, "imgHelpSheet");
+    imgHelpSheet = KvdImportParts::HelpImage(this, "imgHelpSheet");
     top->addWidget(imgHelpSheet, 3, 2);
     lblError = new QLabel(this);
     lblError->setObjectName(QStringLiteral("lblError"));
     lblError->setWordWrap(true);
     lblError->setStyleSheet(QStringLiteral("QLabel { color: #C00000; }"));
     top->addWidget(lblError, 3, 3, 1, 2);
-    imgHelpImport = helpImage(this, "imgHelpImport");
+    imgHelpImport = KvdImportParts::HelpImage(this, "imgHelpImport");
     btnAccept = new QPushButton(QStringLiteral("  Accept and Import"), this);
     btnAccept->setObjectName(QStringLiteral("btnAccept"));
     btnCancel = new QPushButton(QStringLiteral("  Cancel"), this);
@@ -144,21 +132,7 @@ TfrmKvdCSVImp::TfrmKvdCSVImp(QWidget* parent) : TKForm(parent), sgData(new TStri
     lay->addLayout(top);
     lay->addWidget(sgDataView, 1);
 
-    pnlHelp = new QFrame(this);
-    pnlHelp->setObjectName(QStringLiteral("pnlHelp"));
-    pnlHelp->setFrameShape(QFrame::Box);
-    pnlHelp->setAutoFillBackground(true);
-    pnlHelp->setStyleSheet(QStringLiteral("QFrame#pnlHelp { background: #FFFFE8; } QLabel { color: #202020; }"));
-    auto* helpLay = new QVBoxLayout(pnlHelp);
-    lblHelpHeader = new QLabel(pnlHelp);
-    lblHelpHeader->setObjectName(QStringLiteral("lblHelpHeader"));
-    lblHelpHeader->setStyleSheet(QStringLiteral("QLabel { font-weight: bold; color: #202020; }"));
-    lblHelp = new QLabel(pnlHelp);
-    lblHelp->setObjectName(QStringLiteral("lblHelp"));
-    lblHelp->setWordWrap(true);
-    helpLay->addWidget(lblHelpHeader);
-    helpLay->addWidget(lblHelp);
-    pnlHelp->hide();
+    pnlHelp = KvdImportParts::HelpPanel(this, lblHelpHeader, lblHelp);
     for (QWidget* w : std::initializer_list<QWidget*>{imgHelpTable, imgHelpConstraints, imgHelpSheet, imgHelpImport,
                                                       btnAccept, lblError, lblTableNameError})
         w->installEventFilter(this);
@@ -396,41 +370,14 @@ void TfrmKvdCSVImp::btnCancelClick()
 
 void TfrmKvdCSVImp::sgDataDrawCell(QPainter& Canvas, int ACol, int ARow, const QRect& Rect, int State)
 {
-    if (ARow < 0) return;
-    const QString text = sgData->Cells(ACol, ARow);
-    int back = (ARow == FRow || ACol == fCol) ? FixedColor : 0x00FFFFFF;
-    if (State != 0) back = BlendColors(back, 0, 0.1);
-    if (ARow >= HeadCount && (text.isEmpty() || text == QLatin1String("0"))) back = BlendColors(back, 0, 0.1);
-    const QRect r = Rect.adjusted(0, 0, 2, 2);
-    Canvas.fillRect(r, ColorToQColor(back));
-    Canvas.setPen(ColorToQColor(back));
-    Canvas.drawRect(r.adjusted(0, 0, -1, -1));
-    QFont f = Canvas.font();
-    QColor fg(0, 0, 0);
-    int align = 0;
-    if (ARow < HeadCount) {
-        align = 1;
-        switch (ARow) {
-        case 0:
-            DrawGradient(&Canvas, Rect, 0x00D0F0F0, FixedColor, 0);
-            f.setItalic(true);
-            fg = QColor(128, 128, 128);
-            break;
-        case 1: f.setBold(true); fg = QColor(0, 0, 255); break;
-        case 2: fg = QColor(128, 0, 0); break;
-        case 3: f.setBold(true); fg = QColor(255, 0, 0); break;
-        default: f.setBold(true); fg = QColor(208, 64, 224); break;
-        }
-    } else if (IsNumericStr(text)) {
-        align = 2;
-    }
-    Canvas.setFont(f);
-    Canvas.setPen(fg);
-    const QFontMetrics fm(f);
-    const QString shown = QString(text).replace(u'\r', u' ').replace(u'\n', u' ');
-    const int x = ResultsTextX(align, Rect.width(), fm.horizontalAdvance(u'x'), fm.horizontalAdvance(shown));
-    Canvas.drawText(QRect(Rect.left() + x, Rect.top(), Rect.width() - x, Rect.height()), Qt::AlignVCenter | Qt::TextSingleLine,
-                    shown);
+    KvdImportParts::TSheetCell c;
+    c.Row = ARow;
+    c.HeadCount = HeadCount;
+    c.Current = (ARow == FRow || ACol == fCol);
+    c.State = State;
+    c.StackedDim = true;
+    c.Outline = true;
+    KvdImportParts::DrawSheetCell(Canvas, Rect, sgData->Cells(ACol, ARow), c);
 }
 
 void TfrmKvdCSVImp::sgDataMouseUp(Qt::MouseButton Button, const QPoint& p)
@@ -454,16 +401,7 @@ bool TfrmKvdCSVImp::sgDataMouseWheel(bool Down, Qt::KeyboardModifiers Shift)
 
 void TfrmKvdCSVImp::showSheetHelp(QWidget* Over, const QString& Title, const QString& Text)
 {
-    lblHelpHeader->setText(QStringLiteral("- ") + Title + QStringLiteral(" -"));
-    lblHelp->setText(Text);
-    pnlHelp->setFixedWidth(360);
-    pnlHelp->adjustSize();
-    QPoint at = Over->mapTo(this, QPoint(0, Over->height() + 4));
-    at.setX(std::clamp(at.x() - pnlHelp->width() / 2, 0, std::max(0, width() - pnlHelp->width())));
-    if (at.y() + pnlHelp->height() > height()) at.setY(std::max(0, height() - pnlHelp->height()));
-    pnlHelp->move(at);
-    pnlHelp->raise();
-    pnlHelp->show();
+    KvdImportParts::ShowHelp(pnlHelp, lblHelpHeader, lblHelp, Over, Title, Text);
 }
 
 void TfrmKvdCSVImp::hideSheetHelp()
@@ -502,22 +440,11 @@ bool TfrmKvdCSVImp::eventFilter(QObject* o, QEvent* e)
                                          "right-click the sheet for more commands."));
         } else if (o == lblTableNameError) {
             if (!lblTableNameError->text().isEmpty())
-                showSheetHelp(w, QStringLiteral("Table Error Warning"),
-                              QStringLiteral("The Warning displayed here should indicate why the specified Table name (") +
-                                  edtTableName->text() +
-                                  QStringLiteral(") cannot be Imported.\r\n\r\n(Click the warning text for an automatic "
-                                                 "correction)"));
+                showSheetHelp(w, QStringLiteral("Table Error Warning"), KvdImportParts::TableErrorHelp(edtTableName->text()));
         } else if (importError) {
-            if (!lblError->text().isEmpty()) {
-                QString t = QStringLiteral("The Warning displayed here should indicate why the datalist as it stands "
-                                           "currently cannot be Imported and hence why the \"Accept and Import\" button is "
-                                           "greyed out.\r\n\r\n");
-                if (!lblTableNameError->text().isEmpty())
-                    t += QStringLiteral("Note: Table Error - ") + lblTableNameError->text() + QStringLiteral("\r\n\r\n");
-                t += QStringLiteral("Click the button next to Column Constraints to Refresh all Constraints and "
-                                    "re-check the Table's Import viability.");
-                showSheetHelp(w, QStringLiteral("Import Error Warning"), t);
-            }
+            if (!lblError->text().isEmpty())
+                showSheetHelp(w, QStringLiteral("Import Error Warning"),
+                    KvdImportParts::ImportErrorHelp(lblTableNameError->text()));
         } else if (o == imgHelpImport || o == btnAccept) {
             showSheetHelp(w, QStringLiteral("Create Table from Data"),
                           QStringLiteral("Clicking the \"Accept and Import\" button will:\r\n  - Create Table \"") +

@@ -2,6 +2,7 @@
 
 #include "Graphics.h"
 #include "KMessg.h"
+#include "KvdImportParts.h"
 #include "KProgress.h"
 #include "KvdCSVImpSheet.h"
 #include "KvdFileOps.h"
@@ -38,18 +39,6 @@ QPointer<TfrmKvdFileImp> frmKvdFileImp;
 using namespace KvdFileImpSheet;
 
 namespace {
-constexpr int FixedColor = 0x00EFDEDC;
-
-QLabel* helpImage(QWidget* Parent, const char* Name)
-{
-    auto* l = new QLabel(QStringLiteral("?"), Parent);
-    l->setObjectName(QString::fromLatin1(Name));
-    l->setAlignment(Qt::AlignCenter);
-    l->setFixedSize(22, 22);
-    l->setStyleSheet(QStringLiteral("QLabel { background: #2050A0; color: #FFFFFF; font-weight: bold; border-radius: 11px; }"));
-    return l;
-}
-
 QComboBox* charBox(QWidget* Parent, const char* Name, const QStringList& Items, const QString& Hint)
 {
     auto* b = new QComboBox(Parent);
@@ -85,7 +74,7 @@ TfrmKvdFileImp::TfrmKvdFileImp(QWidget* parent) : TKForm(parent), sgData(new TSt
     top->addWidget(new QLabel(QStringLiteral("New Table Name:"), this), 0, 0);
     edtTableName = named<QLineEdit>(this, "edtTableName");
     top->addWidget(edtTableName, 0, 1);
-    imgHelpTable = helpImage(this, "imgHelpTable");
+    imgHelpTable = KvdImportParts::HelpImage(this, "imgHelpTable");
     top->addWidget(imgHelpTable, 0, 2);
     lblTableNameError = named<QLabel>(this, "lblTableNameError");
     lblTableNameError->setStyleSheet(QStringLiteral("QLabel { color: #C00000; }"));
@@ -137,7 +126,7 @@ TfrmKvdFileImp::TfrmKvdFileImp(QWidget* parent) : TKForm(parent), sgData(new TSt
     top->addWidget(new QLabel(QStringLiteral("Column Name:"), this), 5, 0);
     edtColName = named<QLineEdit>(this, "edtColName");
     top->addWidget(edtColName, 5, 1);
-    imgHelpConstraints = helpImage(this, "imgHelpConstraints");
+    imgHelpConstraints = KvdImportParts::HelpImage(this, "imgHelpConstraints");
     top->addWidget(imgHelpConstraints, 5, 2);
     top->addWidget(new QLabel(QStringLiteral("Column Type:"), this), 5, 3);
     cbType = named<QComboBox>(this, "cbType");
@@ -151,14 +140,14 @@ TfrmKvdFileImp::TfrmKvdFileImp(QWidget* parent) : TKForm(parent), sgData(new TSt
     colButtons->addWidget(btnRefreshConstraints);
     top->addLayout(colButtons, 5, 5);
 
-    imgHelpSheet = helpImage(this, "imgHelpSheet");
+    imgHelpSheet = KvdImportParts::HelpImage(this, "imgHelpSheet");
     top->addWidget(imgHelpSheet, 6, 2);
     lblError = named<QLabel>(this, "lblError");
     lblError->setWordWrap(true);
     lblError->setStyleSheet(QStringLiteral("QLabel { color: #C00000; }"));
     top->addWidget(lblError, 6, 3, 1, 2);
     auto* buttons = new QHBoxLayout;
-    imgHelpImport = helpImage(this, "imgHelpImport");
+    imgHelpImport = KvdImportParts::HelpImage(this, "imgHelpImport");
     btnAccept = named<QPushButton>(this, "btnAccept", QStringLiteral("  Accept and Import"));
     btnCancel = named<QPushButton>(this, "btnCancel", QStringLiteral("  Cancel"));
     buttons->addWidget(imgHelpImport);
@@ -185,18 +174,7 @@ TfrmKvdFileImp::TfrmKvdFileImp(QWidget* parent) : TKForm(parent), sgData(new TSt
     lay->addLayout(top);
     lay->addWidget(sgDataView, 1);
 
-    pnlHelp = named<QFrame>(this, "pnlHelp");
-    pnlHelp->setFrameShape(QFrame::Box);
-    pnlHelp->setAutoFillBackground(true);
-    pnlHelp->setStyleSheet(QStringLiteral("QFrame#pnlHelp { background: #FFFFE8; } QLabel { color: #202020; }"));
-    auto* helpLay = new QVBoxLayout(pnlHelp);
-    lblHelpHeader = named<QLabel>(pnlHelp, "lblHelpHeader");
-    lblHelpHeader->setStyleSheet(QStringLiteral("QLabel { font-weight: bold; color: #202020; }"));
-    lblHelp = named<QLabel>(pnlHelp, "lblHelp");
-    lblHelp->setWordWrap(true);
-    helpLay->addWidget(lblHelpHeader);
-    helpLay->addWidget(lblHelp);
-    pnlHelp->hide();
+    pnlHelp = KvdImportParts::HelpPanel(this, lblHelpHeader, lblHelp);
     for (QWidget* w : std::initializer_list<QWidget*>{imgHelpTable, imgHelpConstraints, imgHelpSheet, imgHelpImport,
                                                       btnAccept, lblError, lblTableNameError})
         w->installEventFilter(this);
@@ -563,50 +541,19 @@ void TfrmKvdFileImp::btnCancelClick()
 
 void TfrmKvdFileImp::sgDataDrawCell(QPainter& Canvas, int ACol, int ARow, const QRect& Rect, int State)
 {
-    if (ARow < 0) return;
-    const QString text = sgData->Cells(ACol, ARow);
-    int back = (ARow == fRow || ACol == fCol) ? FixedColor : 0x00FFFFFF;
-    if (State != 0 || (ARow >= HeadCount && (text.isEmpty() || text == QLatin1String("0")))) back = BlendColors(back, 0, 0.1);
-    Canvas.fillRect(Rect, ColorToQColor(back));
-    QFont f = Canvas.font();
-    QColor fg(0, 0, 0);
-    int align = 0;
-    if (ARow < HeadCount) {
-        align = 1;
-        if (ARow == 0) {
-            DrawGradient(&Canvas, Rect, 0x00D0F0F0, FixedColor, 0);
-            f.setItalic(true);
-            fg = QColor(128, 128, 128);
-        } else if (ARow == 1) {
-            f.setBold(true);
-            fg = QColor(0, 0, 255);
-        } else {
-            fg = QColor(128, 0, 0);
-        }
-    } else if (IsNumericStr(text)) {
-        align = 2;
-    }
-    Canvas.setFont(f);
-    Canvas.setPen(fg);
-    const QFontMetrics fm(f);
-    const QString shown = QString(text).replace(u'\r', u' ').replace(u'\n', u' ');
-    const int x = ResultsTextX(align, Rect.width(), fm.horizontalAdvance(u'x'), fm.horizontalAdvance(shown));
-    Canvas.drawText(QRect(Rect.left() + x, Rect.top(), Rect.width() - x, Rect.height()), Qt::AlignVCenter | Qt::TextSingleLine,
-                    shown);
+    KvdImportParts::TSheetCell c;
+    c.Row = ARow;
+    c.HeadCount = HeadCount;
+    c.Current = (ARow == fRow || ACol == fCol);
+    c.State = State;
+    c.StackedDim = false;
+    c.Outline = false;
+    KvdImportParts::DrawSheetCell(Canvas, Rect, sgData->Cells(ACol, ARow), c);
 }
 
 void TfrmKvdFileImp::showFileHelp(QWidget* Over, const QString& Title, const QString& Text)
 {
-    lblHelpHeader->setText(QStringLiteral("- ") + Title + QStringLiteral(" -"));
-    lblHelp->setText(Text);
-    pnlHelp->setFixedWidth(380);
-    pnlHelp->adjustSize();
-    QPoint at = Over->mapTo(this, QPoint(0, Over->height() + 4));
-    at.setX(std::clamp(at.x() - pnlHelp->width() / 2, 0, std::max(0, width() - pnlHelp->width())));
-    if (at.y() + pnlHelp->height() > height()) at.setY(std::max(0, height() - pnlHelp->height()));
-    pnlHelp->move(at);
-    pnlHelp->raise();
-    pnlHelp->show();
+    KvdImportParts::ShowHelp(pnlHelp, lblHelpHeader, lblHelp, Over, Title, Text);
 }
 
 bool TfrmKvdFileImp::eventFilter(QObject* o, QEvent* e)
@@ -668,24 +615,11 @@ bool TfrmKvdFileImp::eventFilter(QObject* o, QEvent* e)
                                             "format."));
         } else if (o == lblTableNameError) {
             if (!lblTableNameError->text().isEmpty())
-                showFileHelp(w, QStringLiteral("Table Error Warning"),
-                             QStringLiteral("The Warning displayed here should indicate why the specified Table name (") +
-                                 edtTableName->text() + QStringLiteral(") cannot be Imported.") + cr + cr +
-                                 QStringLiteral("Simply Change the specified Table name in the Edit-box to the left of "
-                                                "the warning to re-evaluet it.") +
-                                 cr + cr + QStringLiteral("(Click the warning text for an automatic correction)") + cr);
+                showFileHelp(w, QStringLiteral("Table Error Warning"), KvdImportParts::TableErrorHelp(edtTableName->text()));
         } else if (o == lblError || (o == btnAccept && !btnAccept->isEnabled())) {
-            if (!lblError->text().isEmpty()) {
-                QString t = QStringLiteral("The Warning displayed here should indicate why the datalist as it stands "
-                                           "currently cannot be Imported and hence why the \"Accept and Import\" button "
-                                           "is greyed out.") +
-                            cr + cr;
-                if (!lblTableNameError->text().isEmpty())
-                    t += QStringLiteral("Note: Table Error - ") + lblTableNameError->text() + cr + cr;
-                t += QStringLiteral("Click the button next to Column Constraints to Refresh all Constraints and "
-                                    "re-check the Table's Import viability.");
-                showFileHelp(w, QStringLiteral("Import Error Warning"), t);
-            }
+            if (!lblError->text().isEmpty())
+                showFileHelp(w, QStringLiteral("Import Error Warning"),
+                    KvdImportParts::ImportErrorHelp(lblTableNameError->text()));
         } else if (o == imgHelpImport || o == btnAccept) {
             const QString cols = QString::number(sgData->ColCount());
             const QString rows = fImpRows == 0 ? QStringLiteral("All") : QString::number(fImpRows);
