@@ -17,6 +17,9 @@ struct TCSVConfigRec {
     bool KeepWhteSpace = false;
     // Without KeepWhteSpace: values are still trimmed, but TAB, CR and LF inside them stay.
     bool KeepLineBreaks = false;
+    // When set, a quoted field that reads NullText, or NullText inside pairs of double quotes,
+    // gains one more pair: the bare NullText then stands for SQL NULL alone (QuotedNullLayers).
+    QString NullText;
     qintptr ColCount = 0;
     qintptr RowCount = 0;
     qintptr ErrorRow = 0;
@@ -37,6 +40,10 @@ struct TCSVTableRec {
     TCSVConfigRec Cfg;
     QList<TCSVColumnRec> Col;
 };
+
+// The number of double-quote pairs around NullText in V (0: V is NullText), -1 when V is not
+// of that form.
+int QuotedNullLayers(const QString& V, const QString& NullText);
 
 void ResetCSVConfig(TCSVConfigRec& Cfg);
 void ClearCSVTable(TCSVTableRec& Table);

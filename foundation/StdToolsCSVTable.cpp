@@ -50,6 +50,7 @@ public:
                 FField.clear();
                 inQuotes = true;
                 quotedPart = true;
+                FQuoted = true;
             } else if (ch == d && (!C.DoubledDelim || (i + 1 < n && T[i + 1] == d))) {
                 if (C.DoubledDelim) ++i;
                 EndField();
@@ -90,6 +91,9 @@ private:
         QString v = std::move(FField);
         FField = QString();
         FBlankSoFar = true;
+        if (FQuoted && !C.NullText.isEmpty() && QuotedNullLayers(v, C.NullText) >= 0)
+            v = u'"' + v + u'"';
+        FQuoted = false;
         if (!C.KeepWhteSpace) {
             if (!C.KeepLineBreaks)
                 for (QChar& c : v) {
@@ -163,10 +167,20 @@ private:
     qintptr FColCount = 0;
     qintptr FRow = -1;
     bool FBlankSoFar = true;  // the field holds only blanks so far
+    bool FQuoted = false;     // the field opened with a quote
     bool FHeaderDone = false;
 };
 
 } // namespace
+
+int QuotedNullLayers(const QString& V, const QString& NullText)
+{
+    if (NullText.isEmpty() || V.size() < NullText.size() || (V.size() - NullText.size()) % 2 != 0) return -1;
+    const qsizetype k = (V.size() - NullText.size()) / 2;
+    for (qsizetype i = 0; i < k; ++i)
+        if (V[i] != u'"' || V[V.size() - 1 - i] != u'"') return -1;
+    return QStringView(V).mid(k, NullText.size()) == NullText ? int(k) : -1;
+}
 
 void ResetCSVConfig(TCSVConfigRec& Cfg)
 {

@@ -56,10 +56,15 @@ bool IsHexBlobText(const QString& S)
     return true;
 }
 
-bool ParseSheetText(QString csvData, TCSVTableRec& Data, QString& e)
+bool ParseSheetText(QString csvData, TCSVTableRec& Data, QString& e, const QString& NullText)
 {
     ClearCSVTable(Data);
-    SetupCSVConfig(Data.Cfg, true, false, false, true, false, QChar(0), u'"');
+    if (NullText.isEmpty()) {
+        SetupCSVConfig(Data.Cfg, true, false, false, true, false, QChar(0), u'"');
+    } else {
+        SetupCSVConfig(Data.Cfg, true, true, true, false, false, u',', u'"');
+        Data.Cfg.NullText = NullText;
+    }
     Data.Cfg.KeepLineBreaks = true;
     ReadCSVTable(csvData, Data);
     if (!Data.Cfg.ErrorDescr.isEmpty()) {
@@ -154,7 +159,7 @@ QStringList constraintChoices(const QString& Flags)
     return r;
 }
 
-void analyzeColumns(TStringGrid& G)
+void analyzeColumns(TStringGrid& G, const QString& NullText)
 {
     G.BeginUpdate();
     int candidate = -1;
@@ -174,7 +179,7 @@ void analyzeColumns(TStringGrid& G)
         bool blob = false, notBlob = false;
         for (int r = HeadCount; r < rows; ++r) {
             const QString v = G.Cells(c, r).trimmed();
-            if (v.isEmpty()) continue;
+            if (v.isEmpty() || (!NullText.isEmpty() && v == NullText)) continue;
             if (v != QLatin1String("NULL")) (IsHexBlobText(v) ? blob : notBlob) = true;
             if (kind == 2) continue;
             if (!IsNumeric(v)) {
@@ -425,7 +430,7 @@ QString CopyGridText(const TStringGrid& G, const QString& Separator)
 // ---- the import ----
 
 bool importSheet(TSQLite3Database& DB, const TStringGrid& G, const QString& TableName, const QString& ReplaceTable,
-                 const TPorts& Ports, TImportResult& R)
+                 const TPorts& Ports, TImportResult& R, const QString& NullText)
 {
     if (G.RowCount() <= HeadCount) return false;
     QStringList defs, cols, params;
@@ -476,7 +481,12 @@ bool importSheet(TSQLite3Database& DB, const TStringGrid& G, const QString& Tabl
             for (int c = 0; c < G.ColCount(); ++c) {
                 if (bound[c] <= 0) continue;
                 const QString v = G.Cells(c, r);
-                if (blobCol[c] && v.trimmed() == QLatin1String("NULL")) {
+                const int layers = NullText.isEmpty() ? -1 : QuotedNullLayers(v, NullText);
+                if (layers == 0) {
+                    st->BindNull(bound[c]);
+                } else if (layers > 0) {
+                    st->BindText(bound[c], v.mid(1, v.size() - 2));
+                } else if (blobCol[c] && NullText.isEmpty() && v.trimmed() == QLatin1String("NULL")) {
                     st->BindNull(bound[c]);
                 } else if (blobCol[c] && IsHexBlobText(v.trimmed())) {
                     const QByteArray b = QByteArray::fromHex(v.trimmed().mid(2).toLatin1());

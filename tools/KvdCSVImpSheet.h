@@ -24,8 +24,10 @@ struct TPorts {
 };
 
 // Parses csvData as the sheet reads it (header line, empty lines dropped, delimiter guessed from
-// the first line, the double quote). False with e set on a reader error.
-bool ParseSheetText(QString csvData, TCSVTableRec& Data, QString& e);
+// the first line, the double quote). False with e set on a reader error. A non-empty NullText
+// reads the result CSV instead: comma, every value and line kept, quoted NULL texts marked
+// (QuotedNullLayers).
+bool ParseSheetText(QString csvData, TCSVTableRec& Data, QString& e, const QString& NullText = QString());
 // Fills the sheet from Data: data from HeadCount on, headers in row 0; at least one data row and
 // two columns. False (an empty 6 x 3 sheet) when there is nothing to show.
 bool LoadSheet(TStringGrid& G, const TCSVTableRec& Data);
@@ -44,8 +46,9 @@ QString CheckColumnNames(TStringGrid& G);
 QString describeFlags(const QString& Flags);
 // The constraint choices for a column with these flags.
 QStringList constraintChoices(const QString& Flags);
-// Types, flags, unique headers and the primary-key proposal of every column.
-void analyzeColumns(TStringGrid& G);
+// Types, flags, unique headers and the primary-key proposal of every column; cells reading
+// NullText count as empty for the types.
+void analyzeColumns(TStringGrid& G, const QString& NullText = QString());
 // Writes Constraint to row 3 of Col; a primary key there clears every other one, "---" empties it.
 void SetConstraint(TStringGrid& G, int Col, const QString& Constraint);
 
@@ -76,8 +79,11 @@ struct TImportResult {
 };
 // Creates the table TableName from the sheet and inserts its data rows in one transaction.
 // ReplaceTable, when the name equals it (case-blind), is dropped in that transaction first.
+// A non-empty NullText: a cell reading it binds SQL NULL, one with quote pairs around it binds
+// the text with one pair fewer (the marks of ParseSheetText).
 bool importSheet(TSQLite3Database& DB, const TStringGrid& G, const QString& TableName,
-                 const QString& ReplaceTable, const TPorts& Ports, TImportResult& R);
+                 const QString& ReplaceTable, const TPorts& Ports, TImportResult& R,
+                 const QString& NullText = QString());
 
 // True when S is "0x" followed by an even, non-zero number of hex digits.
 bool IsHexBlobText(const QString& S);

@@ -223,12 +223,12 @@ public:
     bool Row(QStringList& Values, qint64 LineNo, QString& Err) override
     {
         sqlite3_stmt* h = FStmt->Handle();
-        for (qsizetype c = 0; c < Values.size(); ++c) {
-            const QByteArray u = Values[c].toUtf8();
-            sqlite3_bind_text64(h, int(c + 1), u.constData(), sqlite3_uint64(u.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
-        }
+        // the values live until the step is done: bound in place, no copy
+        for (qsizetype c = 0; c < Values.size(); ++c)
+            sqlite3_bind_text16(h, int(c + 1), Values[c].utf16(), int(Values[c].size() * 2), SQLITE_STATIC);
         const int rc = sqlite3_step(h);
         sqlite3_reset(h);
+        sqlite3_clear_bindings(h);
         if (rc == SQLITE_DONE) return true;
         Err = InvalidDataText(LineNo);
         return false;

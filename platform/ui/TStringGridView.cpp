@@ -10,6 +10,7 @@
 #include <QWheelEvent>
 #include <QLineEdit>
 #include <QPointer>
+#include <QStyleOptionHeader>
 
 TStringGridModel::TStringGridModel(TStringGrid* grid, QObject* parent)
     : QAbstractTableModel(parent), FGrid(grid)
@@ -159,13 +160,34 @@ TStringGridHeader::TStringGridHeader(TStringGridView* view) : QHeaderView(Qt::Ho
 void TStringGridHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
 {
     TStringGridModel* m = FView->GridModel();
-    if (!FView->OnDrawCell || !m || !m->FixedAsHeaders()) {
+    if (!m || !m->FixedAsHeaders() || (!FView->OnDrawCell && m->Grid()->FixedRows() <= 1)) {
         QHeaderView::paintSection(painter, rect, logicalIndex);
         return;
     }
-    painter->save();
-    FView->OnDrawCell(*painter, m->GridCol(logicalIndex), 0, rect, gdFixed);
-    painter->restore();
+    // every fixed row is a band of the header, top to bottom
+    const TStringGrid* g = m->Grid();
+    const int col = m->GridCol(logicalIndex);
+    int y = rect.top();
+    for (int r = 0; r < std::max(1, g->FixedRows()); ++r) {
+        const int h = g->FixedRows() > 1 ? g->RowHeights(r) : rect.height();
+        if (h <= TStringGridView::HiddenRowHeight) continue;
+        const QRect band(rect.left(), y, rect.width(), h);
+        y += h;
+        painter->save();
+        painter->setClipRect(band);
+        if (FView->OnDrawCell) {
+            FView->OnDrawCell(*painter, col, r, band, gdFixed);
+        } else {
+            QStyleOptionHeader opt;
+            initStyleOption(&opt);
+            opt.rect = band;
+            opt.section = logicalIndex;
+            opt.text = g->Cells(col, r);
+            opt.textAlignment = Qt::AlignCenter;
+            style()->drawControl(QStyle::CE_Header, &opt, painter, this);
+        }
+        painter->restore();
+    }
 }
 
 TStringGridView::TStringGridView(TStringGrid* grid, QWidget* parent) : QTableView(parent)
@@ -269,6 +291,16 @@ void TStringGridView::MouseToCell(const QPoint& p, int& ACol, int& ARow) const
         if (c < 0) return;
         ACol = FModel->GridCol(c);
         ARow = 0;
+        // several fixed rows: the band under the point
+        const TStringGrid* g = FModel->Grid();
+        int y = v.y() + h->height();
+        for (int r = 0; g->FixedRows() > 1 && r < g->FixedRows(); ++r) {
+            const int rh = g->RowHeights(r);
+            if (rh <= HiddenRowHeight) continue;
+            ARow = r;
+            if (y < rh) break;
+            y -= rh;
+        }
         return;
     }
     const QModelIndex i = indexAt(v);
@@ -430,8 +462,17 @@ void TStringGridView::ApplyRowHeight(int gridRow)
     if (!FModel) return;
     const int r = gridRow - FModel->RowOffset();
     const int h = FModel->Grid()->RowHeights(gridRow);
-    if (gridRow == 0 && FModel->FixedAsHeaders() && FModel->Grid()->FixedRows() > 0)
-        horizontalHeader()->setFixedHeight(std::max(0, h));
+    const TStringGrid* g = FModel->Grid();
+    if (gridRow < g->FixedRows() && FModel->FixedAsHeaders()) {
+        // the header band is as high as the fixed rows shown in it
+        int band = std::max(0, g->RowHeights(0));
+        if (g->FixedRows() > 1) {
+            band = 0;
+            for (int f = 0; f < g->FixedRows(); ++f)
+                if (g->RowHeights(f) > HiddenRowHeight) band += g->RowHeights(f);
+        }
+        horizontalHeader()->setFixedHeight(band);
+    }
     if (r < 0) return;
     setRowHidden(r, h <= HiddenRowHeight);
     if (h > HiddenRowHeight) setRowHeight(r, h);

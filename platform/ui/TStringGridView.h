@@ -72,7 +72,8 @@ private:
     TStringGridView* FView;
 };
 
-// The header band: paints its sections through the view's OnDrawCell as row 0.
+// The header band: every fixed row is a band of it, top to bottom, painted through the view's
+// OnDrawCell (or as a plain header section without one).
 class TStringGridHeader : public QHeaderView {
 public:
     explicit TStringGridHeader(TStringGridView* view);
@@ -112,7 +113,7 @@ public:
     void SetRowMoving(bool on);
     std::function<void(int FromIndex, int ToIndex)> OnRowMoved;
     static constexpr int RowHandleWidth = 14;
-    // The grid cell under a point of the view (the header band is row 0), or -1, -1.
+    // The grid cell under a point of the view (over the header band, the fixed row there), or -1, -1.
     void MouseToCell(const QPoint& p, int& ACol, int& ARow) const;
     // The first scrolled row in view, in grid rows, and the rows fully in view.
     int TopRow() const;

@@ -93,6 +93,22 @@ TEST(ReadCSVTable, KeepLineBreaksStillTrims)
     EXPECT_EQ(t.Col[1].Row.value(0), "x");
 }
 
+// With a NULL text, quoted fields that read it (in any number of quote pairs) gain a pair, so
+// only the bare text stands for NULL.
+TEST(ReadCSVTable, NullTextTellsQuotedFromBare)
+{
+    TCSVTableRec t;
+    SetupCSVConfig(t.Cfg, false, false, true, false, false, u',', u'"');
+    t.Cfg.NullText = "NULL";
+    QString text = "NULL,\"NULL\",\"\"\"NULL\"\"\", NULL ,\"NULLx\",a\"NULL\"\r\n";
+    ASSERT_EQ(ReadCSVTable(text, t), 1);
+    const QStringList want{"NULL", "\"NULL\"", "\"\"NULL\"\"", " NULL ", "NULLx", "a\"NULL\""};
+    ASSERT_EQ(t.Col.size(), want.size());
+    for (int c = 0; c < want.size(); ++c) EXPECT_EQ(t.Col[c].Row.value(0), want[c]) << c;
+    for (const auto& [v, k] : {std::pair{"NULL", 0}, {"\"NULL\"", 1}, {"\"\"NULL\"\"", 2}, {"\"NULL", -1}, {"x", -1}})
+        EXPECT_EQ(QuotedNullLayers(v, "NULL"), k) << v;
+}
+
 TEST(ReadCSVTable, FinalBreakIsAddedToTheCallersText)
 {
     TCSVTableRec t;

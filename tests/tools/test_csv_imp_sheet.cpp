@@ -130,6 +130,30 @@ TEST(CSVImpSheet, LineBreaksBlobsAndNullsKeepTheirValues)
     EXPECT_TRUE(IsHexBlobText("0Xcafe"));
 }
 
+// The result CSV of a query comes back value for value: NULL, BLOB, outer blanks, line breaks,
+// the text NULL, all-empty rows.
+TEST(CSVImpSheet, ResultsKeepTheirValuesExactly)
+{
+    auto db = OpenNewDB("sheet_results");
+    RawExec(*db, "CREATE TABLE t(id INTEGER PRIMARY KEY, note TEXT, pic BLOB, n INTEGER);"
+                 "INSERT INTO t VALUES (1, 'two' || char(10) || 'lines', NULL, NULL), (2, ' x ', x'CAFE', 5),"
+                 "(3, 'NULL', NULL, 7), (4, '\"NULL\"', x'00', NULL), (5, '', NULL, NULL);");
+    QString text;
+    ASSERT_TRUE(db->QueryToCSV(text, "SELECT * FROM t", false, false, 0, -1, true)) << db->LastError();
+    const QString nullText = QString::fromUtf8(ResultNullText);
+    TCSVTableRec data;
+    QString e;
+    ASSERT_TRUE(ParseSheetText(text, data, e, nullText)) << e;
+    TStringGrid g(2, 6, 0, 5);
+    LoadSheet(g, data);
+    analyzeColumns(g, nullText);
+    EXPECT_EQ(g.RowList(2), QStringList({"INTEGER", "TEXT", "BLOB", "INTEGER"}));
+    TImportResult r;
+    ASSERT_TRUE(importSheet(*db, g, "copy", "", {}, r, nullText)) << r.LastError;
+    const char* q = "SELECT id, quote(note), typeof(pic), quote(pic), quote(n) FROM %1 ORDER BY id";
+    EXPECT_EQ(CSV(*db, QString(q).arg("copy")), CSV(*db, QString(q).arg("t")));
+}
+
 TEST(CSVImpSheet, ReaderOutcomes)
 {
     struct Case {

@@ -1,13 +1,13 @@
 #include "KvdTools.h"
 
+#include "KvdImportTools.h"
 #include "KvdToolHooks.h"
 #include "KvdDBDoc.h"
 #include "KvdComp.h"
 
 void InstallToolHooks()
 {
-    TKvdToolHooks& h = KvdToolHooks();
-    (void)h;
+    InstallImportToolHooks();
     InstallDBDocHooks();
     InstallCompHooks();
 }

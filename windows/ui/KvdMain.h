@@ -508,6 +508,12 @@ public:
     void btnCSVPasteImportClick();
     // The sheet import's commands are enabled while its slot is filled.
     void updateToTableCommands();
+    // The import command: a chosen file goes to the sheet import (small, Tag 0) or the large-file
+    // import; the buttons and items carry their Tags. Enabled while both import slots are filled.
+    void btnCSVFullImportClick(QObject* Sender);
+    void updateImportCommands();
+    TMenuItem* mmnuTableCreateFromImport1 = nullptr;
+    TMenuItem* mmnuTableCreateFromImportLarge1 = nullptr;
     TMenuItem* mnuResultsPopOut1;
     TMenuItem* mnuResultsMakeView2;
     TMenuItem* mnuResultsMakeTempView1;
@@ -896,6 +902,8 @@ private:
 
     // ---- state: result pop-outs and results into tables ----
     void buildPopOutsAndTables();
+    // ---- state: the import command (KvdMainImport.cpp) ----
+    void buildImportCommands();
 
     // ---- state: value editor ----
     void buildValueEditor();

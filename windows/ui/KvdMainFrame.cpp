@@ -492,6 +492,9 @@ void TfrmKvdMain::buildMenus()
     // result pop-outs and results into tables
     buildPopOutsAndTables();
 
+    // the import command
+    buildImportCommands();
+
     // value editor
     buildValueEditor();
 

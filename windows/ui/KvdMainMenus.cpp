@@ -136,6 +136,12 @@ TNotifyEvent TfrmKvdMain::menuHandler(const TMenuSpec& Spec)
         return [this](QObject* s) { mmnuDatabaseExtensionItemClick(s); };
     case TMenuHandler::OpenFolder:
         return [this](QObject* s) { puDBFilesOpenFolder1Click(s); };
+    case TMenuHandler::CSVPasteImport:
+        if (!KvdToolHooks().EditCSVList) return {};
+        return [this](QObject*) { btnCSVPasteImportClick(); };
+    case TMenuHandler::CSVFullImport:
+        if (!KvdToolHooks().EditCSVList || !KvdToolHooks().ImportFromFile) return {};
+        return [this](QObject* s) { btnCSVFullImportClick(s); };
     default:
         return {};
     }

@@ -242,3 +242,38 @@ TEST(TStringGridView, CellEditingFollowsThePermissionAndReportsEachChange)
     EXPECT_EQ(g.Cells(1, 1), QString("nexw"));
     EXPECT_EQ(calls.size(), 4);
 }
+
+// Several fixed rows form one header band that stays in view while the data scrolls.
+TEST(TStringGridView, SeveralFixedRowsAreOneBandThatStaysWhileTheDataScrolls)
+{
+    TStringGrid g(2, 505, 0, 5);
+    for (int r = 0; r < 5; ++r) g.SetRowHeights(r, 20);
+    g.SetRowHeights(1, 25);
+    for (int r = 5; r < g.RowCount(); ++r) g.SetCells(0, r, QString::number(r));
+    TStringGridView v(&g);
+    QList<QPoint> drawn;
+    QList<QRect> rects;
+    v.OnDrawCell = [&](QPainter&, int c, int r, const QRect& R, TGridDrawState s) {
+        if (s & gdFixed) {
+            drawn.append(QPoint(c, r));
+            rects.append(R);
+        }
+    };
+    v.resize(300, 300);
+    v.show();
+    QHeaderView* h = v.horizontalHeader();
+    EXPECT_EQ(h->height(), 105);
+    v.SetTopRow(g.RowCount() - 1);
+    QApplication::processEvents();
+    EXPECT_GT(v.TopRow(), 400);
+    QImage img(v.size(), QImage::Format_ARGB32);
+    v.render(&img);
+    for (int r = 0; r < 5; ++r) EXPECT_TRUE(drawn.contains(QPoint(0, r))) << r;
+    EXPECT_EQ(rects[drawn.indexOf(QPoint(0, 1))].height(), 25);
+    EXPECT_EQ(rects[drawn.indexOf(QPoint(0, 2))].top(), rects[drawn.indexOf(QPoint(0, 1))].bottom() + 1);
+    int c = -2, r = -2;
+    for (const auto& [y, row] : {std::pair{5, 0}, {30, 1}, {50, 2}, {100, 4}}) {
+        v.MouseToCell(h->mapTo(&v, QPoint(h->sectionViewportPosition(1) + 5, y)), c, r);
+        EXPECT_EQ(QPoint(c, r), QPoint(1, row)) << y;
+    }
+}

@@ -239,7 +239,7 @@ TEST(DatabaseWindow, MainMenuAndItsCommands)
         {w.mmnuDatabase, "Attach from Database File...", true, true, -1, 0},
         {w.mmnuDatabase, "Attach Temporary Database", true, false, -1, 2},
         {w.mmnuDatabase, "Full Restore (from specific file)...", true, false, -1, 0},
-        {w.mmnuDatabase, "from large file ( Manual columns / Unconstrained / Any Size )", false, false, -1, 0},
+        {w.mmnuDatabase, "from large file ( Manual columns / Unconstrained / Any Size )", false, false, -1, 1},
         {w.mmnuDatabase, "Creation order", true, false, 1, 0},
         {w.mmnuDatabase, "Alphabetical order", true, false, 0, 0},
         {w.mmnuDatabase, "Size", false, false, 0, 0},

@@ -1,0 +1,142 @@
+#pragma once
+// Helpers of the import window tests: the tool hooks installed for a test, the windows driven
+// once they have loaded, the user's clicks and typing on visible controls.
+#include "KMessg.h"
+#include "KvdCSVImp.h"
+#include "KvdFileImp.h"
+#include "KvdToolHooks.h"
+#include "KvdTools.h"
+#include "SQLiteTestUtil.h"
+#include "TStringGridView.h"
+#include "WindowWait.h"
+#include "testmain.h"
+
+#include <gtest/gtest.h>
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTimer>
+#include <QtTest/QTest>
+#include <functional>
+
+// The program's tool hooks for one test; emptied again at its end.
+struct ToolHooksScope {
+    ToolHooksScope() { InstallToolHooks(); }
+    ~ToolHooksScope()
+    {
+        KvdToolHooks() = TKvdToolHooks();
+        delete frmKvdCSVImp.data();
+        delete frmKvdFileImp.data();
+    }
+};
+
+// A control a user can reach: visible with a size at the window's default size.
+inline bool Reachable(const QWidget* w)
+{
+    return w && w->isVisible() && w->width() > 0 && w->height() > 0;
+}
+
+inline void Click(QAbstractButton* b)
+{
+    ASSERT_TRUE(Reachable(b)) << b->objectName().toStdString();
+    ASSERT_TRUE(b->isEnabled()) << b->objectName().toStdString();
+    // a check box or radio button takes a click on its indicator
+    const bool indicator = qobject_cast<QCheckBox*>(b) || qobject_cast<QRadioButton*>(b);
+    QTest::mouseClick(b, Qt::LeftButton, {}, indicator ? QPoint(8, b->height() / 2) : QPoint());
+}
+
+// Sets a check box as a user does: a click when it is not in that state yet.
+inline void SetChecked(QCheckBox* b, bool On)
+{
+    if (b->isChecked() != On) Click(b);
+    EXPECT_EQ(b->isChecked(), On) << b->objectName().toStdString();
+}
+
+// Replaces the text of an edit box as a user selecting all and typing does.
+inline void TypeInto(QLineEdit* e, const QString& Text)
+{
+    ASSERT_TRUE(Reachable(e)) << e->objectName().toStdString();
+    e->setFocus();
+    e->selectAll();
+    if (Text.isEmpty()) QTest::keyClick(e, Qt::Key_Delete);
+    else QTest::keyClicks(e, Text);
+}
+
+// Chooses an item of a drop-down list as a user does.
+inline void Choose(QComboBox* b, const QString& Item)
+{
+    ASSERT_TRUE(Reachable(b)) << b->objectName().toStdString();
+    const int i = b->findText(Item);
+    ASSERT_GE(i, 0) << Item.toStdString();
+    b->setCurrentIndex(i);
+    emit b->activated(i);
+}
+
+// Selects a cell of a sheet as a click on it does.
+inline void ClickCell(TStringGridView* v, int ACol, int ARow)
+{
+    const QModelIndex i = v->model()->index(ARow - v->GridModel()->RowOffset(), ACol);
+    v->scrollTo(i);
+    QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(i).center());
+}
+
+// Runs f on the window of class T once it has loaded what it was given. A window that never
+// shows or loads fails the test after GiveUpMs and is closed, so the test does not hang.
+template <class T>
+void WhenLoaded(std::function<void(T*)> f, int GiveUpMs = 15000)
+{
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    QElapsedTimer* since = new QElapsedTimer;
+    since->start();
+    QObject::connect(poll, &QTimer::timeout, [poll, since, f, GiveUpMs] {
+        T* t = VisibleWindow<T>();
+        if (t && t->Loaded()) {
+            poll->stop();
+            poll->deleteLater();
+            delete since;
+            f(t);
+        } else if (since->elapsed() > GiveUpMs) {
+            poll->stop();
+            poll->deleteLater();
+            delete since;
+            ADD_FAILURE() << "no loaded window of the import";
+            if (t) t->close();
+        }
+    });
+    poll->start();
+}
+
+// Every prompt answered: the questions by Answers in turn (then No), text prompts by Texts
+// (then Cancel), file dialogs by Files (then Cancel); each prompt is recorded.
+struct Responder {
+    QList<MessgPrompt> prompts;
+    QList<MessgAnswer> answers;
+    QStringList texts;
+    QStringList files;
+    Responder()
+    {
+        setMessgResponder([this](const MessgPrompt& p) {
+            prompts << p;
+            if (p.routine == "BrowseForFile") return files.isEmpty() ? MessgAnswer::Cancel() : MessgAnswer::Accept(files.takeFirst());
+            if (p.routine == "InputText") return texts.isEmpty() ? MessgAnswer::Cancel() : MessgAnswer::Accept(texts.takeFirst());
+            if (!p.modal) return MessgAnswer();
+            if (!answers.isEmpty()) return answers.takeFirst();
+            return p.HasButton(mrNo) ? MessgAnswer::No() : MessgAnswer::Ok();
+        });
+    }
+    ~Responder() { setMessgResponder({}); }
+    // header + message of every modal prompt but file dialogs
+    QStringList said() const
+    {
+        QStringList l;
+        for (const MessgPrompt& p : prompts)
+            if (p.modal && p.routine != "BrowseForFile") l << p.header + "|" + p.message;
+        return l;
+    }
+};

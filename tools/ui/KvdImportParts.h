@@ -1,0 +1,35 @@
+#pragma once
+// Parts the two import windows share: the help images and panel, and the drawing of a sheet cell.
+#include <QString>
+
+class QFrame;
+class QLabel;
+class QPainter;
+class QRect;
+class QWidget;
+
+namespace KvdImportParts {
+// A round "?" image that shows a help panel while the mouse is over it.
+QLabel* HelpImage(QWidget* Parent, const char* Name);
+// The hidden help panel of Form: a bold title and a word-wrapped text.
+QFrame* HelpPanel(QWidget* Form, QLabel*& Header, QLabel*& Text);
+// Shows the panel below Over with "- " + Title + " -" and Text, kept inside Form.
+void ShowHelp(QFrame* Panel, QLabel* Header, QLabel* TextLabel, QWidget* Over, const QString& Title, const QString& Text);
+
+// The help texts of the two warning labels: the table name that cannot be used, and why the
+// sheet cannot be imported (with the table name's warning when there is one).
+QString TableErrorHelp(const QString& Name);
+QString ImportErrorHelp(const QString& TableError);
+
+struct TSheetCell {
+    int Row = 0;
+    int HeadCount = 0;
+    bool Current = false;     // on the current row or column
+    int State = 0;            // the grid's draw state
+    bool StackedDim = false;  // the state and an empty or "0" data cell each darken by 10 %
+    bool Outline = false;     // the rectangle grown 2 pixels and outlined in its colour
+};
+// A cell of an import sheet: the header rows centred in their colours and fonts (row 0 on a
+// gradient), numbers right-aligned, other texts left-aligned.
+void DrawSheetCell(QPainter& Canvas, const QRect& Rect, const QString& Text, const TSheetCell& C);
+}  // namespace KvdImportParts
