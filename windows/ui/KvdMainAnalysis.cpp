@@ -181,12 +181,13 @@ void TfrmKvdMain::btnAnalReanalyzeClick()
         return;
     }
     // 8: a failed run keeps the last report
-    if (r.Report.size() < 2) {
+    if (r.Report.Count() < 2) {
         SetStatus(QStringLiteral("Analisys Error: Could not read Analyzer Output..."));
         return;
     }
-    dba.Clear();
-    for (const QString& l : r.Report) dba.Add(l);
+    // the lines are shared, not copied
+    dba = r.Report;
+    r.Report.Clear();
     SaveDataSet(dba, QStringLiteral("DBA_") + fFileID);
     LoadAnalysis();
     const bool store = sql->TableExists(QStringLiteral("space_used"), QStringLiteral("main")) ||
