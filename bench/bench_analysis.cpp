@@ -33,8 +33,9 @@ int runOurs(const QString& File, const QString& GapFile)
         run = KvdAnalyzerRun::RunAnalyzer(KvdAnalyzerRun::FindAnalyzer(), File, {}, {});
     }
     if (run.Outcome != TAnalyzerOutcome::Done) return 2;
-    TStringList report;
-    for (const QString& l : run.Report) report.Add(l);
+    // as the page keeps it: the run's lines, shared
+    TStringList report = run.Report;
+    run.Report.Clear();
     if (KvdAnalysisReport::AnalysisSections(report).isEmpty()) return 3;
     TSQLite3Database db;
     if (!db.Open(File, 0, false, true, false)) return 4;

@@ -455,6 +455,7 @@ bool TSQLite3Database::Open(const QString& sFileName, int msTimeOut, bool bReadO
     FProgress.VMStepInterval = SQLiteProgressInterval;
     FStats.statsCompleted = false;
     FSysStats = TSQliteSysStats();
+    FSchemaMemDue = false;
     FSysStats.timeSessionStart = NowDT();
 
     FIntFuncsOk = RegisterSQLFunctions(FHandle);
@@ -486,6 +487,7 @@ void TSQLite3Database::Close()
     for (qsizetype i = FBlobHandlerList.size() - 1; i >= 0; --i) FBlobHandlerList.at(i)->Detach();
     FBlobHandlerList.clear();
     FStats.SQLStateMent = nullptr;
+    SettleSchemaMem();
     sqlite3_close_v2(FHandle);
     FHandle = nullptr;
     FMasterSnap.Clear();

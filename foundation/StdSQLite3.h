@@ -282,7 +282,8 @@ public:
     TBackupProgressCallback ProgressHandler() const { return FProgress.PHandler; }
     bool ReleaseMem();
     void StatResetSysCounts();
-    TSQliteSysStats StatsSystem() const { return FSysStats; }
+    // The schemas' memory is read here, once after each call that ended since the last look.
+    TSQliteSysStats StatsSystem() const;
     TSQliteQueryStats StatsQuery() const { return FStats; }
 
     // -- execution and transactions
@@ -574,6 +575,9 @@ private:
     void StatsPrepared(TSQLite3Statement* Statement);
     void StatsEnd();
     void RefreshMemStats(bool withCommits);
+    // memSchemas from the library when a call ended since it was last read: the figure walks
+    // every table, index and trigger, too slow to take after each statement.
+    void SettleSchemaMem() const;
     // The current local time as days since 1899-12-30.
     static double NowDT();
     // Every '...' literal as '***' when the text calls encode() or decode().
@@ -592,7 +596,8 @@ private:
     QList<TSQLite3BlobHandler*> FBlobHandlerList;
     bool FTransactionOpen = false;
     bool FIntFuncsOk = false;
-    TSQliteSysStats FSysStats;
+    mutable TSQliteSysStats FSysStats;
+    mutable bool FSchemaMemDue = false;
     TSQliteQueryStats FStats;
     QList<TColumnOrigin> FColOrigins;
     std::function<void(sqlite3_stmt*)> FResultRowTap;

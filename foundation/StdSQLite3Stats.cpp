@@ -174,8 +174,6 @@ void TSQLite3Database::RefreshMemStats(bool withCommits)
     if (FHandle) {
         if (sqlite3_db_status(FHandle, SQLITE_DBSTATUS_CACHE_USED, &cur, &hi, 0) == SQLITE_OK)
             FSysStats.memCacheUsed = cur;
-        if (sqlite3_db_status(FHandle, SQLITE_DBSTATUS_SCHEMA_USED, &cur, &hi, 0) == SQLITE_OK)
-            FSysStats.memSchemas = cur;
         if (sqlite3_db_status(FHandle, SQLITE_DBSTATUS_STMT_USED, &cur, &hi, 0) == SQLITE_OK)
             FSysStats.memStatement = cur;
         if (withCommits && sqlite3_db_status(FHandle, SQLITE_DBSTATUS_CACHE_WRITE, &cur, &hi, 0) == SQLITE_OK)
@@ -185,6 +183,22 @@ void TSQLite3Database::RefreshMemStats(bool withCommits)
     if (sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &c64, &h64, 0) == SQLITE_OK) FSysStats.memUsed = c64;
     // The largest allocation request is the highwater mark; the current value is undefined.
     if (sqlite3_status64(SQLITE_STATUS_MALLOC_SIZE, &c64, &h64, 0) == SQLITE_OK) FSysStats.memAllocations = h64;
+    FSchemaMemDue = FHandle != nullptr;
+}
+
+void TSQLite3Database::SettleSchemaMem() const
+{
+    if (!FSchemaMemDue) return;
+    FSchemaMemDue = false;
+    int cur = 0, hi = 0;
+    if (FHandle && sqlite3_db_status(FHandle, SQLITE_DBSTATUS_SCHEMA_USED, &cur, &hi, 0) == SQLITE_OK)
+        FSysStats.memSchemas = cur;
+}
+
+TSQliteSysStats TSQLite3Database::StatsSystem() const
+{
+    SettleSchemaMem();
+    return FSysStats;
 }
 
 void TSQLite3Database::StatsEnd()

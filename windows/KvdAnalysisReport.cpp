@@ -6,6 +6,8 @@
 #include "StdToolsLists.h"
 #include "StdToolsText.h"
 
+#include <functional>
+
 namespace KvdAnalysisReport {
 
 namespace {
@@ -69,9 +71,11 @@ QStringList reportColumns(const TStringList& Sql)
 }
 }  // namespace
 
-bool GetAnalysisSection(const TStringList& Report, int Section, TStringList& List)
+namespace {
+// Hands each line of section Section (as GetAnalysisSection gives it) to Line, which answers
+// false to stop; answers whether the section was reached. Nothing of the report is copied.
+bool walkSection(const TStringList& Report, int Section, const std::function<bool(const QString&)>& Line)
 {
-    List.Clear();
     int state = 0;
     for (int i = 0; i < Report.Count() && state <= Section; ++i) {
         const QString& line = Report[i];
@@ -110,23 +114,32 @@ bool GetAnalysisSection(const TStringList& Report, int Section, TStringList& Lis
             add = line.trimmed();
             break;
         }
-        if (state == Section && !add.isEmpty()) List.Add(add);
+        if (state == Section && !add.isEmpty() && !Line(add)) return true;
         if (state == 3 && holdsWord(QStringLiteral("COMMIT"), line)) break;
     }
-    return state >= Section && List.Count() > 1;
+    return state >= Section;
+}
+}  // namespace
+
+bool GetAnalysisSection(const TStringList& Report, int Section, TStringList& List)
+{
+    List.Clear();
+    const bool reached = walkSection(Report, Section, [&](const QString& l) {
+        List.Add(l);
+        return true;
+    });
+    return reached && List.Count() > 1;
 }
 
 QStringList AnalysisSections(const TStringList& Report)
 {
-    TStringList s;
-    GetAnalysisSection(Report, 0, s);
     QStringList r;
-    for (int i = 0; i < s.Count(); ++i) {
-        QString h = s[i];
-        if (!h.startsWith(u'>')) continue;
-        if (h.contains(QLatin1String("Disk-Space Utilization Report"))) h = h.left(30);
+    walkSection(Report, 0, [&](const QString& l) {
+        if (!l.startsWith(u'>')) return true;
+        const QString h = l.contains(QLatin1String("Disk-Space Utilization Report")) ? l.left(30) : l;
         r << h.mid(1).trimmed();
-    }
+        return true;
+    });
     return r;
 }
 
@@ -147,42 +160,38 @@ bool ParseAnalysisLine(const QString& Line, TAnalysisRow& Row)
 
 QList<TAnalysisRow> AnalysisSectionRows(const TStringList& Report, const QString& Title, const QString& Name)
 {
-    TStringList s;
-    GetAnalysisSection(Report, 0, s);
     QList<TAnalysisRow> rows;
     const QString upName = Name.toUpper();
     bool in = false;
-    for (int i = 0; i < s.Count(); ++i) {
-        const QString& l = s[i];
+    walkSection(Report, 0, [&](const QString& l) {
         if (l.startsWith(u'>')) {
-            if (in) break;
+            if (in) return false;
             in = PosWholeWord(Title, l, 1, 0, false) > 0 || (!upName.isEmpty() && PosWholeWord(upName, l, 1, 0, false) > 0);
-            continue;
+            return true;
         }
         TAnalysisRow r;
         if (in && ParseAnalysisLine(l, r)) rows << r;
-    }
+        return true;
+    });
     return rows;
 }
 
 QString AnalysisItemHelp(const TStringList& Report, const QString& Item)
 {
-    TStringList s;
-    GetAnalysisSection(Report, 1, s);
     QString r;
     bool in = false;
-    for (int i = 0; i < s.Count(); ++i) {
-        const QString& l = s[i];
+    walkSection(Report, 1, [&](const QString& l) {
         if (l.startsWith(u'>')) {
-            if (in) break;
+            if (in) return false;
             if (PosWholeWord(Item, l, 1, 0, true) > 0) {
                 in = true;
                 r = l.mid(1).trimmed() + QStringLiteral(": \r\n");
             }
-            continue;
+            return true;
         }
         if (in && !l.trimmed().isEmpty()) r += l.trimmed() + u' ';
-    }
+        return true;
+    });
     return r.trimmed();
 }
 

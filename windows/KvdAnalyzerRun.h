@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <functional>
 
+#include "TStringList.h"
+
 // The outcome of a run.
 enum class TAnalyzerOutcome { Done, NotFound, NoStart, NoFinish, Stopped };
 
@@ -23,7 +25,7 @@ struct TAnalyzerPorts {
 
 struct TAnalyzerRun {
     TAnalyzerOutcome Outcome = TAnalyzerOutcome::NotFound;
-    QStringList Report;   // the standard output's lines
+    TStringList Report;   // the standard output's lines
     int Ticks = 0;
 };
 

@@ -115,6 +115,13 @@ TEST(SQLiteStatistics, QueryFigures)
     EXPECT_EQ(s.totQueriesSinceReset, 0);
     EXPECT_EQ(s.totSessionQueries, before + 2);
     EXPECT_EQ(s.totRowModsToDate, 5);
+
+    // the schemas' size follows the calls that change it, read when asked for
+    const qint64 schema = s.memSchemas;
+    EXPECT_GT(schema, 0);
+    RawExec(*db, "CREATE TABLE u1(a, b, c); CREATE TABLE u2(a, b, c); CREATE INDEX u1a ON u1(a);");
+    EXPECT_TRUE(CSV(*db, "SELECT count(*) FROM u1").startsWith("0"));
+    EXPECT_GT(db->StatsSystem().memSchemas, schema);
 }
 
 TEST(SQLiteStatistics, ReleaseMem)

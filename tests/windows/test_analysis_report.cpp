@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTimer>
 
@@ -168,7 +169,7 @@ TEST(AnalyzerRun, ArgumentsOutputAndLimits)
     QDir::setCurrent(folder);
     TAnalyzerRun r = RunAnalyzer(rec, db, {}, {});
     EXPECT_EQ(r.Outcome, TAnalyzerOutcome::Done);
-    EXPECT_EQ(r.Report, QStringList({"one", "two"}));
+    EXPECT_EQ(r.Report.ToQStringList(), QStringList({"one", "two"}));
     QFile a(args);
     ASSERT_TRUE(a.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(a.readAll()), "[" + db + "]\n");
@@ -188,7 +189,7 @@ TEST(AnalyzerRun, ArgumentsOutputAndLimits)
     };
     r = RunAnalyzer(slow, db, {}, ports);
     EXPECT_EQ(r.Outcome, TAnalyzerOutcome::Done);
-    EXPECT_EQ(r.Report, QStringList({"done"}));
+    EXPECT_EQ(r.Report.ToQStringList(), QStringList({"done"}));
     EXPECT_GE(fired, 5);
     EXPECT_GE(ticks, 5);
 
@@ -208,4 +209,32 @@ TEST(AnalyzerRun, ArgumentsOutputAndLimits)
     r = RunAnalyzer(hung, db, {}, ports);
     EXPECT_EQ(r.Outcome, TAnalyzerOutcome::Stopped);
     EXPECT_EQ(RunAnalyzer(QString(), db, {}, {}).Outcome, TAnalyzerOutcome::NotFound);
+}
+
+// A report larger than the pipe that carries it arrives whole, line by line; an output still held
+// by a program the analyzer left running ends with the analyzer.
+TEST(AnalyzerRun, LongReportsAndLeftoverHolders)
+{
+    using namespace KvdAnalyzerRun;
+    const QString db = NewTestFolder("analyzerpipe") + "/x.db";
+    QFile(db).open(QIODevice::WriteOnly);
+    const QString big = fakeAnalyzer("fake_big", "i=0\nwhile [ $i -lt 30000 ]; do\n"
+                                                 "  echo \"line $i ....................................................\"\n"
+                                                 "  i=$((i+1))\ndone\nprintf 'crlf\\r\\n\\r\\nlast'\n");
+    TAnalyzerRun r = RunAnalyzer(big, db, {}, {});
+    ASSERT_EQ(r.Outcome, TAnalyzerOutcome::Done);
+    ASSERT_EQ(r.Report.Count(), 30003);
+    EXPECT_EQ(r.Report[0], "line 0 ....................................................");
+    EXPECT_EQ(r.Report[29999], "line 29999 ....................................................");
+    EXPECT_EQ(r.Report[30000], "crlf");
+    EXPECT_EQ(r.Report[30001], "");
+    EXPECT_EQ(r.Report[30002], "last");
+
+    const QString holder = fakeAnalyzer("fake_holder", "/bin/sleep 3 &\necho done\n");
+    QElapsedTimer took;
+    took.start();
+    r = RunAnalyzer(holder, db, {}, {});
+    EXPECT_LT(took.elapsed(), 2500);
+    EXPECT_EQ(r.Outcome, TAnalyzerOutcome::Done);
+    EXPECT_EQ(r.Report.ToQStringList(), QStringList({"done"}));
 }

@@ -182,9 +182,11 @@ QRect inWindow(QWidget* W, QWidget* Window) { return QRect(W->mapTo(Window, QPoi
 
 // What is wrong with the texts Window draws now within Area (window coordinates; all when empty): a
 // text cut by its widget or cell, an elided one, and with Contrast one below 4.5:1 on its background.
-// Scrolling views cut their rows and columns at their edges, not within a cell. Disabled controls,
-// and the SQL editors (their text scrolls), are left out.
-QStringList textFaults(QWidget* Window, bool Contrast, const QRect& Area = QRect(), bool Cells = false)
+// Scrolling views cut their rows and columns at their edges, not within a cell; with Across, a
+// view cuts no text at its left or right edge either. Disabled controls, and the SQL editors (their
+// text scrolls), are left out.
+QStringList textFaults(QWidget* Window, bool Contrast, const QRect& Area = QRect(), bool Cells = false,
+                       bool Across = false)
 {
     QCoreApplication::processEvents();
     QList<QRect> skip, views, cells;
@@ -221,6 +223,9 @@ QStringList textFaults(QWidget* Window, bool Contrast, const QRect& Area = QRect
         // a text that a scrolling view cuts at its edge is read once scrolled in, not at the edge
         const bool atViewEdge = inView && std::none_of(views.cbegin(), views.cend(),
                                                        [&](const QRect& r) { return r.contains(t.Box); });
+        const QRect across(t.Box.x(), c.y(), t.Box.width(), 1);
+        if (Across && inView && std::none_of(views.cbegin(), views.cend(), [&](const QRect& r) { return r.contains(across); }))
+            faults << at + QStringLiteral(" is cut by its view's side");
         if (Contrast && !atViewEdge) {
             const QColor back = backgroundOf(shot, t.Box, t.Pen);
             const double ratio = ContrastRatio(t.Pen, back);
@@ -565,6 +570,8 @@ TEST(Xvfb, PagesAtWork)
     ASSERT_FALSE(w->lblAnalHelp->text().isEmpty());
     shoot(w, "analysis-page.png");
     EXPECT_EQ(textFaults(w, false, inWindow(w->tsAnal, w)), QStringList());
+    // the section list's entries are names to read whole, not data cells
+    EXPECT_EQ(textFaults(w, false, inWindow(w->lbAnalSects->viewport(), w), true, true), QStringList());
 
     w->pgcQRight->setCurrentWidget(w->tsDBStats);
     db->run("SELECT * FROM Track WHERE Milliseconds > 300000");

@@ -18,8 +18,13 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QStyledItemDelegate>
+#include <QStyle>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <functional>
 
 using namespace KvdAnalysisReport;
 
@@ -76,6 +81,33 @@ private:
     QListWidget* fList;
     const qint64* fScale;
 };
+
+// Runs Fn from the event loop after each resize of the widget, once the widget has taken its size.
+class TAfterResize : public QObject {
+public:
+    TAfterResize(QWidget* W, std::function<void()> Fn) : QObject(W), fFn(std::move(Fn)) { W->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Resize) QTimer::singleShot(0, this, fFn);
+        return false;
+    }
+
+private:
+    std::function<void()> fFn;
+};
+
+// The section list as wide as its longest entry, within what the window leaves beside the space
+// list and the grid's columns at their natural widths; a longer entry wraps.
+void fitSectionList(QListWidget* List, int Room)
+{
+    const QFontMetrics fm(List->font());
+    int widest = 0;
+    for (int i = 0; i < List->count(); ++i) widest = std::max(widest, fm.horizontalAdvance(List->item(i)->text()));
+    const QStyle* st = List->style();
+    const int chrome = 2 * (st->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, List) + 1) + 2 * List->frameWidth() +
+                       st->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, List) + 4;
+    List->setFixedWidth(std::clamp(widest + chrome, 300, std::max(300, Room)));
+}
 }  // namespace
 
 void TfrmKvdMain::buildAnalysisPage()
@@ -94,6 +126,10 @@ void TfrmKvdMain::buildAnalysisPage()
     lbAnalSects = new QListWidget(tsAnal);
     lbAnalSects->setObjectName(QStringLiteral("lbAnalSects"));
     lbAnalSects->setFixedWidth(300);
+    // names are read whole: the list widens to them (fitSectionList), and wraps what is wider still
+    lbAnalSects->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lbAnalSects->setWordWrap(true);
+    lbAnalSects->setResizeMode(QListView::Adjust);
     auto* mid = new QVBoxLayout;
     sgAnal = &fAnalGrid;
     sgAnalView = new TStringGridView(sgAnal, tsAnal);
@@ -101,6 +137,10 @@ void TfrmKvdMain::buildAnalysisPage()
     sgAnalView->setToolTip(
         QStringLiteral("Click to display item-specific information below the table (where relevant)"));
     sgAnalView->OnSelectCell = [this](int col, int row) { sgAnalSelectCell(col, row); };
+    // the columns follow the grid's width, as the section list widens or the window is resized
+    new TAfterResize(sgAnalView, [this] {
+        if (sgAnal->RowCount() > 1 && !sgAnal->Cells(0, 0).isEmpty()) AutoSizeResultColumns(*sgAnal);
+    });
     lblAnalHelp = new QLabel(tsAnal);
     lblAnalHelp->setObjectName(QStringLiteral("lblAnalHelp"));
     lblAnalHelp->setToolTip(QStringLiteral("Explanation of selected Data-Item"));
@@ -181,12 +221,13 @@ void TfrmKvdMain::btnAnalReanalyzeClick()
         return;
     }
     // 8: a failed run keeps the last report
-    if (r.Report.size() < 2) {
+    if (r.Report.Count() < 2) {
         SetStatus(QStringLiteral("Analisys Error: Could not read Analyzer Output..."));
         return;
     }
-    dba.Clear();
-    for (const QString& l : r.Report) dba.Add(l);
+    // the lines are shared, not copied
+    dba = r.Report;
+    r.Report.Clear();
     SaveDataSet(dba, QStringLiteral("DBA_") + fFileID);
     LoadAnalysis();
     const bool store = sql->TableExists(QStringLiteral("space_used"), QStringLiteral("main")) ||
@@ -214,6 +255,18 @@ void TfrmKvdMain::LoadAnalysis()
     lbAnalSects->addItems(sections);
     lbAnalSects->setCurrentRow(0);
     lbAnalSectsClick();
+    // the grid's natural widths (no room to fill) tell what the section list may take
+    const int client = sgAnal->ClientWidth();
+    sgAnal->SetClientWidth(0);
+    AutoSizeResultColumns(*sgAnal);
+    int grid = 2 * sgAnalView->frameWidth() + sgAnalView->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, sgAnalView);
+    for (int c = 0; c < sgAnal->ColCount(); ++c) grid += sgAnal->ColWidths(c);
+    sgAnal->SetClientWidth(client);
+    // the page's margins and spacing around the three
+    fitSectionList(lbAnalSects, width() - 4 - 44 - 12 - lbAnalStats->width() - grid);
+    if (tsAnal->layout()) tsAnal->layout()->activate();
+    sgAnal->SetClientWidth(sgAnalView->viewport()->width());
+    AutoSizeResultColumns(*sgAnal);
     LoadSpaceUsedStats();
 }
 

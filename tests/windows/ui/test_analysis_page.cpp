@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QTimer>
 
 namespace {
@@ -251,4 +252,47 @@ TEST(AnalysisPage, AnalyzeAndReindex)
     EXPECT_EQ(k.w->curTable, "sqlite_stat1");
     k.w->mmnuDatabaseReIndex1->trigger();
     EXPECT_EQ(k.status(), "Re-Index Success.");
+}
+
+// At the window's default size every section entry reads whole: the list widens to Chinook's longest
+// entry, wraps a longer one at its blanks, never scrolls sideways; the grid's columns fit beside it.
+TEST(AnalysisPage, SectionNamesReadWholeAtTheDefaultSize)
+{
+    auto k = DbWindow::Chinook("analysiswidth", "CREATE TABLE \"Order line item history archive of the fiscal year "
+                                                "two thousand and nineteen\"(a, b);");
+    TfrmKvdMain& w = *k->w;
+    // an earlier test's window may have left its placement in the settings
+    w.resize(TfrmKvdMain().size());
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    k->answers << MessgAnswer::No();
+    w.PageControl1->setCurrentWidget(w.tsAnal);
+    QTest::mouseClick(w.btnAnalReanalyze, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QListWidget* l = w.lbAnalSects;
+    ASSERT_GT(l->count(), 40);
+    EXPECT_FALSE(l->horizontalScrollBar()->isVisible());
+    const QFontMetrics fm(l->font());
+    const int lineHeight = l->visualItemRect(l->item(0)).height();
+    int wrapped = 0, widest = 0;
+    for (int i = 0; i < l->count(); ++i) {
+        const QString t = l->item(i)->text();
+        const QRect r = l->visualItemRect(l->item(i));
+        const QRect text = fm.boundingRect(QRect(0, 0, r.width() - 6, 10000), Qt::TextWordWrap, t);
+        EXPECT_LE(r.right(), l->viewport()->width()) << t.toStdString();
+        EXPECT_LE(text.width(), r.width() - 6) << t.toStdString();
+        EXPECT_LE(text.height(), r.height()) << t.toStdString();
+        if (t.startsWith("Index IFK_INVOICELINEINVOICEID")) widest = fm.horizontalAdvance(t);
+        if (r.height() > lineHeight) {
+            ++wrapped;
+            EXPECT_TRUE(t.contains(' ')) << t.toStdString();
+        }
+    }
+    EXPECT_GT(widest, 300);
+    EXPECT_GE(wrapped, 1);
+    // the grid beside it shows its three columns whole
+    EXPECT_FALSE(w.sgAnalView->horizontalScrollBar()->isVisible());
+    int cols = 0;
+    for (int c = 0; c < 3; ++c) cols += w.sgAnalView->columnWidth(c);
+    EXPECT_LE(cols, w.sgAnalView->viewport()->width());
 }
