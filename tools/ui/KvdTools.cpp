@@ -1,9 +1,8 @@
 #include "KvdTools.h"
 
-#include "KvdImportTools.h"
-#include "KvdToolHooks.h"
-#include "KvdDBDoc.h"
 #include "KvdComp.h"
+#include "KvdDBDoc.h"
+#include "KvdImportTools.h"
 
 void InstallToolHooks()
 {
