@@ -319,8 +319,6 @@ public:
     // Prepares the first statement of SQL; empty when nothing could be prepared
     // (LastError tells why; it is empty for a text without a statement).
     std::unique_ptr<TSQLite3Statement> Prepare(const QString& SQL);
-    // False ("DB Error: " + the rest) when SQL holds more than St's statement and comments.
-    bool CheckNoTail(TSQLite3Statement* St, const QString& SQL);
 
     // -- result CSV
     bool QueryToCSVStream(QIODevice& Results, const QString& SQL, bool NoLineBreaks, bool NoHeaders,
@@ -544,6 +542,8 @@ private:
     // The statements of a script in order; Transacted refuses statements that begin or end
     // a transaction, before running any, and stops when one ended the caller's.
     bool RunScript(const QString& SQLScript, bool Transacted);
+    // False ("DB Error: " + the rest) when SQL holds more than St's statement and comments.
+    bool CheckNoTail(TSQLite3Statement* St, const QString& SQL);
     // The same for the UTF-8 bytes from Tail to End that a prepare left over.
     bool CheckNoTailBytes(const char* Tail, const char* End);
     // Prepares the first statement of SQL from its UTF-8 bytes, kept in Utf8; Tail is where

@@ -1,4 +1,5 @@
 #include "StdSQLite3Split.h"
+#include "StdSQLite3Cutter.h"
 #include <algorithm>
 #include <functional>
 #include <vector>

@@ -4,8 +4,6 @@
 // except inside a CREATE TRIGGER body, which "END;" closes.
 #include <QString>
 #include <QStringList>
-#include <functional>
-#include <memory>
 #include <vector>
 
 // One statement per item, in script order.
@@ -36,25 +34,3 @@ int ReduceToStatementSpans(const QString& sql, bool bRemWhSpc, QStringView& text
 QString ReduceStatementToStr(const QString& sql);
 
 }  // namespace StdSQLite3Split
-
-// The same scanner fed in pieces: each statement goes to OnStatement as soon as it ends, as its
-// right-trimmed lines without the blank ones (literals and comments kept as they are) joined by
-// CR LF. Comments stay with the statement they precede or stand in; the text after the last
-// statement is the last one. OnStatement returning false stops the cut.
-class TStatementCutter {
-public:
-    using TOnStatement = std::function<bool(const QString& Statement)>;
-    explicit TStatementCutter(TOnStatement OnStatement);
-    ~TStatementCutter();
-    TStatementCutter(const TStatementCutter&) = delete;
-    TStatementCutter& operator=(const TStatementCutter&) = delete;
-
-    // The next piece of the text; false once OnStatement refused.
-    bool Feed(QStringView Text);
-    // The end of the text: the rest is the last statement. The cutter can then take a new text.
-    bool Finish();
-
-private:
-    struct TImpl;
-    std::unique_ptr<TImpl> fImpl;
-};

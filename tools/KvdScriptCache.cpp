@@ -4,6 +4,7 @@
 #include "StdSQLite3.h"
 #include "StdSQLite3Schema.h"
 #include "StdSQLite3Split.h"
+#include "StdSQLite3Cutter.h"
 #include "StdToolsSettings.h"
 #include "TStringList.h"
 #include "TTextDecoder.h"
@@ -478,7 +479,7 @@ bool TKvdScriptCache::listItems(TStringList& CSV)
     if (!fDBS.QueryToCSV(CSV,
                          QStringLiteral("SELECT ID, Srt AS Sort, Status, LogMode, SubStr(SQLEdit,1,256) AS 'Script "
                                         "Items' FROM %1 WHERE 1 ORDER BY Srt ASC;").arg(tbl()),
-                         true, false, 0, 0, false))
+                         true, false, 0, -1, false))
         return fail(QStringLiteral("Error loading Script Editor: ") + fDBS.LastError());
     return true;
 }

@@ -1,5 +1,6 @@
 #include "KvdScriptRun.h"
 
+#include "KSqlLex.h"
 #include "KvdScriptCache.h"
 #include "KvdScriptParams.h"
 #include "KvdVersionTexts.h"
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <cstring>
 #include <sqlite3.h>
 
 namespace {
@@ -49,6 +51,21 @@ QString HeadOf(const QString& Text)
     QString head = StdSQLite3Split::ReduceStatementToStr(Text).left(64);
     head = head.simplified().left(48).trimmed().toUpper();
     return head;
+}
+
+// What SQL holds beyond the prepared statement that is more than blanks, comments and
+// semicolons ('' when nothing is).
+QString TailBeyond(sqlite3_stmt* St, const QString& SQL)
+{
+    const char* used = sqlite3_sql(St);
+    const QByteArray all = SQL.toUtf8();
+    const qsizetype n = used ? qsizetype(std::strlen(used)) : 0;
+    if (n >= all.size()) return QString();
+    const QString rest = QString::fromUtf8(all.mid(n));
+    const TSqlToks toks = SqlLex(rest);
+    for (const TSqlTok& t : toks)
+        if (!t.isBlankOrComment() && !t.isPunct(u';')) return rest.trimmed();
+    return QString();
 }
 
 QString TrimBreaks(QString s)
@@ -396,7 +413,7 @@ bool TKvdScriptRun::runExecute()
     fExecuting = true;
     if (fProgressOpen && Ports.ProgressShow) Ports.ProgressShow(true);
     TRunData& R = fRunData;
-    R.ExecuteResult = R.ExecuteResult == 3 ? 3 : 1;
+    R.ExecuteResult = 1;
     bool ok = false;
     if (fCurExecuteIdx >= 0 && fCurExecuteIdx < int(R.RunItems.size()) && !fItemSQL.isEmpty()) {
         TRunItem& it = R.RunItems[size_t(fCurExecuteIdx)];
@@ -444,9 +461,9 @@ bool TKvdScriptRun::runSQLQuery(const QString& SQL, int ItemIdx, bool bConvertBl
         fRunData.vErr = QStringLiteral("Script Failed in Item ") + QString::number(ItemIdx) + QStringLiteral(": ") + m;
         if (Ports.Status) Ports.Status(m, 3);
         ok = false;
-    } else if (!fDB.CheckNoTail(st.get(), SQL)) {
+    } else if (const QString rest = TailBeyond(st->Handle(), SQL); !rest.isEmpty()) {
         fPrepMode = 0;
-        const QString m = fDB.LastError();
+        const QString m = QStringLiteral("DB Error: ") + rest;
         if (ItemIdx >= 0) fRunData.RunItems[size_t(ItemIdx)].vErr = QStringLiteral("Query Failed: ") + m;
         fRunData.vErr = QStringLiteral("Script Failed in Item ") + QString::number(ItemIdx) + QStringLiteral(": ") + m;
         if (Ports.Status) Ports.Status(QStringLiteral("Query Failed: ") + m, 3);

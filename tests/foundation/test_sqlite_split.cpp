@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include "StdSQLite3Split.h"
+#include "StdSQLite3Cutter.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 // The project window's pop-up menus and the commands of its file list.
 #include "KvdOView.h"
+#include "KvdToolHooks.h"
 
 #include "KMessg.h"
 #include "KvdMain.h"
@@ -102,8 +103,13 @@ void TfrmKvdOview::setupListCommands()
     puDBFilesOpenSelected1 = cmd(add(puDBFiles, QStringLiteral("Open the selected Database"),
                                      [this, entryOfPopup](QObject*) { openSelectedDB(entryOfPopup()); }),
                                  TDBFilesCmd::OpenSelected);
-    puDBFilesScriptEditor1 =
-        cmd(add(puDBFiles, QStringLiteral("Open Script Editor for this Database"), {}), TDBFilesCmd::ScriptEditor);
+    puDBFilesScriptEditor1 = cmd(add(puDBFiles, QStringLiteral("Open Script Editor for this Database"),
+                                     [entryOfPopup](QObject*) {
+                                         if (KvdToolHooks().OpenScriptEditor)
+                                             KvdToolHooks().OpenScriptEditor(listEntryFile(entryOfPopup()), QString(),
+                                                                             QString());
+                                     }),
+                                 TDBFilesCmd::ScriptEditor);
     puDBFilesSchemaDoc1 = cmd(add(puDBFiles, QStringLiteral("Generate Schema Documentation"), {}), TDBFilesCmd::SchemaDoc);
     puDBFilesShowInFolder1 = cmd(add(puDBFiles, QStringLiteral("Show in Folder"),
                                      [entryOfPopup](QObject*) { ShowInExplorer(listEntryFile(entryOfPopup()), 1); }),
@@ -196,7 +202,9 @@ void TfrmKvdOview::puDBFilesPopup()
     st.Ready = h && h->Status == 0;
     for (int i = 0; i < puDBFiles->Count(); ++i) {
         TMenuItem* m = puDBFiles->Items(i);
-        m->setEnabled(hasCommand(m) && DBFilesCmdEnabled(TDBFilesCmd(m->data().toInt()), st));
+        const TDBFilesCmd c = TDBFilesCmd(m->data().toInt());
+        m->setEnabled(hasCommand(m) && DBFilesCmdEnabled(c, st) &&
+                      (c != TDBFilesCmd::ScriptEditor || bool(KvdToolHooks().OpenScriptEditor)));
     }
 }
 
@@ -278,7 +286,12 @@ void TfrmKvdOview::openDBMenu()
                 });
                 break;
             case TProjectDBItem::ScriptProcessor:
-                sub(m, QStringLiteral("Open Script Processor for Database"), file, false, 69, {});
+                sub(m, QStringLiteral("Open Script Processor for Database"), file, false, 69,
+                    KvdToolHooks().OpenScriptEditor ? TNotifyEvent([](QObject* s) {
+                        if (KvdToolHooks().OpenScriptEditor)
+                            KvdToolHooks().OpenScriptEditor(senderItem(s)->Hint(), QString(), QString());
+                    })
+                                                    : TNotifyEvent());
                 break;
             case TProjectDBItem::Separator:
                 sub(m, QStringLiteral("-"), QString(), false, -1, {});

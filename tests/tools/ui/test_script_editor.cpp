@@ -1,0 +1,193 @@
+// The script editor window offscreen: opening, failures, the item list, Save and a run.
+#include "Dialogs.h"
+#include "KvdScript.h"
+#include "KvdToolHooks.h"
+#include "KvdTools.h"
+#include "StdToolsSettings.h"
+#include "SynEdit.h"
+#include "TStringGridView.h"
+#include "testmain.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QPointer>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray ReadFile(const QString& p)
+{
+    QFile f(p);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteFile(const QString& p, const QByteArray& d)
+{
+    QFile f(p);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(d);
+}
+
+QString NewDB(const QString& Folder, const char* SQL = "CREATE TABLE t(id INTEGER PRIMARY KEY, v);")
+{
+    const QString f = NewTestFolder(Folder) + "/target.db";
+    TSQLite3Database d;
+    EXPECT_TRUE(d.Open(f, 0, false, false, false));
+    EXPECT_TRUE(d.Execute(SQL));
+    d.Close();
+    return f;
+}
+
+struct ScriptEditor : ::testing::Test {
+    QList<MessgPrompt> prompts;
+    void SetUp() override
+    {
+        setMessgResponder([this](const MessgPrompt& p) {
+            prompts << p;
+            return p.HasButton(mrYes) ? MessgAnswer::Yes() : MessgAnswer::Ok();
+        });
+    }
+    void TearDown() override { setMessgResponder({}); }
+    static void click(QPushButton* b)
+    {
+        ASSERT_TRUE(b->isVisible() && b->width() > 0 && b->height() > 0) << b->text().toStdString();
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+    static void clickRow(TfrmKvdScript* w, int row)
+    {
+        const QModelIndex ix = w->sgRun->model()->index(row, 4);
+        const QRect r = w->sgRun->visualRect(ix);
+        ASSERT_TRUE(r.isValid() && r.height() > 0);
+        QTest::mouseClick(w->sgRun->viewport(), Qt::LeftButton, {}, r.center());
+    }
+    static void type(TfrmKvdScript* w, const QString& text)
+    {
+        w->memSQL->setFocus();
+        w->memSQL->selectAll();
+        QTest::keyClicks(w->memSQL, text);
+    }
+    QStringList notices() const
+    {
+        QStringList out;
+        for (const MessgPrompt& p : prompts) out << p.header + ": " + p.message;
+        return out;
+    }
+};
+
+}  // namespace
+
+TEST_F(ScriptEditor, DefaultScriptIsWrittenListedAndSaved)
+{
+    const QString db = NewDB("editor-default");
+    QPointer<TfrmKvdScript> w = OpenScriptEditor(db, "", "");
+    ASSERT_TRUE(w);
+    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString file = QDir(docs).filePath("SQLiteAutoScript.sql");
+    EXPECT_EQ(ReadFile(file), "SELECT * FROM Main.sqlite_master; SELECT * FROM \"sqlite_temp_master\" WHERE 1;");
+    EXPECT_EQ(w->fRunGrid.RowCount(), 3);
+    EXPECT_EQ(w->lblStatus->text(), "Loaded 2 Script items.");
+    EXPECT_EQ(ConfigGetStr("SPtargetLastScript", ""), QFileInfo(file).absoluteFilePath());
+    clickRow(w, 1);
+    type(w, "SELECT 42;");
+    click(w->btnSave);
+    EXPECT_EQ(ReadFile(file), "SELECT 42;\r\n\r\nSELECT * FROM \"sqlite_temp_master\" WHERE 1;\r\n\r\n");
+    w->close();
+    QApplication::processEvents();
+    QPointer<TfrmKvdScript> again = OpenScriptEditor(db, "", "");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->memSQL->Text(), "SELECT 42;");
+    again->close();
+}
+
+TEST_F(ScriptEditor, MissingOrTextDatabaseGivesANoticeAndNoWindow)
+{
+    const QString folder = NewTestFolder("editor-bad");
+    const QString missing = folder + "/nope.db";
+    const QString text = folder + "/text.db";
+    WriteFile(text, "just some text, not a database at all, long enough for a header of one hundred bytes......."
+                    "..........................................");
+    EXPECT_EQ(OpenScriptEditor(missing, "", ""), nullptr);
+    EXPECT_EQ(OpenScriptEditor(text, "", ""), nullptr);
+    EXPECT_EQ(notices(), QStringList({"Failed to Initialize Script: File not found: " + missing,
+                                      "Failed to Initialize Script: Not a valid SQLite3 file: " + text}));
+    for (QWidget* t : QApplication::topLevelWidgets()) EXPECT_EQ(qobject_cast<TfrmKvdScript*>(t), nullptr);
+}
+
+TEST_F(ScriptEditor, ItemListMarksAddsAndPastes)
+{
+    const QString db = NewDB("editor-list");
+    const QString script = QFileInfo(db).absolutePath() + "/list.sql";
+    WriteFile(script, "SELECT 1;\nSELECT 2;\nSELECT 3;\n");
+    QPointer<TfrmKvdScript> w = OpenScriptEditor(db, script, "");
+    ASSERT_TRUE(w);
+    ASSERT_EQ(w->fRunGrid.RowCount(), 4);
+    clickRow(w, 2);
+    click(w->btnDelItem);
+    clickRow(w, 3);
+    type(w, "SELECT 33;");
+    clickRow(w, 1);
+    auto styleOf = [&](int row) {
+        return KvdScriptLog::ItemCellStyle(w->fRunGrid.Cells(2, row), w->fRunGrid.Cells(3, row));
+    };
+    EXPECT_EQ(styleOf(2).StatusText, "Deleted");
+    EXPECT_EQ(styleOf(2).StatusColor, 0xC06000);
+    EXPECT_EQ(styleOf(3).StatusText, "Changed");
+    EXPECT_EQ(styleOf(3).StatusColor, 0x0080A0);
+    click(w->btnNewItem);
+    EXPECT_EQ(w->fRunGrid.Cells(4, 2), "-- New Script Item");
+    EXPECT_EQ(w->fSelRow, 2);
+    QApplication::clipboard()->setText("SELECT 'p1'; SELECT 'p2';");
+    clickRow(w, 1);
+    w->btnNewItemClick(1);
+    EXPECT_EQ(w->fRunGrid.Cells(4, 2), "SELECT 'p1';");
+    EXPECT_EQ(w->fRunGrid.Cells(4, 3), "SELECT 'p2';");
+    w->fModified = false;
+    w->close();
+}
+
+TEST_F(ScriptEditor, RunWritesTheLogAndShowsIt)
+{
+    const QString db = NewDB("editor-run");
+    const QString script = QFileInfo(db).absolutePath() + "/run.sql";
+    WriteFile(script, "INSERT INTO t VALUES(<@ Id DEFAULT 5 @>, 'x');\nSELECT * FROM t;\n");
+    QPointer<TfrmKvdScript> w = OpenScriptEditor(db, script, "");
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->lblParamCount->text(), "1");
+    w->rbEndMode[0]->setChecked(true);
+    click(w->btnRun);
+    const QString log = QString::fromUtf8(ReadFile(QFileInfo(db).absolutePath() + "/run.output.txt"));
+    EXPECT_TRUE(log.contains("INSERT INTO t VALUES(5, 'x');")) << log.toStdString();
+    EXPECT_TRUE(log.contains("[Success]    Transaction Committed.")) << log.toStdString();
+    EXPECT_TRUE(w->memResult->toPlainText().contains("Transaction Committed."));
+    TSQLite3Database d;
+    ASSERT_TRUE(d.Open(db, 0, true, true, false));
+    QString n;
+    ASSERT_TRUE(d.QuerySingleValue(n, "SELECT count(*) FROM t WHERE id = 5"));
+    EXPECT_EQ(n, "1");
+    w->close();
+}
+
+TEST_F(ScriptEditor, HookOpensTheEditor)
+{
+    KvdToolHooks().OpenScriptEditor = nullptr;
+    InstallToolHooks();
+    ASSERT_TRUE(bool(KvdToolHooks().OpenScriptEditor));
+    const QString db = NewDB("editor-hook");
+    const QString script = QFileInfo(db).absolutePath() + "/hook.sql";
+    WriteFile(script, "SELECT 7;");
+    KvdToolHooks().OpenScriptEditor(db, script, "");
+    TfrmKvdScript* found = nullptr;
+    for (QWidget* t : QApplication::topLevelWidgets())
+        if (auto* s = qobject_cast<TfrmKvdScript*>(t); s && s->isVisible()) found = s;
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->fRunGrid.Cells(4, 1), "SELECT 7;");
+    found->close();
+}
