@@ -31,13 +31,14 @@ QString TrimCtl(const QString& s)
     return s.mid(b, e - b);
 }
 
-// Runs one statement with its values bound in order (texts and integers).
-bool RunBound(TSQLite3Database& db, const QString& sql, const QVariantList& values, QString& err)
+// A statement with its values bound in order (texts and integers); nullptr with err set.
+std::unique_ptr<TSQLite3Statement> PrepareBound(TSQLite3Database& db, const QString& sql, const QVariantList& values,
+                                                QString& err)
 {
     auto st = db.Prepare(sql);
     if (!st) {
         err = db.LastError();
-        return false;
+        return nullptr;
     }
     for (int k = 0; k < values.size(); ++k) {
         const QVariant& v = values[k];
@@ -46,6 +47,14 @@ bool RunBound(TSQLite3Database& db, const QString& sql, const QVariantList& valu
         else
             st->BindInt64(k + 1, v.toLongLong());
     }
+    return st;
+}
+
+// Runs one statement with its values bound.
+bool RunBound(TSQLite3Database& db, const QString& sql, const QVariantList& values, QString& err)
+{
+    auto st = PrepareBound(db, sql, values, err);
+    if (!st) return false;
     int rc;
     while ((rc = st->Step()) == SQLITE_ROW) {}
     if (rc != SQLITE_DONE) {
@@ -59,18 +68,8 @@ bool RunBound(TSQLite3Database& db, const QString& sql, const QVariantList& valu
 bool QueryBound(TSQLite3Database& db, const QString& sql, const QVariantList& values, QString& out, QString& err)
 {
     out.clear();
-    auto st = db.Prepare(sql);
-    if (!st) {
-        err = db.LastError();
-        return false;
-    }
-    for (int k = 0; k < values.size(); ++k) {
-        const QVariant& v = values[k];
-        if (v.typeId() == QMetaType::QString)
-            st->BindText(k + 1, v.toString());
-        else
-            st->BindInt64(k + 1, v.toLongLong());
-    }
+    auto st = PrepareBound(db, sql, values, err);
+    if (!st) return false;
     const int rc = st->Step();
     if (rc == SQLITE_ROW) {
         out = st->ColumnText(0);

@@ -1,5 +1,6 @@
 // The script editor window offscreen: opening, failures, the item list, Save and a run.
 #include "Dialogs.h"
+#include "ScriptTestUtil.h"
 #include "KvdScript.h"
 #include "KvdToolHooks.h"
 #include "KvdTools.h"
@@ -22,19 +23,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray ReadFile(const QString& p)
-{
-    QFile f(p);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void WriteFile(const QString& p, const QByteArray& d)
-{
-    QFile f(p);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(d);
-}
 
 QString NewDB(const QString& Folder, const char* SQL = "CREATE TABLE t(id INTEGER PRIMARY KEY, v);")
 {
@@ -91,14 +79,14 @@ TEST_F(ScriptEditor, DefaultScriptIsWrittenListedAndSaved)
     ASSERT_TRUE(w);
     const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     const QString file = QDir(docs).filePath("SQLiteAutoScript.sql");
-    EXPECT_EQ(ReadFile(file), "SELECT * FROM Main.sqlite_master; SELECT * FROM \"sqlite_temp_master\" WHERE 1;");
+    EXPECT_EQ(ReadAll(file), "SELECT * FROM Main.sqlite_master; SELECT * FROM \"sqlite_temp_master\" WHERE 1;");
     EXPECT_EQ(w->fRunGrid.RowCount(), 3);
     EXPECT_EQ(w->lblStatus->text(), "Loaded 2 Script items.");
     EXPECT_EQ(ConfigGetStr("SPtargetLastScript", ""), QFileInfo(file).absoluteFilePath());
     clickRow(w, 1);
     type(w, "SELECT 42;");
     click(w->btnSave);
-    EXPECT_EQ(ReadFile(file), "SELECT 42;\r\n\r\nSELECT * FROM \"sqlite_temp_master\" WHERE 1;\r\n\r\n");
+    EXPECT_EQ(ReadAll(file), "SELECT 42;\r\n\r\nSELECT * FROM \"sqlite_temp_master\" WHERE 1;\r\n\r\n");
     w->close();
     QApplication::processEvents();
     QPointer<TfrmKvdScript> again = OpenScriptEditor(db, "", "");
@@ -112,7 +100,7 @@ TEST_F(ScriptEditor, MissingOrTextDatabaseGivesANoticeAndNoWindow)
     const QString folder = NewTestFolder("editor-bad");
     const QString missing = folder + "/nope.db";
     const QString text = folder + "/text.db";
-    WriteFile(text, "just some text, not a database at all, long enough for a header of one hundred bytes......."
+    WriteScriptFile(text, "just some text, not a database at all, long enough for a header of one hundred bytes......."
                     "..........................................");
     EXPECT_EQ(OpenScriptEditor(missing, "", ""), nullptr);
     EXPECT_EQ(OpenScriptEditor(text, "", ""), nullptr);
@@ -125,7 +113,7 @@ TEST_F(ScriptEditor, ItemListMarksAddsAndPastes)
 {
     const QString db = NewDB("editor-list");
     const QString script = QFileInfo(db).absolutePath() + "/list.sql";
-    WriteFile(script, "SELECT 1;\nSELECT 2;\nSELECT 3;\n");
+    WriteScriptFile(script, "SELECT 1;\nSELECT 2;\nSELECT 3;\n");
     QPointer<TfrmKvdScript> w = OpenScriptEditor(db, script, "");
     ASSERT_TRUE(w);
     ASSERT_EQ(w->fRunGrid.RowCount(), 4);
@@ -157,13 +145,13 @@ TEST_F(ScriptEditor, RunWritesTheLogAndShowsIt)
 {
     const QString db = NewDB("editor-run");
     const QString script = QFileInfo(db).absolutePath() + "/run.sql";
-    WriteFile(script, "INSERT INTO t VALUES(<@ Id DEFAULT 5 @>, 'x');\nSELECT * FROM t;\n");
+    WriteScriptFile(script, "INSERT INTO t VALUES(<@ Id DEFAULT 5 @>, 'x');\nSELECT * FROM t;\n");
     QPointer<TfrmKvdScript> w = OpenScriptEditor(db, script, "");
     ASSERT_TRUE(w);
     EXPECT_EQ(w->lblParamCount->text(), "1");
     w->rbEndMode[0]->setChecked(true);
     click(w->btnRun);
-    const QString log = QString::fromUtf8(ReadFile(QFileInfo(db).absolutePath() + "/run.output.txt"));
+    const QString log = QString::fromUtf8(ReadAll(QFileInfo(db).absolutePath() + "/run.output.txt"));
     EXPECT_TRUE(log.contains("INSERT INTO t VALUES(5, 'x');")) << log.toStdString();
     EXPECT_TRUE(log.contains("[Success]    Transaction Committed.")) << log.toStdString();
     EXPECT_TRUE(w->memResult->toPlainText().contains("Transaction Committed."));
@@ -182,7 +170,7 @@ TEST_F(ScriptEditor, HookOpensTheEditor)
     ASSERT_TRUE(bool(KvdToolHooks().OpenScriptEditor));
     const QString db = NewDB("editor-hook");
     const QString script = QFileInfo(db).absolutePath() + "/hook.sql";
-    WriteFile(script, "SELECT 7;");
+    WriteScriptFile(script, "SELECT 7;");
     KvdToolHooks().OpenScriptEditor(db, script, "");
     TfrmKvdScript* found = nullptr;
     for (QWidget* t : QApplication::topLevelWidgets())
