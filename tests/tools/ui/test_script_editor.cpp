@@ -179,3 +179,73 @@ TEST_F(ScriptEditor, HookOpensTheEditor)
     EXPECT_EQ(found->fRunGrid.Cells(4, 1), "SELECT 7;");
     found->close();
 }
+
+TEST_F(ScriptEditor, OutsideChangeHugeFileAndOutsideEditor)
+{
+    const QString db = NewDB("editor-misc");
+    const QString folder = NewTestFolder("a \"b\" c");
+    const QString script = folder + "/misc.sql";
+    WriteScriptFile(script, "SELECT 1;\n");
+    QPointer<TfrmKvdScript> w = OpenScriptEditor(db, script, "");
+    ASSERT_TRUE(w);
+    // an outside change is asked about once
+    QFile f(script);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(QFileInfo(script).lastModified().addSecs(3), QFileDevice::FileModificationTime));
+    f.close();
+    prompts.clear();
+    setMessgResponder([this](const MessgPrompt& p) {
+        prompts << p;
+        return p.HasButton(mrNo) ? MessgAnswer::No() : MessgAnswer::Ok();
+    });
+    w->checkFileUpdated(true);
+    w->checkFileUpdated(true);
+    ASSERT_EQ(prompts.size(), 1);
+    EXPECT_EQ(prompts[0].header, "Script-File updated");
+    // a huge file is asked about; the countdown adds nothing
+    const QString big = folder + "/big.sql";
+    WriteScriptFile(big, QByteArray(2 * 1024 * 1024, 'x'));
+    prompts.clear();
+    setMessgResponder([this](const MessgPrompt& p) {
+        prompts << p;
+        return p.seconds > 0 ? MessgAnswer::Expire() : MessgAnswer::Ok();
+    });
+    const QString before = w->memSQL->Text();
+    w->addFileText(big);
+    ASSERT_EQ(prompts.size(), 1);
+    EXPECT_EQ(prompts[0].message, "This file is huge ( 2 048.0KB ), are you sure you want to add it?");
+    EXPECT_EQ(w->memSQL->Text(), before);
+    // the outside editor gets the path as one argument
+    const QString stub = folder + "/editor.sh";
+    const QString argsFile = folder + "/args.txt";
+    WriteScriptFile(stub, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + argsFile.toUtf8() + "'; done\n");
+    QFile::setPermissions(stub, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ConfigSetStr("ScriptEditor", stub);
+    click(w->btnOpenInEditor);
+    for (int k = 0; k < 100 && ReadAll(argsFile).isEmpty(); ++k) QTest::qWait(50);
+    EXPECT_EQ(QString::fromUtf8(ReadAll(argsFile)), QFileInfo(script).absoluteFilePath() + "\n");
+    ConfigSetStr("ScriptEditor", "");
+    w->close();
+}
+
+TEST_F(ScriptEditor, WheelStepsFiveOneOrAPage)
+{
+    const QString db = NewDB("editor-wheel");
+    const QString script = QFileInfo(db).absolutePath() + "/wheel.sql";
+    QByteArray text;
+    for (int k = 0; k < 60; ++k) text += "SELECT " + QByteArray::number(k) + ";\n";
+    WriteScriptFile(script, text);
+    QPointer<TfrmKvdScript> w = OpenScriptEditor(db, script, "");
+    ASSERT_TRUE(w);
+    QApplication::processEvents();
+    w->sgRun->SetTopRow(1);
+    const int top = w->sgRun->TopRow();
+    w->sgRunMouseWheel(true, Qt::NoModifier);
+    EXPECT_EQ(w->sgRun->TopRow(), top + 5);
+    w->sgRunMouseWheel(true, Qt::ShiftModifier);
+    EXPECT_EQ(w->sgRun->TopRow(), top + 6);
+    const int page = std::max(1, w->sgRun->VisibleRowCount() - 1);
+    w->sgRunMouseWheel(false, Qt::ControlModifier);
+    EXPECT_EQ(w->sgRun->TopRow(), std::max(1, top + 6 - page));
+    w->close();
+}
