@@ -49,6 +49,28 @@ QString WithExt(const QString& Path, const QString& Ext)
     return fi.dir().filePath(fi.completeBaseName() + Ext);
 }
 
+const char* kHelpItems =
+    "Every statement of the script is one page (item) of this list; put only one top-level statement on a page.\n"
+    "Edited and deleted items stay marked in the list until the script is saved.\n"
+    "Right-click an item to set its logged results (Silent, Normal, Verbose) or to exclude it.";
+const char* kHelpParams =
+    "Write a parameter anywhere in the script as  <@ parName [ DEFAULT parDef ] @>\n"
+    "The name keeps only letters and digits: \"First name - 23!#\" becomes \"FirstName23\".\n"
+    "The DEFAULT part is optional. Nested markers or a marker without its \"@>\" give undefined results.";
+const char* kHelpFiles =
+    "Database: the file the script runs on.\nScript File: the SQL script being edited.\n"
+    "Parameters: the file keeping the parameter values.\nOutput File: the run log written by every run.";
+const char* kHelpRun =
+    "Run: execute all items.\nStep: execute one item per click.\nRun to: run up to the selected item, then step.\n"
+    "The script always runs inside a transaction; its own transaction statements become savepoints.";
+const char* kHelpEnd =
+    "Active: commit when done.\nTest: roll back when done.\nUser: ask on completion.\n"
+    "The script always runs inside a transaction; its own transaction statements become savepoints.";
+const char* kHelpStats =
+    "None: no statistics.\nScript: once for the entire script.\nSelect: only for SELECTs.\nFull: for all queries.\n"
+    "The log mode of an item overrides these.";
+const char* kHelpOutput = "The run log of the script.";
+
 bool WriteTextFile(const QString& FileName, const QString& Text)
 {
     QSaveFile f(FileName);
@@ -87,6 +109,7 @@ TfrmKvdScript::TfrmKvdScript(QWidget* parent) : TKForm(parent)
         if (fProg) fProg->endProgress();
         fProg = nullptr;
     };
+    fRunner.Ports.Refresh = [this] { refreshStats(); };
     fRunner.Ports.Advance = [this](double Main, double Sub, const QString& Text) {
         return !fProg || fProg->advanceIfNotCancelled(Sub, Main, Text);
     };
@@ -110,6 +133,17 @@ void TfrmKvdScript::buildUi()
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
         files->addWidget(value, row, 1);
     };
+    auto helpOn = [this](QWidget* w, int kind, const QString& caption, const char* text) {
+        w->setProperty("helpCaption", caption);
+        w->setProperty("helpText", QString::fromUtf8(text));
+        w->setProperty("helpKind", kind);
+        w->installEventFilter(this);
+    };
+    auto helpImage = [&](int kind, const QString& caption, const char* text) {
+        auto* l = new QLabel(QStringLiteral("(?)"));
+        helpOn(l, kind, caption, text);
+        return l;
+    };
     cap("Database: ", 0, lblDBFile);
     cap("Script File: ", 1, lblScriptFile);
     cap("Parameters: ", 2, lblParamsFile);
@@ -131,19 +165,25 @@ void TfrmKvdScript::buildUi()
     btnReload = new QPushButton(QStringLiteral("Re-load"));
     btnSave = new QPushButton(QStringLiteral("Save"));
     btnSaveAs = new QPushButton(QStringLiteral("As..."));
+    btnNewScript[0] = new QPushButton(QStringLiteral("New"));
+    btnNewScript[1] = new QPushButton(QStringLiteral("New from Copied"));
+    btnNewScript[0]->setToolTip(QStringLiteral("New empty Script"));
+    btnNewScript[1]->setToolTip(QStringLiteral("New Script from copied text"));
     btnRun = new QPushButton(QStringLiteral(" Run Script"));
     btnRunToEnd = new QPushButton(QStringLiteral("Run to End"));
     btnStop = new QPushButton(QStringLiteral("  Stop (Roll back)"));
     btnOutFile = new QPushButton(QStringLiteral("Output file..."));
     btnClose = new QPushButton(QStringLiteral("Close"));
     buttons->addWidget(btnOpen, 0, 0);
-    buttons->addWidget(btnReload, 0, 1);
-    buttons->addWidget(btnSave, 0, 2);
-    buttons->addWidget(btnSaveAs, 0, 3);
+    buttons->addWidget(btnNewScript[0], 0, 1);
+    buttons->addWidget(btnNewScript[1], 0, 2);
+    buttons->addWidget(btnReload, 0, 3);
+    buttons->addWidget(btnSave, 0, 4);
+    buttons->addWidget(btnSaveAs, 0, 5);
     buttons->addWidget(btnRun, 1, 0);
     buttons->addWidget(btnRunToEnd, 1, 1);
     buttons->addWidget(btnStop, 1, 2);
-    buttons->addWidget(btnClose, 1, 3);
+    buttons->addWidget(btnClose, 1, 5);
     header->addLayout(buttons);
     root->addLayout(header);
 
@@ -179,6 +219,7 @@ void TfrmKvdScript::buildUi()
     btnDown = new QPushButton(QStringLiteral("Down"));
     btnReset = new QPushButton(QStringLiteral("Reset"));
     for (QPushButton* b : {btnNewItem, btnDelItem, btnUp, btnDown, btnReset}) ib->addWidget(b);
+    ib->addWidget(helpImage(2, QStringLiteral("Script Items List"), kHelpItems));
     right->addLayout(ib);
     sl->addLayout(right, 1);
     pgMain->addTab(script, QStringLiteral("Script"));
@@ -194,6 +235,8 @@ void TfrmKvdScript::buildUi()
     ph->addWidget(new QLabel(QStringLiteral("Script Parameters:")));
     lblParamCount = new QLabel;
     ph->addWidget(lblParamCount);
+    ph->addWidget(helpImage(3, QStringLiteral("Script Parameters"), kHelpParams));
+    ph->addStretch(1);
     pl->addLayout(ph);
     fParamGrid.SetColCount(2);
     fParamGrid.SetRowCount(1);
@@ -222,6 +265,21 @@ void TfrmKvdScript::buildUi()
     group("Script Run mode", kRunModes, 3, rbRunMode);
     group("Script completion mode", kEndModes, 3, rbEndMode);
     group("Stats Logging mode", kStatModes, 4, rbStatsMode);
+    auto* hb = new QHBoxLayout;
+    hb->addWidget(helpImage(1, QStringLiteral("Script Run Mode"), kHelpRun));
+    hb->addWidget(helpImage(1, QStringLiteral("Script End Mode"), kHelpEnd));
+    hb->addWidget(helpImage(1, QStringLiteral("Stats Logging Mode (General)"), kHelpStats));
+    hb->addStretch(1);
+    opts->addLayout(hb);
+    auto* sg = new QGridLayout;
+    const char* statCaps[] = {"Script Items: ", "Script Size: ", "Output Size: ", "Tot Modified Rows: ",
+                              "Total Run Time: ", "Total Query Time: ", "Started: ", "Completed: "};
+    for (int k = 0; k < 8; ++k) {
+        sg->addWidget(new QLabel(QString::fromLatin1(statCaps[k])), k, 0);
+        lblStats[k] = new QLabel;
+        sg->addWidget(lblStats[k], k, 1);
+    }
+    opts->addLayout(sg);
     rbRunMode[0]->setChecked(true);
     rbEndMode[2]->setChecked(true);
     rbStatsMode[2]->setChecked(true);
@@ -266,7 +324,11 @@ void TfrmKvdScript::buildUi()
     memResult->setReadOnly(true);
     memResult->setLineWrapMode(QPlainTextEdit::NoWrap);
     ol->addWidget(memResult, 1);
-    ol->addWidget(btnOutFile);
+    auto* ob = new QHBoxLayout;
+    ob->addWidget(btnOutFile);
+    ob->addWidget(helpImage(4, QStringLiteral("Script Output"), kHelpOutput));
+    ob->addStretch(1);
+    ol->addLayout(ob);
     pgMain->addTab(output, QStringLiteral("Output"));
 
     connect(btnOpen, &QPushButton::clicked, this, [this] { btnOpenClick(); });
@@ -292,6 +354,8 @@ void TfrmKvdScript::buildUi()
         KvdScriptParams::SaveParamFile(pf, fParams, e);
         setScript(f[0]);
     });
+    connect(btnNewScript[0], &QPushButton::clicked, this, [this] { btnNewScriptClick(0); });
+    connect(btnNewScript[1], &QPushButton::clicked, this, [this] { btnNewScriptClick(1); });
     connect(btnReload, &QPushButton::clicked, this, [this] { btnReloadClick(); });
     connect(btnRun, &QPushButton::clicked, this, [this] { btnRunClick(); });
     connect(btnRunToEnd, &QPushButton::clicked, this, [this] { btnRunToEndClick(); });
@@ -315,6 +379,12 @@ void TfrmKvdScript::buildUi()
     connect(btnUp, &QPushButton::clicked, this, [this] { btnMoveClick(-1); });
     connect(btnDown, &QPushButton::clicked, this, [this] { btnMoveClick(1); });
     connect(btnReset, &QPushButton::clicked, this, [this] { btnResetClick(0); });
+    for (int k = 0; k < 4; ++k) helpOn(files->itemAt(k * 2)->widget(), 0, QStringLiteral("Script Files"), kHelpFiles);
+    for (QLabel* l : {lblDBFile, lblScriptFile, lblParamsFile, lblOutputFile}) helpOn(l, 0, QStringLiteral("Script Files"), kHelpFiles);
+    helpOn(lblRunMode, 1, QStringLiteral("Script Run Mode"), kHelpRun);
+    helpOn(lblEndMode, 1, QStringLiteral("Script End Mode"), kHelpEnd);
+    buildMenus();
+    buildHelp();
 }
 
 void TfrmKvdScript::applyModes()
@@ -394,6 +464,7 @@ bool TfrmKvdScript::init(const QString& DBFile)
         else {
             fFName = QFileInfo(fDBFile).completeBaseName();
             fReady = true;
+            ConfigRestoreForm(QStringLiteral("frmKvdScript"), this, false);
         }
     }
     if (fReady) {
@@ -762,6 +833,7 @@ void TfrmKvdScript::closeEvent(QCloseEvent* e)
         }
     }
     storeEditor();
+    ConfigSaveForm(QStringLiteral("frmKvdScript"), this);
     writeCfg();
     if (fModified && !fScriptFile.isEmpty()) {
         bool cancelled = false;

@@ -13,7 +13,9 @@
 
 class QCheckBox;
 class QComboBox;
+class QFrame;
 class QLabel;
+class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
@@ -52,6 +54,14 @@ public:
     QCheckBox *chkShortenSQL, *chkFullBlobs;
     QSpinBox *seMaxColWidth, *sePadding, *seBufferLines;
     QComboBox *cbSeparator, *cbHeaderDiv;
+    QPushButton* btnNewScript[2];
+    QMenu *puRun, *puEdit;
+    QAction *miExclude, *miDiscard, *miPaste, *miShowSpecial, *miAddFile;
+    QAction *miUndo, *miRedo, *miCut, *miCopy, *miEditPaste, *miDelete;
+    // Run-page statistics: items, script size, output size, modified rows, run time, query time, started, completed.
+    QLabel* lblStats[8];
+    QFrame* pnlHelp;
+    QLabel *lblHelpHead, *lblHelpText;
 
     // Commands.
     void btnOpenClick();
@@ -74,6 +84,14 @@ public:
     void sgRunDrawCell(QPainter& Canvas, int ACol, int ARow, const QRect& Rect, int State);
     bool sgRunMouseWheel(bool Down, Qt::KeyboardModifiers Shift);
     void addFileText(const QString& FileName);
+    void lblRunModeClick();
+    void lblEndModeClick();
+    void btnNewScriptClick(int Tag);
+    void puRunPopup();
+    void puEditPopup();
+    void refreshStats();
+    void showHelp(int X, int Y, const QString& Text, const QString& Caption, int Align);
+    void killHelp();
 
     // State the controls show.
     bool fReady = false, fModified = false;
@@ -88,9 +106,12 @@ public:
 protected:
     void closeEvent(QCloseEvent* e) override;
     bool event(QEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
     void buildUi();
+    void buildMenus();
+    void buildHelp();
     void setLabels();
     void statusMsg(const QString& Value, int Kind);
     void loadOutput();

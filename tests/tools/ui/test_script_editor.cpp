@@ -13,7 +13,10 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QContextMenuEvent>
+#include <QEnterEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QPointer>
@@ -160,6 +163,12 @@ TEST_F(ScriptEditor, RunWritesTheLogAndShowsIt)
     QString n;
     ASSERT_TRUE(d.QuerySingleValue(n, "SELECT count(*) FROM t WHERE id = 5"));
     EXPECT_EQ(n, "1");
+    w->pgMain->setCurrentIndex(1);
+    QApplication::processEvents();
+    EXPECT_TRUE(w->lblStats[0]->isVisible());
+    EXPECT_EQ(w->lblStats[0]->text(), "2");
+    EXPECT_NE(w->lblStats[6]->text(), "---");
+    EXPECT_NE(w->lblStats[7]->text(), "---");
     w->close();
 }
 
@@ -247,5 +256,136 @@ TEST_F(ScriptEditor, WheelStepsFiveOneOrAPage)
     const int page = std::max(1, w->sgRun->VisibleRowCount() - 1);
     w->sgRunMouseWheel(false, Qt::ControlModifier);
     EXPECT_EQ(w->sgRun->TopRow(), std::max(1, top + 6 - page));
+    w->close();
+}
+
+namespace {
+void clickLabel(QLabel* l)
+{
+    ASSERT_TRUE(l->isVisible() && l->width() > 0 && l->height() > 0) << l->text().toStdString();
+    QTest::mouseClick(l, Qt::LeftButton);
+}
+
+QAction* menuAction(QMenu* m, const QString& text)
+{
+    for (QAction* a : m->actions())
+        if (a->text() == text) return a;
+    return nullptr;
+}
+
+void clickMenu(QMenu* m, const QString& text)
+{
+    QAction* a = menuAction(m, text);
+    ASSERT_TRUE(a && a->isEnabled() && m->isVisible()) << text.toStdString();
+    const QRect r = m->actionGeometry(a);
+    ASSERT_TRUE(r.width() > 0 && r.height() > 0);
+    QTest::mouseClick(m, Qt::LeftButton, {}, r.center());
+    QApplication::processEvents();
+}
+}  // namespace
+
+TEST_F(ScriptEditor, ModeLabelsCycleAndHelpShows)
+{
+    const QString db = NewDB("editor-modes");
+    const QString script = QFileInfo(db).absolutePath() + "/modes.sql";
+    WriteScriptFile(script, "SELECT 1;\n");
+    QPointer<TfrmKvdScript> w = OpenScriptEditor(db, script, "");
+    ASSERT_TRUE(w);
+    QApplication::processEvents();
+    QStringList seen;
+    for (int k = 0; k < 3; ++k) {
+        clickLabel(w->lblRunMode);
+        seen << w->lblRunMode->text() + "/" + w->btnRun->text();
+    }
+    EXPECT_EQ(seen, QStringList({"Step/  Step", "Run to/  Step", "Run/ Run Script"}));
+    EXPECT_EQ(w->lblEndMode->text(), "User (Ask)");
+    clickLabel(w->lblEndMode);
+    EXPECT_EQ(w->lblEndMode->text(), "Active (Commit)");
+    EXPECT_TRUE(w->rbEndMode[0]->isChecked());
+    // pointing at a mode label shows its help, leaving hides it
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+    QApplication::sendEvent(w->lblEndMode, &enter);
+    EXPECT_TRUE(w->pnlHelp->isVisible());
+    EXPECT_EQ(w->lblHelpHead->text(), "- Script End Mode -");
+    EXPECT_TRUE(w->lblHelpText->text().startsWith("Active: commit when done."));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(w->lblEndMode, &leave);
+    EXPECT_FALSE(w->pnlHelp->isVisible());
+    // the placement is stored on close and restored by the next window
+    w->resize(760, 540);
+    w->close();
+    QApplication::processEvents();
+    QPointer<TfrmKvdScript> again = OpenScriptEditor(db, script, "");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->size(), QSize(760, 540));
+    again->close();
+}
+
+TEST_F(ScriptEditor, GridMenuStatesAndEditorMenuAddsAFile)
+{
+    const QString db = NewDB("editor-menus");
+    const QString folder = QFileInfo(db).absolutePath();
+    const QString script = folder + "/menus.sql";
+    WriteScriptFile(script, "SELECT 1;\nSELECT 2;\n");
+    QPointer<TfrmKvdScript> w = OpenScriptEditor(db, script, "");
+    ASSERT_TRUE(w);
+    QApplication::processEvents();
+    auto rightClickRow = [&](int row) {
+        clickRow(w, row);
+        const QRect r = w->sgRun->visualRect(w->sgRun->model()->index(row, 4));
+        QTest::mouseClick(w->sgRun->viewport(), Qt::RightButton, {}, r.center());
+        QApplication::processEvents();
+    };
+    rightClickRow(1);
+    EXPECT_FALSE(menuAction(w->puRun, "Undo / Discard changes for this Item")->isEnabled());
+    clickMenu(w->puRun, "Exclude / Ignore this Item");
+    EXPECT_EQ(w->fRunGrid.Cells(3, 1), "-1");
+    rightClickRow(1);
+    clickMenu(w->puRun, "Include this Item");
+    EXPECT_EQ(w->fRunGrid.Cells(3, 1), "1");
+    clickRow(w, 2);
+    click(w->btnDelItem);
+    rightClickRow(2);
+    clickMenu(w->puRun, "Reinstate this Item  ( Un-delete )");
+    EXPECT_EQ(w->fRunGrid.Cells(2, 2), "1");
+
+    const QString add = folder + "/add.sql";
+    WriteScriptFile(add, "SELECT 'added';");
+    setMessgResponder([&](const MessgPrompt& p) {
+        prompts << p;
+        return p.routine.contains("File") ? MessgAnswer::Files({add}) : MessgAnswer::Ok();
+    });
+    w->memSQL->setFocus();
+    w->memSQL->SetText("");
+    QContextMenuEvent ctx(QContextMenuEvent::Mouse, QPoint(20, 20), w->memSQL->viewport()->mapToGlobal(QPoint(20, 20)));
+    QApplication::sendEvent(w->memSQL->viewport(), &ctx);
+    QApplication::processEvents();
+    EXPECT_FALSE(menuAction(w->puEdit, "Copy")->isEnabled());
+    clickMenu(w->puEdit, "Add text from file...");
+    EXPECT_EQ(w->memSQL->Text(), "SELECT 'added';");
+    w->fModified = false;
+    w->memSQL->setModified(false);
+    w->close();
+}
+
+TEST_F(ScriptEditor, NewScriptButtonsWriteTheAutoScript)
+{
+    const QString db = NewDB("editor-new");
+    const QString script = QFileInfo(db).absolutePath() + "/new.sql";
+    WriteScriptFile(script, "SELECT 1;\n");
+    QPointer<TfrmKvdScript> w = OpenScriptEditor(db, script, "");
+    ASSERT_TRUE(w);
+    QApplication::processEvents();
+    const QString file = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath("SQLiteAutoScript.sql");
+    click(w->btnNewScript[0]);
+    const QString text = QString::fromUtf8(ReadAll(file));
+    EXPECT_TRUE(text.startsWith(" -- New Script - ")) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(" \r\n\r\n\r\nSELECT * FROM sqlite_master;\r\nSELECT * FROM \"sqlite_temp_master\" WHERE 1;"));
+    EXPECT_EQ(w->fScriptFile, QFileInfo(file).absoluteFilePath());
+    EXPECT_EQ(w->fRunGrid.RowCount(), 3);
+    QApplication::clipboard()->setText("SELECT 9;");
+    click(w->btnNewScript[1]);
+    EXPECT_EQ(ReadAll(file), "SELECT 9;");
+    EXPECT_EQ(w->fRunGrid.Cells(4, 1), "SELECT 9;");
     w->close();
 }
