@@ -1,6 +1,8 @@
 // The script editor window offscreen: opening, failures, the item list, Save and a run.
 #include "Dialogs.h"
 #include "ScriptTestUtil.h"
+#include "KvdMain.h"
+#include "TMenuItem.h"
 #include "KvdScript.h"
 #include "KvdToolHooks.h"
 #include "KvdTools.h"
@@ -24,6 +26,7 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -388,4 +391,26 @@ TEST_F(ScriptEditor, NewScriptButtonsWriteTheAutoScript)
     EXPECT_EQ(ReadAll(file), "SELECT 9;");
     EXPECT_EQ(w->fRunGrid.Cells(4, 1), "SELECT 9;");
     w->close();
+}
+
+TEST_F(ScriptEditor, DatabaseWindowNewScriptItemOpensTheEditor)
+{
+    InstallToolHooks();
+    const QString db = ChinookCopy("editor-from-main");
+    auto main = std::make_unique<TfrmKvdMain>();
+    main->Init(db, "Track");
+    main->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+    ASSERT_TRUE(main->mmnuDatabaseScriptNew1 && main->mmnuDatabaseScriptNew1->isEnabled());
+    main->mmnuDatabaseScriptNew1->trigger();
+    QApplication::processEvents();
+    TfrmKvdScript* found = nullptr;
+    for (QWidget* t : QApplication::topLevelWidgets())
+        if (auto* s = qobject_cast<TfrmKvdScript*>(t); s && s->isVisible()) found = s;
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->fDBFile, QFileInfo(db).absoluteFilePath());
+    EXPECT_TRUE(found->fRunGrid.Cells(4, 1).contains("UNION ALL")) << found->fRunGrid.Cells(4, 1).toStdString();
+    found->close();
+    QApplication::processEvents();
+    main.reset();
 }
