@@ -1,4 +1,7 @@
 #include "StdSQLite3Split.h"
+#include "StdSQLite3Cutter.h"
+#include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -33,21 +36,31 @@ QStringView TrimRight(QStringView v)
 }
 
 // Walks the text once with an index. In statement mode each statement's lines are collected
-// and the statement appended to `out`; in one-line mode the trimmed pieces of the first
-// statement are collected and the scan stops at its end.
+// and the statement appended to `out` (or handed to `onStatement`); in one-line mode the trimmed
+// pieces of the first statement are collected and the scan stops at its end.
+// The scan is resumable: with `owned` set it keeps its own buffer, to which Feed appends; a
+// token that the buffer's end may cut (a word, "--", "/*", "*/", a doubled quote, a line break)
+// waits for more text until the last call, and the text of ended statements is dropped.
 class Scanner {
 public:
     Scanner(QStringView text, bool oneLine, bool remWhSpc)
         : p(text.data()), n(text.size()), oneLine(oneLine), remWh(remWhSpc) {}
+    // A resumable scanner over its own buffer; comments are kept.
+    Scanner() : p(nullptr), n(0), oneLine(false), remWh(false), keepComments(true), owned(true) {}
 
     void Run();
+    void Feed(QStringView text);
+    bool Finish();
+    bool Refused() const { return refused; }
 
     TSQLiteStatementArray out;
     QStringList pieces;
     QString* buffer = nullptr;   // when set, statements are recorded in `spans`
     std::vector<StdSQLite3Split::TStatementSpan> spans;
+    std::function<bool(const QString&)> onStatement;
 
 private:
+    struct Range { qsizetype from, len; };
 
     bool WordAt(qsizetype i) const { return i >= 0 && i < n && IsWordChar(p[i]); }
     // The upper-case word w at i, not followed by a word character.
@@ -63,13 +76,26 @@ private:
 
     void TakeLine(qsizetype from, qsizetype to);
     void EndStatement(qsizetype from, qsizetype to);
+    void Compact();
 
     const QChar* p;
     qsizetype n;
     bool oneLine;
     bool remWh;
+    bool keepComments = false;
+    bool owned = false;
+    bool last = true;           // no more text follows the buffer
     bool done = false;
-    std::vector<QStringView> lines;
+    bool refused = false;
+    std::vector<Range> lines;
+    QString own;
+
+    // The state carried from one Run to the next.
+    qsizetype si = 0, sLineStart = 0, sCommentStart = 0;
+    int sState = 1;             // stSTART
+    bool sInQuote = false;
+    QChar sQuoteClose;
+    int sComment = 0;
 };
 
 void Scanner::TakeLine(qsizetype from, qsizetype to)
@@ -81,7 +107,7 @@ void Scanner::TakeLine(qsizetype from, qsizetype to)
     if (oneLine)
         pieces.append(t.toString());
     else
-        lines.push_back(t);
+        lines.push_back({t.data() - p, t.size()});
 }
 
 void Scanner::EndStatement(qsizetype from, qsizetype to)
@@ -92,19 +118,22 @@ void Scanner::EndStatement(qsizetype from, qsizetype to)
         return;
     }
     if (lines.empty()) return;
-    // Lines are views into the text; the statement is built once, lines joined by CR LF.
+    // Lines are ranges of the text; the statement is built once, lines joined by CR LF.
     // Every line is right-trimmed, so trimming the first line's front trims the statement.
-    lines.front() = TrimBoth(lines.front());
+    {
+        const QStringView f = TrimBoth(QStringView(p + lines.front().from, lines.front().len));
+        lines.front() = {f.data() - p, f.size()};
+    }
     qsizetype size = 2 * qsizetype(lines.size() - 1);
-    for (const QStringView& l : lines) size += l.size();
+    for (const Range& l : lines) size += l.len;
     if (buffer) {
         if (lines.size() == 1) {
-            spans.push_back({lines.front().data() - p, lines.front().size(), false});
+            spans.push_back({lines.front().from, lines.front().len, false});
         } else {
             spans.push_back({buffer->size(), size, true});
             for (size_t k = 0; k < lines.size(); ++k) {
                 if (k > 0) *buffer += QLatin1String("\r\n");
-                *buffer += lines[k];
+                *buffer += QStringView(p + lines[k].from, lines[k].len);
             }
         }
         lines.clear();
@@ -114,9 +143,13 @@ void Scanner::EndStatement(qsizetype from, qsizetype to)
     statement.reserve(size);
     for (size_t k = 0; k < lines.size(); ++k) {
         if (k > 0) statement += QLatin1String("\r\n");
-        statement += lines[k];
+        statement += QStringView(p + lines[k].from, lines[k].len);
     }
     lines.clear();
+    if (onStatement) {
+        if (!onStatement(statement)) refused = done = true;
+        return;
+    }
     if (out.size() == out.capacity()) out.reserve(out.isEmpty() ? 8 : out.size() * 4);
     out.append(std::move(statement));
 }
@@ -159,11 +192,13 @@ int Scanner::WordToken(qsizetype i, qsizetype* end) const
 
 void Scanner::Run()
 {
-    qsizetype i = 0, lineStart = 0, commentStart = 0;
-    int state = stSTART;
-    bool inQuote = false;
-    QChar quoteClose;
-    int comment = 0;            // 0 none, 1 line comment, 2 block comment
+    // The carried state in locals for the loop, stored back when it stops.
+    qsizetype i = si, lineStart = sLineStart, commentStart = sCommentStart;
+    int state = sState;
+    bool inQuote = sInQuote;
+    QChar quoteClose = sQuoteClose;
+    int comment = sComment;    // 0 none, 1 line comment, 2 block comment
+    const bool more = !last;   // a token at the buffer's end may go on in the next text
 
     auto endAt = [&](qsizetype end) {   // the statement ends before index `end`
         EndStatement(lineStart, end);
@@ -181,6 +216,7 @@ void Scanner::Run()
                 i += 2;   // a doubled closer stands for itself
                 continue;
             }
+            if (more && i + 1 >= n && quoteClose != u']') break;
             inQuote = false;
             ++i;
             continue;
@@ -188,17 +224,22 @@ void Scanner::Run()
         if (comment == 1) {
             while (i < n && !IsBreak(p[i])) ++i;
             if (i >= n) break;
-            // The comment goes, its line ends before "--", the break goes with it.
-            TakeLine(lineStart, commentStart);
+            if (more && p[i] == u'\r' && i + 1 >= n) break;
+            // The comment goes (unless kept), its line ends before "--", the break goes with it.
             const QChar c = p[i++];
             if (c == u'\r' && i < n && p[i] == u'\n') ++i;
+            TakeLine(lineStart, keepComments ? i : commentStart);
             lineStart = i;
             comment = 0;
             continue;
         }
         if (comment == 2) {
             while (i < n && !(p[i] == u'*' && i + 1 < n && p[i + 1] == u'/')) ++i;
-            if (i >= n) break;
+            if (i >= n) {
+                // a "*" at the end may begin the closer
+                if (more && p[n - 1] == u'*' && n - 1 >= commentStart + 2) i = n - 1;
+                break;
+            }
             comment = 0;
             i += 2;
             continue;
@@ -207,7 +248,9 @@ void Scanner::Run()
         const QChar c = p[i];
         if (IsWordChar(c)) {
             qsizetype end = i;
-            state = kTrans[state][WordToken(i, &end)];
+            const int tk = WordToken(i, &end);
+            if (more && end >= n) break;
+            state = kTrans[state][tk];
             i = end;
             continue;
         }
@@ -231,6 +274,8 @@ void Scanner::Run()
                 comment = c == u'-' ? 1 : 2;
                 commentStart = i;
                 i += 2;
+            } else if (more && i + 1 >= n) {
+                goto stop;
             } else {
                 state = kTrans[state][tkOTHER];
                 ++i;
@@ -239,6 +284,7 @@ void Scanner::Run()
         case u'\r':
         case u'\n': {
             qsizetype j = i + 1;
+            if (more && j >= n) goto stop;
             if (j < n && IsBreak(p[j])) ++j;
             TakeLine(lineStart, j);
             i = j;
@@ -258,10 +304,71 @@ void Scanner::Run()
             break;
         }
     }
-    if (done) return;
-    // The end of the text ends the statement in hand, whatever is still open; a comment
-    // that reaches the end is cut off.
-    EndStatement(lineStart, comment ? commentStart : n);
+stop:
+    if (!done && last) {
+        // The end of the text ends the statement in hand, whatever is still open; a comment
+        // that reaches the end is cut off unless comments are kept.
+        EndStatement(lineStart, comment && !keepComments ? commentStart : n);
+        i = lineStart = n;
+        state = stSTART;
+        inQuote = false;
+        comment = 0;
+    }
+    si = i;
+    sLineStart = lineStart;
+    sCommentStart = commentStart;
+    sState = state;
+    sInQuote = inQuote;
+    sQuoteClose = quoteClose;
+    sComment = comment;
+}
+
+// Drops the text before the statement in hand.
+void Scanner::Compact()
+{
+    qsizetype cut = sLineStart;
+    if (!lines.empty()) cut = std::min(cut, lines.front().from);
+    if (sComment) cut = std::min(cut, sCommentStart);
+    if (cut <= 0) return;
+    own.remove(0, cut);
+    si -= cut;
+    sLineStart -= cut;
+    sCommentStart = std::max<qsizetype>(0, sCommentStart - cut);
+    for (Range& l : lines) l.from -= cut;
+}
+
+void Scanner::Feed(QStringView text)
+{
+    if (refused) return;
+    own.append(text);
+    p = own.constData();
+    n = own.size();
+    last = false;
+    Run();
+    Compact();
+    p = own.constData();
+    n = own.size();
+}
+
+bool Scanner::Finish()
+{
+    if (!refused) {
+        p = own.constData();
+        n = own.size();
+        last = true;
+        Run();
+    }
+    own.clear();
+    lines.clear();
+    p = nullptr;
+    n = 0;
+    si = sLineStart = sCommentStart = 0;
+    sState = stSTART;
+    sInQuote = false;
+    sComment = 0;
+    const bool ok = !refused;
+    done = refused = false;
+    return ok;
 }
 
 }  // namespace
@@ -303,3 +410,25 @@ QString ReduceStatementToStr(const QString& sql)
 }
 
 }  // namespace StdSQLite3Split
+
+struct TStatementCutter::TImpl {
+    Scanner s;
+};
+
+TStatementCutter::TStatementCutter(TOnStatement OnStatement) : fImpl(std::make_unique<TImpl>())
+{
+    fImpl->s.onStatement = std::move(OnStatement);
+}
+
+TStatementCutter::~TStatementCutter() = default;
+
+bool TStatementCutter::Feed(QStringView Text)
+{
+    fImpl->s.Feed(Text);
+    return !fImpl->s.Refused();
+}
+
+bool TStatementCutter::Finish()
+{
+    return fImpl->s.Finish();
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include "StdSQLite3Split.h"
+#include "StdSQLite3Cutter.h"
 
 namespace {
 
@@ -179,4 +180,111 @@ TEST(StatementToStr, Table)
     };
     for (const Case& c : cases)
         EXPECT_EQ(StdSQLite3Split::ReduceStatementToStr(c.in), c.out) << c.name;
+}
+
+namespace {
+
+// The cutter's statements for sql fed in pieces of `chunk` characters (0: all at once).
+QStringList Cut(const QString& sql, qsizetype chunk)
+{
+    QStringList out;
+    TStatementCutter cutter([&](const QString& s) {
+        out.append(s);
+        return true;
+    });
+    if (chunk <= 0) chunk = sql.size() + 1;
+    for (qsizetype k = 0; k < sql.size(); k += chunk) cutter.Feed(QStringView(sql).mid(k, chunk));
+    cutter.Finish();
+    return out;
+}
+
+const QString kInvoiceTrigger =
+    "CREATE TRIGGER upd_total AFTER INSERT ON InvoiceLine BEGIN UPDATE Invoice SET Total = Total + CASE WHEN "
+    "NEW.Quantity > 1 THEN NEW.UnitPrice * NEW.Quantity ELSE NEW.UnitPrice END WHERE InvoiceId = NEW.InvoiceId; END;";
+
+}  // namespace
+
+// Fed whole, by single characters and by 1024, the cutter gives the same statements, and
+// SQLite agrees where each ends; comments stay and the text after the last one is kept.
+TEST(StatementCutter, Table)
+{
+    struct Case { const char* name; QString in; QStringList out; };
+    const QString trig = "CREATE TRIGGER tr AFTER INSERT ON t BEGIN ";
+    const QString lit = "UPDATE t SET x = 'a\n\n  b  \r\nc';";
+    QString longScript;
+    QStringList longOut;
+    for (int k = 0; k < 300; ++k) {
+        const QString s = QString("INSERT INTO t VALUES(%1, 'x;y', \"a\"\"b\"); -- n%1").arg(k);
+        longScript += s + "\n";
+    }
+    longOut.append("INSERT INTO t VALUES(0, 'x;y', \"a\"\"b\");");
+    for (int k = 1; k < 300; ++k)
+        longOut.append(QString("-- n%1").arg(k - 1) + CRLF + QString("INSERT INTO t VALUES(%1, 'x;y', \"a\"\"b\");").arg(k));
+    longOut.append("-- n299");
+    const Case cases[] = {
+        {"two statements", "SELECT 1; SELECT 2;", {"SELECT 1;", "SELECT 2;"}},
+        {"quoted semicolons", "SELECT ';'; SELECT \"a;b\";", {"SELECT ';';", "SELECT \"a;b\";"}},
+        {"the invoice trigger", kInvoiceTrigger + "\nSELECT 1;", {kInvoiceTrigger, "SELECT 1;"}},
+        {"END) in a trigger's literal", trig + "INSERT INTO l VALUES('END)'); END;", {trig + "INSERT INTO l VALUES('END)'); END;"}},
+        {"transaction statements",
+         "BEGIN;\nBEGIN TRANSACTION;\nBEGIN IMMEDIATE;\nBEGIN EXCLUSIVE TRANSACTION;\nCOMMIT;\nEND TRANSACTION;",
+         {"BEGIN;", "BEGIN TRANSACTION;", "BEGIN IMMEDIATE;", "BEGIN EXCLUSIVE TRANSACTION;", "COMMIT;",
+          "END TRANSACTION;"}},
+        {"begin as a name", "CREATE TABLE ev(begin, finish); INSERT INTO ev VALUES(1, 2);",
+         {"CREATE TABLE ev(begin, finish);", "INSERT INTO ev VALUES(1, 2);"}},
+        {"closer before a word", "SELECT count(*)FROM t; SELECT 2;", {"SELECT count(*)FROM t;", "SELECT 2;"}},
+        {"a shell prompt", "sqlite> SELECT 1;", {"sqlite> SELECT 1;"}},
+        {"comment after a statement", "SELECT 1; -- note\nSELECT 2;", {"SELECT 1;", "-- note" + CRLF + "SELECT 2;"}},
+        {"line comment at the end", "SELECT 1 -- tail", {"SELECT 1 -- tail"}},
+        {"block comment at the end", "SELECT 1; /* a\n\nb", {"SELECT 1;", "/* a\n\nb"}},
+        {"unclosed bracket", "SELECT (1", {"SELECT (1"}},
+        {"comment only", "-- just this\n", {"-- just this"}},
+        {"blank lines dropped, literal kept", "\n\n  SELECT 1,   \r\n\r\n  2;\n" + lit,
+         {"SELECT 1," + CRLF + "  2;", lit}},
+        {"doubled quotes across pieces", "SELECT 'it''s', \"a\"\"b\", [x]; SELECT 2;",
+         {"SELECT 'it''s', \"a\"\"b\", [x];", "SELECT 2;"}},
+        {"block comment closers", "SELECT /* ;* */ 1; SELECT /**/ 2;", {"SELECT /* ;* */ 1;", "SELECT /**/ 2;"}},
+        {"a long script", longScript, longOut},
+    };
+    for (const Case& c : cases) {
+        for (const qsizetype chunk : {qsizetype(0), qsizetype(1), qsizetype(2), qsizetype(7), qsizetype(1024)}) {
+            QStringList got = Cut(c.in, chunk);
+            EXPECT_EQ(Show(got), Show(c.out)) << c.name << " chunk " << chunk;
+            // a last segment of comments only is no statement
+            if (!got.isEmpty() && StdSQLite3Split::ReduceStatementToStr(got.last()).isEmpty()) got.removeLast();
+            EXPECT_EQ(OracleDisagrees(c.in, got), QString()) << c.name << " chunk " << chunk;
+        }
+    }
+}
+
+TEST(StatementCutter, LineEndsGiveTheSameStatements)
+{
+    const QString lf = "CREATE TABLE t(a);\n-- c\nCREATE TRIGGER tr AFTER INSERT ON t\nBEGIN\n  DELETE FROM t;\nEND;\n"
+                       "\nSELECT a,\n  b\nFROM t;\n";
+    QString crlf = lf, cr = lf;
+    crlf.replace("\n", "\r\n");
+    cr.replace("\n", "\r");
+    const QStringList want = Cut(lf, 0);
+    ASSERT_EQ(want.size(), 3);
+    EXPECT_EQ(want[1], "-- c" + CRLF + "CREATE TRIGGER tr AFTER INSERT ON t" + CRLF + "BEGIN" + CRLF + "  DELETE FROM t;" +
+                           CRLF + "END;");
+    for (const QString& in : {crlf, cr})
+        for (const qsizetype chunk : {qsizetype(1), qsizetype(1024)}) EXPECT_EQ(Cut(in, chunk), want);
+}
+
+TEST(StatementCutter, RefusalStopsAndFinishStartsAfresh)
+{
+    QStringList seen;
+    TStatementCutter cutter([&](const QString& s) {
+        seen.append(s);
+        return seen.size() < 2;
+    });
+    EXPECT_TRUE(cutter.Feed(u"SELECT 1;"));
+    EXPECT_FALSE(cutter.Feed(u" SELECT 2; SELECT 3;"));
+    EXPECT_FALSE(cutter.Finish());
+    EXPECT_EQ(seen, QStringList({"SELECT 1;", "SELECT 2;"}));
+    seen.clear();
+    EXPECT_TRUE(cutter.Feed(u"SELECT 'a"));
+    EXPECT_TRUE(cutter.Finish());
+    EXPECT_EQ(seen, QStringList({"SELECT 'a"}));
 }

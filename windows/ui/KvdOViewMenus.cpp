@@ -105,8 +105,13 @@ void TfrmKvdOview::setupListCommands()
     puDBFilesOpenSelected1 = cmd(add(puDBFiles, QStringLiteral("Open the selected Database"),
                                      [this, entryOfPopup](QObject*) { openSelectedDB(entryOfPopup()); }),
                                  TDBFilesCmd::OpenSelected);
-    puDBFilesScriptEditor1 =
-        cmd(add(puDBFiles, QStringLiteral("Open Script Editor for this Database"), {}), TDBFilesCmd::ScriptEditor);
+    puDBFilesScriptEditor1 = cmd(add(puDBFiles, QStringLiteral("Open Script Editor for this Database"),
+                                     [entryOfPopup](QObject*) {
+                                         if (KvdToolHooks().OpenScriptEditor)
+                                             KvdToolHooks().OpenScriptEditor(listEntryFile(entryOfPopup()), QString(),
+                                                                             QString());
+                                     }),
+                                 TDBFilesCmd::ScriptEditor);
     puDBFilesSchemaDoc1 = cmd(add(puDBFiles, QStringLiteral("Generate Schema Documentation"),
                                   [entryOfPopup](QObject*) {
                                       if (KvdToolHooks().ShowDoc) KvdToolHooks().ShowDoc(listEntryFile(entryOfPopup()));
@@ -208,9 +213,12 @@ void TfrmKvdOview::puDBFilesPopup()
     st.Ready = h && h->Status == 0;
     for (int i = 0; i < puDBFiles->Count(); ++i) {
         TMenuItem* m = puDBFiles->Items(i);
-        m->setEnabled(hasCommand(m) && DBFilesCmdEnabled(TDBFilesCmd(m->data().toInt()), st));
+        const TDBFilesCmd c = TDBFilesCmd(m->data().toInt());
+        // the tool commands wait for their windows
+        const bool tool = (c != TDBFilesCmd::ScriptEditor || bool(KvdToolHooks().OpenScriptEditor)) &&
+                          (c != TDBFilesCmd::SchemaDoc || bool(KvdToolHooks().ShowDoc));
+        m->setEnabled(hasCommand(m) && DBFilesCmdEnabled(c, st) && tool);
     }
-    if (!KvdToolHooks().ShowDoc) puDBFilesSchemaDoc1->setEnabled(false);
 }
 
 void TfrmKvdOview::openSelectedDB(const QString& Entry)
@@ -291,7 +299,12 @@ void TfrmKvdOview::openDBMenu()
                 });
                 break;
             case TProjectDBItem::ScriptProcessor:
-                sub(m, QStringLiteral("Open Script Processor for Database"), file, false, 69, {});
+                sub(m, QStringLiteral("Open Script Processor for Database"), file, false, 69,
+                    KvdToolHooks().OpenScriptEditor ? TNotifyEvent([](QObject* s) {
+                        if (KvdToolHooks().OpenScriptEditor)
+                            KvdToolHooks().OpenScriptEditor(senderItem(s)->Hint(), QString(), QString());
+                    })
+                                                    : TNotifyEvent());
                 break;
             case TProjectDBItem::Separator:
                 sub(m, QStringLiteral("-"), QString(), false, -1, {});

@@ -1,0 +1,206 @@
+// The script cache: the cut into items, reuse, item operations and the write-back.
+#include "ScriptTestUtil.h"
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <sqlite3.h>
+
+namespace {
+const QString CRLF = "\r\n";
+const QByteArray kTrigger =
+    "CREATE TRIGGER upd_total AFTER INSERT ON InvoiceLine BEGIN UPDATE Invoice SET Total = Total + CASE WHEN "
+    "NEW.Quantity > 1 THEN NEW.UnitPrice * NEW.Quantity ELSE NEW.UnitPrice END WHERE InvoiceId = NEW.InvoiceId; END;";
+}  // namespace
+
+TEST(ScriptCache, NamesAndTables)
+{
+    EXPECT_EQ(KvdScriptCache::ScriptNameOf("/data/Monthly run-2.sql"), "MONTHLYRUN2");
+    EXPECT_EQ(KvdScriptCache::ScriptNameOf("/data/--.sql"), "");
+    const QString a = KvdScriptCache::ItemTableOf("RUN", "/a/run.sql");
+    EXPECT_TRUE(a.startsWith("RUN_"));
+    EXPECT_EQ(a.size(), 4 + 16);
+    EXPECT_NE(a, KvdScriptCache::ItemTableOf("RUN", "/b/run.sql"));
+    EXPECT_EQ(KvdScriptCache::ItemStatement("  sqlite> SELECT 1;\r\n"), "SELECT 1;");
+    EXPECT_EQ(KvdScriptCache::ItemStatement("-- only\r\n/* c */"), "");
+}
+
+// Each file cut and the stored texts compared; the count includes dropped segments.
+TEST(ScriptCache, CutStoresTheItems)
+{
+    struct Case { const char* name; QByteArray file; QStringList items; int count; };
+    const Case cases[] = {
+        {"two", "SELECT 1; SELECT 2;", {"SELECT 1;", "SELECT 2;"}, 2},
+        {"trigger", kTrigger + "\n", {QString::fromUtf8(kTrigger)}, 1},
+        {"prompt", "sqlite> SELECT 1;", {"SELECT 1;"}, 1},
+        {"comment after", "SELECT 1; -- note\nSELECT 2;", {"SELECT 1;", "-- note" + CRLF + "SELECT 2;"}, 2},
+        {"comment only segments", "-- a\n;\nSELECT 1;\n-- tail", {"-- a" + CRLF + ";", "SELECT 1;"}, 3},
+        {"no final semicolon", "SELECT 1 -- tail", {"SELECT 1 -- tail"}, 1},
+        {"literal with blank line", "UPDATE t SET x = 'a\n\nb';\n", {"UPDATE t SET x = 'a\n\nb';"}, 1},
+    };
+    TScriptCacheFixture fx("cut");
+    for (const Case& c : cases) {
+        const QString path = WriteScriptFile(fx.folder + "/cut.sql", c.file);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        fx.cache.setScript(path);
+        EXPECT_EQ(fx.cache.loadScript(f, f.size()), c.count) << c.name;
+        EXPECT_EQ(fx.texts(), c.items) << c.name;
+    }
+}
+
+TEST(ScriptCache, ChunkEndsKeepCharactersAndStatements)
+{
+    TScriptCacheFixture fx("chunks");
+    QByteArray file;
+    QStringList want;
+    while (file.size() < 1020) {
+        const QByteArray s = "SELECT " + QByteArray::number(file.size()) + ";\n";
+        file += s;
+        want << QString::fromUtf8(s.trimmed());
+    }
+    file += QByteArray(1022 - file.size(), ' ');
+    file += "SELECT '\xe2\x82\xac';\n";   // the euro sign across byte 1024
+    want << QString::fromUtf8("SELECT '\xe2\x82\xac';");
+    const QString path = WriteScriptFile(fx.folder + "/c.sql", file);
+    EXPECT_EQ(fx.open(path), want.size());
+    EXPECT_EQ(fx.texts(), want);
+}
+
+TEST(ScriptCache, StatusMessagesOfTheCut)
+{
+    TScriptCacheFixture fx("status");
+    QStringList seen;
+    fx.cache.Ports.Status = [&](const QString& t, int) { seen << t; };
+    WriteScriptFile(fx.folder + "/s.sql", "SELECT 1;\nSELECT 2;\n");
+    EXPECT_EQ(fx.open(fx.folder + "/s.sql"), 2);
+    EXPECT_EQ(seen.last(), "Loaded 2 Script items.");
+    WriteScriptFile(fx.folder + "/--.sql", "SELECT 1;");
+    EXPECT_EQ(fx.open(fx.folder + "/--.sql"), -1);
+    EXPECT_EQ(seen.last(), "Script Load Error: Empty Script-Name");
+    WriteScriptFile(fx.folder + "/bad.sql", "SELECT '\xff\xfe\xfd';");
+    EXPECT_EQ(fx.open(fx.folder + "/bad.sql"), -1);
+    EXPECT_TRUE(seen.last().startsWith("Script Load Error: ")) << seen.last().toStdString();
+}
+
+TEST(ScriptCache, SaveItemSplitsAndDeleteToggles)
+{
+    TScriptCacheFixture fx("saveitem");
+    const QString path = WriteScriptFile(fx.folder + "/s.sql", "SELECT 1;\nSELECT 2;\nSELECT 3;\n");
+    ASSERT_EQ(fx.open(path), 3);
+    QList<QStringList> r = fx.rows();
+    const qint64 id2 = r[1][0].toLongLong();
+    ASSERT_TRUE(fx.cache.saveItem(id2, -1, "SELECT 'A'; SELECT 'B';\nSELECT 'C';"));
+    r = fx.rows();
+    ASSERT_EQ(r.size(), 5);
+    EXPECT_EQ(fx.texts(), QStringList({"SELECT 1;", "SELECT 'A';", "SELECT 'B';", "SELECT 'C';", "SELECT 3;"}));
+    for (int k = 1; k <= 3; ++k) {
+        EXPECT_EQ(r[k][2], "2");
+        EXPECT_EQ(r[k][3], "1");
+    }
+    // a typed trigger and a typed comment line stay in their item
+    const QString trig = QString::fromUtf8(kTrigger);
+    ASSERT_TRUE(fx.cache.saveItem(r[0][0].toLongLong(), -1, "-- c\n" + trig));
+    EXPECT_EQ(fx.texts().first(), "-- c" + CRLF + trig);
+    // comments only leave the item as it was
+    ASSERT_TRUE(fx.cache.saveItem(r[4][0].toLongLong(), -1, "-- nothing"));
+    EXPECT_EQ(fx.texts().last(), "SELECT 3;");
+    // delete toggles 1 -> 0 -> 1 and 2 -> -1 -> 2
+    const qint64 id5 = r[4][0].toLongLong();
+    const qint64 idA = r[1][0].toLongLong();
+    auto statusOf = [&](qint64 id) {
+        for (const QStringList& x : fx.rows())
+            if (x[0].toLongLong() == id) return x[2];
+        return QString();
+    };
+    EXPECT_TRUE(fx.cache.deleteItem(id5));
+    EXPECT_EQ(statusOf(id5), "0");
+    EXPECT_TRUE(fx.cache.deleteItem(id5));
+    EXPECT_EQ(statusOf(id5), "1");
+    EXPECT_TRUE(fx.cache.deleteItem(idA));
+    EXPECT_EQ(statusOf(idA), "-1");
+    EXPECT_TRUE(fx.cache.deleteItem(idA));
+    EXPECT_EQ(statusOf(idA), "2");
+}
+
+TEST(ScriptCache, AddMoveResetAndLogMode)
+{
+    TScriptCacheFixture fx("ops");
+    const QString path = WriteScriptFile(fx.folder + "/o.sql", "SELECT 1;\nSELECT 2;\n");
+    ASSERT_EQ(fx.open(path), 2);
+    EXPECT_GT(fx.cache.addItemsAfter(1, ""), 0);
+    EXPECT_EQ(fx.texts(), QStringList({"SELECT 1;", "-- New Script Item", "SELECT 2;"}));
+    EXPECT_GT(fx.cache.addItemsAfter(1, "SELECT 7; SELECT 8;"), 0);
+    EXPECT_EQ(fx.texts(), QStringList({"SELECT 1;", "SELECT 7;", "SELECT 8;", "-- New Script Item", "SELECT 2;"}));
+    QList<QStringList> r = fx.rows();
+    ASSERT_TRUE(fx.cache.moveItem(r[4][0].toLongLong(), r[0][1].toInt()));
+    EXPECT_EQ(fx.texts().first(), "SELECT 2;");
+    ASSERT_TRUE(fx.cache.saveItem(r[0][0].toLongLong(), -1, "SELECT 11;"));
+    ASSERT_TRUE(fx.cache.resetItem(r[0][0].toLongLong()));
+    EXPECT_TRUE(fx.texts().contains("SELECT 1;"));
+    ASSERT_TRUE(fx.cache.setLogMode(-1, 2));
+    for (const QStringList& x : fx.rows()) EXPECT_EQ(x[3], "2");
+    ASSERT_TRUE(fx.cache.setLogMode(r[0][0].toLongLong(), 0));
+    int zeros = 0;
+    for (const QStringList& x : fx.rows()) zeros += x[3] == "0";
+    EXPECT_EQ(zeros, 1);
+}
+
+TEST(ScriptCache, ReuseReloadAndOneTablePerFile)
+{
+    TScriptCacheFixture fx("reuse");
+    QDir().mkpath(fx.folder + "/a");
+    QDir().mkpath(fx.folder + "/b");
+    const QString a = WriteScriptFile(fx.folder + "/a/run.sql", "SELECT 'a1';\nSELECT 'a2';\n");
+    const QString b = WriteScriptFile(fx.folder + "/b/run.sql", "SELECT 'b1';\n");
+    ASSERT_EQ(fx.open(a), 2);
+    const qint64 id2 = fx.rows()[1][0].toLongLong();
+    ASSERT_TRUE(fx.cache.saveItem(id2, -1, "SELECT 'edited';"));
+    ASSERT_EQ(fx.open(b), 1);
+    bool reused = false;
+    EXPECT_EQ(fx.open(a, &reused), 0);
+    EXPECT_TRUE(reused);
+    EXPECT_EQ(fx.texts(), QStringList({"SELECT 'a1';", "SELECT 'edited';"}));
+    ASSERT_TRUE(fx.cache.commitItems());
+    ASSERT_TRUE(fx.cache.saveScriptFile(a, nullptr));
+    EXPECT_EQ(ReadAll(a), "SELECT 'a1';\r\n\r\nSELECT 'edited';\r\n\r\n");
+    EXPECT_EQ(fx.open(b, &reused), 0);
+    EXPECT_EQ(fx.texts(), QStringList({"SELECT 'b1';"}));
+    // Re-load: the age of day 1 makes the next opening cut again
+    fx.cache.setScript(a);
+    ASSERT_TRUE(fx.cache.storeAge(a, KvdScriptCache::Day1Age()));
+    EXPECT_EQ(fx.cache.storedAge(a), "1899-12-31 00:00:00");
+    EXPECT_EQ(fx.open(a, &reused), 2);
+    EXPECT_FALSE(reused);
+    // case-different names are two files
+    QDir().mkpath(fx.folder + "/x");
+    WriteScriptFile(fx.folder + "/x/Run.sql", "SELECT 1;");
+    WriteScriptFile(fx.folder + "/x/run.sql", "SELECT 2;");
+    EXPECT_EQ(fx.open(fx.folder + "/x/Run.sql"), 1);
+    EXPECT_EQ(fx.open(fx.folder + "/x/run.sql"), 1);
+    EXPECT_NE(fx.cache.storedAge(fx.folder + "/x/Run.sql"), "");
+    EXPECT_NE(fx.cache.storedAge(fx.folder + "/x/run.sql"), "");
+    EXPECT_EQ(fx.texts(), QStringList({"SELECT 2;"}));
+}
+
+TEST(ScriptCache, WriteBackAndNothingToSave)
+{
+    TScriptCacheFixture fx("writeback");
+    const QByteArray src = "SELECT 1;\nUPDATE t SET x = 'a\n\nb';\nSELECT 3;\n";
+    const QString path = WriteScriptFile(fx.folder + "/w.sql", src);
+    ASSERT_EQ(fx.open(path), 3);
+    QList<QStringList> r = fx.rows();
+    ASSERT_TRUE(fx.cache.deleteItem(r[0][0].toLongLong()));
+    ASSERT_TRUE(fx.cache.moveItem(r[2][0].toLongLong(), r[1][1].toInt()));
+    ASSERT_TRUE(fx.cache.commitItems());
+    ASSERT_TRUE(fx.cache.saveScriptFile(path, nullptr));
+    EXPECT_EQ(ReadAll(path), "SELECT 3;\r\n\r\nUPDATE t SET x = 'a\n\nb';\r\n\r\n");
+    const QByteArray before = ReadAll(path);
+    for (const QStringList& x : fx.rows()) ASSERT_TRUE(fx.cache.deleteItem(x[0].toLongLong()));
+    QStringList seen;
+    fx.cache.Ports.Status = [&](const QString& t, int) { seen << t; };
+    EXPECT_FALSE(fx.cache.saveScriptFile(path, nullptr));
+    EXPECT_EQ(seen.last(), "Nothing to Save");
+    EXPECT_EQ(ReadAll(path), before);
+}

@@ -1,0 +1,259 @@
+// The script runner on real connections: end modes, transaction statements, failures, Step and
+// Run to, the log's closing lines and the log level.
+#include "KvdScriptParams.h"
+#include "KvdScriptRun.h"
+#include "ScriptTestUtil.h"
+
+#include <QFileInfo>
+#include <sqlite3.h>
+
+namespace {
+
+struct TRunFixture : TScriptCacheFixture {
+    TSQLite3Database db;
+    TKvdScriptRun run{db, cache};
+    QString dbFile, script;
+    QStringList status, notices, asked;
+    bool answer = false;
+    TStringList params;
+
+    explicit TRunFixture(const QString& Name) : TScriptCacheFixture(Name)
+    {
+        dbFile = folder + "/target.db";
+        TSQLite3Database setup;
+        EXPECT_TRUE(setup.Open(dbFile, 0, false, false, false));
+        EXPECT_TRUE(setup.Execute("CREATE TABLE t(id INTEGER PRIMARY KEY, v);"));
+        setup.Close();
+        EXPECT_TRUE(db.Open(dbFile, 300000, false, true, false));
+        run.Ports.Status = [this](const QString& t, int) { status << t; };
+        run.Ports.Notice = [this](const QString& c, const QString& t) { notices << c + ": " + t; };
+        run.Ports.Ask = [this](const QString&, const QString& t, int) {
+            asked << t;
+            return answer;
+        };
+        run.Params = &params;
+        run.RunMode = 0;
+        run.EndMode = 0;
+    }
+    void load(const QByteArray& Text)
+    {
+        script = WriteScriptFile(folder + "/run.sql", Text);
+        ASSERT_GT(open(script), 0);
+        run.OutFile = folder + "/run.output.txt";
+    }
+    std::vector<TScriptGridRow> grid()
+    {
+        std::vector<TScriptGridRow> g;
+        for (const QStringList& r : rows()) g.push_back({r[0].toLongLong(), r[2].toInt(), r[3].toInt()});
+        return g;
+    }
+    QStringList ids()
+    {
+        TSQLite3Database other;
+        EXPECT_TRUE(other.Open(dbFile, 0, true, true, false));
+        TStringList v;
+        other.QuerySingleColumn(v, "SELECT id FROM t ORDER BY id", 0, false);
+        QStringList out;
+        for (int k = 0; k < v.Count(); ++k) out << v[k];
+        return out;
+    }
+    QString log() { return QString::fromUtf8(ReadAll(run.OutFile)); }
+    // Whether another connection may write now.
+    bool otherWrites()
+    {
+        TSQLite3Database other;
+        EXPECT_TRUE(other.Open(dbFile, 0, false, true, false));
+        return other.Execute("INSERT INTO t(v) VALUES('other'); DELETE FROM t WHERE v='other';");
+    }
+};
+
+}  // namespace
+
+TEST(ScriptRun, EndModesAndTransactionStatements)
+{
+    struct Case { const char* name; QByteArray script; int endMode; bool answer; QStringList ids; QString last; };
+    const Case cases[] = {
+        {"rollback to the script's begin", "BEGIN TRANSACTION;\nINSERT INTO t VALUES(1,1);\nROLLBACK;\n", 0, false, {},
+         "Transaction Committed."},
+        {"commit then rollback", "BEGIN;\nINSERT INTO t VALUES(1,1);\nCOMMIT;\nINSERT INTO t VALUES(2,1);\nROLLBACK;\n", 0,
+         false, {"1"}, "Transaction Committed."},
+        {"begin immediate", "BEGIN IMMEDIATE;\nINSERT INTO t VALUES(1,1);\nCOMMIT;\n", 0, false, {"1"},
+         "Transaction Committed."},
+        {"test mode", "INSERT INTO t VALUES(1,1);\n", 1, false, {}, "Transaction Rolled back."},
+        {"user mode, countdown", "INSERT INTO t VALUES(1,1);\n", 2, false, {}, "Transaction Rolled back."},
+        {"user mode, yes", "INSERT INTO t VALUES(1,1);\n", 2, true, {"1"}, "Transaction Committed."},
+    };
+    for (const Case& c : cases) {
+        TRunFixture fx(QString("end-%1").arg(&c - cases));
+        fx.load(c.script);
+        fx.run.EndMode = c.endMode;
+        fx.answer = c.answer;
+        fx.run.runCommand(fx.grid(), 1);
+        EXPECT_FALSE(fx.run.running()) << c.name;
+        EXPECT_EQ(fx.ids(), c.ids) << c.name;
+        EXPECT_TRUE(fx.status.contains("Script Success.")) << c.name;
+        EXPECT_EQ(fx.status.last(), c.last) << c.name;
+        if (c.endMode == 2) {
+            EXPECT_EQ(fx.asked, QStringList({"The Script completed successfully. Would you like to commit the changes?"}));
+        }
+        EXPECT_TRUE(fx.otherWrites()) << c.name;
+    }
+}
+
+TEST(ScriptRun, FailuresRollBackAndNameTheItem)
+{
+    TRunFixture fx("fail");
+    fx.load("INSERT INTO t VALUES(1,1);\nINSERT INTO t VALUES(1,2);\nINSERT INTO t VALUES(3,1);\n");
+    {
+        TSQLite3Database pre;
+        ASSERT_TRUE(pre.Open(fx.dbFile, 0, false, true, false));
+        ASSERT_TRUE(pre.Execute("INSERT INTO t VALUES(1,0);"));
+    }
+    fx.run.runCommand(fx.grid(), 1);
+    EXPECT_EQ(fx.run.runData().vErr, "Script Failed in Item 0: UNIQUE constraint failed: t.id");
+    EXPECT_TRUE(fx.status.contains("Script failed - Rolling back..."));
+    EXPECT_EQ(fx.status.last(), "Failed to complete: Script Failed in Item 0: UNIQUE constraint failed: t.id");
+    EXPECT_EQ(fx.ids(), QStringList({"1"}));
+    const QString log = fx.log();
+    EXPECT_TRUE(log.contains("   Last Script Error:               Script Failed in Item 0: UNIQUE constraint failed: t.id\r\n"))
+        << log.toStdString();
+    EXPECT_TRUE(fx.otherWrites());
+}
+
+TEST(ScriptRun, ItemsThatCannotRun)
+{
+    struct Case { const char* name; QByteArray script; std::function<void(TRunFixture&)> change; QString vErr; QStringList ids; };
+    const Case cases[] = {
+        {"comments only", "INSERT INTO t VALUES(1,1);\nSELECT 1;\n",
+         [](TRunFixture& f) { f.dbs.Execute(QString("UPDATE \"%1\" SET SQLEdit='-- c' WHERE Srt=2").arg(f.cache.itemTable())); },
+         "", {}},
+        {"two statements in one item", "INSERT INTO t VALUES(1,1);\nSELECT 1;\n",
+         [](TRunFixture& f) {
+             f.dbs.Execute(QString("UPDATE \"%1\" SET SQLEdit='SELECT 1; SELECT 2;' WHERE Srt=2").arg(f.cache.itemTable()));
+         },
+         "Script Failed in Item 1: DB Error: SELECT 2;", {}},
+        {"a removed row is passed over", "INSERT INTO t VALUES(1,1);\nSELECT 1;\nINSERT INTO t VALUES(2,1);\n",
+         [](TRunFixture& f) { f.dbs.Execute(QString("DELETE FROM \"%1\" WHERE Srt=2").arg(f.cache.itemTable())); }, "",
+         {"1", "2"}},
+    };
+    for (const Case& c : cases) {
+        TRunFixture fx(QString("cannot-%1").arg(&c - cases));
+        fx.load(c.script);
+        const auto g = fx.grid();
+        c.change(fx);
+        fx.run.runCommand(g, 1);
+        EXPECT_EQ(fx.ids(), c.ids) << c.name;
+        if (!c.vErr.isEmpty()) {
+            EXPECT_EQ(fx.run.runData().vErr, c.vErr) << c.name;
+        }
+        if (c.ids.isEmpty()) {
+            EXPECT_EQ(fx.run.runData().ExecuteResult, 3) << c.name;
+        }
+    }
+    // a failed read rolls back
+    TRunFixture fx("readfail");
+    fx.load("INSERT INTO t VALUES(1,1);\nINSERT INTO t VALUES(2,1);\n");
+    fx.run.RunMode = 1;
+    fx.run.runCommand(fx.grid(), 1);
+    ASSERT_TRUE(fx.run.running());
+    ASSERT_TRUE(fx.dbs.Execute(QString("DROP TABLE \"%1\"").arg(fx.cache.itemTable())));
+    fx.run.runCommand({}, 1);
+    EXPECT_FALSE(fx.run.running());
+    EXPECT_TRUE(fx.run.runData().vErr.startsWith("Script DB Error - ")) << fx.run.runData().vErr.toStdString();
+    EXPECT_EQ(fx.ids(), QStringList());
+}
+
+TEST(ScriptRun, NothingToRun)
+{
+    TRunFixture fx("nothing");
+    fx.load("SELECT 1;\nSELECT 2;\n");
+    for (const QStringList& r : fx.rows()) fx.cache.deleteItem(r[0].toLongLong());
+    fx.run.runCommand(fx.grid(), 1);
+    EXPECT_EQ(fx.notices, QStringList({"Failed to Start: No Script items to Execute..."}));
+    EXPECT_EQ(fx.status.last(), "Script not Started: No Script items to Execute...");
+    EXPECT_FALSE(fx.run.running());
+}
+
+TEST(ScriptRun, StepAndRunTo)
+{
+    TRunFixture fx("step");
+    fx.load("INSERT INTO t VALUES(1,1);\nINSERT INTO t VALUES(2,1);\n");
+    fx.run.RunMode = 1;
+    fx.run.runCommand(fx.grid(), 1);
+    EXPECT_TRUE(fx.run.running());
+    fx.run.runCommand({}, 1);
+    EXPECT_TRUE(fx.run.running());   // after the last item the run stays open
+    EXPECT_FALSE(fx.otherWrites());
+    fx.run.runCommand({}, 1);
+    EXPECT_FALSE(fx.run.running());
+    EXPECT_EQ(fx.ids(), QStringList({"1", "2"}));
+
+    // Run to the third of five, also after moving item 5 to the top
+    for (const bool moved : {false, true}) {
+        TRunFixture f(moved ? "runto-moved" : "runto");
+        f.load("INSERT INTO t VALUES(1,1);\nINSERT INTO t VALUES(2,1);\nINSERT INTO t VALUES(3,1);\n"
+               "INSERT INTO t VALUES(4,1);\nINSERT INTO t VALUES(5,1);\n");
+        if (moved) {
+            const QList<QStringList> r = f.rows();
+            ASSERT_TRUE(f.cache.moveItem(r[4][0].toLongLong(), r[0][1].toInt()));
+        }
+        f.run.RunMode = 2;
+        f.run.runCommand(f.grid(), 3);
+        EXPECT_EQ(f.run.curExecuteIdx(), 2);
+        f.run.runCommand({}, 3);
+        EXPECT_EQ(f.run.curExecuteIdx(), 3);
+        f.run.stopCommand();
+        EXPECT_FALSE(f.run.running());
+        EXPECT_TRUE(f.ids().isEmpty());
+    }
+}
+
+TEST(ScriptRun, StoppedBeforeTheFirstItem)
+{
+    TRunFixture fx("stopfirst");
+    fx.load("INSERT INTO t VALUES(1,1);\n");
+    const QByteArray before = ReadAll(fx.dbFile);
+    fx.run.RunMode = 1;
+    fx.run.Ports.Advance = [&](double, double, const QString&) { return false; };
+    fx.run.Ports.ProgressOpen = [](const QString&) {};
+    fx.run.runCommand(fx.grid(), 1);
+    EXPECT_FALSE(fx.run.running());
+    EXPECT_EQ(fx.status.last(), "Failed to complete: No valid executable lines");
+    EXPECT_EQ(ReadAll(fx.dbFile), before);
+    EXPECT_TRUE(fx.otherWrites());
+}
+
+TEST(ScriptRun, KindsAndTransactionTexts)
+{
+    struct Case { QString sql; int kind; };
+    const Case cases[] = {
+        {"INSERT INTO t SELECT * FROM s", 0}, {"WITH x AS (SELECT 1) INSERT INTO t SELECT * FROM x", 1},
+        {"PRAGMA table_info(t)", 1},          {"REPLACE INTO t VALUES (1)", 1},
+        {"SELECT 1", 1},                      {"UPDATE t SET a = (SELECT 1)", 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(TKvdScriptRun::QueryKind(c.sql), c.kind) << c.sql.toStdString();
+    EXPECT_EQ(TKvdScriptRun::TransactionReplacement("ROLLBACK TRANSACTION"),
+              "ROLLBACK TRANSACTION TO SAVEPOINT \"#MainTXLoop\";");
+    for (const QString s : {"BEGIN;", "begin deferred transaction;", "END TRANSACTION;", "COMMIT;"})
+        EXPECT_EQ(TKvdScriptRun::TransactionReplacement(s), "SAVEPOINT \"#MainTXLoop\";") << s.toStdString();
+    EXPECT_EQ(TKvdScriptRun::TransactionReplacement("SELECT 1;"), "");
+}
+
+TEST(ScriptRun, LogLevelAndEngineLog)
+{
+    TRunFixture fx("loglevel");
+    fx.load("SELECT decode('abc','pw') FROM nope;\n");
+    SQLiteLogLevel = 0;
+    int during = -1;
+    fx.run.Ports.Refresh = [&] {
+        if (fx.run.running()) during = SQLiteLogLevel;
+    };
+    fx.run.runCommand(fx.grid(), 1);
+    EXPECT_EQ(during, 2);
+    EXPECT_EQ(SQLiteLogLevel, 0);
+    const QString log = fx.log();
+    const qsizetype sec = log.indexOf("DB-Engine Logs");
+    ASSERT_GE(sec, 0) << log.toStdString();
+    EXPECT_TRUE(log.mid(sec).contains("decode('***','***')")) << log.mid(sec).toStdString();
+    EXPECT_FALSE(log.mid(sec).contains("'pw'"));
+}

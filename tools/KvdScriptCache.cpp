@@ -1,0 +1,565 @@
+#include "KvdScriptCache.h"
+
+#include "KSqlLex.h"
+#include "StdSQLite3.h"
+#include "StdSQLite3Schema.h"
+#include "StdSQLite3Split.h"
+#include "StdSQLite3Cutter.h"
+#include "StdToolsSettings.h"
+#include "TStringList.h"
+#include "TTextDecoder.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QVariant>
+#include <algorithm>
+#include <sqlite3.h>
+
+namespace {
+
+bool IsTrimChar(QChar c) { return c.unicode() <= 32; }
+
+QString TrimCtl(const QString& s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && IsTrimChar(s[b])) ++b;
+    while (e > b && IsTrimChar(s[e - 1])) --e;
+    return s.mid(b, e - b);
+}
+
+// A statement with its values bound in order (texts and integers); nullptr with err set.
+std::unique_ptr<TSQLite3Statement> PrepareBound(TSQLite3Database& db, const QString& sql, const QVariantList& values,
+                                                QString& err)
+{
+    auto st = db.Prepare(sql);
+    if (!st) {
+        err = db.LastError();
+        return nullptr;
+    }
+    for (int k = 0; k < values.size(); ++k) {
+        const QVariant& v = values[k];
+        if (v.typeId() == QMetaType::QString)
+            st->BindText(k + 1, v.toString());
+        else
+            st->BindInt64(k + 1, v.toLongLong());
+    }
+    return st;
+}
+
+// Runs one statement with its values bound.
+bool RunBound(TSQLite3Database& db, const QString& sql, const QVariantList& values, QString& err)
+{
+    auto st = PrepareBound(db, sql, values, err);
+    if (!st) return false;
+    int rc;
+    while ((rc = st->Step()) == SQLITE_ROW) {}
+    if (rc != SQLITE_DONE) {
+        err = QString::fromUtf8(sqlite3_errmsg(db.Handle()));
+        return false;
+    }
+    return true;
+}
+
+// The first column of the first row, as text.
+bool QueryBound(TSQLite3Database& db, const QString& sql, const QVariantList& values, QString& out, QString& err)
+{
+    out.clear();
+    auto st = PrepareBound(db, sql, values, err);
+    if (!st) return false;
+    const int rc = st->Step();
+    if (rc == SQLITE_ROW) {
+        out = st->ColumnText(0);
+        return true;
+    }
+    if (rc != SQLITE_DONE) err = QString::fromUtf8(sqlite3_errmsg(db.Handle()));
+    return false;
+}
+
+}  // namespace
+
+namespace KvdScriptCache {
+
+QString CacheFileName() { return QDir(GetAppDataPath()).filePath(QStringLiteral("DBScriptCache.sqlitedb")); }
+
+QString ScriptNameOf(const QString& FileName)
+{
+    const QString base = QFileInfo(FileName).completeBaseName().trimmed();
+    QString out;
+    for (const QChar c : base) {
+        const char16_t u = c.unicode();
+        if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9'))
+            out += QChar(u >= 'a' && u <= 'z' ? u - 32 : u);
+    }
+    return out;
+}
+
+QString ItemTableOf(const QString& ScriptName, const QString& FullPath)
+{
+    if (ScriptName.isEmpty()) return QString();
+    const QByteArray h = QCryptographicHash::hash(FullPath.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
+    return ScriptName + u'_' + QString::fromLatin1(h).toUpper();
+}
+
+QString AgeText(const QDateTime& Time) { return Time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
+
+QString Day1Age() { return QStringLiteral("1899-12-31 00:00:00"); }
+
+QString FileAge(const QString& FileName)
+{
+    const QFileInfo fi(FileName);
+    if (!fi.exists()) return QString();
+    return AgeText(fi.lastModified());
+}
+
+QString ItemStatement(const QString& Statement)
+{
+    QString s = TrimCtl(Statement);
+    if (s.left(7).toUpper() == QLatin1String("SQLITE>")) s = TrimCtl(s.mid(7));
+    const QString line = StdSQLite3Split::ReduceStatementToStr(s).trimmed();
+    if (line.isEmpty()) return QString();
+    if (line.contains(QLatin1String("/*"))) {
+        // block comments stay in the one-line form: comments only is still no statement
+        const TSqlToks toks = SqlLex(line);
+        if (std::all_of(toks.begin(), toks.end(), [](const TSqlTok& t) { return t.isBlankOrComment(); }))
+            return QString();
+    }
+    return s;
+}
+
+QStringList CutText(const QString& Text)
+{
+    QStringList items;
+    TStatementCutter cutter([&](const QString& s) {
+        const QString st = ItemStatement(s);
+        if (!st.isEmpty()) items.append(st);
+        return true;
+    });
+    cutter.Feed(Text);
+    cutter.Finish();
+    return items;
+}
+
+}  // namespace KvdScriptCache
+
+using namespace KvdScriptCache;
+
+TKvdScriptCache::TKvdScriptCache(TSQLite3Database& DBS) : fDBS(DBS) {}
+
+bool TKvdScriptCache::fail(const QString& Text)
+{
+    fError = Text;
+    status(Text, 3);
+    return false;
+}
+
+void TKvdScriptCache::status(const QString& Text, int Kind)
+{
+    if (Ports.Status) Ports.Status(Text, Kind);
+}
+
+void TKvdScriptCache::progress(const QString& Title, int Percent, const QString& Text)
+{
+    if (Ports.Progress) Ports.Progress(Title, Percent, Text);
+}
+
+QString TKvdScriptCache::tbl() const { return QuoteIdent(fTable, false, true); }
+
+bool TKvdScriptCache::openCache(const QString& FileName)
+{
+    fDBS.Close();
+    if (!fDBS.Open(FileName, 500, false, false, false) || !fDBS.Execute(QStringLiteral("PRAGMA cache_size=100000;"))) {
+        fError = fDBS.LastError();
+        fDBS.Close();
+        return false;
+    }
+    if (!fDBS.TableExists(QStringLiteral("Sys_File_Specs"), QStringLiteral("main")) &&
+        !fDBS.Execute(QStringLiteral(
+            "CREATE TABLE \"Sys_File_Specs\"(\"Filename\" TEXT PRIMARY KEY, \"Age\" NUMERIC) WITHOUT ROWID;"))) {
+        fError = fDBS.LastError();
+        fDBS.Close();
+        return false;
+    }
+    return true;
+}
+
+bool TKvdScriptCache::ready() const { return fDBS.IsOpen(); }
+
+void TKvdScriptCache::setScript(const QString& FileName)
+{
+    fScriptFile = QFileInfo(FileName).absoluteFilePath();
+    fScriptName = ScriptNameOf(fScriptFile);
+    fTable = ItemTableOf(fScriptName, fScriptFile);
+}
+
+QString TKvdScriptCache::storedAge(const QString& FileName)
+{
+    QString age, err;
+    QueryBound(fDBS, QStringLiteral("SELECT \"Age\" FROM \"Sys_File_Specs\" WHERE \"Filename\"=? LIMIT 1;"),
+               {FileName}, age, err);
+    return age;
+}
+
+bool TKvdScriptCache::storeAge(const QString& FileName, const QString& Age)
+{
+    return RunBound(fDBS, QStringLiteral("REPLACE INTO \"Sys_File_Specs\" (\"Filename\",\"Age\") VALUES (?,?);"),
+                    {FileName, Age}, fError);
+}
+
+int TKvdScriptCache::openScript(bool& Reused)
+{
+    Reused = false;
+    const QString age = FileAge(fScriptFile);
+    if (age.isEmpty()) {
+        fail(QStringLiteral("File not found: ") + fScriptFile);
+        return -1;
+    }
+    fScrSize = QFileInfo(fScriptFile).size();
+    if (!fTable.isEmpty() && storedAge(fScriptFile) == age && fDBS.TableExists(fTable, QStringLiteral("main"))) {
+        Reused = true;
+        return 0;
+    }
+    QFile f(fScriptFile);
+    if (!f.open(QIODevice::ReadOnly)) {
+        fail(QStringLiteral("Exception opening file (EFOpenError): ") + f.errorString() + QStringLiteral("  [") +
+             fScriptFile + u']');
+        return -1;
+    }
+    const int n = loadScript(f, f.size());
+    if (n <= 0) return -1;
+    storeAge(fScriptFile, age);
+    return n;
+}
+
+int TKvdScriptCache::loadScript(QIODevice& Stream, qint64 Size)
+{
+    fScrSize = Size;
+    const QString title = QStringLiteral("Loading Script");
+    progress(title, 1, QStringLiteral("Preparing DB..."));
+    auto finish = [&](int count, const QString& err) {
+        progress(title, -1, QString());
+        if (count <= 0 || !err.isEmpty()) {
+            fError = err;
+            status(QStringLiteral("Script Load Error: ") + err, 3);
+            return 0;
+        }
+        status(QStringLiteral("Loaded ") + QString::number(count) + QStringLiteral(" Script items."), 2);
+        return count;
+    };
+    if (fScriptName.isEmpty() || fTable.isEmpty()) return finish(0, QStringLiteral("Empty Script-Name"));
+    if (!fDBS.ExecuteTransacted(QStringLiteral("DROP TABLE IF EXISTS %1;\r\nCREATE TABLE %1 (\"ID\" INTEGER PRIMARY KEY, "
+                                               "\"Srt\" INT, \"Status\" INT, \"LogMode\" INT, \"SQL\" TEXT, "
+                                               "\"SQLEdit\" TEXT DEFAULT '' );")
+                                    .arg(tbl()),
+                                false))
+        return finish(0, QStringLiteral("Cache Error - ") + fDBS.LastError());
+    if (!fDBS.BeginTransaction()) return finish(0, QStringLiteral("Could not start Transaction - ") + fDBS.LastError());
+
+    // Queued rows go out as one multi-row INSERT once their text reaches about 2048 characters.
+    int ordinal = 0;
+    QStringList queue;
+    qsizetype queued = 0;
+    QString err;
+    auto send = [&]() {
+        if (queue.isEmpty()) return true;
+        QString sql = QStringLiteral("INSERT INTO %1 (\"Srt\",\"Status\",\"LogMode\",\"SQLEdit\") VALUES ").arg(tbl());
+        QVariantList values;
+        for (qsizetype k = 0; k < queue.size(); k += 2) {
+            sql += k ? QStringLiteral(",\r\n(?,1,1,?)") : QStringLiteral("(?,1,1,?)");
+            values << queue[k].toLongLong() << queue[k + 1];
+        }
+        sql += u';';
+        queue.clear();
+        queued = 0;
+        QString e;
+        if (!RunBound(fDBS, sql, values, e)) {
+            err = QStringLiteral("Failed to add Script Items: ") + e;
+            return false;
+        }
+        return true;
+    };
+    auto addItem = [&](const QString& statement) {
+        ++ordinal;
+        const QString st = ItemStatement(statement);
+        if (st.isEmpty()) return true;
+        queue << QString::number(ordinal) << st;
+        queued += st.size() + 16;
+        return queued < 2048 || send();
+    };
+
+    TStatementCutter cutter(addItem);
+    TTextDecoder decoder(TTextEncoding::UTF8);
+    qint64 done = 0;
+    bool ok = true;
+    QString text;
+    while (ok) {
+        const QByteArray chunk = Stream.read(1024);
+        done += chunk.size();
+        const bool last = chunk.size() < 1024 || Stream.atEnd();
+        text.clear();
+        decoder.Decode(chunk, text, last);
+        ok = cutter.Feed(text);
+        progress(title, int(100 * (done + 1) / (Size + 1)), QStringLiteral("Reading Script..."));
+        if (last) break;
+    }
+    if (ok) ok = cutter.Finish();
+    if (ok && decoder.HasError()) {
+        ok = false;
+        err = QStringLiteral("The file is not valid UTF-8 text");
+    }
+    if (ok && !send()) ok = false;
+    if (ok && !fDBS.Execute(QStringLiteral("UPDATE %1 SET \"SQL\"=\"SQLEdit\" WHERE 1;").arg(tbl()))) {
+        ok = false;
+        err = QStringLiteral("Failed to Commit: ") + fDBS.LastError();
+    }
+    if (ok)
+        fDBS.Commit();
+    else
+        fDBS.Rollback();
+    if (!ok && err.isEmpty()) err = fDBS.LastError();
+    return finish(ok ? ordinal : 0, ok ? QString() : err);
+}
+
+bool TKvdScriptCache::commitItems()
+{
+    const QString t = tbl();
+    if (!fDBS.ExecuteTransacted(QStringLiteral("UPDATE %1 SET \"SQL\"=\"SQLEdit\" WHERE 1;\r\nDELETE FROM %1 WHERE "
+                                               "\"Status\"<=0;\r\nUPDATE %1 SET \"Status\"=1 WHERE 1;")
+                                    .arg(t),
+                                false))
+        return fail(QStringLiteral("Error committing script: ") + fDBS.LastError());
+    return true;
+}
+
+bool TKvdScriptCache::resetItem(qint64 ItemID)
+{
+    QString e;
+    const bool ok = ItemID < 0 ? RunBound(fDBS, QStringLiteral("UPDATE %1 SET \"SQLEdit\"=\"SQL\", \"Status\"=1 WHERE 1;").arg(tbl()), {}, e)
+                               : RunBound(fDBS, QStringLiteral("UPDATE %1 SET \"SQLEdit\"=\"SQL\", \"Status\"=1 WHERE \"ID\"=?;").arg(tbl()), {ItemID}, e);
+    return ok || fail(QStringLiteral("Error changing a script item: ") + e);
+}
+
+bool TKvdScriptCache::deleteItem(qint64 ItemID)
+{
+    QString e;
+    return RunBound(fDBS, QStringLiteral("UPDATE %1 SET \"Status\"=((\"Status\"-1)*(-1)) WHERE \"ID\"=?;").arg(tbl()),
+                    {ItemID}, e) ||
+           fail(QStringLiteral("Error changing a script item: ") + e);
+}
+
+qint64 TKvdScriptCache::addItemsAfter(int AfterSrt, const QString& Text)
+{
+    QStringList items = CutText(Text);
+    if (items.isEmpty()) items << QStringLiteral("-- New Script Item");
+    const QString t = tbl();
+    QString e;
+    qint64 first = -1;
+    bool ok = fDBS.BeginTransaction();
+    if (!ok) e = fDBS.LastError();
+    int s = AfterSrt;
+    for (const QString& item : items) {
+        if (!ok) break;
+        ok = RunBound(fDBS,
+                      QStringLiteral("INSERT INTO %1 (\"Srt\",\"Status\",\"LogMode\",\"SQLEdit\",\"SQL\") VALUES "
+                                     "(((SELECT MAX(\"Srt\") FROM %1)+1),1,1,?,?);").arg(t),
+                      {item, item}, e);
+        if (ok && first < 0) first = fDBS.LastInsertRowID();
+        ok = ok && RunBound(fDBS, QStringLiteral("UPDATE %1 SET \"Srt\"=(\"Srt\"+1) WHERE \"Srt\">=?;").arg(t), {s + 1}, e);
+        ok = ok && RunBound(fDBS,
+                            QStringLiteral("UPDATE %1 SET \"Srt\"=? WHERE \"Srt\"=(SELECT MAX(\"Srt\") FROM %1);").arg(t),
+                            {s + 1}, e);
+        ++s;
+    }
+    if (ok) {
+        ok = fDBS.Commit();
+        if (!ok) e = fDBS.LastError();
+    }
+    if (!ok) {
+        if (fDBS.TransactionOpen()) fDBS.Rollback();
+        fError = QStringLiteral("Error adding a script item: ") + e;
+        status(fError, 0);
+        return -1;
+    }
+    return first;
+}
+
+bool TKvdScriptCache::setLogMode(qint64 ItemID, int Mode)
+{
+    QString e;
+    const bool ok = ItemID < 0 ? RunBound(fDBS, QStringLiteral("UPDATE %1 SET \"LogMode\"=? WHERE 1;").arg(tbl()), {Mode}, e)
+                               : RunBound(fDBS, QStringLiteral("UPDATE %1 SET \"LogMode\"=? WHERE \"ID\"=?;").arg(tbl()),
+                                          {Mode, ItemID}, e);
+    return ok || fail(QStringLiteral("Error changing a script item: ") + e);
+}
+
+bool TKvdScriptCache::moveItem(qint64 ItemID, int NewSrt)
+{
+    const QString t = tbl();
+    QString e;
+    bool ok = fDBS.BeginTransaction();
+    if (!ok) e = fDBS.LastError();
+    ok = ok && RunBound(fDBS, QStringLiteral("UPDATE %1 SET \"Srt\"=(\"Srt\"+1) WHERE \"Srt\">=?;").arg(t), {NewSrt}, e);
+    ok = ok && RunBound(fDBS, QStringLiteral("UPDATE %1 SET \"Srt\"=? WHERE \"ID\"=?;").arg(t), {NewSrt, ItemID}, e);
+    if (ok) {
+        ok = fDBS.Commit();
+        if (!ok) e = fDBS.LastError();
+    }
+    if (!ok) {
+        if (fDBS.TransactionOpen()) fDBS.Rollback();
+        return fail(QStringLiteral("Sort Error: ") + e);
+    }
+    return true;
+}
+
+bool TKvdScriptCache::saveItem(qint64 ItemID, int NewSrt, const QString& Text)
+{
+    const QStringList items = CutText(Text);
+    const qsizetype c = items.size();
+    const QString t = tbl();
+    QString e;
+    if (c >= 2) {
+        int s = 0;
+        if (!itemSrt(ItemID, s)) return fail(QStringLiteral("Error Reading Sort Index: ") + fError);
+        if (NewSrt >= 0) {
+            s = NewSrt;
+            NewSrt = -1;
+        }
+        if (!RunBound(fDBS, QStringLiteral("UPDATE %1 SET \"Srt\"=(\"Srt\"+?) WHERE \"Srt\">?;").arg(t),
+                      {qint64(c - 1), s}, e))
+            return fail(QStringLiteral("Error Updating Sort Index: ") + e);
+        bool ok = fDBS.BeginTransaction();
+        for (qsizetype k = c; ok && k >= 2; --k)
+            ok = RunBound(fDBS,
+                          QStringLiteral("INSERT INTO %1 (\"Srt\", \"Status\", \"LogMode\", \"SQL\", \"SQLEdit\") "
+                                         "VALUES (?,2,1,?,?);").arg(t),
+                          {qint64(s + k - 1), items[k - 1], items[k - 1]}, e);
+        if (ok) ok = fDBS.Commit();
+        if (!ok) {
+            if (e.isEmpty()) e = fDBS.LastError();
+            if (fDBS.TransactionOpen()) fDBS.Rollback();
+            return fail(QStringLiteral("Update Error: ") + e);
+        }
+    }
+    if (c >= 1 &&
+        !RunBound(fDBS, QStringLiteral("UPDATE %1 SET \"SQLEdit\"=?, \"Status\"=2 WHERE \"ID\"=?;").arg(t),
+                  {items[0], ItemID}, e))
+        return fail(QStringLiteral("Update Error: ") + e);
+    if (NewSrt >= 0) return moveItem(ItemID, NewSrt);
+    return true;
+}
+
+bool TKvdScriptCache::itemText(qint64 ItemID, QString& Text)
+{
+    QString e;
+    if (QueryBound(fDBS, QStringLiteral("SELECT \"SQLEdit\" FROM %1 WHERE \"ID\"=?;").arg(tbl()), {ItemID}, Text, e))
+        return true;
+    fError = e;
+    return false;
+}
+
+bool TKvdScriptCache::itemSrt(qint64 ItemID, int& Srt)
+{
+    QString v, e;
+    if (!QueryBound(fDBS, QStringLiteral("SELECT \"Srt\" FROM %1 WHERE \"ID\"=?;").arg(tbl()), {ItemID}, v, e)) {
+        fError = e;
+        return false;
+    }
+    Srt = v.toInt();
+    return true;
+}
+
+bool TKvdScriptCache::listItems(TStringList& CSV)
+{
+    CSV.Clear();
+    if (!ready() || fTable.isEmpty()) return fail(QStringLiteral("Script Cache not Ready"));
+    if (!fDBS.QueryToCSV(CSV,
+                         QStringLiteral("SELECT ID, Srt AS Sort, Status, LogMode, SubStr(SQLEdit,1,256) AS 'Script "
+                                        "Items' FROM %1 WHERE 1 ORDER BY Srt ASC;").arg(tbl()),
+                         true, false, 0, -1, false))
+        return fail(QStringLiteral("Error loading Script Editor: ") + fDBS.LastError());
+    return true;
+}
+
+bool TKvdScriptCache::saveScript(QIODevice& Stream, const std::function<void(QString&)>& WriteParams)
+{
+    const QString title = QStringLiteral("Save Script");
+    progress(title, 1, QStringLiteral("Reading Script list..."));
+    auto done = [&](bool ok, const QString& err) {
+        progress(title, -1, QString());
+        if (!ok) return fail(err);
+        status(QStringLiteral("Success saving Script File."), 2);
+        return true;
+    };
+    if (!ready()) return done(false, QStringLiteral("System not Ready"));
+    TStringList ids;
+    const bool q = fDBS.QuerySingleColumn(
+        ids, QStringLiteral("SELECT \"ID\" FROM %1 WHERE \"Status\">0 ORDER BY \"Srt\";").arg(tbl()), 0, false);
+    if (!q || ids.Count() == 0)
+        return done(false, !q && ids.Count() > 0 ? QStringLiteral("Error reading Script-cache: ") + fDBS.LastError()
+                                                 : QStringLiteral("Nothing to Save"));
+    auto st = fDBS.Prepare(QStringLiteral("SELECT \"SQL\" FROM %1 WHERE \"ID\"=?;").arg(tbl()));
+    if (!st) return done(false, QStringLiteral("Failed to read SQL from Cache - Line 1: ") + fDBS.LastError());
+    for (int k = 0; k < ids.Count(); ++k) {
+        st->Reset();
+        st->BindInt64(1, ids[k].toLongLong());
+        if (st->Step() != SQLITE_ROW)
+            return done(false, QStringLiteral("Failed to read SQL from Cache - Line ") + QString::number(k + 1) +
+                                   QStringLiteral(": ") + QString::fromUtf8(sqlite3_errmsg(fDBS.Handle())));
+        QString text = st->ColumnText(0);
+        if (WriteParams) {
+            qsizetype b = 0;
+            while (b < text.size() && (text[b] == u'#' || text[b] == u'@' || text[b] == u'|')) ++b;
+            text.remove(0, b);
+            WriteParams(text);
+        }
+        while (text.endsWith(u'\r') || text.endsWith(u'\n')) text.chop(1);
+        const QByteArray bytes = (text + QStringLiteral("\r\n\r\n")).toUtf8();
+        if (Stream.write(bytes) != bytes.size())
+            return done(false, QStringLiteral("Failed to write the Script: ") + Stream.errorString());
+    }
+    return done(true, QString());
+}
+
+bool TKvdScriptCache::saveScriptFile(const QString& FileName, const std::function<void(QString&)>& WriteParams)
+{
+    QSaveFile f(FileName);
+    if (!f.open(QIODevice::WriteOnly))
+        return fail(QStringLiteral("Could not create Script file (EFCreateError): ") + f.errorString());
+    if (!saveScript(f, WriteParams)) {
+        f.cancelWriting();
+        return false;
+    }
+    if (!f.commit()) return fail(QStringLiteral("Could not create Script file (EFCreateError): ") + f.errorString());
+    if (!WriteParams && QFileInfo(FileName).absoluteFilePath() == fScriptFile) {
+        fScrSize = QFileInfo(FileName).size();
+        storeAge(fScriptFile, FileAge(fScriptFile));
+    }
+    return true;
+}
+
+bool TKvdScriptCache::beginRun()
+{
+    if (fDBS.BeginTransaction()) return true;
+    fError = fDBS.LastError();
+    return false;
+}
+
+void TKvdScriptCache::endRun()
+{
+    if (fDBS.TransactionOpen()) fDBS.Commit();
+}
+
+std::unique_ptr<TSQLite3Statement> TKvdScriptCache::prepareRead(const QString& Column)
+{
+    auto st = fDBS.Prepare(QStringLiteral("SELECT %1 FROM %2 WHERE \"ID\"=?;").arg(QuoteIdent(Column, false, true), tbl()));
+    if (!st) fError = fDBS.LastError();
+    return st;
+}
+
+QString TKvdScriptCache::connectionError() const
+{
+    return fDBS.Handle() ? QString::fromUtf8(sqlite3_errmsg(fDBS.Handle())) : QStringLiteral("System not Ready");
+}

@@ -1,0 +1,109 @@
+#pragma once
+// The script cache: a script file cut into items (one statement each) in a table of a private
+// database, the decision to reuse or cut, the item operations and the write-back into a file.
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class QDateTime;
+class QIODevice;
+class TSQLite3Database;
+class TSQLite3Statement;
+class TStringList;
+
+namespace KvdScriptCache {
+// The cache file in the user data folder.
+QString CacheFileName();
+// The file name without folder and last extension, reduced to ASCII letters and digits, upper-cased.
+QString ScriptNameOf(const QString& FileName);
+// The item table of a script: its name, "_" and 16 hex digits of the SHA-1 of its full path.
+QString ItemTableOf(const QString& ScriptName, const QString& FullPath);
+// A modification time as an age text ("yyyy-mm-dd hh:nn:ss", local time).
+QString AgeText(const QDateTime& Time);
+// The age of day 1, which no file has: the next opening cuts again.
+QString Day1Age();
+// The file's modification time as an age text; empty when it cannot be read.
+QString FileAge(const QString& FileName);
+// A statement as the cut stores it: trimmed, a leading "sqlite>" prompt removed; empty when it
+// holds only comments and blanks.
+QString ItemStatement(const QString& Statement);
+// The text cut like a file: the items it gives, in order.
+QStringList CutText(const QString& Text);
+}  // namespace KvdScriptCache
+
+struct TScriptCachePorts {
+    // Kind: 1 information, 2 success, 3 error, other a note.
+    std::function<void(const QString& Text, int Kind)> Status;
+    // A progress window: Title, then Percent with Text; Percent < 0 closes it.
+    std::function<void(const QString& Title, int Percent, const QString& Text)> Progress;
+};
+
+class TKvdScriptCache {
+public:
+    explicit TKvdScriptCache(TSQLite3Database& DBS);
+
+    // Opens the cache file on the connection, page cache set, the file table made.
+    bool openCache(const QString& FileName = KvdScriptCache::CacheFileName());
+    bool ready() const;
+
+    // The script in hand: its full path, name and item table.
+    void setScript(const QString& FileName);
+    QString scriptFile() const { return fScriptFile; }
+    QString scriptName() const { return fScriptName; }
+    QString itemTable() const { return fTable; }
+    qint64 scriptSize() const { return fScrSize; }
+
+    // The stored age of a file ('' when none).
+    QString storedAge(const QString& FileName);
+    bool storeAge(const QString& FileName, const QString& Age);
+    // Reuse or cut: the file's items are cut unless its stored age is its own. Answers the
+    // count cut, 0 when reused (Reused set), -1 on failure.
+    int openScript(bool& Reused);
+    // Cuts Stream (Size bytes) into the item table; the number of segments, 0 on failure.
+    int loadScript(QIODevice& Stream, qint64 Size);
+
+    // Item operations; false with LastError and a status message on failure.
+    bool commitItems();
+    bool resetItem(qint64 ItemID);   // ItemID < 0: every item
+    bool deleteItem(qint64 ItemID);  // toggles deleted
+    // New items after sort position AfterSrt from Text cut like a file (one "-- New Script
+    // Item" for an empty text); the first new ID, or -1.
+    qint64 addItemsAfter(int AfterSrt, const QString& Text);
+    bool setLogMode(qint64 ItemID, int Mode);   // ItemID < 0: every item
+    bool moveItem(qint64 ItemID, int NewSrt);
+    // Stores an edited text into ItemID, re-split into several items when it holds several
+    // statements; then moves the item to NewSrt when that is 0 or more.
+    bool saveItem(qint64 ItemID, int NewSrt, const QString& Text);
+
+    // The item's edited text ('' and false on failure).
+    bool itemText(qint64 ItemID, QString& Text);
+    bool itemSrt(qint64 ItemID, int& Srt);
+    // The list: a header line and one CSV line per item (ID, Sort, Status, LogMode, text).
+    bool listItems(TStringList& CSV);
+    // Writes the active items to Stream; WriteParams substitutes parameters when set.
+    bool saveScript(QIODevice& Stream, const std::function<void(QString&)>& WriteParams);
+    // saveScript into FileName through a save file (the file is left as it was on failure),
+    // then the file's new age is stored.
+    bool saveScriptFile(const QString& FileName, const std::function<void(QString&)>& WriteParams);
+
+    // The run holds the cache in a transaction of its own; its reads are prepared once.
+    bool beginRun();
+    void endRun();
+    std::unique_ptr<TSQLite3Statement> prepareRead(const QString& Column);
+    QString connectionError() const;
+
+    QString LastError() const { return fError; }
+    TScriptCachePorts Ports;
+
+private:
+    bool fail(const QString& Text);
+    void status(const QString& Text, int Kind);
+    void progress(const QString& Title, int Percent, const QString& Text);
+    bool execBound(const QString& SQL, const QStringList& Texts, const QList<qint64>& Ints = {});
+    QString tbl() const;
+
+    TSQLite3Database& fDBS;
+    QString fScriptFile, fScriptName, fTable, fError;
+    qint64 fScrSize = 0;
+};

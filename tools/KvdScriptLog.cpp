@@ -1,0 +1,310 @@
+#include "KvdScriptLog.h"
+
+#include "StdToolsCSV.h"
+#include "StdToolsText.h"
+#include "TStringList.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QRegularExpression>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QString kPrefix = QStringLiteral("  -- ");
+
+QString Align(const QString& s, int width, int align)
+{
+    const int total = width - int(s.size());
+    if (total <= 0) return s;
+    if (align == 0) return s + QString(total, u' ');
+    if (align == 2) return QString(total, u' ') + s;
+    return QString((total + 1) / 2, u' ') + s + QString(total / 2, u' ');
+}
+
+bool HasFraction(const QString& v)
+{
+    return v.contains(u'.') || v.contains(u'e') || v.contains(u'E');
+}
+
+}  // namespace
+
+QString FormatRunTime(double Span)
+{
+    if (Span <= 0) return QStringLiteral("-- --- --- --- --.----");
+    const qint64 ms = qint64(std::llround(Span * 86400000.0));
+    const qint64 days = ms / 86400000;
+    qint64 rest = ms % 86400000;
+    const int h = int(rest / 3600000);
+    rest %= 3600000;
+    const int m = int(rest / 60000);
+    rest %= 60000;
+    return QStringLiteral("%1d %2h %3m and %4.%5s")
+        .arg(days)
+        .arg(h, 2, 10, QChar(u'0'))
+        .arg(m, 2, 10, QChar(u'0'))
+        .arg(int(rest / 1000), 2, 10, QChar(u'0'))
+        .arg(int(rest % 1000), 3, 10, QChar(u'0'));
+}
+
+bool TKvdScriptLog::writeOutput(const QString& Text, bool Stamp, int Kind, bool NoPrefix)
+{
+    if (!Sink) return false;
+    QString out;
+    QString t = Text;
+    if (Stamp)
+        t = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) + QStringLiteral("  |  ") + t;
+    if (!t.isEmpty()) out = (NoPrefix ? QString() : kPrefix) + t + QStringLiteral("\r\n");
+    if (Kind == 1) out += QStringLiteral("\r\n");
+    if (Kind == 2 || Kind == 4)
+        out += kPrefix + QString(96, Kind == 2 ? u'-' : u'=') + QStringLiteral("\r\n\r\n");
+    if (out.isEmpty()) return true;
+    const QByteArray bytes = out.toUtf8();
+    if (!Sink(bytes)) return false;
+    OutSize += bytes.size();
+    return true;
+}
+
+bool TKvdScriptLog::statusEntry(const QString& Value, int Kind)
+{
+    const char* tag = Kind == 1 ? "[Info]" : Kind == 2 ? "[Success]" : Kind == 3 ? "[ERROR]" : "[Note]";
+    return writeOutput(QString::fromLatin1(tag).leftJustified(12) + u' ' + Value, true, 0, false);
+}
+
+QString TKvdScriptLog::separator() const
+{
+    QString s = fFmtRec.sSep;
+    s.replace(QLatin1String("TAB"), QLatin1String("\t"), Qt::CaseInsensitive);
+    return s.isEmpty() ? QStringLiteral("  ") : s;
+}
+
+void TKvdScriptLog::startTable(const QString& Header)
+{
+    if (!fFmtRec.vCol.empty()) writeTable(QStringLiteral("<FO>"));
+    TOutFormatRec& r = fFmtRec;
+    r.iRowBufferSz = std::clamp(RowBufferSz, 16, 4096);
+    r.iMaxWidth = std::clamp(MaxWidth, 10, 1024);
+    r.iPadWidth = std::clamp(PadWidth, 0, 64);
+    r.sDivChar = DivChar;
+    r.sSep = Sep;
+    r.vCol.clear();
+    TStringList fields;
+    ParseCSVLine(Header, fields, u',');
+    for (int k = 0; k < fields.Count(); ++k) {
+        TOutFormatRec::TCol c;
+        c.VHead = fields[k];
+        c.vRow.assign(size_t(r.iRowBufferSz), QString());
+        r.vCol.push_back(std::move(c));
+    }
+    r.iCols = int(r.vCol.size());
+    r.iBuffRow = 0;
+    r.iStatus = r.iCols > 0 ? 1 : 0;
+}
+
+bool TKvdScriptLog::writeTable(const QString& Line)
+{
+    TOutFormatRec& r = fFmtRec;
+    if (r.iStatus <= 0) return true;
+    if (Line.left(10).trimmed().remove(u' ').toUpper() == QLatin1String("<FO>")) {
+        const bool ok = flush();
+        return ok;
+    }
+    TStringList fields;
+    ParseCSVLine(Line, fields, u',');
+    for (int k = 0; k < r.iCols; ++k) r.vCol[size_t(k)].vRow[size_t(r.iBuffRow)] = k < fields.Count() ? fields[k] : QString();
+    ++r.iBuffRow;
+    if (r.iBuffRow >= r.iRowBufferSz) return flush();
+    return true;
+}
+
+void TKvdScriptLog::measure()
+{
+    TOutFormatRec& r = fFmtRec;
+    for (TOutFormatRec::TCol& c : r.vCol) {
+        if (r.iBuffRow == 0) {
+            c.iWidth = std::clamp(int(c.VHead.size()), 1, 16);
+            c.iAlign = 0;
+            c.bWrapWords = false;
+            continue;
+        }
+        enum { cInt, cReal, cText } cls = cInt;
+        int e = 0;
+        bool increasing = true;
+        double prev = 0;
+        for (int k = 0; k < r.iBuffRow; ++k) {
+            const QString& v = c.vRow[size_t(k)];
+            if (v.contains(u'\n') || v.contains(u'\r')) {
+                cls = cText;
+                for (const QString& l : v.split(QRegularExpression(QStringLiteral("\r\n|\r|\n"))))
+                    e = std::max(e, int(l.size()));
+                increasing = false;
+                continue;
+            }
+            e = std::max(e, int(v.size()));
+            if (v.isEmpty()) {
+                increasing = false;
+                continue;
+            }
+            if (cls != cText) {
+                if (!IsNumericStr(v))
+                    cls = cText;
+                else if (v.size() >= 11 || HasFraction(v))
+                    cls = cReal;
+            }
+            if (increasing) {
+                const double a = std::fabs(v.toDouble());
+                if ((k == 0 && a == 0) || (k > 0 && a <= prev)) increasing = false;
+                prev = a;
+            }
+        }
+        int g = std::clamp(int(c.VHead.size()), 3, 9);
+        bool shortText = false;
+        if (cls == cText && e < 4) {
+            shortText = true;
+            e = 3;
+        }
+        if (cls == cReal) g = std::clamp(e + 4, g, 21);
+        if (cls == cInt && increasing) g = 12;
+        int w = e + r.iPadWidth;
+        if (w > r.iMaxWidth)
+            w = r.iMaxWidth;
+        else
+            w = std::max(w, g);
+        c.iWidth = w;
+        c.iAlign = cls == cText && !shortText ? 0 : cls == cReal ? 2 : 1;
+        c.bWrapWords = w > 12;
+    }
+}
+
+bool TKvdScriptLog::flush()
+{
+    TOutFormatRec& r = fFmtRec;
+    const QString sep = separator();
+    bool ok = true;
+    if (r.iStatus == 1) {
+        measure();
+        std::vector<QStringList> heads;
+        int rows = 0;
+        for (const TOutFormatRec::TCol& c : r.vCol) {
+            QString name = c.VHead.simplified();
+            QStringList lines;
+            while (lines.size() < 3) {
+                if (name.size() > c.iWidth && c.iWidth > 1) {
+                    lines << name.left(c.iWidth - 1) + u'-';
+                    name = name.mid(c.iWidth - 1);
+                } else {
+                    lines << name;
+                    break;
+                }
+            }
+            rows = std::max(rows, int(lines.size()));
+            heads.push_back(lines);
+        }
+        for (int l = 0; l < rows; ++l) {
+            QStringList parts;
+            for (size_t k = 0; k < r.vCol.size(); ++k) {
+                const QStringList& h = heads[k];
+                const int idx = l - (rows - int(h.size()));
+                parts << Align(idx >= 0 ? h[idx] : QString(), r.vCol[k].iWidth, r.vCol[k].iAlign);
+            }
+            ok = writeOutput(parts.join(sep), false, 0, false) && ok;
+        }
+        const QChar dc = r.sDivChar.isEmpty() ? QChar(u' ') : r.sDivChar[0];
+        QStringList div;
+        for (const TOutFormatRec::TCol& c : r.vCol) div << QString(c.iWidth, dc);
+        ok = writeOutput(div.join(sep), false, 0, false) && ok;
+        r.iStatus = 2;
+    }
+    for (int row = 0; row < r.iBuffRow; ++row) {
+        std::vector<QStringList> cells;
+        int height = 0;
+        for (TOutFormatRec::TCol& c : r.vCol) {
+            QStringList out;
+            for (QString line : c.vRow[size_t(row)].split(QRegularExpression(QStringLiteral("\r\n|\r|\n")))) {
+                if (line.trimmed().isEmpty()) continue;
+                while (line.size() > c.iWidth) {
+                    qsizetype cut = -1;
+                    if (c.bWrapWords) {
+                        const qsizetype lo = std::max<qsizetype>(c.iWidth - 24, c.iWidth / 2);
+                        for (qsizetype i = c.iWidth - 1; i >= lo; --i)
+                            if (line[i] == u' ') {
+                                cut = i + 1;
+                                break;
+                            }
+                        if (cut < 0) c.bWrapWords = false;
+                    }
+                    if (cut < 0) cut = c.iWidth;
+                    out << line.left(cut);
+                    line = line.mid(cut);
+                }
+                if (!line.isEmpty()) out << line;
+            }
+            height = std::max(height, int(out.size()));
+            cells.push_back(out);
+        }
+        for (int l = 0; l < height; ++l) {
+            QStringList parts;
+            for (size_t k = 0; k < r.vCol.size(); ++k)
+                parts << Align(l < cells[k].size() ? cells[k][l] : QString(), r.vCol[k].iWidth, r.vCol[k].iAlign);
+            ok = writeOutput(parts.join(sep), false, 0, false) && ok;
+        }
+        for (TOutFormatRec::TCol& c : r.vCol) c.vRow[size_t(row)].clear();
+    }
+    r.iBuffRow = 0;
+    return ok;
+}
+
+namespace KvdScriptLog {
+
+bool LoadOutputTail(const QString& FileName, QString& Text, qint64 MaxBytes)
+{
+    Text.clear();
+    QFile f(FileName);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    const qint64 size = f.size();
+    const bool cut = size > MaxBytes;
+    if (cut) f.seek(size - MaxBytes);
+    QByteArray bytes = f.read(MaxBytes);
+    if (cut) {
+        const qsizetype lf = bytes.indexOf('\n');
+        if (lf >= 0 && lf < bytes.size() / 2) bytes.remove(0, lf + 1);
+    }
+    Text = QString::fromUtf8(bytes) + QStringLiteral("\r\n");
+    return true;
+}
+
+TItemCellStyle ItemCellStyle(const QString& Status, const QString& LogMode)
+{
+    TItemCellStyle s;
+    if (Status.startsWith(u'-') || Status.startsWith(u'0')) {
+        s.StatusText = QStringLiteral("Deleted");
+        s.StatusColor = 0xC06000;
+    } else if (Status == QLatin1String("1")) {
+        s.StatusText = QStringLiteral("-");
+        s.StatusColor = 0xC0C0C0;
+    } else if (Status == QLatin1String("2")) {
+        s.StatusText = QStringLiteral("Changed");
+        s.StatusColor = 0x0080A0;
+    } else {
+        s.StatusText = QStringLiteral("Unknown (") + Status + QStringLiteral(" )");
+        s.StatusColor = 0xC0C0C0;
+    }
+    switch (std::clamp(StrToIntSafe(LogMode), -1, 2)) {
+    case -1: s.ModeText = QStringLiteral("Ignored"); s.ModeColor = 0xFFC0C0; break;
+    case 0: s.ModeText = QStringLiteral("Silent"); s.ModeColor = 0xE0E0E0; break;
+    case 1: s.ModeText = QStringLiteral("-"); s.ModeColor = 0xC0D0E0; break;
+    default: s.ModeText = QStringLiteral("Verbose"); s.ModeColor = 0x90E0A0; break;
+    }
+    return s;
+}
+
+QStringList ItemTextLines(const QString& Text)
+{
+    qsizetype b = Text.indexOf(u' ', 63);   // position 64, counted from 1
+    if (b >= 80) b = 73;
+    if (b >= 0 && Text.size() > b + 1) return {Text.left(b + 1), Text.mid(b + 1, b + 1)};
+    return {Text};
+}
+
+}  // namespace KvdScriptLog

@@ -1,0 +1,695 @@
+#include "KvdScriptRun.h"
+
+#include "KSqlLex.h"
+#include "KvdScriptCache.h"
+#include "KvdScriptParams.h"
+#include "KvdVersionTexts.h"
+#include "StdSQLite3.h"
+#include "StdSQLite3Schema.h"
+#include "StdSQLite3Split.h"
+#include "StdToolsCSV.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <cstring>
+#include <sqlite3.h>
+
+namespace {
+
+const QString kSavepoint = QStringLiteral("SAVEPOINT \"#MainTXLoop\";");
+const QString kRollbackTo = QStringLiteral("ROLLBACK TRANSACTION TO SAVEPOINT \"#MainTXLoop\";");
+
+bool IsWordCh(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_';
+}
+
+// The smallest 1-based position of one of the whole words in Head; INT_MAX when none.
+int FirstWord(const QString& Head, std::initializer_list<const char*> Words)
+{
+    int best = INT_MAX;
+    for (const char* w : Words) {
+        const QString word = QString::fromLatin1(w);
+        qsizetype from = 0, at;
+        while ((at = Head.indexOf(word, from)) >= 0) {
+            const qsizetype end = at + word.size();
+            if ((at == 0 || !IsWordCh(Head[at - 1])) && (end >= Head.size() || !IsWordCh(Head[end]))) {
+                best = std::min(best, int(at) + 1);
+                break;
+            }
+            from = at + 1;
+        }
+    }
+    return best;
+}
+
+QString HeadOf(const QString& Text)
+{
+    QString head = StdSQLite3Split::ReduceStatementToStr(Text).left(64);
+    head = head.simplified().left(48).trimmed().toUpper();
+    return head;
+}
+
+// What SQL holds beyond the prepared statement that is more than blanks, comments and
+// semicolons ('' when nothing is).
+QString TailBeyond(sqlite3_stmt* St, const QString& SQL)
+{
+    const char* used = sqlite3_sql(St);
+    const QByteArray all = SQL.toUtf8();
+    const qsizetype n = used ? qsizetype(std::strlen(used)) : 0;
+    if (n >= all.size()) return QString();
+    const QString rest = QString::fromUtf8(all.mid(n));
+    const TSqlToks toks = SqlLex(rest);
+    for (const TSqlTok& t : toks)
+        if (!t.isBlankOrComment() && !t.isPunct(u';')) return rest.trimmed();
+    return QString();
+}
+
+QString TrimBreaks(QString s)
+{
+    while (s.startsWith(u'\r') || s.startsWith(u'\n')) s.remove(0, 1);
+    while (s.endsWith(u'\r') || s.endsWith(u'\n')) s.chop(1);
+    return s;
+}
+
+}  // namespace
+
+double NowDays()
+{
+    // local wall-clock time counted from 1899-12-30
+    const QDateTime now = QDateTime::currentDateTime();
+    const qint64 localMs = now.toMSecsSinceEpoch() + qint64(now.offsetFromUtc()) * 1000;
+    return double(localMs) / 86400000.0 + 25569.0;
+}
+
+TKvdScriptRun::TKvdScriptRun(TSQLite3Database& DB, TKvdScriptCache& Cache) : fDB(DB), fCache(Cache) {}
+
+TKvdScriptRun::~TKvdScriptRun()
+{
+    if (fRunning) {
+        fStopped = 1;
+        runEnd();
+    }
+}
+
+int TKvdScriptRun::QueryKind(const QString& Text)
+{
+    const QString head = HeadOf(Text);
+    if (head.isEmpty()) return 0;
+    const int d = FirstWord(head, {"SELECT", "WITH", "EXPLAIN"});
+    const int e = d > 5 ? FirstWord(head, {"INSERT", "UPDATE", "DELETE", "CREATE", "DROP", "ALTER", "ATTACH"}) : INT_MAX;
+    return e >= d ? 1 : 0;
+}
+
+QString TKvdScriptRun::TransactionReplacement(const QString& Text)
+{
+    QString h = HeadOf(Text);
+    if (h.isEmpty()) return QString();
+    h.remove(QLatin1String("TRANSACTION")).remove(u' ');
+    QString k;
+    for (const QChar c : h)
+        if ((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9')) k += c;
+    static const QStringList opens = {"BEGIN", "BEGINIMMEDIATE", "BEGINDEFERRED", "BEGINEXCLUSIVE", "END", "COMMIT"};
+    if (opens.contains(k)) return kSavepoint;
+    if (k == QLatin1String("ROLLBACK")) return kRollbackTo;
+    return QString();
+}
+
+void TKvdScriptRun::statusMsg(const QString& Value, int Kind)
+{
+    if (Ports.Status) Ports.Status(Value, Kind);
+    if (fRunning && fOut) Log.statusEntry(Value, Kind);
+}
+
+int TKvdScriptRun::ProgressThunk(void* Arg) { return static_cast<TKvdScriptRun*>(Arg)->onProgress(); }
+
+int TKvdScriptRun::onProgress()
+{
+    if (fPrepMode <= 0 || !fProgressOpen || !Ports.Advance) return 0;
+    const double main = fRunData.RunItems.empty() ? 0 : double(fCurExecuteIdx) / double(fRunData.RunItems.size());
+    if (!Ports.Advance(main, 0, QStringLiteral("Preparation - Please wait..."))) {
+        fStopped = 2;
+        return 1;
+    }
+    return 0;
+}
+
+void TKvdScriptRun::runCommand(const std::vector<TScriptGridRow>& Rows, int SelRow)
+{
+    if (!fRunning) {
+        fLooping = false;
+        if (runBegin(Rows, SelRow))
+            runLoop();
+        else if (Ports.Notice)
+            Ports.Notice(QStringLiteral("Failed to Start"), fError);
+        return;
+    }
+    fStopped = 0;
+    if (fExecuting || fLooping) {
+        if (Ports.Notice)
+            Ports.Notice(QStringLiteral("Execution in Progress"),
+                         fCurExecuteIdx < fRunData.RunToIdx
+                             ? QStringLiteral("Not at the break-point yet, please wait while executing...")
+                             : QStringLiteral("Please wait for the previous step to complete..."));
+        return;
+    }
+    runLoop();
+}
+
+void TKvdScriptRun::runToEnd(const std::vector<TScriptGridRow>& Rows, int SelRow)
+{
+    if (fRunning && !fRunData.RunItems.empty()) {
+        const int count = int(fRunData.RunItems.size());
+        int idx = count;
+        for (int k = 0; k < count; ++k)
+            if (fRunData.RunItems[size_t(k)].DispIdx >= SelRow) {
+                idx = k;
+                break;
+            }
+        fRunData.RunToIdx = (fNextItemIdx < 0 || fNextItemIdx > idx) ? count + 1 : idx;
+    }
+    runCommand(Rows, SelRow);
+}
+
+void TKvdScriptRun::stopCommand()
+{
+    fStopped = 1;
+    if (fRunning && !fLooping && !fExecuting) runLoop();
+}
+
+void TKvdScriptRun::interrupt()
+{
+    fStopped = 1;
+    if (fExecuting && fDB.Handle()) sqlite3_interrupt(fDB.Handle());
+    else if (fRunning && !fLooping) runLoop();
+}
+
+bool TKvdScriptRun::runBegin(const std::vector<TScriptGridRow>& Rows, int SelRow)
+{
+    if (fRunning) return false;
+    fError.clear();
+    fCurExecuteIdx = -1;
+    fCurItemID = -1;
+    fNextItemIdx = 0;
+    fPrepMode = 0;
+    fStopped = 0;
+    fOldLogMode = SQLiteLogLevel;
+    SQLiteLogLevel = 2;
+    fLogBookmark = QStringLiteral("Script ") + fCache.scriptFile() + QStringLiteral(" started at ") +
+                   QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss.zzz' on 'dd MMMM'.'"));
+    LogApplicationMsg(fLogBookmark);
+
+    TRunData& R = fRunData;
+    R.RunMode = RunMode;
+    R.EndMode = EndMode;
+    R.StatLogMode = StatLogMode;
+    R.FullQueries = FullQueries;
+    R.FullBLOBs = FullBLOBs;
+
+    auto failStart = [&](const QString& e) {
+        fError = e;
+        R.vErr = e;
+        if (fProgressOpen && Ports.ProgressClose) Ports.ProgressClose();
+        fProgressOpen = false;
+        fOut.reset();
+        SQLiteLogLevel = fOldLogMode;
+        if (Ports.Status) Ports.Status(QStringLiteral("Script not Started: ") + e, 0);
+        return false;
+    };
+
+    if (Ports.ProgressOpen) Ports.ProgressOpen(QStringLiteral("Running Script \"") + QFileInfo(fCache.scriptFile()).fileName() + u'"');
+    fProgressOpen = true;
+
+    fOut = std::make_unique<QFile>(OutFile);
+    if (!fOut->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        const QString e = fOut->errorString();
+        return failStart(QStringLiteral("Could not Create Output File: ") + e);
+    }
+    QFile* out = fOut.get();
+    Log.Sink = [out](const QByteArray& b) { return out->write(b) == b.size(); };
+    Log.OutSize = 0;
+
+    R.StartTime = NowDays();
+    R.ScriptSize = fCache.scriptSize();
+    R.EndTime = 0;
+    R.OutSize = R.RowMods = R.vmTotSteps = 0;
+    R.QryTime = 0;
+    R.RunItems.clear();
+    for (size_t k = 0; k < Rows.size(); ++k) {
+        const TScriptGridRow& g = Rows[k];
+        TRunItem it;
+        it.LogMode = std::clamp(g.LogMode, -1, 2);
+        it.ItemID = g.ID;
+        it.DispIdx = int(k) + 1;
+        if (g.Status > 0 && it.LogMode >= 0) R.RunItems.push_back(it);
+    }
+    if (R.RunItems.empty()) return failStart(QStringLiteral("No Script items to Execute..."));
+
+    // The bound: Step stops after each item, Run after the last, Run to at the selected row.
+    const int count = int(R.RunItems.size());
+    if (RunMode == 1)
+        R.RunToIdx = 0;
+    else if (RunMode == 0)
+        R.RunToIdx = count;
+    else {
+        R.RunToIdx = count;
+        for (int k = 0; k < count; ++k)
+            if (R.RunItems[size_t(k)].DispIdx >= SelRow) {
+                R.RunToIdx = k;
+                break;
+            }
+    }
+
+    if (!fCache.ready() || !fCache.beginRun()) return failStart(QStringLiteral("Script DB Error - ") + fCache.LastError());
+    fReadMode = fCache.prepareRead(QStringLiteral("LogMode"));
+    fReadText = fCache.prepareRead(QStringLiteral("SQLEdit"));
+
+    fRunning = true;
+    sqlite3_progress_handler(fDB.Handle(), SQLiteProgressInterval, &TKvdScriptRun::ProgressThunk, this);
+    if (!fDB.BeginTransaction()) {
+        R.vErr = fDB.LastError();
+        if (Ports.Status) Ports.Status(QStringLiteral("Script not Started, Database error: ") + R.vErr, 3);
+        runEnd();
+        return true;
+    }
+    R.vErr.clear();
+    writeHeader();
+    statusMsg(QStringLiteral("Script Initialized, Started executing..."), 1);
+    Log.writeOutput(QString(), false, 4, false);
+    return true;
+}
+
+void TKvdScriptRun::writeHeader()
+{
+    Log.writeOutput(QStringLiteral("Processing SQL in: ") + fCache.scriptFile(), false, 0, false);
+    Log.writeOutput(QStringLiteral("SQLite version %1  [ Release: %2 ]  on  Lodestaff version %3.")
+                        .arg(SQLiteLibVersion, SQLiteReleaseID.left(10), AppVersionStr),
+                    false, 1, false);
+    const int params = Params ? Params->Count() : 0;
+    Log.writeOutput(QStringLiteral("Script Items: %1   Parameter Count: %2")
+                        .arg(QString::number(fRunData.RunItems.size()).leftJustified(8))
+                        .arg(params),
+                    false, 0, false);
+    if (params > 0) {
+        Log.startTable(QStringLiteral("Parameters,Name,Value"));
+        for (int k = 0; k < params; ++k)
+            Log.writeTable(QString::number(k + 1) + QStringLiteral(", ") +
+                           CSVQuoteField(Params->Names(k), false, QStringLiteral(",")) + QStringLiteral(", ") +
+                           CSVQuoteField(Params->ValueFromIndex(k), false, QStringLiteral(",")));
+        Log.writeTable(QStringLiteral("<FO>"));
+        Log.writeOutput(QString(), false, 1, false);
+    }
+}
+
+bool TKvdScriptRun::runLoop()
+{
+    if (!fRunning || fExecuting) return false;
+    fLooping = true;
+    for (;;) {
+        bool noneLeft = false;
+        const bool ok = runItemPrepare(noneLeft) && runExecute();
+        if (!ok) {
+            // no item left ends the run as a success; a failure or a stop rolls it back
+            if (!runEnd() && Ports.Notice) Ports.Notice(QStringLiteral("Failed to Complete"), fError);
+            break;
+        }
+        if (fRunData.RunMode == 0) continue;
+        if (fRunData.RunToIdx >= int(fRunData.RunItems.size()) || fCurExecuteIdx < fRunData.RunToIdx) continue;
+        break;
+    }
+    fLooping = false;
+    return true;
+}
+
+bool TKvdScriptRun::runItemPrepare(bool& NoneLeft)
+{
+    NoneLeft = false;
+    TRunData& R = fRunData;
+    for (;;) {
+        if (fNextItemIdx < 0 || fCurExecuteIdx >= fNextItemIdx) {
+            NoneLeft = true;
+            return false;
+        }
+        const int i = fNextItemIdx;
+        fCurExecuteIdx = i;
+        fNextItemIdx = i + 1 < int(R.RunItems.size()) ? i + 1 : -1;
+        TRunItem& it = R.RunItems[size_t(i)];
+        bool skipped = false;
+        if (!runSQLItem(it.QryKind, it.LogMode, it.ItemID, skipped)) {
+            R.ExecuteResult = 3;
+            return false;
+        }
+        if ((R.RunMode != 0 || fNextItemIdx < 0) && it.DispIdx > 0 && Ports.SelectRow) Ports.SelectRow(it.DispIdx);
+        if (fProgressOpen && Ports.Advance &&
+            !Ports.Advance(double(i) / double(R.RunItems.size()), 0,
+                           QStringLiteral("Script Item ") + QString::number(i) + QStringLiteral("...")))
+            fStopped = 2;
+        if (fStopped != 0) {
+            if (Ports.Status) Ports.Status(QStringLiteral("Execution stopped by User"), 1);
+            return false;
+        }
+        if (!skipped) return true;
+        // a skipped item (excluded meanwhile, or emptied) is passed over
+    }
+}
+
+bool TKvdScriptRun::runSQLItem(int& QryKind, int& LogMode, qint64 ItemID, bool& Skipped)
+{
+    QryKind = 0;
+    Skipped = false;
+    if (!fRunning || ItemID <= 0) return false;
+    fItemSQL.clear();
+    fItemLog.clear();
+    LogMode = 1;
+    if (fReadMode) {
+        fReadMode->Reset();
+        fReadMode->BindInt64(1, ItemID);
+        if (fReadMode->Step() == SQLITE_ROW && fReadMode->ColumnType(0) != SQLITE_NULL)
+            LogMode = std::clamp(fReadMode->ColumnInt(0), -1, 2);
+        fReadMode->Reset();
+    }
+    if (LogMode == -1) {
+        Skipped = true;
+        return true;
+    }
+    QString text;
+    int rc = SQLITE_ERROR;
+    if (fReadText) {
+        fReadText->Reset();
+        fReadText->BindInt64(1, ItemID);
+        rc = fReadText->Step();
+        if (rc == SQLITE_ROW) text = fReadText->ColumnText(0);
+    }
+    if (!fReadText || (rc != SQLITE_ROW && rc != SQLITE_DONE)) {
+        const QString e = fReadText ? fCache.connectionError() : fCache.LastError();
+        if (fReadText) fReadText->Reset();
+        fRunData.vErr = QStringLiteral("Script DB Error - ") + e;
+        fError = fRunData.vErr;
+        return false;
+    }
+    fReadText->Reset();
+    if (text.trimmed().isEmpty()) {
+        Skipped = true;
+        return true;
+    }
+    QryKind = HeadOf(text).isEmpty() ? 0 : QueryKind(text);
+    const QString tx = TransactionReplacement(text);
+    if (!tx.isEmpty()) {
+        fItemSQL = tx;
+    } else {
+        fItemSQL = text;
+        if (Params) KvdScriptParams::writeParams(fItemSQL, *Params);
+    }
+    fItemLog = fItemSQL;
+    return true;
+}
+
+bool TKvdScriptRun::runExecute()
+{
+    if (fExecuting) return false;
+    fExecuting = true;
+    if (fProgressOpen && Ports.ProgressShow) Ports.ProgressShow(true);
+    TRunData& R = fRunData;
+    R.ExecuteResult = 1;
+    bool ok = false;
+    if (fCurExecuteIdx >= 0 && fCurExecuteIdx < int(R.RunItems.size()) && !fItemSQL.isEmpty()) {
+        TRunItem& it = R.RunItems[size_t(fCurExecuteIdx)];
+        it.ExecuteResult = 1;
+        it.vErr.clear();
+        QString shown = TrimBreaks(fItemLog);
+        if (!R.FullQueries && shown.size() > 512) shown = TrimBreaks(shown.left(512)) + QStringLiteral("//...");
+        Log.writeOutput(shown, false, 1, true);
+        if (it.QryKind == 1) Log.writeOutput(QString(), false, 1, true);
+        ok = runSQLQuery(fItemSQL, fCurExecuteIdx, R.FullBLOBs);
+        it.ExecuteResult = ok ? 2 : 3;
+        if (!ok) R.ExecuteResult = 3;
+    }
+    fExecuting = false;
+    runProgress(false);
+    if (fProgressOpen && Ports.ProgressShow)
+        Ports.ProgressShow(R.RunMode == 0 || (fNextItemIdx >= 0 && fNextItemIdx < R.RunToIdx));
+    return ok;
+}
+
+bool TKvdScriptRun::runSQLQuery(const QString& SQL, int ItemIdx, bool bConvertBlobs)
+{
+    const double start = NowDays();
+    if (fDB.IsBusy()) {
+        if (Ports.Status && !SQL.isEmpty()) Ports.Status(QStringLiteral("Query Failed: Database Busy"), 3);
+        if (ItemIdx >= 0) fRunData.RunItems[size_t(ItemIdx)].vErr = QStringLiteral("Query Failed: Database Busy");
+        return false;
+    }
+    if (fProgressOpen && Ports.Advance)
+        Ports.Advance(fRunData.RunItems.empty() ? 0 : double(ItemIdx) / double(fRunData.RunItems.size()), 1,
+                      QStringLiteral("Query Item ") + QString::number(CurItem + 1));
+    fPrepMode = 1;
+    sqlite3* h = fDB.Handle();
+    const qint64 changes0 = sqlite3_total_changes64(h);
+    auto st = fDB.Prepare(SQL);
+    const double prepEnd = NowDays();
+    bool ok = true;
+    qint64 rows = 0;
+    int cols = 0;
+    bool table = false;
+    if (!st) {
+        fPrepMode = 0;
+        const QString m = fDB.LastError();
+        if (ItemIdx >= 0) fRunData.RunItems[size_t(ItemIdx)].vErr = QStringLiteral("Query Failed: ") + m;
+        fRunData.vErr = QStringLiteral("Script Failed in Item ") + QString::number(ItemIdx) + QStringLiteral(": ") + m;
+        if (Ports.Status) Ports.Status(m, 3);
+        ok = false;
+    } else if (const QString rest = TailBeyond(st->Handle(), SQL); !rest.isEmpty()) {
+        fPrepMode = 0;
+        const QString m = QStringLiteral("DB Error: ") + rest;
+        if (ItemIdx >= 0) fRunData.RunItems[size_t(ItemIdx)].vErr = QStringLiteral("Query Failed: ") + m;
+        fRunData.vErr = QStringLiteral("Script Failed in Item ") + QString::number(ItemIdx) + QStringLiteral(": ") + m;
+        if (Ports.Status) Ports.Status(QStringLiteral("Query Failed: ") + m, 3);
+        ok = false;
+    } else {
+        int rc = st->Step();
+        fPrepMode = 0;
+        if (rc == SQLITE_ROW) {
+            cols = st->ColumnCount();
+            if (cols > 0) {
+                QStringList head;
+                for (int c = 0; c < cols; ++c) head << CSVQuoteField(st->ColumnName(c), false, QStringLiteral(","));
+                Log.startTable(head.join(u','));
+                table = true;
+            }
+            QString line;
+            while (rc == SQLITE_ROW) {
+                line.clear();
+                for (int c = 0; c < cols; ++c) {
+                    if (c) line += u',';
+                    switch (st->ColumnType(c)) {
+                    case SQLITE_INTEGER:
+                    case SQLITE_FLOAT: line += QString::fromUtf8(st->ColumnTextRAW(c)); break;
+                    case SQLITE_TEXT: line += CSVQuoteField(st->ColumnText(c), false, QStringLiteral(",")); break;
+                    case SQLITE_BLOB: line += QString::fromUtf8(st->ColumnBlobText(c, bConvertBlobs)); break;
+                    default: line += QString::fromUtf8(ResultNullText); break;
+                    }
+                }
+                if (table && !Log.writeTable(line)) {
+                    rc = SQLITE_IOERR;
+                    break;
+                }
+                ++rows;
+                rc = st->Step();
+                if (fProgressOpen && Ports.Advance &&
+                    !Ports.Advance(double(ItemIdx) / double(fRunData.RunItems.size()), double(rows) / double(rows + 1000),
+                                   QString()))
+                    rc = -9999;
+                if (rc == -9999) break;
+            }
+            if (table) Log.writeTable(QStringLiteral("<FO>"));
+        }
+        if (rc != SQLITE_DONE) {
+            queryError(rc, ItemIdx);
+            ok = false;
+        }
+    }
+    const double end = NowDays();
+    if (ItemIdx >= 0) {
+        TRunItem& it = fRunData.RunItems[size_t(ItemIdx)];
+        it.ResCols = cols;
+        it.ResRows = rows;
+        it.StartTime = start;
+        it.ElapsedPrep = prepEnd - start;
+        it.ElapsedQry = end - prepEnd;
+        it.ElapsedTot = end - start;
+        it.RowMods = sqlite3_total_changes64(h) - changes0;
+        if (st) {
+            it.TableScanSteps = sqlite3_stmt_status(st->Handle(), SQLITE_STMTSTATUS_FULLSCAN_STEP, 0);
+            it.SortOps = sqlite3_stmt_status(st->Handle(), SQLITE_STMTSTATUS_SORT, 0);
+            it.vmWorkSteps = sqlite3_stmt_status(st->Handle(), SQLITE_STMTSTATUS_VM_STEP, 0);
+        }
+        fRunData.RowMods += it.RowMods;
+        fRunData.vmTotSteps += it.vmWorkSteps;
+        fRunData.QryTime += it.ElapsedTot;
+    }
+    st.reset();
+    if (ok && table) Log.writeOutput(QString(), false, 1, true);
+    return ok;
+}
+
+void TKvdScriptRun::queryError(int Code, int ItemIdx)
+{
+    if (Code == SQLITE_DONE) return;
+    if (Code == -9999) {
+        if (Ports.Status) Ports.Status(QStringLiteral("Query Aborted by User..."), 3);
+        fRunData.vErr = QStringLiteral("Query Aborted by User...");
+        fStopped = fStopped ? fStopped : 2;
+        return;
+    }
+    const QString m = QString::fromUtf8(sqlite3_errmsg(fDB.Handle()));
+    if (ItemIdx >= 0) fRunData.RunItems[size_t(ItemIdx)].vErr = QStringLiteral("Query Failed: ") + m;
+    fRunData.vErr = ItemIdx >= 0 ? QStringLiteral("Script Failed in Item ") + QString::number(ItemIdx) +
+                                       QStringLiteral(": ") + m
+                                 : QStringLiteral("Script Failed: ") + m;
+    if (Ports.Status) Ports.Status(m, 3);
+}
+
+void TKvdScriptRun::runProgress(bool Final)
+{
+    if (Ports.Refresh) Ports.Refresh();
+    fRunData.OutSize = Log.OutSize;
+    if (Final || fCurExecuteIdx < 0 || fCurExecuteIdx >= int(fRunData.RunItems.size())) return;
+    const TRunItem& it = fRunData.RunItems[size_t(fCurExecuteIdx)];
+    const int m = it.LogMode, s = fRunData.StatLogMode;
+    if ((m < 2 && (s == 0 || s == 1)) || (m < 2 && s == 2 && it.QryKind != 1)) return;
+    const bool failed = it.ExecuteResult == 3;
+    auto num = [](qint64 v) { return QString::number(v).leftJustified(8); };
+    if (m > 0) {
+        Log.writeOutput(QStringLiteral("   Item Stats:  Item No:           %1      Query Size (Chars):  %2")
+                            .arg(num(fCurExecuteIdx + 1))
+                            .arg(fItemSQL.size()),
+                        false, 0, false);
+        if (it.QryKind == 1)
+            Log.writeOutput(QStringLiteral("                Result Columns:    %1      Result Rows:         %2")
+                                .arg(num(it.ResCols))
+                                .arg(it.ResRows),
+                            false, 0, false);
+        Log.writeOutput(QStringLiteral("                VM Work Steps:     %1      Rows Modified:       %2")
+                            .arg(num(it.vmWorkSteps))
+                            .arg(it.RowMods),
+                        false, 0, false);
+        if (m == 2) {
+            Log.writeOutput(QStringLiteral("                Sort Operations:   %1      Table-Scan Steps:    %2")
+                                .arg(num(it.SortOps))
+                                .arg(it.TableScanSteps),
+                            false, 0, false);
+            Log.writeOutput(QStringLiteral("                Prepare Time:      ") + FormatRunTime(it.ElapsedPrep), false, 0, false);
+            Log.writeOutput(QStringLiteral("                Query Run:         ") + FormatRunTime(it.ElapsedQry), false, 0, false);
+        }
+        Log.writeOutput(QStringLiteral("                Full Query Time:   ") + FormatRunTime(it.ElapsedTot), false, 0, false);
+        if (m == 2)
+            Log.writeOutput(QStringLiteral("                Script Time:       ") +
+                                FormatRunTime(NowDays() - fRunData.StartTime),
+                            false, 0, false);
+    }
+    if (m > 0 || failed) {
+        const QString res = it.ExecuteResult == 0   ? QStringLiteral("Pending...")
+                            : it.ExecuteResult == 1 ? QStringLiteral("Busy...")
+                            : it.ExecuteResult == 2 ? QStringLiteral("Success.")
+                                                    : it.vErr + u'.';
+        Log.writeOutput(QStringLiteral("                Query Result:      ") + res, false, 2, false);
+    }
+}
+
+void TKvdScriptRun::writeEngineLog()
+{
+    TStringList lines;
+    GetSQLiteLog(lines, false);
+    int from = -1;
+    for (int k = 0; k < lines.Count(); ++k)
+        if (lines[k].contains(fLogBookmark)) {
+            from = k;
+            break;
+        }
+    if (from < 0) {
+        Log.writeOutput(QStringLiteral("No DB Engine Logs recorded."), false, 0, false);
+        return;
+    }
+    Log.writeOutput(QStringLiteral("-------  DB-Engine Logs (Contains logged information from all DB connections during "
+                                   "run)  ------"),
+                    false, 0, false);
+    for (int k = from; k < lines.Count(); ++k) Log.writeOutput(lines[k], false, 0, false);
+}
+
+bool TKvdScriptRun::runEnd()
+{
+    TRunData& R = fRunData;
+    R.EndTime = NowDays();
+    runProgress(true);
+    if (R.StatLogMode != 0) {
+        auto line = [&](const char* label, const QString& text, const QString& value) {
+            Log.writeOutput(QString::fromLatin1(label).rightJustified(15) + u' ' + text + value, false, 0, false);
+        };
+        line("Script Stats:", QStringLiteral("Total Script Execution Time:     "), FormatRunTime(R.EndTime - R.StartTime));
+        line("", QStringLiteral("Total Script Query Time:         "), FormatRunTime(R.QryTime));
+        line("", QStringLiteral("Total Database Rows Changed:     "), QString::number(R.RowMods));
+        line("", QStringLiteral("Total Virtual-Machine Steps:     "), QString::number(R.vmTotSteps));
+        line("", QStringLiteral("Last executed Item Index:        "), QString::number(fCurExecuteIdx + 1));
+        line("", QStringLiteral("Last Script Error:               "), R.vErr);
+        Log.writeOutput(QString(), false, 2, false);
+    }
+    bool commit = false;
+    if (R.ExecuteResult == 0) {
+        R.ExecuteResult = 3;
+        if (R.vErr.isEmpty()) R.vErr = QStringLiteral("No valid executable lines");
+    } else if (R.ExecuteResult == 1 && fStopped == 0) {
+        R.ExecuteResult = 2;
+        statusMsg(QStringLiteral("Script Success."), 2);
+        if (R.EndMode == 0)
+            commit = true;
+        else if (R.EndMode == 2)
+            commit = Ports.Ask && Ports.Ask(QStringLiteral("Script Success"),
+                                            QStringLiteral("The Script completed successfully. Would you like to "
+                                                           "commit the changes?"),
+                                            30);
+    } else {
+        if (R.ExecuteResult != 3) R.ExecuteResult = 3;
+        statusMsg(QStringLiteral("Script failed - Rolling back..."), 1);
+    }
+    if (fDB.TransactionOpen()) {
+        if (commit) {
+            if (fDB.Commit())
+                statusMsg(QStringLiteral("Transaction Committed."), 2);
+            else
+                statusMsg(QStringLiteral("Failed to Commit: ") + fDB.LastError(), 3);
+        } else if (fDB.Rollback())
+            statusMsg(QStringLiteral("Transaction Rolled back."), 2);
+        else
+            statusMsg(QStringLiteral("Failed to Roll back: ") + fDB.LastError(), 3);
+    }
+    if (R.ExecuteResult == 3) {
+        fError = QStringLiteral("Failed to complete: ") + R.vErr;
+        statusMsg(fError, 3);
+    }
+    writeEngineLog();
+    Log.writeOutput(QString(), false, 4, false);
+    closeRun();
+    return true;
+}
+
+void TKvdScriptRun::closeRun()
+{
+    if (fOut) {
+        fOut->flush();
+        fOut->close();
+        fOut.reset();
+    }
+    Log.Sink = nullptr;
+    if (fProgressOpen && Ports.ProgressClose) Ports.ProgressClose();
+    fProgressOpen = false;
+    fReadMode.reset();
+    fReadText.reset();
+    fCache.endRun();
+    if (fDB.Handle()) sqlite3_progress_handler(fDB.Handle(), 0, nullptr, nullptr);
+    SQLiteLogLevel = fOldLogMode;
+    fRunning = false;
+    if (Ports.Refresh) Ports.Refresh();
+}

@@ -1,0 +1,148 @@
+#pragma once
+// The script runner: the items of a script executed one by one in one transaction of the target
+// database, ended by commit, rollback or a question; Run, Step and Run to modes; the run log.
+#include "KvdScriptLog.h"
+#include "TStringList.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QFile;
+class TKvdScriptCache;
+class TSQLite3Database;
+class TSQLite3Statement;
+
+struct TRunItem {
+    int ExecuteResult = 0;   // 0 pending, 1 executing, 2 success, 3 failed
+    int QryKind = 0;         // 1 row-returning, 0 changing
+    int LogMode = 1;
+    int DispIdx = 0;
+    qint64 ItemID = 0;
+    qint64 TableScanSteps = 0;
+    qint64 vmWorkSteps = 0;
+    qint64 SortOps = 0;
+    qint64 ResRows = 0;
+    qint64 ResCols = 0;
+    qint64 RowMods = 0;
+    double StartTime = 0;
+    double ElapsedPrep = 0;
+    double ElapsedQry = 0;
+    double ElapsedTot = 0;
+    QString vErr;
+};
+using TRunItems = std::vector<TRunItem>;
+
+struct TRunData {
+    int ExecuteResult = 0;   // 0 nothing yet, 1 executing, 2 success, 3 failed
+    int RunMode = 0;         // 0 Run, 1 Step, 2 Run to
+    int EndMode = 0;         // 0 Active, 1 Test, 2 User
+    int StatLogMode = 2;     // 0 None, 1 Script, 2 Select, 3 Full
+    bool FullQueries = false;
+    bool FullBLOBs = false;
+    int RunToIdx = 0;
+    qint64 ScriptSize = 0;
+    qint64 OutSize = 0;
+    qint64 RowMods = 0;
+    qint64 vmTotSteps = 0;
+    double StartTime = 0;
+    double EndTime = 0;
+    double QryTime = 0;
+    QString vErr;
+    TRunItems RunItems;
+};
+
+// One row of the item list as the runner reads it.
+struct TScriptGridRow {
+    qint64 ID = 0;
+    int Status = 1;
+    int LogMode = 1;
+};
+
+struct TScriptRunPorts {
+    // Kind: 1 information, 2 success, 3 error, other a note.
+    std::function<void(const QString& Text, int Kind)> Status;
+    std::function<void(const QString& Caption, const QString& Text)> Notice;
+    // A question with a countdown in seconds; true for Yes (the countdown answers No).
+    std::function<bool(const QString& Caption, const QString& Text, int Seconds)> Ask;
+    // The progress window: Open (title), Show/Hide, Close; Advance answers false on Cancel.
+    std::function<void(const QString& Title)> ProgressOpen;
+    std::function<void(bool Visible)> ProgressShow;
+    std::function<void()> ProgressClose;
+    std::function<bool(double Main, double Sub, const QString& Text)> Advance;
+    // Selects a grid row (as a click: the editor stores and loads).
+    std::function<void(int Row)> SelectRow;
+    // After the statistics change (the Run page's labels).
+    std::function<void()> Refresh;
+};
+
+// Now as days since 1899-12-30, local time.
+double NowDays();
+
+class TKvdScriptRun {
+public:
+    TKvdScriptRun(TSQLite3Database& DB, TKvdScriptCache& Cache);
+    ~TKvdScriptRun();
+
+    // The settings of the next run.
+    int RunMode = 0, EndMode = 2, StatLogMode = 2;
+    bool FullQueries = false, FullBLOBs = false;
+    QString OutFile;          // the run log
+    TStringList* Params = nullptr;
+    qint64 CurItem = -1;      // the item in the statement editor (for "Query Item " + it + 1)
+    TScriptRunPorts Ports;
+    TKvdScriptLog Log;
+
+    // The Run command: opens a run on Rows (the list in grid order) or continues the open one.
+    void runCommand(const std::vector<TScriptGridRow>& Rows, int SelRow);
+    // Run to End with the selected row.
+    void runToEnd(const std::vector<TScriptGridRow>& Rows, int SelRow);
+    // Stop (Roll back).
+    void stopCommand();
+    // Interrupts a running item (a closing window); the run ends as Stop does.
+    void interrupt();
+
+    bool runBegin(const std::vector<TScriptGridRow>& Rows, int SelRow);
+    bool runLoop();
+    bool runEnd();
+
+    bool running() const { return fRunning; }
+    bool executing() const { return fExecuting; }
+    bool looping() const { return fLooping; }
+    const TRunData& runData() const { return fRunData; }
+    int curExecuteIdx() const { return fCurExecuteIdx; }
+    QString LastError() const { return fError; }
+
+    // The kind of a statement text: 1 row-returning, 0 changing.
+    static int QueryKind(const QString& Text);
+    // The text a transaction statement runs as ('' for another statement).
+    static QString TransactionReplacement(const QString& Text);
+
+private:
+    bool runItemPrepare(bool& NoneLeft);
+    bool runSQLItem(int& QryKind, int& LogMode, qint64 ItemID, bool& Skipped);
+    bool runExecute();
+    bool runSQLQuery(const QString& SQL, int ItemIdx, bool bConvertBlobs);
+    void queryError(int Code, int ItemIdx);
+    void runProgress(bool Final);
+    void statusMsg(const QString& Value, int Kind);
+    void writeHeader();
+    void writeEngineLog();
+    int onProgress();
+    static int ProgressThunk(void* Arg);
+    void closeRun();
+
+    TSQLite3Database& fDB;
+    TKvdScriptCache& fCache;
+    TRunData fRunData;
+    bool fRunning = false, fExecuting = false, fLooping = false;
+    int fCurExecuteIdx = -1, fNextItemIdx = -1, fPrepMode = 0, fStopped = 0;
+    qint64 fCurItemID = -1;
+    int fOldLogMode = 0;
+    QString fError, fLogBookmark;
+    QString fItemSQL, fItemLog;   // the text run and its lines for the log
+    std::unique_ptr<QFile> fOut;
+    std::unique_ptr<TSQLite3Statement> fReadMode, fReadText;
+    bool fProgressOpen = false;
+};

@@ -1,0 +1,880 @@
+#include "KvdScript.h"
+
+#include "KMessg.h"
+#include "KProgress.h"
+#include "KvdFileOps.h"
+#include "KvdMain.h"
+#include "KvdProjects.h"
+#include "KvdScriptParams.h"
+#include "KvdToolHooks.h"
+#include "KvdWindowServices.h"
+#include "StdSQLite3Header.h"
+#include "StdSQLite3Schema.h"
+#include "StdTools.h"
+#include "StdToolsFiles.h"
+#include "StdToolsSettings.h"
+#include "SynEdit.h"
+#include "TStringGridView.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSaveFile>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+using namespace KvdScriptCache;
+
+namespace {
+const char* kRunModes[] = {"Run     (Execute all)", "Step    (Step through each)", "Run to (Step from selected)"};
+const char* kEndModes[] = {"Active  (Commit when done)", "Test    (Roll back when done)", "User    (Ask on completion)"};
+const char* kStatModes[] = {"None   (No Stats)", "Script  (Once for entire Script)", "Select  (Only for SELECTs)",
+                            "Full      (All Queries)"};
+
+QString WithExt(const QString& Path, const QString& Ext)
+{
+    const QFileInfo fi(Path);
+    return fi.dir().filePath(fi.completeBaseName() + Ext);
+}
+
+const char* kHelpItems =
+    "Every statement of the script is one page (item) of this list; put only one top-level statement on a page.\n"
+    "Edited and deleted items stay marked in the list until the script is saved.\n"
+    "Right-click an item to set its logged results (Silent, Normal, Verbose) or to exclude it.";
+const char* kHelpParams =
+    "Write a parameter anywhere in the script as  <@ parName [ DEFAULT parDef ] @>\n"
+    "The name keeps only letters and digits: \"First name - 23!#\" becomes \"FirstName23\".\n"
+    "The DEFAULT part is optional. Nested markers or a marker without its \"@>\" give undefined results.";
+const char* kHelpFiles =
+    "Database: the file the script runs on.\nScript File: the SQL script being edited.\n"
+    "Parameters: the file keeping the parameter values.\nOutput File: the run log written by every run.";
+const char* kHelpRun =
+    "Run: execute all items.\nStep: execute one item per click.\nRun to: run up to the selected item, then step.\n"
+    "The script always runs inside a transaction; its own transaction statements become savepoints.";
+const char* kHelpEnd =
+    "Active: commit when done.\nTest: roll back when done.\nUser: ask on completion.\n"
+    "The script always runs inside a transaction; its own transaction statements become savepoints.";
+const char* kHelpStats =
+    "None: no statistics.\nScript: once for the entire script.\nSelect: only for SELECTs.\nFull: for all queries.\n"
+    "The log mode of an item overrides these.";
+const char* kHelpOutput = "The run log of the script.";
+
+bool WriteTextFile(const QString& FileName, const QString& Text)
+{
+    QSaveFile f(FileName);
+    const QByteArray b = Text.toUtf8();
+    return f.open(QIODevice::WriteOnly) && f.write(b) == b.size() && f.commit();
+}
+}  // namespace
+
+TfrmKvdScript::TfrmKvdScript(QWidget* parent) : TKForm(parent)
+{
+    setObjectName(QStringLiteral("frmKvdScript"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    SetNoMinimizeApp(true);
+    SetCloseOnEscape(false);
+    setWindowTitle(QStringLiteral("Script Editor - Lodestaff"));
+    buildUi();
+    applyModes();
+    fRunner.Params = &fParams;
+    fRunner.Ports.Status = [this](const QString& t, int k) { statusMsg(t, k); };
+    fRunner.Ports.Notice = [](const QString& c, const QString& t) { ShowNotice(c, t, 9, true); };
+    fRunner.Ports.Ask = [](const QString& c, const QString& t, int s) {
+        return AskYesNo(c, t, s, QStringLiteral("Yes"), QStringLiteral("No"));
+    };
+    fRunner.Ports.SelectRow = [this](int Row) {
+        if (Row > 0 && Row < fRunGrid.RowCount()) sgRunSelectCell(4, Row);
+    };
+    fCache.Ports.Status = [this](const QString& t, int k) { statusMsg(t, k); };
+    fRunner.Ports.ProgressOpen = [this](const QString& Title) {
+        if (fProg) fProg->endProgress();
+        fProg = ShowProgress(Title, true, true, false, true, 0, 0);
+    };
+    fRunner.Ports.ProgressShow = [this](bool Visible) {
+        if (fProg) fProg->setVisible(Visible);
+    };
+    fRunner.Ports.ProgressClose = [this] {
+        if (fProg) fProg->endProgress();
+        fProg = nullptr;
+    };
+    fRunner.Ports.Refresh = [this] { refreshStats(); };
+    fRunner.Ports.Advance = [this](double Main, double Sub, const QString& Text) {
+        return !fProg || fProg->advanceIfNotCancelled(Sub, Main, Text);
+    };
+}
+
+TfrmKvdScript::~TfrmKvdScript()
+{
+    if (fRunner.running()) fRunner.interrupt();
+}
+
+void TfrmKvdScript::buildUi()
+{
+    resize(983, 562);
+    setMinimumSize(700, 500);
+    auto* root = new QVBoxLayout(this);
+    auto* header = new QHBoxLayout;
+    auto* files = new QGridLayout;
+    auto cap = [&](const char* t, int row, QLabel*& value) {
+        files->addWidget(new QLabel(QString::fromLatin1(t)), row, 0);
+        value = new QLabel;
+        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        files->addWidget(value, row, 1);
+    };
+    auto helpOn = [this](QWidget* w, int kind, const QString& caption, const char* text) {
+        w->setProperty("helpCaption", caption);
+        w->setProperty("helpText", QString::fromUtf8(text));
+        w->setProperty("helpKind", kind);
+        w->installEventFilter(this);
+    };
+    auto helpImage = [&](int kind, const QString& caption, const char* text) {
+        auto* l = new QLabel(QStringLiteral("(?)"));
+        helpOn(l, kind, caption, text);
+        return l;
+    };
+    cap("Database: ", 0, lblDBFile);
+    cap("Script File: ", 1, lblScriptFile);
+    cap("Parameters: ", 2, lblParamsFile);
+    cap("Output File: ", 3, lblOutputFile);
+    lblStatus = new QLabel;
+    files->addWidget(lblStatus, 4, 0, 1, 2);
+    header->addLayout(files, 1);
+    auto* modes = new QVBoxLayout;
+    modes->addWidget(new QLabel(QStringLiteral("Run Mode ")));
+    lblRunMode = new QLabel;
+    lblEndMode = new QLabel;
+    modes->addWidget(lblRunMode);
+    modes->addWidget(lblEndMode);
+    header->addLayout(modes);
+    btnOpenInEditor = new QPushButton(QStringLiteral("Open in Editor"));
+    header->addWidget(btnOpenInEditor);
+    auto* buttons = new QGridLayout;
+    btnOpen = new QPushButton(QStringLiteral("  Open"));
+    btnReload = new QPushButton(QStringLiteral("Re-load"));
+    btnSave = new QPushButton(QStringLiteral("Save"));
+    btnSaveAs = new QPushButton(QStringLiteral("As..."));
+    btnNewScript[0] = new QPushButton(QStringLiteral("New"));
+    btnNewScript[1] = new QPushButton(QStringLiteral("New from Copied"));
+    btnNewScript[0]->setToolTip(QStringLiteral("New empty Script"));
+    btnNewScript[1]->setToolTip(QStringLiteral("New Script from copied text"));
+    btnRun = new QPushButton(QStringLiteral(" Run Script"));
+    btnRunToEnd = new QPushButton(QStringLiteral("Run to End"));
+    btnStop = new QPushButton(QStringLiteral("  Stop (Roll back)"));
+    btnOutFile = new QPushButton(QStringLiteral("Output file..."));
+    btnClose = new QPushButton(QStringLiteral("Close"));
+    buttons->addWidget(btnOpen, 0, 0);
+    buttons->addWidget(btnNewScript[0], 0, 1);
+    buttons->addWidget(btnNewScript[1], 0, 2);
+    buttons->addWidget(btnReload, 0, 3);
+    buttons->addWidget(btnSave, 0, 4);
+    buttons->addWidget(btnSaveAs, 0, 5);
+    buttons->addWidget(btnRun, 1, 0);
+    buttons->addWidget(btnRunToEnd, 1, 1);
+    buttons->addWidget(btnStop, 1, 2);
+    buttons->addWidget(btnClose, 1, 5);
+    header->addLayout(buttons);
+    root->addLayout(header);
+
+    pgMain = new QTabWidget;
+    root->addWidget(pgMain, 1);
+    // Script page
+    auto* script = new QWidget;
+    auto* sl = new QHBoxLayout(script);
+    fRunGrid.SetColCount(5);
+    fRunGrid.SetRowCount(2);
+    fRunGrid.SetFixedCols(0);
+    fRunGrid.SetRowHeightDefault(40);
+    sgRun = new TStringGridView(&fRunGrid);
+    sgRun->SetFixedAsHeaders(false);
+    sgRun->setMinimumWidth(540);
+    sgRun->OnDrawCell = [this](QPainter& c, int col, int row, const QRect& r, TGridDrawState s) {
+        sgRunDrawCell(c, col, row, r, s);
+    };
+    sgRun->OnSelectCell = [this](int col, int row) { sgRunSelectCell(col, row); };
+    sgRun->OnMouseWheel = [this](bool down, Qt::KeyboardModifiers shift, const QPoint&) {
+        return sgRunMouseWheel(down, shift);
+    };
+    sl->addWidget(sgRun);
+    auto* right = new QVBoxLayout;
+    memSQL = new TSynEdit;
+    const QList<QPixmap> marks = BookMarkImages();
+    for (int i = 0; i < marks.size() && i < 10; ++i) memSQL->markerDefine(marks[i], i);
+    right->addWidget(memSQL, 1);
+    auto* ib = new QHBoxLayout;
+    btnNewItem = new QPushButton(QStringLiteral("New Item"));
+    btnDelItem = new QPushButton(QStringLiteral("Delete"));
+    btnUp = new QPushButton(QStringLiteral("Up"));
+    btnDown = new QPushButton(QStringLiteral("Down"));
+    btnReset = new QPushButton(QStringLiteral("Reset"));
+    for (QPushButton* b : {btnNewItem, btnDelItem, btnUp, btnDown, btnReset}) ib->addWidget(b);
+    ib->addWidget(helpImage(2, QStringLiteral("Script Items List"), kHelpItems));
+    right->addLayout(ib);
+    sl->addLayout(right, 1);
+    pgMain->addTab(script, QStringLiteral("Script"));
+    // Run page
+    auto* run = new QWidget;
+    auto* rl = new QHBoxLayout(run);
+    auto* pl = new QVBoxLayout;
+    btnExport = new QPushButton(QStringLiteral("  Export  ( Save with inserted parameter values )"));
+    btnReParams = new QPushButton(QStringLiteral("  Re-establish Script Parameters"));
+    pl->addWidget(btnExport);
+    pl->addWidget(btnReParams);
+    auto* ph = new QHBoxLayout;
+    ph->addWidget(new QLabel(QStringLiteral("Script Parameters:")));
+    lblParamCount = new QLabel;
+    ph->addWidget(lblParamCount);
+    ph->addWidget(helpImage(3, QStringLiteral("Script Parameters"), kHelpParams));
+    ph->addStretch(1);
+    pl->addLayout(ph);
+    fParamGrid.SetColCount(2);
+    fParamGrid.SetRowCount(1);
+    fParamGrid.SetFixedCols(0);
+    fParamGrid.SetCells(0, 0, QStringLiteral("Name"));
+    fParamGrid.SetCells(1, 0, QStringLiteral("Value"));
+    fParamGrid.SetColWidths(0, 150);
+    fParamGrid.SetColWidths(1, 359);
+    vlstScriptParams = new TStringGridView(&fParamGrid);
+    vlstScriptParams->SetEditing(true);
+    vlstScriptParams->OnCanEditCell = [](int col, int row) { return col == 1 && row > 0; };
+    vlstScriptParams->OnSetEditText = [this](int, int, const QString&) { gridToParams(); };
+    pl->addWidget(vlstScriptParams, 1);
+    rl->addLayout(pl, 1);
+    auto* opts = new QVBoxLayout;
+    auto group = [&](const char* title, const char* const* names, int n, QRadioButton** out) {
+        auto* g = new QGroupBox(QString::fromLatin1(title));
+        auto* gl = new QVBoxLayout(g);
+        for (int k = 0; k < n; ++k) {
+            out[k] = new QRadioButton(QString::fromLatin1(names[k]));
+            gl->addWidget(out[k]);
+            connect(out[k], &QRadioButton::toggled, this, [this] { applyModes(); });
+        }
+        opts->addWidget(g);
+    };
+    group("Script Run mode", kRunModes, 3, rbRunMode);
+    group("Script completion mode", kEndModes, 3, rbEndMode);
+    group("Stats Logging mode", kStatModes, 4, rbStatsMode);
+    auto* hb = new QHBoxLayout;
+    hb->addWidget(helpImage(1, QStringLiteral("Script Run Mode"), kHelpRun));
+    hb->addWidget(helpImage(1, QStringLiteral("Script End Mode"), kHelpEnd));
+    hb->addWidget(helpImage(1, QStringLiteral("Stats Logging Mode (General)"), kHelpStats));
+    hb->addStretch(1);
+    opts->addLayout(hb);
+    auto* sg = new QGridLayout;
+    const char* statCaps[] = {"Script Items: ", "Script Size: ", "Output Size: ", "Tot Modified Rows: ",
+                              "Total Run Time: ", "Total Query Time: ", "Started: ", "Completed: "};
+    for (int k = 0; k < 8; ++k) {
+        sg->addWidget(new QLabel(QString::fromLatin1(statCaps[k])), k, 0);
+        lblStats[k] = new QLabel;
+        sg->addWidget(lblStats[k], k, 1);
+    }
+    opts->addLayout(sg);
+    rbRunMode[0]->setChecked(true);
+    rbEndMode[2]->setChecked(true);
+    rbStatsMode[2]->setChecked(true);
+    chkShortenSQL = new QCheckBox(QStringLiteral("Shorten long SQL lines in the output"));
+    chkShortenSQL->setChecked(true);
+    chkFullBlobs = new QCheckBox(QStringLiteral("  Output full BLOB values"));
+    opts->addWidget(chkShortenSQL);
+    opts->addWidget(chkFullBlobs);
+    auto* og = new QGridLayout;
+    auto spin = [&](const char* t, int row, int lo, int hi, int step, int v) {
+        og->addWidget(new QLabel(QString::fromLatin1(t)), row, 0);
+        auto* s = new QSpinBox;
+        s->setRange(lo, hi);
+        s->setSingleStep(step);
+        s->setValue(v);
+        og->addWidget(s, row, 1);
+        return s;
+    };
+    seMaxColWidth = spin("Maximum Column width: ", 0, 10, 1024, 5, 200);
+    sePadding = spin("Whitespace Padding: ", 1, 0, 64, 1, 2);
+    seBufferLines = spin("Lines to buffer in memory:", 2, 16, 4096, 8, 512);
+    og->addWidget(new QLabel(QStringLiteral("Column Separator: ")), 3, 0);
+    cbSeparator = new QComboBox;
+    cbSeparator->setEditable(true);
+    cbSeparator->addItems({"   ", " : ", " | ", "  :  ", "  .  ", "   |   ", ", ", "TAB"});
+    cbSeparator->setEditText(QStringLiteral("  "));
+    og->addWidget(cbSeparator, 3, 1);
+    og->addWidget(new QLabel(QStringLiteral("Header Separator:")), 4, 0);
+    cbHeaderDiv = new QComboBox;
+    cbHeaderDiv->setEditable(true);
+    cbHeaderDiv->addItems({"...", "---", "___", "===", "***", "xxx", "+++", "///", "\\\\\\"});
+    cbHeaderDiv->setEditText(QStringLiteral("---"));
+    og->addWidget(cbHeaderDiv, 4, 1);
+    opts->addLayout(og);
+    opts->addStretch(1);
+    rl->addLayout(opts);
+    pgMain->addTab(run, QStringLiteral("Run"));
+    // Output page
+    auto* output = new QWidget;
+    auto* ol = new QVBoxLayout(output);
+    memResult = new QPlainTextEdit;
+    memResult->setReadOnly(true);
+    memResult->setLineWrapMode(QPlainTextEdit::NoWrap);
+    ol->addWidget(memResult, 1);
+    auto* ob = new QHBoxLayout;
+    ob->addWidget(btnOutFile);
+    ob->addWidget(helpImage(4, QStringLiteral("Script Output"), kHelpOutput));
+    ob->addStretch(1);
+    ol->addLayout(ob);
+    pgMain->addTab(output, QStringLiteral("Output"));
+
+    connect(btnOpen, &QPushButton::clicked, this, [this] { btnOpenClick(); });
+    connect(btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
+    connect(btnSaveAs, &QPushButton::clicked, this, [this] {
+        const QStringList f = PlatformFileDialog(QStringLiteral("Save Script As..."), fScriptFile,
+                                                 QStringLiteral("SQL files (*.sql);;Text files (*.txt);;All Files (*)"),
+                                                 true, false, false);
+        if (f.isEmpty()) return;
+        if (SameDBFile(f[0], fScriptFile)) return btnSaveClick();
+        const QString refused = refusedTarget(f[0], true);
+        if (!refused.isEmpty()) return (void)ShowNotice(QStringLiteral("Save Script As..."), refused, 9, true);
+        btnSaveClick();
+        QFile::remove(f[0]);
+        const QString pf = WithExt(f[0], QStringLiteral(".param.txt"));
+        if (!QFile::copy(fScriptFile, f[0])) {
+            ShowNotice(QStringLiteral("Save Script As..."),
+                       QStringLiteral("Error writing file \"") + f[0] + QStringLiteral("\".\nPlease check folder access and try again..."),
+                       9, true);
+            return;
+        }
+        QString e;
+        KvdScriptParams::SaveParamFile(pf, fParams, e);
+        setScript(f[0]);
+    });
+    connect(btnNewScript[0], &QPushButton::clicked, this, [this] { btnNewScriptClick(0); });
+    connect(btnNewScript[1], &QPushButton::clicked, this, [this] { btnNewScriptClick(1); });
+    connect(btnReload, &QPushButton::clicked, this, [this] { btnReloadClick(); });
+    connect(btnRun, &QPushButton::clicked, this, [this] { btnRunClick(); });
+    connect(btnRunToEnd, &QPushButton::clicked, this, [this] { btnRunToEndClick(); });
+    connect(btnStop, &QPushButton::clicked, this, [this] { btnStopClick(); });
+    connect(btnClose, &QPushButton::clicked, this, [this] { close(); });
+    connect(btnOpenInEditor, &QPushButton::clicked, this, [this] { btnOpenInEditorClick(); });
+    connect(btnOutFile, &QPushButton::clicked, this, [this] {
+        const QStringList f = PlatformFileDialog(QStringLiteral("Select a new Output file"), fOutFile,
+                                                 QStringLiteral("Text files (*.txt);;All Files (*)"), true, false, false);
+        if (!f.isEmpty()) btnOutFileClick(f[0]);
+    });
+    connect(btnExport, &QPushButton::clicked, this, [this] {
+        const QStringList f = PlatformFileDialog(QStringLiteral("Export Script"), fScriptFile,
+                                                 QStringLiteral("SQL files (*.sql);;Text files (*.txt);;All Files (*)"),
+                                                 true, false, false);
+        if (!f.isEmpty()) btnExportClick(f[0]);
+    });
+    connect(btnReParams, &QPushButton::clicked, this, [this] { readParams(); });
+    connect(btnNewItem, &QPushButton::clicked, this, [this] { btnNewItemClick(0); });
+    connect(btnDelItem, &QPushButton::clicked, this, [this] { btnDelItemClick(); });
+    connect(btnUp, &QPushButton::clicked, this, [this] { btnMoveClick(-1); });
+    connect(btnDown, &QPushButton::clicked, this, [this] { btnMoveClick(1); });
+    connect(btnReset, &QPushButton::clicked, this, [this] { btnResetClick(0); });
+    for (int k = 0; k < 4; ++k) helpOn(files->itemAt(k * 2)->widget(), 0, QStringLiteral("Script Files"), kHelpFiles);
+    for (QLabel* l : {lblDBFile, lblScriptFile, lblParamsFile, lblOutputFile}) helpOn(l, 0, QStringLiteral("Script Files"), kHelpFiles);
+    helpOn(lblRunMode, 1, QStringLiteral("Script Run Mode"), kHelpRun);
+    helpOn(lblEndMode, 1, QStringLiteral("Script End Mode"), kHelpEnd);
+    buildMenus();
+    buildHelp();
+}
+
+void TfrmKvdScript::applyModes()
+{
+    if (!lblRunMode) return;
+    int run = 0, end = 0;
+    for (int k = 0; k < 3; ++k) {
+        if (rbRunMode[k] && rbRunMode[k]->isChecked()) run = k;
+        if (rbEndMode[k] && rbEndMode[k]->isChecked()) end = k;
+    }
+    const QString cap = run == 0 ? QStringLiteral(" Run Script") : QStringLiteral("  Step");
+    btnRun->setText(cap);
+    lblRunMode->setText(run == 0 ? QStringLiteral("Run") : run == 1 ? QStringLiteral("Step") : QStringLiteral("Run to"));
+    lblEndMode->setText(end == 0   ? QStringLiteral("Active (Commit)")
+                        : end == 1 ? QStringLiteral("Test (Rollback)")
+                                   : QStringLiteral("User (Ask)"));
+}
+
+void TfrmKvdScript::applyRunSettings()
+{
+    for (int k = 0; k < 3; ++k) {
+        if (rbRunMode[k]->isChecked()) fRunner.RunMode = k;
+        if (rbEndMode[k]->isChecked()) fRunner.EndMode = k;
+    }
+    for (int k = 0; k < 4; ++k)
+        if (rbStatsMode[k]->isChecked()) fRunner.StatLogMode = k;
+    fRunner.FullQueries = !chkShortenSQL->isChecked();
+    fRunner.FullBLOBs = chkFullBlobs->isChecked();
+    fRunner.OutFile = fOutFile;
+    fRunner.CurItem = fCurItem;
+    fRunner.Log.MaxWidth = seMaxColWidth->value();
+    fRunner.Log.PadWidth = sePadding->value();
+    fRunner.Log.RowBufferSz = seBufferLines->value();
+    fRunner.Log.Sep = cbSeparator->currentText();
+    fRunner.Log.DivChar = cbHeaderDiv->currentText();
+}
+
+void TfrmKvdScript::statusMsg(const QString& Value, int Kind)
+{
+    const char* col = Kind == 1 ? "#5B8C9F" : Kind == 2 ? "#70A728" : Kind == 3 ? "#FF0000" : "#C0C0C0";
+    lblStatus->setStyleSheet(QStringLiteral("color: %1;").arg(QString::fromLatin1(col)));
+    lblStatus->setText(Value);
+}
+
+bool TfrmKvdScript::init(const QString& DBFile)
+{
+    if (fRunner.running()) {
+        fError = QStringLiteral("A Script is already running");
+        return false;
+    }
+    fDB.Close();
+    fReady = false;
+    const QString name = DBFile.trimmed();
+    if (name.isEmpty()) {
+        fError = QStringLiteral("Empty Filename");
+        return false;
+    }
+    TSQLite3FileHeader h;
+    ReadDBFileHeader(name, h);
+    fError.clear();
+    if (!QFileInfo(name).absoluteDir().exists())
+        fError = QStringLiteral("File-Path not found: ") + QFileInfo(name).absolutePath();
+    else if (h.Status == 2)
+        fError = QStringLiteral("File not found: ") + name;
+    else if (h.Status == 3)
+        fError = QStringLiteral("File is Locked: ") + name;
+    else if (h.Status == -1)
+        fError = QStringLiteral("Not a valid SQLite3 file: ") + name;
+    else if (h.Status != 0)
+        fError = QStringLiteral("Initialization failed");
+    if (fError.isEmpty()) {
+        fDBFile = QFileInfo(name).absoluteFilePath();
+        if (!fDB.Open(fDBFile, 300000, false, true, false))
+            fError = fDB.LastError();
+        else if (!fCache.openCache())
+            fError = fCache.LastError();
+        else {
+            fFName = QFileInfo(fDBFile).completeBaseName();
+            fReady = true;
+            ConfigRestoreForm(QStringLiteral("frmKvdScript"), this, false);
+        }
+    }
+    if (fReady) {
+        statusMsg(QStringLiteral("Database Initialized - Ready."), 2);
+        UseSQLHighlighter(memSQL);
+    } else {
+        statusMsg(QStringLiteral("Initialization failed: ") + fError, 3);
+    }
+    setLabels();
+    return fReady;
+}
+
+void TfrmKvdScript::editScript(const QString& ScriptFile, const QString& Script)
+{
+    QString file = ScriptFile.trimmed();
+    QString text = Script;
+    if (file.isEmpty() && text.trimmed().isEmpty())
+        file = ConfigGetStr(QStringLiteral("SP") + fFName + QStringLiteral("LastScript"), QString());
+    if (!file.isEmpty() && file != QLatin1String("*FORCESELECT") && !QFileInfo::exists(file) && Script.trimmed().isEmpty())
+        file.clear();
+    if (text.trimmed().isEmpty())
+        text = QStringLiteral("SELECT * FROM Main.sqlite_master; SELECT * FROM \"sqlite_temp_master\" WHERE 1;");
+    if (file.isEmpty()) {
+        const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        QDir().mkpath(docs);
+        file = QDir(docs).filePath(QStringLiteral("SQLiteAutoScript.sql"));
+        if (!WriteTextFile(file, text)) file = QStringLiteral("*FORCESELECT");
+    }
+    fError.clear();
+    if (file == QLatin1String("*FORCESELECT"))
+        btnOpenClick();
+    else if (!setScript(file) && fError.isEmpty())
+        fError = fCache.LastError();
+    if (fError.isEmpty()) show();
+}
+
+bool TfrmKvdScript::setScript(const QString& FileName)
+{
+    if (FileName.isEmpty()) {
+        fError = QStringLiteral("Empty Filename");
+        statusMsg(fError, 3);
+        return false;
+    }
+    const QFileInfo fi(FileName);
+    if (!fi.exists()) {
+        fError = QStringLiteral("File not found: ") + FileName;
+        statusMsg(fError, 3);
+        return false;
+    }
+    if (fModified && fCurItem > 0) storeEditor();
+    writeCfg();
+    fScriptFile = fi.absoluteFilePath();
+    fFileTime = fConfirmedTime = fi.lastModified();
+    fScriptName = ScriptNameOf(fScriptFile);
+    fParamFile = WithExt(fScriptFile, QStringLiteral(".param.txt"));
+    fOutFile = WithExt(fScriptFile, QStringLiteral(".output.txt"));
+    loadCfg();
+    KvdScriptParams::LoadParamFile(fParamFile, fParams);
+    setLabels();
+    fCache.setScript(fScriptFile);
+    bool reused = false;
+    const int n = fCache.openScript(reused);
+    const bool opened = n > 0 || reused;
+    if (!opened) fError = fCache.LastError();
+    fSelRow = -1;
+    setItemList();
+    fModified = false;
+    readParams();
+    if (opened) {
+        fError.clear();
+        ConfigSetStr(QStringLiteral("SP") + fFName + QStringLiteral("LastScript"), fScriptFile);
+    }
+    loadOutput();
+    pgMain->setCurrentIndex(0);
+    return opened;
+}
+
+void TfrmKvdScript::setLabels()
+{
+    lblDBFile->setText(fDBFile + u' ');
+    lblScriptFile->setText(fScriptFile);
+    lblParamsFile->setText(fParamFile);
+    lblOutputFile->setText(fOutFile);
+    if (!fScriptFile.isEmpty()) setWindowTitle(QStringLiteral("Script Editor  [ ") + fScriptFile + QStringLiteral(" ]"));
+}
+
+void TfrmKvdScript::loadCfg()
+{
+    fCfg.Clear();
+    LoadDataSet(fCfg, QStringLiteral("ScriptCfg") + fScriptName);
+    fParamFile = GetListValue(fCfg, QStringLiteral("ParamFile"), fParamFile);
+    fOutFile = GetListValue(fCfg, QStringLiteral("OutFile"), fOutFile);
+    chkShortenSQL->setChecked(GetListBool(fCfg, QStringLiteral("ShortenOutputQueries"), chkShortenSQL->isChecked()));
+    chkFullBlobs->setChecked(GetListBool(fCfg, QStringLiteral("ShowFullBLOBs"), chkFullBlobs->isChecked()));
+    int cur = 0;
+    for (int k = 0; k < 4; ++k)
+        if (rbStatsMode[k]->isChecked()) cur = k;
+    rbStatsMode[GetListInt(fCfg, QStringLiteral("ScriptLogKind"), cur, 0, 3)]->setChecked(true);
+    for (int k = 0; k < 3; ++k)
+        if (rbRunMode[k]->isChecked()) cur = k;
+    rbRunMode[GetListInt(fCfg, QStringLiteral("ScriptRunMode"), cur, 0, 2)]->setChecked(true);
+    for (int k = 0; k < 3; ++k)
+        if (rbEndMode[k]->isChecked()) cur = k;
+    rbEndMode[GetListInt(fCfg, QStringLiteral("ScriptEndMode"), cur, 0, 2)]->setChecked(true);
+    seMaxColWidth->setValue(GetListInt(fCfg, QStringLiteral("MaxColWidth"), seMaxColWidth->value(), 10, 1024));
+    sePadding->setValue(GetListInt(fCfg, QStringLiteral("ColPadding"), sePadding->value(), 0, 64));
+    seBufferLines->setValue(GetListInt(fCfg, QStringLiteral("BufferLines"), seBufferLines->value(), 16, 4096));
+    const QString sep = GetListValue(fCfg, QStringLiteral("ResultSeparator"), QString());
+    if (!sep.isEmpty()) cbSeparator->setEditText(KvdScriptParams::UnbracketValue(sep));
+    const QString div = GetListValue(fCfg, QStringLiteral("ResultHeaderDivider"), QString());
+    if (!div.isEmpty()) cbHeaderDiv->setEditText(KvdScriptParams::UnbracketValue(div));
+}
+
+void TfrmKvdScript::writeCfg()
+{
+    if (fScriptName.isEmpty()) return;
+    SetListBool(fCfg, QStringLiteral("ShortenOutputQueries"), chkShortenSQL->isChecked());
+    SetListBool(fCfg, QStringLiteral("ShowFullBLOBs"), chkFullBlobs->isChecked());
+    for (int k = 0; k < 4; ++k)
+        if (rbStatsMode[k]->isChecked()) SetListValue(fCfg, QStringLiteral("ScriptLogKind"), QString::number(k));
+    for (int k = 0; k < 3; ++k) {
+        if (rbRunMode[k]->isChecked()) SetListValue(fCfg, QStringLiteral("ScriptRunMode"), QString::number(k));
+        if (rbEndMode[k]->isChecked()) SetListValue(fCfg, QStringLiteral("ScriptEndMode"), QString::number(k));
+    }
+    SetListValue(fCfg, QStringLiteral("MaxColWidth"), QString::number(seMaxColWidth->value()));
+    SetListValue(fCfg, QStringLiteral("ColPadding"), QString::number(sePadding->value()));
+    SetListValue(fCfg, QStringLiteral("BufferLines"), QString::number(seBufferLines->value()));
+    SetListValue(fCfg, QStringLiteral("ResultSeparator"), KvdScriptParams::BracketedValue(cbSeparator->currentText()));
+    SetListValue(fCfg, QStringLiteral("ResultHeaderDivider"), KvdScriptParams::BracketedValue(cbHeaderDiv->currentText()));
+    SaveDataSet(fCfg, QStringLiteral("ScriptCfg") + fScriptName);
+}
+
+void TfrmKvdScript::loadOutput()
+{
+    QString text;
+    if (QFileInfo::exists(fOutFile) && KvdScriptLog::LoadOutputTail(fOutFile, text)) {
+        memResult->setPlainText(text);
+        memResult->verticalScrollBar()->setValue(memResult->verticalScrollBar()->maximum());
+    }
+}
+
+void TfrmKvdScript::paramsToGrid()
+{
+    fParamGrid.SetRowCount(std::max(2, fParams.Count() + 1));
+    for (int k = 0; k < std::max(1, fParams.Count()); ++k) {
+        fParamGrid.SetCells(0, k + 1, k < fParams.Count() ? fParams.Names(k) : QString());
+        fParamGrid.SetCells(1, k + 1, k < fParams.Count() ? fParams.ValueFromIndex(k) : QString());
+    }
+}
+
+void TfrmKvdScript::gridToParams()
+{
+    for (int k = 0; k < fParams.Count() && k + 1 < fParamGrid.RowCount(); ++k)
+        fParams[k] = fParams.Names(k) + u'=' + fParamGrid.Cells(1, k + 1);
+}
+
+void TfrmKvdScript::readParams()
+{
+    if (fRunner.running() || !fCache.ready()) return;
+    gridToParams();
+    QStringList texts;
+    TStringList rows;
+    TSQLite3Database& d = fDBS;
+    const QString t = QuoteIdent(fCache.itemTable(), false, true);
+    if (d.QuerySingleColumn(rows, QStringLiteral("SELECT \"SQL\" FROM %1 WHERE \"SQL\" LIKE '%<@%' UNION ALL SELECT "
+                                                 "\"SQLEdit\" FROM %1 WHERE \"SQLEdit\" LIKE '%<@%';").arg(t),
+                            0, false))
+        for (int k = 0; k < rows.Count(); ++k) texts << rows[k];
+    TStringList typed;
+    typed.AddStrings(fParams);
+    KvdScriptParams::CollectParams(texts, typed, fParams);
+    paramsToGrid();
+    lblParamCount->setText(QString::number(fParams.Count()));
+}
+
+bool TfrmKvdScript::saveScriptFile()
+{
+    if (!fCache.ready() || fScriptFile.isEmpty()) return false;
+    const bool ok = fCache.saveScriptFile(fScriptFile, nullptr);
+    if (ok) {
+        fModified = false;
+        fFileTime = fConfirmedTime = QFileInfo(fScriptFile).lastModified();
+    }
+    gridToParams();
+    QString e;
+    const QString refused = refusedTarget(fParamFile, true);
+    if (refused.isEmpty()) KvdScriptParams::SaveParamFile(fParamFile, fParams, e);
+    return ok;
+}
+
+void TfrmKvdScript::btnSaveClick()
+{
+    if (fRunner.running()) return;
+    storeEditor();
+    if (!fCache.commitItems()) return;
+    saveScriptFile();
+    fConfirmedTime = QDateTime();
+    setItemList();
+}
+
+void TfrmKvdScript::btnReloadClick()
+{
+    if (fRunner.running() || fScriptFile.isEmpty()) return;
+    if (!AskYesNo(QStringLiteral("Reset Script"), QStringLiteral("This will discard all changes since the last Save, Are you sure?"),
+                  30, QStringLiteral("Yes"), QStringLiteral("No")))
+        return;
+    fCache.storeAge(fScriptFile, Day1Age());
+    fModified = false;
+    fCurItem = -1;
+    setScript(fScriptFile);
+}
+
+void TfrmKvdScript::btnOpenClick()
+{
+    const QStringList f = PlatformFileDialog(QStringLiteral("Find SQL Script"), fScriptFile,
+                                             QStringLiteral("SQL Text Files (*.sql *.txt);;All Files (*)"), false, false,
+                                             false);
+    if (f.isEmpty()) return;
+    QString file = f[0];
+    const QFileInfo fi(file);
+    if (fi.suffix().compare(QLatin1String("txt"), Qt::CaseInsensitive) == 0) {
+        const QString base = fi.dir().filePath(fi.completeBaseName());
+        const QFileInfo inner(base);
+        QString alt = inner.dir().filePath(inner.completeBaseName() + QStringLiteral(".sql"));
+        const QString ext = inner.suffix().toLower();
+        if (ext != QLatin1String("output") && ext != QLatin1String("param")) alt = base + QStringLiteral(".sql");
+        if (QFileInfo::exists(alt)) file = alt;
+    }
+    if (!SameDBFile(file, fScriptFile) && fModified && !fScriptFile.isEmpty() &&
+        AskYesNo(QStringLiteral("Save Changes..."), QStringLiteral("Save the current script file?\n") + fScriptFile, 30,
+                 QStringLiteral("Yes"), QStringLiteral("No")))
+        btnSaveClick();
+    setScript(file);
+}
+
+QString TfrmKvdScript::refusedTarget(const QString& FileName, bool AlsoScript) const
+{
+    const QStringList guarded = DBSidecarNames(fDBFile);
+    auto hit = [&](const QString& f) { return SameDBFile(FileName, f); };
+    bool refused = hit(fDBFile) || std::any_of(guarded.begin(), guarded.end(), hit) ||
+                   TfrmKvdMain::FileOpenInWindow(FileName) || (AlsoScript && hit(fScriptFile));
+    for (const QString& s : DBSidecarNames(FileName))
+        refused = refused || TfrmKvdMain::FileOpenInWindow(s);
+    return refused ? QStringLiteral("The file is the database or in use by the program: ") + FileName : QString();
+}
+
+void TfrmKvdScript::btnExportClick(const QString& FileName)
+{
+    const QString refused = refusedTarget(FileName, false);
+    if (!refused.isEmpty()) return (void)ShowNotice(QStringLiteral("Export Script..."), refused, 9, true);
+    storeEditor();
+    if (!fCache.commitItems()) return;
+    gridToParams();
+    if (!fCache.saveScriptFile(FileName, [this](QString& t) { KvdScriptParams::writeParams(t, fParams); }))
+        ShowNotice(QStringLiteral("Export Script..."),
+                   QStringLiteral("Error writing file \"") + FileName + QStringLiteral("\":\n") + fCache.LastError(), 9,
+                   true);
+    setItemList();
+}
+
+void TfrmKvdScript::btnOutFileClick(const QString& FileName)
+{
+    const QString refused = refusedTarget(FileName, true);
+    QString err = refused;
+    if (err.isEmpty() && !WriteTextFile(FileName, memResult->toPlainText())) err = QStringLiteral("the file could not be written");
+    if (!err.isEmpty()) {
+        ShowNotice(QStringLiteral("Output File Error"),
+                   QStringLiteral("Could not write to selected output file: ") + err +
+                       QStringLiteral("\nPlease check file name, path and access."),
+                   9, true);
+        return;
+    }
+    fOutFile = QFileInfo(FileName).absoluteFilePath();
+    setLabels();
+}
+
+std::vector<TScriptGridRow> TfrmKvdScript::gridRows() const
+{
+    std::vector<TScriptGridRow> rows;
+    for (int r = 1; r < fRunGrid.RowCount(); ++r) {
+        const qint64 id = fRunGrid.Cells(0, r).toLongLong();
+        if (id <= 0) continue;
+        rows.push_back({id, fRunGrid.Cells(2, r).toInt(), fRunGrid.Cells(3, r).toInt()});
+    }
+    return rows;
+}
+
+void TfrmKvdScript::btnRunClick()
+{
+    if (!fReady) return;
+    if (!fRunner.running()) {
+        const QString refused = refusedTarget(fOutFile, true);
+        if (!refused.isEmpty()) return (void)ShowNotice(QStringLiteral("Failed to Start"), refused, 9, true);
+        storeEditor();
+        applyRunSettings();
+        gridToParams();
+    }
+    fRunner.runCommand(gridRows(), std::max(1, fSelRow));
+    loadOutput();
+    if (!fRunner.running()) setItemList();
+}
+
+void TfrmKvdScript::btnRunToEndClick()
+{
+    if (!fReady) return;
+    if (!fRunner.running()) applyRunSettings();
+    fRunner.runToEnd(gridRows(), std::max(1, fSelRow));
+    loadOutput();
+}
+
+void TfrmKvdScript::btnStopClick()
+{
+    fRunner.stopCommand();
+    loadOutput();
+}
+
+void TfrmKvdScript::btnOpenInEditorClick()
+{
+    if (!QFileInfo::exists(fScriptFile)) return;
+    const QString editor = ConfigGetStr(QStringLiteral("ScriptEditor"), QString());
+    if (!editor.isEmpty() && QFileInfo(editor).isExecutable())
+        ShellStart(editor, {fScriptFile}, QFileInfo(fScriptFile).absolutePath());
+    else
+        ShellOpen(fScriptFile, QString(), 1, QFileInfo(fScriptFile).absolutePath());
+}
+
+bool TfrmKvdScript::checkFileUpdated(bool Ask)
+{
+    if (fScriptFile.isEmpty() || !fConfirmedTime.isValid()) return false;
+    const QFileInfo fi(fScriptFile);
+    if (!fi.exists()) return false;
+    const QDateTime t = fi.lastModified();
+    if (fFileTime.msecsTo(t) <= 2000) return false;
+    if (Ask && t != fConfirmedTime) {
+        fConfirmedTime = t;
+        if (AskYesNo(QStringLiteral("Script-File updated"),
+                     QStringLiteral("This script was updated externally.\nReload?\n(This will discard any changes made here)"),
+                     30, QStringLiteral("Yes"), QStringLiteral("No"))) {
+            setScript(fScriptFile);
+            return false;
+        }
+    }
+    fConfirmedTime = t;
+    return true;
+}
+
+bool TfrmKvdScript::event(QEvent* e)
+{
+    if (e->type() == QEvent::WindowActivate) {
+        UseSQLCompletion(memSQL);
+        UseSQLHighlighter(memSQL);
+        if (!fRunner.running()) checkFileUpdated(true);
+    }
+    return TKForm::event(e);
+}
+
+void TfrmKvdScript::closeEvent(QCloseEvent* e)
+{
+    if (fRunner.running()) {
+        // a run in hand: the item is interrupted and the run ends rolled back
+        fRunner.interrupt();
+        if (fRunner.running()) {
+            hide();
+            e->ignore();
+            return;
+        }
+    }
+    storeEditor();
+    ConfigSaveForm(QStringLiteral("frmKvdScript"), this);
+    writeCfg();
+    if (fModified && !fScriptFile.isEmpty()) {
+        bool cancelled = false;
+        const bool yes = AskYesNoCancel(QStringLiteral("Save Changes..."),
+                                        QStringLiteral("Save the current script file?\n") + fScriptFile, cancelled, 30,
+                                        QStringLiteral("Yes"), QStringLiteral("No"));
+        if (cancelled) {
+            e->ignore();
+            return;
+        }
+        if (yes) btnSaveClick();
+    }
+    e->accept();
+}
+
+TfrmKvdScript* OpenScriptEditor(const QString& DBFile, const QString& ScriptFile, const QString& Script)
+{
+    auto* w = new TfrmKvdScript;
+    if (!w->init(DBFile)) {
+        ShowNotice(QStringLiteral("Failed to Initialize Script"), w->LastError(), 9, true);
+        delete w;
+        return nullptr;
+    }
+    QString err;
+    try {
+        w->editScript(ScriptFile, Script);
+        err = w->LastError();
+    } catch (const std::exception& e) {
+        err = TSQLite3Database::ExceptionText(QStringLiteral("Exception Opening Script"), e);
+    }
+    if (!err.isEmpty()) {
+        ShowNotice(QStringLiteral("Failed to Initialize Script"), err, 9, true);
+        delete w;
+        return nullptr;
+    }
+    return w;
+}
+
+void InstallScriptEditorHook()
+{
+    KvdToolHooks().OpenScriptEditor = [](const QString& DBFile, const QString& ScriptFile, const QString& Script) {
+        OpenScriptEditor(DBFile, ScriptFile, Script);
+    };
+}

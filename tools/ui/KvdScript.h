@@ -1,0 +1,140 @@
+#pragma once
+// The script editor window: a script of one database as a list of items beside a statement
+// editor, its parameters, the run settings, and the run log on the Output page.
+#include "KvdScriptCache.h"
+#include "KvdScriptRun.h"
+#include "StdForm.h"
+#include "StdSQLite3.h"
+#include "TStringGrid.h"
+#include "TStringList.h"
+
+#include <QDateTime>
+#include <QPointer>
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QTabWidget;
+class TKProgress;
+class TStringGridView;
+class TSynEdit;
+
+class TfrmKvdScript : public TKForm {
+    Q_OBJECT
+public:
+    explicit TfrmKvdScript(QWidget* parent = nullptr);
+    ~TfrmKvdScript() override;
+
+    bool init(const QString& DBFile);
+    void editScript(const QString& ScriptFile, const QString& Script);
+    QString LastError() const { return fError; }
+    bool setScript(const QString& FileName);
+
+    // Controls.
+    QLabel *lblDBFile, *lblScriptFile, *lblParamsFile, *lblOutputFile, *lblStatus, *lblRunMode, *lblEndMode,
+        *lblParamCount;
+    QPushButton *btnOpen, *btnReload, *btnSave, *btnSaveAs, *btnRun, *btnRunToEnd, *btnStop, *btnOutFile, *btnClose,
+        *btnOpenInEditor;
+    QPushButton *btnNewItem, *btnDelItem, *btnUp, *btnDown, *btnReset, *btnExport, *btnReParams;
+    QTabWidget* pgMain;
+    TStringGrid fRunGrid, fParamGrid;
+    TStringGridView* sgRun;
+    TStringGridView* vlstScriptParams;
+    TSynEdit* memSQL;
+    QPlainTextEdit* memResult;
+    QRadioButton* rbRunMode[3];
+    QRadioButton* rbEndMode[3];
+    QRadioButton* rbStatsMode[4];
+    QCheckBox *chkShortenSQL, *chkFullBlobs;
+    QSpinBox *seMaxColWidth, *sePadding, *seBufferLines;
+    QComboBox *cbSeparator, *cbHeaderDiv;
+    QPushButton* btnNewScript[2];
+    QMenu *puRun, *puEdit;
+    QAction *miExclude, *miDiscard, *miPaste, *miShowSpecial, *miAddFile;
+    QAction *miUndo, *miRedo, *miCut, *miCopy, *miEditPaste, *miDelete;
+    // Run-page statistics: items, script size, output size, modified rows, run time, query time, started, completed.
+    QLabel* lblStats[8];
+    QFrame* pnlHelp;
+    QLabel *lblHelpHead, *lblHelpText;
+
+    // Commands.
+    void btnOpenClick();
+    void btnSaveClick();
+    void btnReloadClick();
+    void btnExportClick(const QString& FileName);
+    void btnRunClick();
+    void btnRunToEndClick();
+    void btnStopClick();
+    void btnOpenInEditorClick();
+    void btnOutFileClick(const QString& FileName);
+    void btnNewItemClick(int Tag);
+    void btnDelItemClick();
+    void btnMoveClick(int Tag);
+    void btnResetClick(int Tag);
+    void setLogModeClick(int Tag);
+    void readParams();
+    void setItemList();
+    void sgRunSelectCell(int ACol, int ARow);
+    void sgRunDrawCell(QPainter& Canvas, int ACol, int ARow, const QRect& Rect, int State);
+    bool sgRunMouseWheel(bool Down, Qt::KeyboardModifiers Shift);
+    void addFileText(const QString& FileName);
+    void lblRunModeClick();
+    void lblEndModeClick();
+    void btnNewScriptClick(int Tag);
+    void puRunPopup();
+    void puEditPopup();
+    void refreshStats();
+    void showHelp(int X, int Y, const QString& Text, const QString& Caption, int Align);
+    void killHelp();
+
+    // State the controls show.
+    bool fReady = false, fModified = false;
+    QString fDBFile, fFName, fOutFile, fParamFile, fScriptFile, fScriptName, fError;
+    qint64 fCurItem = -1;
+    int fSelRow = -1;
+    QDateTime fFileTime, fConfirmedTime;
+    TStringList fParams;
+    TStringList fCfg;
+    bool checkFileUpdated(bool Ask);
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    bool event(QEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    void buildUi();
+    void buildMenus();
+    void buildHelp();
+    void setLabels();
+    void statusMsg(const QString& Value, int Kind);
+    void loadOutput();
+    void selectItem(qint64 ItemID);
+    void storeEditor();
+    bool saveScriptFile();
+    void applyModes();
+    void applyRunSettings();
+    void loadCfg();
+    void writeCfg();
+    void paramsToGrid();
+    void gridToParams();
+    std::vector<TScriptGridRow> gridRows() const;
+    QString refusedTarget(const QString& FileName, bool AlsoScript) const;
+
+    TSQLite3Database fDB, fDBS;
+    TKvdScriptCache fCache{fDBS};
+    TKvdScriptRun fRunner{fDB, fCache};
+    bool fLoadingItem = false;
+    QPointer<TKProgress> fProg;
+};
+
+// A new editor window on DBFile; nullptr (after a notice) when it cannot start.
+TfrmKvdScript* OpenScriptEditor(const QString& DBFile, const QString& ScriptFile, const QString& Script);
+// Fills the script editor's slot of the tool hooks.
+void InstallScriptEditorHook();

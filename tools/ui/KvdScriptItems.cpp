@@ -1,0 +1,232 @@
+// The script editor's item list: filling, selecting, drawing and the item commands.
+#include "KMessg.h"
+#include "KvdScript.h"
+#include "StdToolsGrid.h"
+#include "StdToolsText.h"
+#include "SynEdit.h"
+#include "TStringGridView.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QPainter>
+
+namespace {
+QColor RGB(int c) { return QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF); }
+}  // namespace
+
+void TfrmKvdScript::setItemList()
+{
+    fCurItem = -1;
+    TStringList csv;
+    const bool ok = fCache.listItems(csv);
+    fRunGrid.BeginUpdate();
+    if (!ok || csv.Count() < 2) {
+        fRunGrid.SetRowCount(2);
+        for (int c = 0; c < 5; ++c) fRunGrid.SetCells(c, 1, QString());
+        if (csv.Count() > 0) {
+            TStringList head;
+            head.Add(csv[0]);
+            CSVToGrid(fRunGrid, head, u',');
+            fRunGrid.SetRowCount(2);
+        }
+    } else {
+        CSVToGrid(fRunGrid, csv, u',');
+        for (int r = 1; r < fRunGrid.RowCount(); ++r)
+            fRunGrid.SetCells(4, r, ShortenStr(fRunGrid.Cells(4, r).simplified(), 148));
+    }
+    fRunGrid.SetColCount(5);
+    SetGridColWidthsStr(fRunGrid, QStringLiteral("G050000007096"));
+    fRunGrid.SetColWidths(3, 112);
+    fRunGrid.SetColWidths(4, 392);
+    fRunGrid.SetRowHeights(0, 25);
+    fRunGrid.EndUpdate();
+    int row = std::max(1, fSelRow);
+    if (row >= fRunGrid.RowCount()) row = fRunGrid.RowCount() - 1;
+    fSelRow = -1;
+    if (fRunGrid.Cells(0, row).toLongLong() > 0) sgRunSelectCell(4, row);
+}
+
+void TfrmKvdScript::storeEditor()
+{
+    if (fCurItem <= 0 || fRunner.running() || !memSQL->isModified()) return;
+    memSQL->setModified(false);
+    if (fCache.saveItem(fCurItem, -1, memSQL->Text())) fModified = true;
+}
+
+void TfrmKvdScript::selectItem(qint64 ItemID)
+{
+    QString text;
+    if (!fCache.itemText(ItemID, text)) text.clear();
+    fLoadingItem = true;
+    memSQL->SetText(text);
+    memSQL->setModified(false);
+    fLoadingItem = false;
+}
+
+void TfrmKvdScript::sgRunSelectCell(int, int ARow)
+{
+    if (ARow < 1 || ARow >= fRunGrid.RowCount()) return;
+    if (fSelRow == ARow && fCurItem > 0) return;
+    const qint64 id = fRunGrid.Cells(0, ARow).toLongLong();
+    // a stored edit refills the list: the row's item is found again by its ID
+    if (fCurItem > 0 && memSQL->isModified() && !fRunner.running()) {
+        storeEditor();
+        const int keep = ARow;
+        fSelRow = keep;
+        fCurItem = -1;
+        setItemList();
+        return;
+    }
+    fSelRow = ARow;
+    if (id > 0) fCurItem = id;
+    sgRun->selectRow(ARow);
+    selectItem(fCurItem);
+    sgRun->viewport()->update();
+}
+
+void TfrmKvdScript::sgRunDrawCell(QPainter& Canvas, int ACol, int ARow, const QRect& Rect, int State)
+{
+    if (Rect.height() < 4) return;
+    const QColor fixed = RGB(0xFCFAE0);
+    const bool current = ARow == fSelRow;
+    Canvas.fillRect(Rect, (State != 0 || current) ? fixed : QColor(Qt::white));
+    Canvas.setPen(RGB(0xD0D0D0));
+    Canvas.drawRect(Rect.adjusted(0, 0, -1, -1));
+    QFont f = Canvas.font();
+    const int margin = Canvas.fontMetrics().horizontalAdvance(u'x');
+    if (ARow == 0) {
+        QLinearGradient g(Rect.topLeft(), Rect.bottomLeft());
+        g.setColorAt(0, RGB(0xFFFFD0));
+        g.setColorAt(1, fixed);
+        Canvas.fillRect(Rect, g);
+        f.setBold(true);
+        Canvas.setFont(f);
+        Canvas.setPen(RGB(0x0000FF));
+        Canvas.drawText(Rect.adjusted(4, 0, 0, 0), Qt::AlignCenter, fRunGrid.Cells(ACol, 0));
+        return;
+    }
+    if (ACol == 3) {
+        const auto st = KvdScriptLog::ItemCellStyle(fRunGrid.Cells(2, ARow), fRunGrid.Cells(3, ARow));
+        const int lh = int(Rect.height() / 2.3);
+        const QRect top(Rect.left() + margin, Rect.top() + (Rect.height() - 2 * lh) / 2, Rect.width() - 2 * margin, lh);
+        const QRect bottom = top.translated(0, lh);
+        f.setBold(true);
+        Canvas.setFont(f);
+        Canvas.setPen(RGB(st.StatusColor));
+        Canvas.drawText(top, Qt::AlignLeft | Qt::AlignVCenter, st.StatusText);
+        Canvas.setPen(RGB(0x606060));
+        Canvas.drawText(top, Qt::AlignRight | Qt::AlignVCenter, QString::number(ARow));
+        QFont m = f;
+        m.setItalic(true);
+        if (m.pointSizeF() > 2) m.setPointSizeF(m.pointSizeF() - 1);
+        Canvas.setFont(m);
+        Canvas.setPen(RGB(st.ModeColor));
+        Canvas.drawText(bottom, Qt::AlignRight | Qt::AlignVCenter, st.ModeText);
+    } else if (ACol == 4) {
+        QFont s = f;
+        if (s.pointSizeF() > 2) s.setPointSizeF(s.pointSizeF() - 1);
+        Canvas.setFont(s);
+        Canvas.setPen(RGB(0x405080));
+        const QStringList lines = KvdScriptLog::ItemTextLines(fRunGrid.Cells(4, ARow));
+        const int lh = int(Rect.height() / 2.3);
+        const QRect top(Rect.left() + margin, Rect.top() + (Rect.height() - 2 * lh) / 2, Rect.width() - 2 * margin, lh);
+        Canvas.drawText(top, Qt::AlignLeft | Qt::AlignVCenter, lines.value(0));
+        if (lines.size() > 1) Canvas.drawText(top.translated(0, lh), Qt::AlignLeft | Qt::AlignVCenter, lines[1]);
+    }
+}
+
+bool TfrmKvdScript::sgRunMouseWheel(bool Down, Qt::KeyboardModifiers Shift)
+{
+    int step = 5;
+    if (Shift & Qt::ShiftModifier) step = 1;
+    if (Shift & Qt::ControlModifier) step = std::max(1, sgRun->VisibleRowCount() - 1);
+    const int top = std::clamp(sgRun->TopRow() + (Down ? step : -step), 1, std::max(1, fRunGrid.RowCount() - 1));
+    sgRun->SetTopRow(top);
+    return true;
+}
+
+void TfrmKvdScript::btnNewItemClick(int Tag)
+{
+    if (fSelRow < 1 || fRunner.running()) return;
+    storeEditor();
+    QString text;
+    if (Tag == 1) text = QApplication::clipboard()->text().trimmed();
+    const int srt = fRunGrid.Cells(1, fSelRow).toInt();
+    if (fCache.addItemsAfter(srt, text) < 0) return;
+    fModified = true;
+    fCurItem = -1;
+    fSelRow = fSelRow + 1;
+    setItemList();
+}
+
+void TfrmKvdScript::btnDelItemClick()
+{
+    if (fCurItem <= 0 || fRunner.running()) return;
+    storeEditor();
+    const int row = fSelRow;
+    if (fCache.deleteItem(fCurItem)) {
+        fModified = true;
+        fSelRow = row;
+        setItemList();
+    }
+}
+
+void TfrmKvdScript::btnMoveClick(int Tag)
+{
+    if (fSelRow < 1 || fCurItem <= 0 || fRunner.running()) return;
+    storeEditor();
+    const int target = fSelRow + Tag;
+    if (target < 1 || target >= fRunGrid.RowCount()) return;
+    bool ok;
+    if (Tag > 0)
+        ok = fCache.moveItem(fRunGrid.Cells(0, target).toLongLong(), fRunGrid.Cells(1, fSelRow).toInt());
+    else
+        ok = fCache.moveItem(fCurItem, fRunGrid.Cells(1, target).toInt());
+    if (!ok) return;
+    fModified = true;
+    fSelRow = target;
+    fCurItem = -1;
+    setItemList();
+}
+
+void TfrmKvdScript::btnResetClick(int Tag)
+{
+    if (fRunner.running() || (Tag == 0 && fCurItem <= 0)) return;
+    memSQL->setModified(false);
+    if (fCache.resetItem(Tag == 1 ? -1 : fCurItem)) setItemList();
+}
+
+void TfrmKvdScript::setLogModeClick(int Tag)
+{
+    if (fSelRow < 1 || fCurItem <= 0 || fRunner.running()) return;
+    const int mode = Tag < 0 ? -1 : Tag % 10;
+    if (Tag < 10 && fRunGrid.Cells(3, fSelRow).toInt() == mode) return;
+    if (fCache.setLogMode(Tag >= 10 ? -1 : fCurItem, mode)) setItemList();
+}
+
+void TfrmKvdScript::addFileText(const QString& FileName)
+{
+    const QFileInfo fi(FileName);
+    if (!fi.exists()) return;
+    if (fi.size() > 262144) {
+        const QString kb = QLocale(QLocale::C).toString(double(fi.size()) / 1024.0, 'f', 1);
+        QString grouped = kb;
+        const qsizetype dot = grouped.indexOf(u'.');
+        for (qsizetype i = dot - 3; i > 0; i -= 3) grouped.insert(i, u' ');
+        if (!AskYesNo(QStringLiteral("Adding very large Query text..."),
+                      QStringLiteral("This file is huge ( ") + grouped + QStringLiteral("KB") +
+                          QStringLiteral(" ), are you sure you want to add it?"),
+                      30, QStringLiteral("Yes"), QStringLiteral("No")))
+            return;
+    }
+    QFile f(FileName);
+    if (!f.open(QIODevice::ReadOnly)) {
+        ShowNotice(QStringLiteral("Could not Add file..."), QStringLiteral("Failed to read File: ") + f.errorString(), 9,
+                   true);
+        return;
+    }
+    memSQL->replaceSelectedText(QString::fromUtf8(f.readAll()));
+}
