@@ -10,7 +10,6 @@
 #include "StdToolsText.h"
 
 #include <QFile>
-#include <QHash>
 #include <QSet>
 #include <sqlite3.h>
 
@@ -33,13 +32,6 @@ QString Inner(const QString& S)
     return OneLine(S).replace(u'"', QStringLiteral("\"\""));
 }
 
-QString ColumnLine(const QString& S, const QString& B, const QString& Name, const QString& Type, const QString& Pk)
-{
-    const QString P = Pk == u"1" ? QStringLiteral(".     primary key") : QString();
-    return QStringLiteral("col,  ") + SQLWordField(OneLine(Name)) + u',' + P + QStringLiteral(",\"on ") + Inner(S) +
-           QStringLiteral(" . ") + Inner(B) + QStringLiteral("  - ") + Inner(Type) + u'"';
-}
-
 void AppendColumns(TSQLite3Database& db, const QString& S, const QString& B, TStringList& L)
 {
     const QString sql = QStringLiteral("PRAGMA ") + QuoteIdent(S, false, true) + QStringLiteral(".table_info(") +
@@ -48,26 +40,12 @@ void AppendColumns(TSQLite3Database& db, const QString& S, const QString& B, TSt
     if (!st) return;
     while (st->Step() == SQLITE_ROW) {
         if (st->ColumnCount() < 6) continue;
-        L.Add(ColumnLine(S, B, st->ColumnText(1), st->ColumnText(2), st->ColumnText(5)));
+        const QString C = OneLine(st->ColumnText(1));
+        const QString Y = st->ColumnText(2);
+        const QString P = st->ColumnText(5) == u"1" ? QStringLiteral(".     primary key") : QString();
+        L.Add(QStringLiteral("col,  ") + SQLWordField(C) + u',' + P + QStringLiteral(",\"on ") + Inner(S) +
+              QStringLiteral(" . ") + Inner(B) + QStringLiteral("  - ") + Inner(Y) + u'"');
     }
-}
-
-// The column lines of every table and view of schema S by table name, read by one statement
-// (one read of the file); False when it fails, as a view that no longer compiles makes it.
-bool AllColumnLines(TSQLite3Database& db, const QString& S, QHash<QString, QStringList>& Lines)
-{
-    const QString sql = QStringLiteral("SELECT m.tbl_name, p.name, p.type, p.pk FROM ") + QuoteIdent(S, false, true) +
-                        QStringLiteral(".sqlite_master AS m JOIN pragma_table_info(m.tbl_name, ?1) AS p "
-                                       "WHERE m.type IN ('table', 'view');");
-    std::unique_ptr<TSQLite3Statement> st = db.Prepare(sql);
-    if (!st) return false;
-    st->BindText(1, S);
-    int rc = SQLITE_ROW;
-    while ((rc = st->Step()) == SQLITE_ROW) {
-        const QString B = st->ColumnText(0);
-        Lines[B].append(ColumnLine(S, B, st->ColumnText(1), st->ColumnText(2), st->ColumnText(3)));
-    }
-    return rc == SQLITE_DONE;
 }
 
 QString Shortened(const QString& W)
@@ -227,18 +205,13 @@ void GatherSQLSchemaWords(TSQLite3Database* sqlDB, TStringList& L)
             if (!rows) continue;
             // the rows are copied: the column reads below may read the master table again
             const QList<TSQLite3MasterRow> objects = *rows;
-            QHash<QString, QStringList> columns;
-            const bool together = AllColumnLines(*sqlDB, S, columns);
             for (const TSQLite3MasterRow& r : objects) {
                 const QString T = r.type.toUpper();
                 const QString on = QStringLiteral(",,\"on ") + Inner(S);
                 if (T == u"TABLE" || T == u"VIEW") {
                     L.Add((T == u"TABLE" ? QStringLiteral("tab  ,") : QStringLiteral("tvw  ,")) +
                           SQLWordField(OneLine(r.tbl_name)) + on + u'"');
-                    if (!together)
-                        AppendColumns(*sqlDB, S, r.tbl_name, L);
-                    else if (const auto c = columns.constFind(r.tbl_name); c != columns.constEnd())
-                        for (const QString& line : *c) L.Add(line);
+                    AppendColumns(*sqlDB, S, r.tbl_name, L);
                 } else if (T == u"INDEX" || T == u"TRIGGER") {
                     L.Add((T == u"INDEX" ? QStringLiteral("ind,  ") : QStringLiteral("tri,  ")) +
                           SQLWordField(OneLine(r.name)) + on + QStringLiteral(" . ") + Inner(r.tbl_name) + u'"');
