@@ -364,17 +364,6 @@ TSQLite3Statement* TSQLite3Database::TBusyScope::Prepare(const QString& SQL)
     return FStatements.back().get();
 }
 
-TSQLite3Statement* TSQLite3Database::TBusyScope::Adopt(sqlite3_stmt* Handle)
-{
-    if (!Handle) {
-        Db->StatsPrepared(nullptr);
-        return nullptr;
-    }
-    FStatements.push_back(std::unique_ptr<TSQLite3Statement>(new TSQLite3Statement(Db, Handle)));
-    Db->StatsPrepared(FStatements.back().get());
-    return FStatements.back().get();
-}
-
 bool TSQLite3Database::TBusyScope::BindText(TSQLite3Statement* St, const QStringList& Params)
 {
     for (qsizetype i = 0; i < Params.size(); ++i)

@@ -478,8 +478,6 @@ private:
         bool Entered() const { return FEntered; }
         // Prepares SQL as the operation's statement; it lives until the scope ends.
         TSQLite3Statement* Prepare(const QString& SQL);
-        // The same for a statement already prepared (nullptr: none).
-        TSQLite3Statement* Adopt(sqlite3_stmt* Handle);
         // Binds Params as text to the parameters 1..n; False (LastError set) on a failure.
         bool BindText(TSQLite3Statement* St, const QStringList& Params);
         // A Close or a Cancel was asked for since the operation began.
@@ -663,6 +661,8 @@ private:
     friend class TSQLite3Database;
     // A statement prepared by the connection itself, listed like the others.
     TSQLite3Statement(TSQLite3Database* OwnerDatabase, sqlite3_stmt* Handle);
+    // Frees the statement held and holds Handle instead.
+    void Replace(sqlite3_stmt* Handle);
     int ParamIndexOf(const QString& ParamName) const;
     void Check(int Code);
     void Detach();

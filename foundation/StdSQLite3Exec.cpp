@@ -119,16 +119,17 @@ bool TSQLite3Database::CheckNoTailBytes(const char* Tail, const char* End)
 
 sqlite3_stmt* TSQLite3Database::PrepareUtf8(QStringView SQL, QByteArray& Utf8, const char*& Tail)
 {
-    // ASCII text is its own UTF-8
-    Utf8.resize(SQL.size());
-    char* d = Utf8.data();
+    // ASCII text is its own UTF-8; both loops run without a branch per character
     const char16_t* u = SQL.utf16();
-    for (qsizetype i = 0, n = SQL.size(); i < n; ++i) {
-        if (u[i] >= 0x80) {
-            Utf8 = SQL.toUtf8();
-            break;
-        }
-        d[i] = char(u[i]);
+    const qsizetype n = SQL.size();
+    char16_t high = 0;
+    for (qsizetype i = 0; i < n; ++i) high |= u[i];
+    if (high >= 0x80) {
+        Utf8 = SQL.toUtf8();
+    } else {
+        Utf8.resize(n);
+        char* d = Utf8.data();
+        for (qsizetype i = 0; i < n; ++i) d[i] = char(u[i]);
     }
     sqlite3_stmt* h = nullptr;
     Tail = nullptr;
@@ -216,13 +217,22 @@ bool TSQLite3Database::RunScript(const QString& SQLScript, bool Transacted)
         if (count > 0) {
             FProgress.OpTarget = 16 * qint64(count);
             QByteArray utf8;
+            // one statement object for the whole script, holding the statement in hand
+            TSQLite3Statement current(this, static_cast<sqlite3_stmt*>(nullptr));
             for (const StdSQLite3Split::TStatementSpan& span : spans) {
                 const QStringView sql = statementAt(span);
                 TBusyScope one(this);
                 // the statement's text is kept for the log only when the log reads it
                 SetLastQryPending(sql);
                 const char* tail = nullptr;
-                TSQLite3Statement* st = FHandle ? one.Adopt(PrepareUtf8(sql, utf8, tail)) : one.Prepare(sql.toString());
+                TSQLite3Statement* st = nullptr;
+                if (FHandle) {
+                    current.Replace(PrepareUtf8(sql, utf8, tail));
+                    if (current.Handle()) st = &current;
+                    StatsPrepared(st);
+                } else {
+                    st = one.Prepare(sql.toString());
+                }
                 if (st) {
                     const bool whole =
                         tail ? CheckNoTailBytes(tail, utf8.constData() + utf8.size()) : CheckNoTail(st, sql.toString());
@@ -237,6 +247,7 @@ bool TSQLite3Database::RunScript(const QString& SQLScript, bool Transacted)
                 }
                 // A Close asked for by the progress method stops the script.
                 if (!one.End()) failed = true;
+                current.Replace(nullptr);
                 if (failed) break;
                 // So does a Cancel, also between statements too short to be interrupted.
                 if (one.Cancelled()) {

@@ -41,6 +41,12 @@ TSQLite3Statement::~TSQLite3Statement()
     if (FHandle) sqlite3_finalize(FHandle);
 }
 
+void TSQLite3Statement::Replace(sqlite3_stmt* Handle)
+{
+    if (FHandle) sqlite3_finalize(FHandle);
+    FHandle = Handle;
+}
+
 void TSQLite3Statement::Detach()
 {
     if (FHandle) sqlite3_finalize(FHandle);

@@ -114,45 +114,81 @@ QString SQLWordInsertText(int Kind, const QString& Word, const QString& Params)
     }
 }
 
-QString SQLWordItemText(int Kind, const QString& Word, const QString& Params, const QString& Descr,
-                        const TSQLWordColors& Colors, bool UseImgs)
+namespace {
+
+int KindColor(int Kind, const TSQLWordColors& Colors)
+{
+    switch (Kind) {
+    case swkKeyword: return Colors.Key;
+    case swkType: return Colors.DataType;
+    case swkFunction: return Colors.Function;
+    case swkOperator: return Colors.Symbol;
+    case swkPragma: return Colors.PLSQL;
+    case swkDatabase: return 0x606060;
+    case swkTable: return Colors.TableName;
+    case swkColumn: return Colors.DelimitedIdentifier;
+    case swkIndex: return BlendColors(Colors.DelimitedIdentifier, clBlack, 0.2);
+    case swkTrigger: return BlendColors(Colors.DelimitedIdentifier, clBlack, 0.4);
+    case swkExtFunction: return BlendColors(Colors.Function, clBlack, 0.2);
+    case swkView: return BlendColors(Colors.TableName, clWhite, 0.2);
+    default: return 0x808080;
+    }
+}
+
+// The item text of a kind already in range, its word's colour already written.
+QString ItemText(int kind, const QString& Word, const QString& Params, const QString& Descr, const QString& ColorText,
+                 bool UseImgs)
 {
     static const char* const kCategories[] = {"", " SQL", "type", "function", "operator", "pragma", "db",
                                               "table", "column", "index", "trigger", "extended", "view"};
-    int color = 0x808080;
-    switch (Kind) {
-    case swkKeyword: color = Colors.Key; break;
-    case swkType: color = Colors.DataType; break;
-    case swkFunction: color = Colors.Function; break;
-    case swkOperator: color = Colors.Symbol; break;
-    case swkPragma: color = Colors.PLSQL; break;
-    case swkDatabase: color = 0x606060; break;
-    case swkTable: color = Colors.TableName; break;
-    case swkColumn: color = Colors.DelimitedIdentifier; break;
-    case swkIndex: color = BlendColors(Colors.DelimitedIdentifier, clBlack, 0.2); break;
-    case swkTrigger: color = BlendColors(Colors.DelimitedIdentifier, clBlack, 0.4); break;
-    case swkExtFunction: color = BlendColors(Colors.Function, clBlack, 0.2); break;
-    case swkView: color = BlendColors(Colors.TableName, clWhite, 0.2); break;
-    default: break;
-    }
-    const int kind = Kind >= 0 && Kind < kSQLWordKinds ? Kind : swkUnknown;
     QString s;
-    if (UseImgs) s += QStringLiteral("\\image{") + QString::number(kind) + QStringLiteral("}  ");
-    s += QStringLiteral("\\color{clGray}") + QString::fromLatin1(kCategories[kind]) + QStringLiteral("\\column{}");
-    s += QStringLiteral("\\color{") + ColorToString(color) + QStringLiteral("}\\style{+B }") + Shortened(Word) +
-         QStringLiteral("\\style{-B}");
-    if (kind == swkFunction || kind == swkPragma || kind == swkExtFunction)
-        s += QStringLiteral("\\color{clOlive} ") + Params + QStringLiteral("\\column{}");
-    s += QStringLiteral("\\column{}");
-    if (kind == swkColumn && !Params.isEmpty()) s += QStringLiteral("\\color{clOlive} ") + Params;
-    s += QStringLiteral("\\color{$606060}");
-    if (kind == swkDatabase)
-        s += QStringLiteral("\\column{}") + Word + QStringLiteral(" Database");
-    else if ((kind >= swkTable && kind <= swkTrigger) || kind == swkView)
-        s += QStringLiteral("\\column{}") + Descr;
-    else
+    s.reserve(128 + Word.size() + 2 * Params.size() + Descr.size());
+    if (UseImgs) {
+        s += QLatin1String("\\image{");
+        s += QString::number(kind);
+        s += QLatin1String("}  ");
+    }
+    s += QLatin1String("\\color{clGray}");
+    s += QLatin1String(kCategories[kind]);
+    s += QLatin1String("\\column{}\\color{");
+    s += ColorText;
+    s += QLatin1String("}\\style{+B }");
+    s += Shortened(Word);
+    s += QLatin1String("\\style{-B}");
+    if (kind == swkFunction || kind == swkPragma || kind == swkExtFunction) {
+        s += QLatin1String("\\color{clOlive} ");
+        s += Params;
+        s += QLatin1String("\\column{}");
+    }
+    s += QLatin1String("\\column{}");
+    if (kind == swkColumn && !Params.isEmpty()) {
+        s += QLatin1String("\\color{clOlive} ");
+        s += Params;
+    }
+    s += QLatin1String("\\color{$606060}");
+    if (kind == swkDatabase) {
+        s += QLatin1String("\\column{}");
+        s += Word;
+        s += QLatin1String(" Database");
+    } else {
+        if ((kind >= swkTable && kind <= swkTrigger) || kind == swkView) s += QLatin1String("\\column{}");
         s += Descr;
+    }
     return s;
+}
+
+int KindInRange(int Kind)
+{
+    return Kind >= 0 && Kind < kSQLWordKinds ? Kind : swkUnknown;
+}
+
+}  // namespace
+
+QString SQLWordItemText(int Kind, const QString& Word, const QString& Params, const QString& Descr,
+                        const TSQLWordColors& Colors, bool UseImgs)
+{
+    const int kind = KindInRange(Kind);
+    return ItemText(kind, Word, Params, Descr, ColorToString(KindColor(Kind, Colors)), UseImgs);
 }
 
 void GatherSQLSchemaWords(TSQLite3Database* sqlDB, TStringList& L)
@@ -193,6 +229,11 @@ void FillSQLWordLists(const TStringList& L, const TSQLWordColors& Colors,
     Out.ItemList.Clear();
     Out.InsertList.Clear();
     Out.TableNames.Clear();
+    Out.ItemList.SetCapacity(L.Count());
+    Out.InsertList.SetCapacity(L.Count());
+    // each kind's colour written once
+    QString colorTexts[kSQLWordKinds];
+    for (int k = 0; k < kSQLWordKinds; ++k) colorTexts[k] = ColorToString(KindColor(k, Colors));
     TStringList f;
     QSet<QString> names;   // the table names, case folded
     for (int i = 0; i < L.Count(); ++i) {
@@ -208,7 +249,8 @@ void FillSQLWordLists(const TStringList& L, const TSQLWordColors& Colors,
             }
         }
         Out.InsertList.Add(SQLWordInsertText(kind, word, f[2]));
-        Out.ItemList.Add(SQLWordItemText(kind, word, f[2], f[3], Colors, UseImgs));
+        const int k = KindInRange(kind);
+        Out.ItemList.Add(ItemText(k, word, f[2], f[3], colorTexts[k], UseImgs));
     }
 }
 

@@ -124,6 +124,29 @@ TEST(SQLiteStatistics, QueryFigures)
     EXPECT_GT(db->StatsSystem().memSchemas, schema);
 }
 
+// A script's statements each count, their counters read before each one is freed.
+TEST(SQLiteStatistics, ScriptFigures)
+{
+    auto db = OpenNewDB();
+    RawExec(*db, "CREATE TABLE t(a, b); INSERT INTO t VALUES(1,2),(3,4),(5,6);");
+    const qint64 before = db->StatsSystem().totSessionQueries;
+    ASSERT_TRUE(db->ExecuteList("SELECT a FROM t ORDER BY b DESC;\n-- none\nSELECT b FROM t ORDER BY a;\n"
+                                "INSERT INTO t VALUES(7, 8);"));
+    const TSQliteQueryStats q = db->StatsQuery();
+    EXPECT_EQ(q.totSortOps, 2);
+    EXPECT_EQ(q.totRowModsThisQuery, 1);
+    EXPECT_EQ(q.QryLevel, 0);
+    EXPECT_EQ(q.SQLStateMent, nullptr);
+    EXPECT_EQ(db->StatsSystem().totSessionQueries, before + 4);
+    // a failing statement ends the script and its figures
+    EXPECT_FALSE(db->ExecuteList("SELECT a FROM t ORDER BY b; SELECT nope FROM t; SELECT 1;"));
+    EXPECT_EQ(db->LastError(), "DB Error: no such column: nope");
+    EXPECT_EQ(db->StatsQuery().totSortOps, 1);
+    EXPECT_EQ(db->StatsQuery().QryLevel, 0);
+    EXPECT_EQ(db->StatsSystem().totSessionQueries, before + 7);
+    EXPECT_FALSE(db->IsBusy());
+}
+
 TEST(SQLiteStatistics, ReleaseMem)
 {
     auto db = OpenNewDB();

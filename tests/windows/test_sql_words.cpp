@@ -174,6 +174,11 @@ TEST(SQLWords, SchemaOfAConnection)
     EXPECT_LT(L.IndexOf("col,  mainonly,,\"on my db . t  - INT\""), 0);
     EXPECT_LT(L.IndexOf("col,  auxonly,,\"on main . t  - INT\""), 0);
 
+    // columns follow their table, in the table's order
+    const int customers = L.IndexOf("tab  ,Customers,,\"on main\"");
+    EXPECT_EQ(L.IndexOf("col,  id,.     primary key,\"on main . Customers  - INTEGER\""), customers + 1);
+    EXPECT_EQ(L.IndexOf("col,  name,,\"on main . Customers  - TEXT\""), customers + 2);
+
     AppendBuiltInSQLWords(L, true);
     TSQLWordLists out;
     WindowSyn w;
@@ -188,6 +193,28 @@ TEST(SQLWords, SchemaOfAConnection)
     EXPECT_FALSE(names.contains("temp"));
     EXPECT_FALSE(names.contains("ixName"));
     EXPECT_EQ(names.count("t"), 1);   // main.t and "my db".t share a name
+}
+
+// A view that no longer compiles loses its columns only.
+TEST(SQLWords, SchemaWithABrokenView)
+{
+    auto db = OpenNewDB("words_broken");
+    RawExec(*db, R"(
+        CREATE TABLE gone (g INT);
+        CREATE VIEW vb AS SELECT g FROM gone;
+        CREATE TABLE kept (k TEXT PRIMARY KEY, n INT);
+        DROP TABLE gone;
+    )");
+    TStringList L;
+    GatherSQLSchemaWords(db.get(), L);
+    const int kept = L.IndexOf("tab  ,kept,,\"on main\"");
+    ASSERT_GE(kept, 0);
+    EXPECT_EQ(L[kept + 1], "col,  k,.     primary key,\"on main . kept  - TEXT\"");
+    EXPECT_EQ(L[kept + 2], "col,  n,,\"on main . kept  - INT\"");
+    const int view = L.IndexOf("tvw  ,vb,,\"on main\"");
+    ASSERT_GE(view, 0);
+    EXPECT_FALSE(L[view + 1].startsWith("col,"));
+    EXPECT_FALSE(db->IsBusy());
 }
 
 TEST(SQLWords, WriteJQueryFile)

@@ -151,7 +151,13 @@ void TfrmKvdMain::ClearSchemaTree()
     vtsDB->clear();
     for (TDBObjRec& r : fTreeData->Nodes)
         if (r.QDesigner) delete r.QDesigner.data();
-    fTreeData = std::make_shared<TSchemaTreeData>();
+    // without its items the data is ours alone: the emptied list keeps its memory for the next fill
+    if (fTreeData.use_count() == 1) {
+        fTreeData->Nodes.clear();
+        fTreeData->Icons.clear();
+    } else {
+        fTreeData = std::make_shared<TSchemaTreeData>();
+    }
 }
 
 int TfrmKvdMain::FillSchemaTree(int Mode)
@@ -161,7 +167,8 @@ int TfrmKvdMain::FillSchemaTree(int Mode)
     const qsizetype before = fTreeData->Nodes.size();
     ClearSchemaTree();
     auto data = std::make_shared<TSchemaTreeData>();
-    // a refresh mostly finds the schema it left
+    // the last fill's memory, already in use by the process, and the size it needed
+    data->Nodes = std::move(fTreeData->Nodes);
     data->Nodes.reserve(before);
     const int R = KvdSchemaNodes::FillSchemaNodes(*sql, Mode, data->Nodes);
     data->Font = vtsDB->font();
