@@ -3,6 +3,7 @@
 // window system's view is read back with xprop and xwininfo: prompts are transients of their
 // window, titles are the windows' own, and the minimised host stays off the screen.
 #include "DbWindowFixture.h"
+#include "../tools/ui/ImportWindows.h"
 #include "testmain.h"
 #include "EditPageDriver.h"
 #include "Graphics.h"
@@ -699,4 +700,44 @@ TEST(Xvfb, ProjectPagesAtWork)
     a->Close();
     delete o.data();
     delete frmKvdApp.data();
+}
+
+// The two import windows at work on Chinook: the sheet of a query result on its way to a new
+// table, and the large-file preview of the tracks written out as CSV.
+TEST(Xvfb, ImportWindowsAtWork)
+{
+    ToolHooksScope tools;
+    auto x = DbWindow::Chinook("xvfb_import", nullptr, "Album");
+    x->w->updateToTableCommands();
+    x->run("SELECT AlbumId, Title, ArtistId FROM Album");
+    bool sheetShown = false;
+    WhenLoaded<TfrmKvdCSVImp>([&](TfrmKvdCSVImp* w) {
+        ClickCell(w->sgDataView, 2, 2);
+        shoot(w, "import-sheet.png");
+        EXPECT_EQ(textFaults(w, true), QStringList());
+        sheetShown = true;
+        Click(w->btnCancel);
+    });
+    x->w->mnuResultsMakeTable2->trigger();
+    EXPECT_TRUE(sheetShown);
+
+    const QString csv = x->folder + "/tracks.csv";
+    {
+        QFile f(csv);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("TrackId,Name,Composer,Milliseconds,UnitPrice\r\n");
+        f.write(x->read("SELECT TrackId, Name, Composer, Milliseconds, UnitPrice FROM Track").toUtf8());
+    }
+    x->chosenFile = csv;
+    bool previewShown = false;
+    WhenLoaded<TfrmKvdFileImp>([&](TfrmKvdFileImp* w) {
+        SetChecked(w->cbCfgUseDataHeader, true);
+        Click(w->btnRefreshConstraints);
+        shoot(w, "import-large-file.png");
+        EXPECT_EQ(textFaults(w, true), QStringList());
+        previewShown = true;
+        Click(w->btnCancel);
+    });
+    QTest::mouseClick(x->w->btnFileFullImport, Qt::LeftButton);
+    EXPECT_TRUE(previewShown);
 }

@@ -83,8 +83,12 @@ TfrmKvdFileImp::TfrmKvdFileImp(QWidget* parent) : TKForm(parent), sgData(new TSt
     btnNewFile = named<QPushButton>(this, "btnNewFile", QStringLiteral("Open a new File to Import"));
     top->addWidget(btnNewFile, 0, 5);
 
-    rgExportTo = named<QGroupBox>(this, "rgExportTo", QStringLiteral(" Import into: "));
-    auto* rg = new QHBoxLayout(rgExportTo);
+    // the caption is a label inside the box: the style cuts a group box title's outer blanks
+    rgExportTo = named<QGroupBox>(this, "rgExportTo");
+    auto* rgBox = new QVBoxLayout(rgExportTo);
+    rgBox->addWidget(new QLabel(QStringLiteral(" Import into: "), rgExportTo));
+    auto* rg = new QHBoxLayout;
+    rgBox->addLayout(rg);
     rbImportToDB = named<QRadioButton>(rgExportTo, "rbImportToDB", QStringLiteral("Current Databse"));
     rbImportToCSV = named<QRadioButton>(rgExportTo, "rbImportToCSV", QStringLiteral("New CSV File"));
     rbImportToDB->setChecked(true);

@@ -117,7 +117,8 @@ void DrawSheetCell(QPainter& Canvas, const QRect& Rect, const QString& Text, con
     if (C.Row < C.HeadCount) {
         if (C.Row == 0) DrawGradient(&Canvas, Rect, 0x00D0F0F0, FixedColor, 0);
         const THeaderLook& look = HeaderLooks[std::min(C.Row, 4)];
-        fg = look.Color;
+        // the header colours, darkened as little as it takes to read on their band
+        fg = ReadableOn(look.Color, {ColorToQColor(back), ColorToQColor(FixedColor), QColor(0xF0, 0xF0, 0xD0)});
         f.setBold(look.Bold);
         f.setItalic(look.Italic);
         align = 1;
