@@ -435,6 +435,9 @@ public:
     // Every exception's error text: Prefix + " (" + its class name + "): " + its message.
     static QString ExceptionText(const QString& Prefix, const std::exception& e);
 
+    // False ("DB Error: " + the rest) when SQL holds more than St's statement and comments.
+    bool CheckNoTail(TSQLite3Statement* St, const QString& SQL);
+
 private:
     friend class TSQLite3Statement;
     friend class TSQLite3BlobHandler;
@@ -541,8 +544,6 @@ private:
     // The statements of a script in order; Transacted refuses statements that begin or end
     // a transaction, before running any, and stops when one ended the caller's.
     bool RunScript(const QString& SQLScript, bool Transacted);
-    // False ("DB Error: " + the rest) when SQL holds more than St's statement and comments.
-    bool CheckNoTail(TSQLite3Statement* St, const QString& SQL);
     // The same for the UTF-8 bytes from Tail to End that a prepare left over.
     bool CheckNoTailBytes(const char* Tail, const char* End);
     // Prepares the first statement of SQL from its UTF-8 bytes, kept in Utf8; Tail is where

@@ -1,6 +1,5 @@
 #include "KvdScriptRun.h"
 
-#include "KSqlLex.h"
 #include "KvdScriptCache.h"
 #include "KvdScriptParams.h"
 #include "KvdVersionTexts.h"
@@ -51,21 +50,6 @@ QString HeadOf(const QString& Text)
     QString head = StdSQLite3Split::ReduceStatementToStr(Text).left(64);
     head = head.simplified().left(48).trimmed().toUpper();
     return head;
-}
-
-// What SQL holds beyond the prepared statement that is more than blanks, comments and
-// semicolons ('' when nothing is).
-QString TailBeyond(sqlite3_stmt* St, const QString& SQL)
-{
-    const char* used = sqlite3_sql(St);
-    const QByteArray all = SQL.toUtf8();
-    const qsizetype n = used ? qsizetype(std::strlen(used)) : 0;
-    if (n >= all.size()) return QString();
-    const QString rest = QString::fromUtf8(all.mid(n));
-    const TSqlToks toks = SqlLex(rest);
-    for (const TSqlTok& t : toks)
-        if (!t.isBlankOrComment() && !t.isPunct(u';')) return rest.trimmed();
-    return QString();
 }
 
 QString TrimBreaks(QString s)
@@ -461,9 +445,9 @@ bool TKvdScriptRun::runSQLQuery(const QString& SQL, int ItemIdx, bool bConvertBl
         fRunData.vErr = QStringLiteral("Script Failed in Item ") + QString::number(ItemIdx) + QStringLiteral(": ") + m;
         if (Ports.Status) Ports.Status(m, 3);
         ok = false;
-    } else if (const QString rest = TailBeyond(st->Handle(), SQL); !rest.isEmpty()) {
+    } else if (!fDB.CheckNoTail(st.get(), SQL)) {
         fPrepMode = 0;
-        const QString m = QStringLiteral("DB Error: ") + rest;
+        const QString m = fDB.LastError();
         if (ItemIdx >= 0) fRunData.RunItems[size_t(ItemIdx)].vErr = QStringLiteral("Query Failed: ") + m;
         fRunData.vErr = QStringLiteral("Script Failed in Item ") + QString::number(ItemIdx) + QStringLiteral(": ") + m;
         if (Ports.Status) Ports.Status(QStringLiteral("Query Failed: ") + m, 3);
