@@ -5,6 +5,7 @@
 #include <QSet>
 #include <sqlite3.h>
 
+#include "KvdFold.h"
 #include "KvdSQLTemplates.h"
 #include "KvdSchemaNodes.h"
 #include "StdSQLite3.h"
@@ -273,6 +274,25 @@ QString TableKeyText(const TTableLayout& T)
     for (const TFieldLayout& c : T.Cols)
         if (c.isPK) k = c.fName;
     return k;
+}
+
+TFKeyList TableKeys(const TTableLayout& T)
+{
+    TFKeyList r;
+    for (const TFieldLayout& c : T.Cols) {
+        if (c.fForeignKey.trimmed().isEmpty()) continue;
+        TFKeyLayout k;
+        KvdFKeyLayout::parseFKey(QStringLiteral("REFERENCES ") + c.fForeignKey, k);
+        k.iKeyKind = 3;
+        k.bIsTableConstraint = false;
+        k.TableSelf = T.tblName;
+        k.OwnFields = kvdfold::CSVItem(c.fName);
+        k.ConstrName.clear();
+        r.append(k);
+    }
+    if (r.isEmpty()) return T.FKeys;
+    r.append(T.FKeys);
+    return r;
 }
 
 QString DeclaredTypeAffinity(const QString& DeclType) { return KvdSQLTemplates::ColumnAffinity(DeclType); }

@@ -51,6 +51,9 @@ QByteArray DBDocBytes(const QString& FileName, int Mode);
 
 // Shared pieces
 QString TableKeyText(const TTableLayout& T);
+// The keys the documents list and count: each column's own REFERENCES as an unnamed foreign key
+// on that column, in column order, then the table constraints.
+TFKeyList TableKeys(const TTableLayout& T);
 QString DeclaredTypeAffinity(const QString& DeclType);
 // %Ns / %-Ns of printf: padded to N, never cut.
 QString PadL(const QString& S, int N);

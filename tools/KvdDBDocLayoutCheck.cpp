@@ -116,7 +116,8 @@ void CheckDB(QIODevice& S, TDBLayout& L, int I)
 void CheckTable(QIODevice& S, const TTableLayout& t, const TDBLayout& L, int J, int& Errors, int& Warnings)
 {
     TFindings f{S, J};
-    const qsizetype C = t.Cols.size(), K = t.FKeys.size() + t.Idxs.size(), R = t.Trigs.size();
+    const TFKeyList keys = TableKeys(t);
+    const qsizetype C = t.Cols.size(), K = keys.size() + t.Idxs.size(), R = t.Trigs.size();
     // 1
     WriteDocLine(S, sp(J) + QStringLiteral("Checking ") + (t.isTemp ? QStringLiteral("Temp ") : QString()) +
                         QStringLiteral("Table \"") + t.tblName + QStringLiteral("\" ") +
@@ -196,7 +197,7 @@ void CheckTable(QIODevice& S, const TTableLayout& t, const TDBLayout& L, int J, 
         addLayout(layouts, cols, label);
     }
     // 6: names compared case-blind, as SQLite resolves them
-    for (const TFKeyLayout& k : t.FKeys) {
+    for (const TFKeyLayout& k : keys) {
         if (k.iKeyKind != 3) continue;
         const QString label = QStringLiteral("Foreign Key") +
                               (k.ConstrName.isEmpty() ? QString() : QStringLiteral("  [ ") + k.ConstrName + QStringLiteral(" ]"));

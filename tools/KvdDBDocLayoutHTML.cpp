@@ -226,7 +226,7 @@ void WriteDBHTML(QIODevice& S, TDBLayout& L, int)
         WriteDocLine(S, QStringLiteral("          <tr align=\"center\"><td>%1</td><td class=\"key\" ><a href=\"").arg(n + 1) +
                             esc(FindDocAnchor(key)) + QStringLiteral("\">") + esc(t.tblName) + QStringLiteral("</a></td><td>") +
                             esc(TableKeyText(t)) + QStringLiteral("</td><td>") + CountText(t.Cols.size()) +
-                            QStringLiteral("</td><td>") + CountText(t.FKeys.size()) + QStringLiteral("</td><td>") +
+                            QStringLiteral("</td><td>") + CountText(TableKeys(t).size()) + QStringLiteral("</td><td>") +
                             CountText(t.Idxs.size()) + QStringLiteral("</td><td>") + CountText(t.Trigs.size()) +
                             QStringLiteral("</td><td>") + (t.noRowID ? QStringLiteral("No") : QStringLiteral("Yes")) +
                             QStringLiteral("</td></tr>"));
@@ -301,12 +301,13 @@ void WriteTableHTML(QIODevice& S, TTableLayout& t, int, const TDBTableExtra& X)
     QString K = TableKeyText(t);
     if (K.isEmpty()) K = QStringLiteral("(None)");
     const QStringList keys = KeyList(K);
+    const TFKeyList tableKeys = TableKeys(t);
     WriteDocLine(S, QStringLiteral("        <div class=\"table-label\" >Table Properties</div>\r\n        <table class=\"table-prop\">\r\n "
                                    "         <tr class=\"db-props\" align=\"center\"><th width=\"140\">Primary Key</th><th "
                                    "width=\"80\">Columns</th><th width=\"80\">Keys</th><th width=\"80\">Indices</th><th "
                                    "width=\"80\">Triggers</th><th width=\"80\">Row_ID</th></tr>"));
     WriteDocLine(S, QStringLiteral("          <tr align=\"center\"><td class=\"hilite\">") + esc(K) + QStringLiteral("</td><td>") +
-                        CountText(t.Cols.size()) + QStringLiteral("</td><td>") + CountText(t.FKeys.size()) +
+                        CountText(t.Cols.size()) + QStringLiteral("</td><td>") + CountText(tableKeys.size()) +
                         QStringLiteral("</td><td>") + CountText(t.Idxs.size()) + QStringLiteral("</td><td>") +
                         CountText(t.Trigs.size()) + QStringLiteral("</td><td>") +
                         (t.noRowID ? QStringLiteral("No") : QStringLiteral("Yes")) + QStringLiteral("</td></tr>\r\n        </table>"));
@@ -335,7 +336,7 @@ void WriteTableHTML(QIODevice& S, TTableLayout& t, int, const TDBTableExtra& X)
         if (!c.fCheckFunc.isEmpty()) ct += QStringLiteral(" CHECK");
         if (!c.fForeignKey.isEmpty()) ct = ct.isEmpty() ? QStringLiteral("Foreign-Key") : ct + QStringLiteral(" FK-Ref");
         QStringList refs;
-        for (const TFKeyLayout& k : t.FKeys)
+        for (const TFKeyLayout& k : tableKeys)
             if (holds(k.OwnFields, c.fName))
                 refs << esc(QStringLiteral("Used in ") + KeyKindText(k.iKeyKind) + QStringLiteral(" constraint") +
                             (k.ConstrName.isEmpty() ? QString() : QStringLiteral("  -  ") + k.ConstrName));
@@ -357,14 +358,14 @@ void WriteTableHTML(QIODevice& S, TTableLayout& t, int, const TDBTableExtra& X)
     }
     WriteDocLine(S, rows);
     WriteDocLine(S, QStringLiteral("        </table>"));
-    if (!t.FKeys.isEmpty()) {
+    if (!tableKeys.isEmpty()) {
         WriteDocLine(S, QStringLiteral("        <div class=\"table-label\" ><br />Table Constraints / Keys</div>\r\n        <table "
                                        "class=\"table-prop\">\r\n          <tr align=\"center\" class=\"table-const\"><th "
                                        "width=\"40\">No.</th><th width=\"150\">Name</th><th width=\"500\">Description</th><th "
                                        "width=\"200\">Comment</th></tr>"));
         rows.clear();
-        for (int n = 0; n < t.FKeys.size(); ++n) {
-            const TFKeyLayout& k = t.FKeys[n];
+        for (int n = 0; n < tableKeys.size(); ++n) {
+            const TFKeyLayout& k = tableKeys[n];
             QString d;
             switch (k.iKeyKind) {
             case 0: d = QStringLiteral("Primary Key on (") + esc(k.OwnFields) + u')'; break;

@@ -34,7 +34,7 @@ QString tableListLine(int N, const TTableLayout& t)
 {
     return PadL(QString::number(N), 4) + u' ' + PadL(ShortenStr(t.tblName, 40), 40) + QStringLiteral("  ") +
            PadR(ShortenStr(TableKeyText(t), 20), 20) + QStringLiteral("  ") + PadL(CountText(t.Cols.size()), 5) +
-           QStringLiteral("   ") + PadL(CountText(t.FKeys.size()), 4) + QStringLiteral("   ") +
+           QStringLiteral("   ") + PadL(CountText(TableKeys(t).size()), 4) + QStringLiteral("   ") +
            PadL(CountText(t.Idxs.size()), 5) + QStringLiteral("    ") + PadL(CountText(t.Trigs.size()), 5) +
            QStringLiteral("     ") + (t.noRowID ? QStringLiteral("No") : QStringLiteral("Yes"));
 }
@@ -77,10 +77,10 @@ QList<QPair<QString, QString>> propPairs(const QString& Props)
 }
 
 // The column's references of the text section.
-QStringList columnRefs(const TTableLayout& t, const QString& c)
+QStringList columnRefs(const TTableLayout& t, const TFKeyList& Keys, const QString& c)
 {
     QStringList refs;
-    for (const TFKeyLayout& k : t.FKeys)
+    for (const TFKeyLayout& k : Keys)
         if (holds(k.OwnFields, c))
             refs << QStringLiteral("Used in a ") + KeyKindText(k.iKeyKind) + QStringLiteral(" constraint") +
                         (k.ConstrName.isEmpty() ? QString() : QStringLiteral("  [ ") + k.ConstrName + QStringLiteral(" ]"));
@@ -166,6 +166,7 @@ void WriteTableText(QIODevice& S, const TTableLayout& t, int I)
     QString K = TableKeyText(t);
     if (K.isEmpty()) K = QStringLiteral("(None)");
     const QStringList keys = KeyList(K);
+    const TFKeyList tableKeys = TableKeys(t);
     WriteDocLine(S, in + QStringLiteral("Table:        ") + t.tblName);
     WriteDocLine(S, in + QStringLiteral("Primary Key:  ") + K);
     WriteDocLine(S, in + QStringLiteral("   No. ") + PadL(QStringLiteral("Column / Field Name"), 30) + QStringLiteral("  ") +
@@ -187,7 +188,7 @@ void WriteTableText(QIODevice& S, const TTableLayout& t, int I)
                             PadR(c.isUnique ? QStringLiteral("Yes") : QString(), 4) + QStringLiteral("  ") +
                             PadR(p > 0 ? PadL(QString::number(p), 2) : QString(), 2) + QStringLiteral("  ") +
                             PadR(ShortenStr(c.fDefVal, 30), 30) + u' ' + PadR(ShortenStr(c.fComment.trimmed(), 30), 30));
-        const QStringList refs = columnRefs(t, c.fName);
+        const QStringList refs = columnRefs(t, tableKeys, c.fName);
         if (!refs.isEmpty()) {
             WriteDocLine(S, in + QStringLiteral("       References %1 Database Object%2:")
                                      .arg(refs.size())
@@ -196,10 +197,10 @@ void WriteTableText(QIODevice& S, const TTableLayout& t, int I)
         }
     }
     const QString J = sp(I + 2);
-    if (!t.FKeys.isEmpty()) {
+    if (!tableKeys.isEmpty()) {
         WriteDocLine(S, QString());
-        WriteDocLine(S, J + QStringLiteral("%1 Table %2:").arg(t.FKeys.size()).arg(plural(t.FKeys.size(), "Constraint", "Constraints")));
-        for (const TFKeyLayout& k : t.FKeys) {
+        WriteDocLine(S, J + QStringLiteral("%1 Table %2:").arg(tableKeys.size()).arg(plural(tableKeys.size(), "Constraint", "Constraints")));
+        for (const TFKeyLayout& k : tableKeys) {
             const QString N = k.ConstrName.isEmpty() ? QString() : QStringLiteral(" \"") + k.ConstrName + u'"';
             QString d;
             switch (k.iKeyKind) {

@@ -275,22 +275,86 @@ TEST(DBDocScript, RebuildSources)
 
 TEST(DBDocScript, RefusedTablesInEveryDocument)
 {
+    // s is refused by the exact reader; its one-column keys sit on their columns
     const QString f = makeDB("doc_refused",
                              "CREATE TABLE parent(id INTEGER PRIMARY KEY);"
-                             "CREATE TABLE s(k INTEGER PRIMARY KEY, p INTEGER REFERENCES parent(id)) STRICT, WITHOUT ROWID;"
+                             "CREATE TABLE s(k INTEGER PRIMARY KEY, p INTEGER REFERENCES parent(id),"
+                             " q TEXT REFERENCES parent(id)) STRICT, WITHOUT ROWID;"
                              "CREATE TABLE g(a INTEGER, b AS (a*2));");
     const QStringList l = textDoc(f);
-    EXPECT_TRUE(lineStarting(l, "   2                                        s").endsWith("No"));
-    // the reader puts a one-column foreign key on its column, as the parser does; the documents
-    // do not count or list a column's own key yet
-    EXPECT_TRUE(lineStarting(l, "   2                                        s").contains("k                         2"));
-    EXPECT_TRUE(l.contains("Primary Key:  k"));
+    EXPECT_TRUE(l.contains("   2" + QString(40, ' ') + "s  k" + QString(25, ' ') + "3      2" + QString(22, ' ') + "No"))
+        << l.join('\n').toStdString();
+    const qsizetype sec = l.indexOf("Table:        s");
+    ASSERT_GT(sec, 0);
+    EXPECT_EQ(l.mid(sec + 1, 1), QStringList({"Primary Key:  k"}));
+    const QStringList keys = {"  2 Table Constraints:", "    Foreign Key on (p) referencing table \"parent\"",
+                              "    Foreign Key on (q) referencing table \"parent\""};
+    const qsizetype at = l.indexOf(keys[0], sec);
+    ASSERT_GT(at, sec);
+    EXPECT_EQ(l.mid(at, 3), keys);
+    EXPECT_EQ(l.mid(l.indexOf(QRegularExpression("^     2 +p  INTEGER.*"), sec) + 1, 2),
+              QStringList({"       References 1 Database Object:", "       Used in a Foreign Key constraint"}));
     EXPECT_TRUE(l.contains("Table:        g"));
-    const QString check = DocLines(f, 0, GetDBCheck).join('\n');
-    EXPECT_TRUE(check.contains("Checking Table \"s\" with 2 columns"));
-    EXPECT_TRUE(check.contains("NOTE:     Table has no row-id."));
-    EXPECT_TRUE(DocLines(f, 0, GetPrototypes).contains("    g (a,  b)"));
-    EXPECT_TRUE(QString::fromUtf8(DBDocBytes(f, 4)).contains("<td>No</td></tr>"));
+
+    const QStringList c = DocLines(f, 0, GetDBCheck);
+    const qsizetype cs = c.indexOf("    Checking Table \"s\" with 3 columns, 2 Indices and 0 triggers...");
+    ASSERT_GT(cs, 0) << c.join('\n').toStdString();
+    EXPECT_EQ(c.mid(cs + 1, 3),
+              QStringList({"        NOTE:     Table has no row-id.",
+                           "        WARNING:  Foreign Key has child column \"q\" with type \"TEXT\" (with TEXT affinity), but the "
+                           "referenced Parent field \"id\" in table \"parent\" has mismatched Type \"INTEGER\" (with INTEGER "
+                           "affinity).",
+                           "        Found one warning in Table s."}));
+
+    const QStringList p = DocLines(f, 0, GetPrototypes);
+    EXPECT_TRUE(p.contains("    s (k*,  p,  q)"));
+    EXPECT_TRUE(p.contains("    g (a,  b)"));
+
+    const QString page = QString::fromUtf8(DBDocBytes(f, 4));
+    EXPECT_TRUE(page.contains("<a href=\"javascript:tref('table-2');\">s</a></td><td>k</td><td>3</td><td>2</td><td></td><td></td>"
+                              "<td>No</td></tr>"));
+    EXPECT_TRUE(page.contains("<td class=\"hilite\">k</td><td>3</td><td>2</td><td></td><td></td><td>No</td></tr>"));
+    EXPECT_TRUE(page.contains("<tr align=\"center\"><td>2</td><td></td><td>Foreign Key on (q) referencing table \"<a "
+                              "href=\"javascript:tref('table-1');\">parent</a>\"</td><td></td></tr>"));
+}
+
+// A column's own REFERENCES is a key of its table in every document, listed before the table
+// constraints.
+TEST(DBDocModel, ColumnReferencesInEveryDocument)
+{
+    const QString f = makeDB("doc_colrefs",
+                             "CREATE TABLE p(id INTEGER PRIMARY KEY);"
+                             "CREATE TABLE c(id INTEGER, a INTEGER REFERENCES p(id), b TEXT REFERENCES \"p\"(id) ON DELETE CASCADE,"
+                             " PRIMARY KEY (id));");
+    const QStringList l = textDoc(f);
+    EXPECT_TRUE(l.contains("   2" + QString(40, ' ') + "c  id" + QString(24, ' ') + "3      3" + QString(22, ' ') + "Yes"))
+        << l.join('\n').toStdString();
+    const qsizetype sec = l.indexOf("Table:        c");
+    ASSERT_GT(sec, 0);
+    const qsizetype colA = l.indexOf(QRegularExpression("^     2 +a  INTEGER.*"), sec);
+    ASSERT_GT(colA, sec);
+    EXPECT_EQ(l.mid(colA + 1, 2), QStringList({"       References 1 Database Object:", "       Used in a Foreign Key constraint"}));
+    const QStringList keys = {"  3 Table Constraints:", "    Foreign Key on (a) referencing table \"p\"",
+                              "    Foreign Key on (b) referencing table \"p\"", "    Primary Key on (id)"};
+    EXPECT_EQ(l.mid(l.indexOf(keys[0], sec), 4), keys);
+
+    const QStringList c = DocLines(f, 0, GetDBCheck);
+    const qsizetype cs = c.indexOf("    Checking Table \"c\" with 3 columns, 3 Indices and 0 triggers...");
+    ASSERT_GT(cs, 0) << c.join('\n').toStdString();
+    EXPECT_EQ(c.mid(cs + 1, 2),
+              QStringList({"        WARNING:  Foreign Key has child column \"b\" with type \"TEXT\" (with TEXT affinity), but the "
+                           "referenced Parent field \"id\" in table \"p\" has mismatched Type \"INTEGER\" (with INTEGER "
+                           "affinity).",
+                           "        Found one warning in Table c."}));
+
+    const QString page = QString::fromUtf8(DBDocBytes(f, 4));
+    EXPECT_TRUE(page.contains("<a href=\"javascript:tref('table-2');\">c</a></td><td>id</td><td>3</td><td>3</td><td></td><td></td>"
+                              "<td>Yes</td></tr>"));
+    EXPECT_TRUE(page.contains("<td class=\"hilite\">Foreign-Key</td><td></td><td>Used in Foreign Key constraint</td>"));
+    const QString link = "referencing table \"<a href=\"javascript:tref('table-1');\">p</a>\"";
+    EXPECT_TRUE(page.contains("<tr align=\"center\"><td>1</td><td></td><td>Foreign Key on (a) " + link + "</td><td></td></tr>"));
+    EXPECT_TRUE(page.contains("<tr align=\"center\"><td>2</td><td></td><td>Foreign Key on (b) " + link + "</td><td></td></tr>"));
+    EXPECT_TRUE(page.contains("<tr align=\"center\"><td>3</td><td></td><td>Primary Key on (id)</td><td></td></tr>"));
 }
 
 TEST(DBDocScript, PragmaValues)
@@ -371,6 +435,15 @@ TEST(DBDocCheck, Findings)
          "WARNING:  Foreign Key has child column \"a\" with type \"TEXT\" (with TEXT affinity), but the referenced Parent "
          "field \"id\" in table \"parent\" has mismatched Type \"INTEGER\" (with INTEGER affinity).",
          ""},
+        // a column's own REFERENCES is checked as its table's keys are
+        {"CREATE TABLE parent(id INTEGER PRIMARY KEY); CREATE TABLE child(id INTEGER PRIMARY KEY, a INTEGER REFERENCES parent);",
+         "ERROR:    Foreign Key has 1 child fields (a) referencing 0 parent fields ().", ""},
+        {"CREATE TABLE child(id INTEGER PRIMARY KEY, a INTEGER REFERENCES nowhere(id));",
+         "ERROR:    Foreign Key target Parent (nowhere) not found in DB.", ""},
+        {"CREATE TABLE parent(id INTEGER PRIMARY KEY); CREATE TABLE child(id INTEGER PRIMARY KEY, a INTEGER REFERENCES parent(nope));",
+         "ERROR:    Foreign Key has child column \"a\" referencing a missing column \"nope\" in the parent table \"parent\".", ""},
+        {"CREATE TABLE parent(id INTEGER PRIMARY KEY); CREATE TABLE child(id INTEGER PRIMARY KEY, a INTEGER REFERENCES Parent(ID));",
+         "", "Foreign Key"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.sql);
