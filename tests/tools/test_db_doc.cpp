@@ -280,7 +280,8 @@ TEST(DBDocScript, RefusedTablesInEveryDocument)
                              "CREATE TABLE parent(id INTEGER PRIMARY KEY);"
                              "CREATE TABLE s(k INTEGER PRIMARY KEY, p INTEGER REFERENCES parent(id),"
                              " q TEXT REFERENCES parent(id)) STRICT, WITHOUT ROWID;"
-                             "CREATE TABLE g(a INTEGER, b AS (a*2));");
+                             "CREATE TABLE g(a INTEGER, b AS (a*2));"
+                             "CREATE VIRTUAL TABLE ft USING fts5(x, tokenize = 'porter ascii');");
     const QStringList l = textDoc(f);
     EXPECT_TRUE(l.contains("   2" + QString(40, ' ') + "s  k" + QString(25, ' ') + "3      2" + QString(22, ' ') + "No"))
         << l.join('\n').toStdString();
@@ -294,7 +295,8 @@ TEST(DBDocScript, RefusedTablesInEveryDocument)
     EXPECT_EQ(l.mid(at, 3), keys);
     EXPECT_EQ(l.mid(l.indexOf(QRegularExpression("^     2 +p  INTEGER.*"), sec) + 1, 2),
               QStringList({"       References 1 Database Object:", "       Used in a Foreign Key constraint"}));
-    EXPECT_TRUE(l.contains("Table:        g"));
+    // the script leaves SQLite's own tables out; the other documents keep them
+    for (const char* t : {"g", "ft", "ft_data"}) EXPECT_TRUE(l.contains(QString("Table:        ") + t)) << t;
 
     const QStringList c = DocLines(f, 0, GetDBCheck);
     const qsizetype cs = c.indexOf("    Checking Table \"s\" with 3 columns, 2 Indices and 0 triggers...");
@@ -305,10 +307,13 @@ TEST(DBDocScript, RefusedTablesInEveryDocument)
                            "referenced Parent field \"id\" in table \"parent\" has mismatched Type \"INTEGER\" (with INTEGER "
                            "affinity).",
                            "        Found one warning in Table s."}));
+    for (const char* t : {"g", "ft"})
+        EXPECT_GT(c.indexOf(QRegularExpression(QString("^    Checking Table \"%1\" .*").arg(t))), cs) << t;
 
     const QStringList p = DocLines(f, 0, GetPrototypes);
     EXPECT_TRUE(p.contains("    s (k*,  p,  q)"));
     EXPECT_TRUE(p.contains("    g (a,  b)"));
+    EXPECT_TRUE(p.contains("    ft (x)"));
 
     const QString page = QString::fromUtf8(DBDocBytes(f, 4));
     EXPECT_TRUE(page.contains("<a href=\"javascript:tref('table-2');\">s</a></td><td>k</td><td>3</td><td>2</td><td></td><td></td>"
@@ -316,6 +321,8 @@ TEST(DBDocScript, RefusedTablesInEveryDocument)
     EXPECT_TRUE(page.contains("<td class=\"hilite\">k</td><td>3</td><td>2</td><td></td><td></td><td>No</td></tr>"));
     EXPECT_TRUE(page.contains("<tr align=\"center\"><td>2</td><td></td><td>Foreign Key on (q) referencing table \"<a "
                               "href=\"javascript:tref('table-1');\">parent</a>\"</td><td></td></tr>"));
+    EXPECT_TRUE(page.contains("<a href=\"javascript:tref('table-3');\">g</a>"));
+    EXPECT_TRUE(page.contains("<a href=\"javascript:tref('table-4');\">ft</a>"));
 }
 
 // A column's own REFERENCES is a key of its table in every document, listed before the table

@@ -75,6 +75,7 @@ TEST(DBDocWindow, DocumentsInThePane)
     ASSERT_TRUE(d.w->isVisible());
     EXPECT_EQ(d.w->windowTitle(), "SQL Documentation for Chinook_Sqlite.sqlite");
     EXPECT_EQ(d.pane().first(), "Checking Database Chinook_Sqlite with 11 tables...");
+    EXPECT_EQ(d.w->btnReset->text(), "  Re-make Documentation");
     d.click(d.w->btnReset);
     EXPECT_EQ(d.pane().mid(0, 2), QStringList({"Database:    Chinook_Sqlite", "Data Tables: 11"}));
     d.click(d.w->btnDocColPrototypes);
@@ -160,6 +161,7 @@ TEST(DBDocWindow, ColourSettingsAreKept)
 {
     setAllColors(0x102030);
     HTMLLineStrength = 10;
+    QRect placed;
     {
         DocWindow d;
         EXPECT_EQ(d.w->tbLineStrength->value(), 3);
@@ -176,8 +178,10 @@ TEST(DBDocWindow, ColourSettingsAreKept)
         EXPECT_EQ(HTMLColHdrBarStd, 0xE4E4E4);
         schemes[6]->trigger();   // Dark - Blue-Gray
         d.w->Show();
-        d.w->move(40, 50);
-        d.w->resize(790, 560);
+        // within the offscreen screen (800 x 600), which a restore keeps the window on
+        d.w->move(10, 50);
+        d.w->resize(780, 500);
+        placed = d.w->geometry();
         d.w->Close();
     }
     // a new run: the values come from the settings
@@ -189,7 +193,7 @@ TEST(DBDocWindow, ColourSettingsAreKept)
         EXPECT_EQ(HTMLColBlockBar, 0x72685C);
         EXPECT_EQ(HTMLLineStrength, 6);
         EXPECT_EQ(d.w->tbLineStrength->value(), 2);
-        EXPECT_EQ(d.w->size(), QSize(790, 560));
+        EXPECT_EQ(d.w->geometry(), placed);
     }
     // closed before its settings were read: the stored colours stay
     {
