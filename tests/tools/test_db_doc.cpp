@@ -273,6 +273,59 @@ TEST(DBDocScript, RebuildSources)
     }
 }
 
+namespace {
+// What every document shows of one table's keys.
+struct TTableKeys {
+    int number;                // the table's place in the documents
+    QString name;
+    QString listLine;          // its line in the text's table list
+    QString keyColumn;         // a column line of the section, followed by its own key's reference
+    QStringList keyLines;      // the section's constraint block
+    QStringList checkLines;    // the check's heading and findings
+    QStringList htmlCells;     // key text, columns, keys, indices, triggers, RowID
+    QStringList htmlKeyRows;   // the descriptions of the page's constraint rows
+};
+
+void expectKeysInEveryDocument(const QString& F, const TTableKeys& T)
+{
+    SCOPED_TRACE(T.name.toStdString());
+    const QStringList l = textDoc(F);
+    EXPECT_TRUE(l.contains(T.listLine)) << l.join('\n').toStdString();
+    const qsizetype sec = l.indexOf("Table:        " + T.name);
+    ASSERT_GT(sec, 0);
+    const qsizetype col = l.indexOf(QRegularExpression(T.keyColumn), sec);
+    ASSERT_GT(col, sec);
+    EXPECT_EQ(l.mid(col + 1, 2), QStringList({"       References 1 Database Object:", "       Used in a Foreign Key constraint"}));
+    EXPECT_EQ(l.mid(l.indexOf(T.keyLines.first(), sec), T.keyLines.size()), T.keyLines);
+
+    const QStringList c = DocLines(F, 0, GetDBCheck);
+    const qsizetype cs = c.indexOf(T.checkLines.first());
+    ASSERT_GT(cs, 0) << c.join('\n').toStdString();
+    EXPECT_EQ(c.mid(cs, T.checkLines.size()), T.checkLines);
+
+    const QString page = QString::fromUtf8(DBDocBytes(F, 4));
+    const QString cells = T.htmlCells.join("</td><td>") + "</td></tr>";
+    EXPECT_TRUE(page.contains(QString("<a href=\"javascript:tref('table-%1');\">").arg(T.number) + T.name + "</a></td><td>" + cells));
+    EXPECT_TRUE(page.contains("<td class=\"hilite\">" + cells));
+    for (int n = 0; n < T.htmlKeyRows.size(); ++n)
+        EXPECT_TRUE(page.contains(QString("<tr align=\"center\"><td>%1</td><td></td><td>").arg(n + 1) + T.htmlKeyRows[n] +
+                                  "</td><td></td></tr>"))
+            << T.htmlKeyRows[n].toStdString();
+}
+
+QString fkWarning(const char* Child, const char* Parent)
+{
+    return QString("        WARNING:  Foreign Key has child column \"%1\" with type \"TEXT\" (with TEXT affinity), but the "
+                   "referenced Parent field \"id\" in table \"%2\" has mismatched Type \"INTEGER\" (with INTEGER affinity).")
+        .arg(Child, Parent);
+}
+
+QString parentLink(int N, const char* Name)
+{
+    return QString("referencing table \"<a href=\"javascript:tref('table-%1');\">%2</a>\"").arg(N).arg(Name);
+}
+}  // namespace
+
 TEST(DBDocScript, RefusedTablesInEveryDocument)
 {
     // s is refused by the exact reader; its one-column keys sit on their columns
@@ -282,45 +335,26 @@ TEST(DBDocScript, RefusedTablesInEveryDocument)
                              " q TEXT REFERENCES parent(id)) STRICT, WITHOUT ROWID;"
                              "CREATE TABLE g(a INTEGER, b AS (a*2));"
                              "CREATE VIRTUAL TABLE ft USING fts5(x, tokenize = 'porter ascii');");
-    const QStringList l = textDoc(f);
-    EXPECT_TRUE(l.contains("   2" + QString(40, ' ') + "s  k" + QString(25, ' ') + "3      2" + QString(22, ' ') + "No"))
-        << l.join('\n').toStdString();
-    const qsizetype sec = l.indexOf("Table:        s");
-    ASSERT_GT(sec, 0);
-    EXPECT_EQ(l.mid(sec + 1, 1), QStringList({"Primary Key:  k"}));
-    const QStringList keys = {"  2 Table Constraints:", "    Foreign Key on (p) referencing table \"parent\"",
-                              "    Foreign Key on (q) referencing table \"parent\""};
-    const qsizetype at = l.indexOf(keys[0], sec);
-    ASSERT_GT(at, sec);
-    EXPECT_EQ(l.mid(at, 3), keys);
-    EXPECT_EQ(l.mid(l.indexOf(QRegularExpression("^     2 +p  INTEGER.*"), sec) + 1, 2),
-              QStringList({"       References 1 Database Object:", "       Used in a Foreign Key constraint"}));
+    expectKeysInEveryDocument(
+        f, {2, "s", "   2" + QString(40, ' ') + "s  k" + QString(25, ' ') + "3      2" + QString(22, ' ') + "No",
+            "^     2 +p  INTEGER.*",
+            {"  2 Table Constraints:", "    Foreign Key on (p) referencing table \"parent\"",
+             "    Foreign Key on (q) referencing table \"parent\""},
+            {"    Checking Table \"s\" with 3 columns, 2 Indices and 0 triggers...", "        NOTE:     Table has no row-id.",
+             fkWarning("q", "parent"), "        Found one warning in Table s."},
+            {"k", "3", "2", "", "", "No"},
+            {"Foreign Key on (p) " + parentLink(1, "parent"), "Foreign Key on (q) " + parentLink(1, "parent")}});
+
     // the script leaves SQLite's own tables out; the other documents keep them
+    const QStringList l = textDoc(f);
+    EXPECT_TRUE(l.contains("Primary Key:  k"));
     for (const char* t : {"g", "ft", "ft_data"}) EXPECT_TRUE(l.contains(QString("Table:        ") + t)) << t;
-
     const QStringList c = DocLines(f, 0, GetDBCheck);
-    const qsizetype cs = c.indexOf("    Checking Table \"s\" with 3 columns, 2 Indices and 0 triggers...");
-    ASSERT_GT(cs, 0) << c.join('\n').toStdString();
-    EXPECT_EQ(c.mid(cs + 1, 3),
-              QStringList({"        NOTE:     Table has no row-id.",
-                           "        WARNING:  Foreign Key has child column \"q\" with type \"TEXT\" (with TEXT affinity), but the "
-                           "referenced Parent field \"id\" in table \"parent\" has mismatched Type \"INTEGER\" (with INTEGER "
-                           "affinity).",
-                           "        Found one warning in Table s."}));
     for (const char* t : {"g", "ft"})
-        EXPECT_GT(c.indexOf(QRegularExpression(QString("^    Checking Table \"%1\" .*").arg(t))), cs) << t;
-
+        EXPECT_GT(c.indexOf(QRegularExpression(QString("^    Checking Table \"%1\" .*").arg(t))), 0) << t;
     const QStringList p = DocLines(f, 0, GetPrototypes);
-    EXPECT_TRUE(p.contains("    s (k*,  p,  q)"));
-    EXPECT_TRUE(p.contains("    g (a,  b)"));
-    EXPECT_TRUE(p.contains("    ft (x)"));
-
+    for (const char* t : {"    s (k*,  p,  q)", "    g (a,  b)", "    ft (x)"}) EXPECT_TRUE(p.contains(t)) << t;
     const QString page = QString::fromUtf8(DBDocBytes(f, 4));
-    EXPECT_TRUE(page.contains("<a href=\"javascript:tref('table-2');\">s</a></td><td>k</td><td>3</td><td>2</td><td></td><td></td>"
-                              "<td>No</td></tr>"));
-    EXPECT_TRUE(page.contains("<td class=\"hilite\">k</td><td>3</td><td>2</td><td></td><td></td><td>No</td></tr>"));
-    EXPECT_TRUE(page.contains("<tr align=\"center\"><td>2</td><td></td><td>Foreign Key on (q) referencing table \"<a "
-                              "href=\"javascript:tref('table-1');\">parent</a>\"</td><td></td></tr>"));
     EXPECT_TRUE(page.contains("<a href=\"javascript:tref('table-3');\">g</a>"));
     EXPECT_TRUE(page.contains("<a href=\"javascript:tref('table-4');\">ft</a>"));
 }
@@ -333,35 +367,17 @@ TEST(DBDocModel, ColumnReferencesInEveryDocument)
                              "CREATE TABLE p(id INTEGER PRIMARY KEY);"
                              "CREATE TABLE c(id INTEGER, a INTEGER REFERENCES p(id), b TEXT REFERENCES \"p\"(id) ON DELETE CASCADE,"
                              " PRIMARY KEY (id));");
-    const QStringList l = textDoc(f);
-    EXPECT_TRUE(l.contains("   2" + QString(40, ' ') + "c  id" + QString(24, ' ') + "3      3" + QString(22, ' ') + "Yes"))
-        << l.join('\n').toStdString();
-    const qsizetype sec = l.indexOf("Table:        c");
-    ASSERT_GT(sec, 0);
-    const qsizetype colA = l.indexOf(QRegularExpression("^     2 +a  INTEGER.*"), sec);
-    ASSERT_GT(colA, sec);
-    EXPECT_EQ(l.mid(colA + 1, 2), QStringList({"       References 1 Database Object:", "       Used in a Foreign Key constraint"}));
-    const QStringList keys = {"  3 Table Constraints:", "    Foreign Key on (a) referencing table \"p\"",
-                              "    Foreign Key on (b) referencing table \"p\"", "    Primary Key on (id)"};
-    EXPECT_EQ(l.mid(l.indexOf(keys[0], sec), 4), keys);
-
-    const QStringList c = DocLines(f, 0, GetDBCheck);
-    const qsizetype cs = c.indexOf("    Checking Table \"c\" with 3 columns, 3 Indices and 0 triggers...");
-    ASSERT_GT(cs, 0) << c.join('\n').toStdString();
-    EXPECT_EQ(c.mid(cs + 1, 2),
-              QStringList({"        WARNING:  Foreign Key has child column \"b\" with type \"TEXT\" (with TEXT affinity), but the "
-                           "referenced Parent field \"id\" in table \"p\" has mismatched Type \"INTEGER\" (with INTEGER "
-                           "affinity).",
-                           "        Found one warning in Table c."}));
-
+    expectKeysInEveryDocument(
+        f, {2, "c", "   2" + QString(40, ' ') + "c  id" + QString(24, ' ') + "3      3" + QString(22, ' ') + "Yes",
+            "^     2 +a  INTEGER.*",
+            {"  3 Table Constraints:", "    Foreign Key on (a) referencing table \"p\"",
+             "    Foreign Key on (b) referencing table \"p\"", "    Primary Key on (id)"},
+            {"    Checking Table \"c\" with 3 columns, 3 Indices and 0 triggers...", fkWarning("b", "p"),
+             "        Found one warning in Table c."},
+            {"id", "3", "3", "", "", "Yes"},
+            {"Foreign Key on (a) " + parentLink(1, "p"), "Foreign Key on (b) " + parentLink(1, "p"), "Primary Key on (id)"}});
     const QString page = QString::fromUtf8(DBDocBytes(f, 4));
-    EXPECT_TRUE(page.contains("<a href=\"javascript:tref('table-2');\">c</a></td><td>id</td><td>3</td><td>3</td><td></td><td></td>"
-                              "<td>Yes</td></tr>"));
     EXPECT_TRUE(page.contains("<td class=\"hilite\">Foreign-Key</td><td></td><td>Used in Foreign Key constraint</td>"));
-    const QString link = "referencing table \"<a href=\"javascript:tref('table-1');\">p</a>\"";
-    EXPECT_TRUE(page.contains("<tr align=\"center\"><td>1</td><td></td><td>Foreign Key on (a) " + link + "</td><td></td></tr>"));
-    EXPECT_TRUE(page.contains("<tr align=\"center\"><td>2</td><td></td><td>Foreign Key on (b) " + link + "</td><td></td></tr>"));
-    EXPECT_TRUE(page.contains("<tr align=\"center\"><td>3</td><td></td><td>Primary Key on (id)</td><td></td></tr>"));
 }
 
 TEST(DBDocScript, PragmaValues)
