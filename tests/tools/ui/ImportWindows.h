@@ -95,15 +95,38 @@ inline void Unhover(QWidget* w)
     QApplication::sendEvent(w, &leave);
 }
 
-// The help panel as it shows: its title line and text, empty while it is hidden. A shown panel
-// lies within its window, with a size.
-inline QString HelpShown(QFrame* Panel, QLabel* Header, QLabel* Text)
+// The help panel of window W while the pointer is over Over: its title line and text, empty
+// when none shows. A shown panel lies within its window, with a size; it hides as the pointer
+// leaves.
+template <class W>
+QString HelpOver(W* w, QWidget* Over)
 {
-    if (!Panel->isVisible()) return QString();
-    const QRect in = QRect(QPoint(0, 0), Panel->parentWidget()->size());
-    EXPECT_TRUE(in.contains(Panel->geometry())) << "the help panel leaves its window";
-    EXPECT_GT(Panel->height(), Header->height());
-    return Header->text() + "|" + Text->text();
+    Hover(Over);
+    QString s;
+    if (w->pnlHelp->isVisible()) {
+        EXPECT_TRUE(QRect(QPoint(0, 0), w->size()).contains(w->pnlHelp->geometry())) << "the help leaves its window";
+        EXPECT_GT(w->pnlHelp->height(), w->lblHelpHeader->height());
+        s = w->lblHelpHeader->text() + "|" + w->lblHelp->text();
+    }
+    Unhover(Over);
+    EXPECT_FALSE(w->pnlHelp->isVisible()) << Over->objectName().toStdString();
+    return s;
+}
+
+// The two warnings' help, alike in both import windows: the table name's, and the import's with
+// the table name's error.
+inline QString TableErrorHelpText(const QString& Name)
+{
+    return "- Table Error Warning -|The Warning displayed here should indicate why the specified Table name (" + Name +
+           ") cannot be Imported.\r\rSimply Change the specified Table name in the Edit-box to the left of the "
+           "warning to re-evaluet it.\r\r(Click the warning text for an automatic correction)\r";
+}
+inline QString ImportErrorHelpText(const QString& TableError)
+{
+    return "- Import Error Warning -|The Warning displayed here should indicate why the datalist as it stands "
+           "currently cannot be Imported and hence why the \"Accept and Import\" button is greyed out.\r\r"
+           "Note: Table Error - " + TableError + "\r\rClick the button next to Column Constraints to Refresh all "
+           "Constraints and re-check the Table's Import viability.";
 }
 
 // Every progress window that shows while this lives: its header, its look and the line it showed

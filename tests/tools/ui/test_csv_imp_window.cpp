@@ -323,13 +323,6 @@ TEST(CSVImpWindow, HelpPanelsFollowThePointer)
     Responder r;
     auto db = OpenNewDB("csvimp_help");
     Edit(*db, "id,name\r\n1,a\r\n2,b", "t", [&](TfrmKvdCSVImp* w) {
-        const auto shown = [w](QWidget* Over) {
-            Hover(Over);
-            const QString s = HelpShown(w->pnlHelp, w->lblHelpHeader, w->lblHelp);
-            Unhover(Over);
-            EXPECT_FALSE(w->pnlHelp->isVisible()) << Over->objectName().toStdString();
-            return s;
-        };
         struct Case {
             QWidget* over;
             QString title;
@@ -343,28 +336,21 @@ TEST(CSVImpWindow, HelpPanelsFollowThePointer)
             {w->btnAccept, "- Create Table from Data -", "  - Insert 2 rows of data into it."},
         };
         for (const Case& c : cases) {
-            const QString s = shown(c.over);
+            const QString s = HelpOver(w, c.over);
             EXPECT_TRUE(s.startsWith(c.title + "|")) << s.toStdString();
             EXPECT_TRUE(s.contains(c.part)) << s.toStdString();
         }
         // no warnings yet: their labels show no help
-        EXPECT_EQ(shown(w->lblTableNameError), "");
-        EXPECT_EQ(shown(w->lblError), "");
+        EXPECT_EQ(HelpOver(w, w->lblTableNameError), "");
+        EXPECT_EQ(HelpOver(w, w->lblError), "");
 
         TypeInto(w->edtTableName, "a b");
         ASSERT_FALSE(w->btnAccept->isEnabled());
-        EXPECT_EQ(shown(w->lblTableNameError),
-                  "- Table Error Warning -|The Warning displayed here should indicate why the specified Table name "
-                  "(a b) cannot be Imported.\r\rSimply Change the specified Table name in the Edit-box to the left of "
-                  "the warning to re-evaluet it.\r\r(Click the warning text for an automatic correction)\r");
-        const QString importError =
-            "- Import Error Warning -|The Warning displayed here should indicate why the datalist as it stands "
-            "currently cannot be Imported and hence why the \"Accept and Import\" button is greyed out.\r\r"
-            "Note: Table Error - Tablename not accepted, try: ab\r\rClick the button next to Column Constraints to "
-            "Refresh all Constraints and re-check the Table's Import viability.";
-        EXPECT_EQ(shown(w->lblError), importError);
+        EXPECT_EQ(HelpOver(w, w->lblTableNameError), TableErrorHelpText("a b"));
+        const QString importError = ImportErrorHelpText("Tablename not accepted, try: ab");
+        EXPECT_EQ(HelpOver(w, w->lblError), importError);
         // over the disabled Accept the import error instead of what Accept does
-        EXPECT_EQ(shown(w->btnAccept), importError);
+        EXPECT_EQ(HelpOver(w, w->btnAccept), importError);
         Click(w->btnCancel);
     });
 }

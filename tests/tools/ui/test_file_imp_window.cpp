@@ -202,26 +202,19 @@ TEST(FileImpWindow, HelpPanelsFollowThePointer)
     DbWindow x("fileimp_help", "CREATE TABLE other(a);");
     const QString file = WriteBytes(x.folder + "/help.csv", "a,b,c\r\n1,2,3\r\n");
     ImportLarge(x, file, [&](TfrmKvdFileImp* w) {
-        const auto shown = [w](QWidget* Over) {
-            Hover(Over);
-            const QString s = HelpShown(w->pnlHelp, w->lblHelpHeader, w->lblHelp);
-            Unhover(Over);
-            EXPECT_FALSE(w->pnlHelp->isVisible()) << Over->objectName().toStdString();
-            return s;
-        };
-        EXPECT_EQ(shown(w->imgHelpTable),
+        EXPECT_EQ(HelpOver(w, w->imgHelpTable),
                   "- Table Data -|Specify the New Table name above.\r\rEnsure the correct file-encoding is selected and "
                   "click \"Estimate\" to auto-detect the layout, or manually specify the control characters used.\rTo "
                   "change any control character, either select it from the drop down, or just press the corresponding "
                   "key or type its numeric 3-digit code.\rAny changes to the settings should update the table below "
                   "with a section of the data as produced by current settings.");
-        EXPECT_EQ(shown(w->imgHelpConstraints),
+        EXPECT_EQ(HelpOver(w, w->imgHelpConstraints),
                   "- Column Settings -|The \"Column Type\" specifies which basic SQLite data affinity to use for the "
                   "selected Column.\r\rThe Column constraints cannot be set in this import as not enough data is loaded "
                   "in the editor to establish if columns are Unique, ascending, all Integer etc. It may of course still "
                   "be altered once imported. \r\rClick the button above the \"Column Type\" box to Reset all Column "
                   "Type affinities.");
-        EXPECT_EQ(shown(w->imgHelpSheet),
+        EXPECT_EQ(HelpOver(w, w->imgHelpSheet),
                   "- Sheet Header Legend -|The Header information lines at the top of the Sheet are: \r  Line 1 - "
                   "Automatic Column Header (Reference only - not used)\r  Line 2 - User-altered Column Header to use\r"
                   "  Line 3 - Column SQLite data-type affinity to use\r\rYou may create and alter a much more detailed "
@@ -233,31 +226,24 @@ TEST(FileImpWindow, HelpPanelsFollowThePointer)
             "information as shown in the sheet header.\r\rPlease note that the file will be Imported as displayed but "
             "no extensive error-checking is performed so the actual Data import may still fail - please double-check "
             "the file integrity.";
-        EXPECT_EQ(shown(w->imgHelpImport), intoTable);
-        EXPECT_EQ(shown(w->btnAccept), intoTable);
+        EXPECT_EQ(HelpOver(w, w->imgHelpImport), intoTable);
+        EXPECT_EQ(HelpOver(w, w->btnAccept), intoTable);
         TypeInto(w->edtMaxImportRows, "12x");
         Click(w->rbImportToCSV);
-        EXPECT_EQ(shown(w->imgHelpImport),
+        EXPECT_EQ(HelpOver(w, w->imgHelpImport),
                   "- Create Table from Data -|Clicking the \"Accept and Import\" button will:\r  - Let you select a new "
                   "file and add 3 columns to it.\r  - Insert 12 rows of data from " + file + " into it.\r\rWhen "
                   "choosing the Destination file, Please ensure it is accessible and not locked by another application.");
-        EXPECT_EQ(shown(w->lblError), "");
+        EXPECT_EQ(HelpOver(w, w->lblError), "");
 
         // a table name that blocks the table destination
         Click(w->rbImportToDB);
         TypeInto(w->edtTableName, "other");
         ASSERT_FALSE(w->btnAccept->isEnabled());
-        EXPECT_EQ(shown(w->lblTableNameError),
-                  "- Table Error Warning -|The Warning displayed here should indicate why the specified Table name "
-                  "(other) cannot be Imported.\r\rSimply Change the specified Table name in the Edit-box to the left of "
-                  "the warning to re-evaluet it.\r\r(Click the warning text for an automatic correction)\r");
-        const QString importError =
-            "- Import Error Warning -|The Warning displayed here should indicate why the datalist as it stands "
-            "currently cannot be Imported and hence why the \"Accept and Import\" button is greyed out.\r\r"
-            "Note: Table Error - Tablename already Exists, try: other2\r\rClick the button next to Column "
-            "Constraints to Refresh all Constraints and re-check the Table's Import viability.";
-        EXPECT_EQ(shown(w->lblError), importError);
-        EXPECT_EQ(shown(w->btnAccept), importError);
+        EXPECT_EQ(HelpOver(w, w->lblTableNameError), TableErrorHelpText("other"));
+        const QString importError = ImportErrorHelpText("Tablename already Exists, try: other2");
+        EXPECT_EQ(HelpOver(w, w->lblError), importError);
+        EXPECT_EQ(HelpOver(w, w->btnAccept), importError);
         Click(w->btnCancel);
     });
 }
