@@ -1,7 +1,9 @@
 #include "TTextDecoder.h"
 
 #include <QStringDecoder>
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <utility>
 #include <iconv.h>
 
@@ -34,6 +36,54 @@ const char* iconvName(TTextEncoding E)
     }
 }
 
+// The length of the longest start of P made of whole, valid UTF-8 characters. Bad: the byte
+// after it starts no valid character (not merely one that the input cuts short).
+qsizetype utf8Prefix(const uchar* P, qsizetype N, bool& Bad)
+{
+    Bad = false;
+    qsizetype i = 0;
+    while (i < N) {
+        while (i + 8 <= N) {
+            quint64 w;
+            std::memcpy(&w, P + i, 8);
+            if (w & 0x8080808080808080ULL) break;
+            i += 8;
+        }
+        if (i >= N) break;
+        const uchar b = P[i];
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        int len;
+        if (b >= 0xC2 && b <= 0xDF) len = 2;
+        else if (b >= 0xE0 && b <= 0xEF) len = 3;
+        else if (b >= 0xF0 && b <= 0xF4) len = 4;
+        else {
+            Bad = true;
+            return i;
+        }
+        // the second byte rules out overlong forms, surrogates and code points past U+10FFFF
+        const uchar lo = b == 0xE0 ? 0xA0 : b == 0xF0 ? 0x90 : 0x80;
+        const uchar hi = b == 0xED ? 0x9F : b == 0xF4 ? 0x8F : 0xBF;
+        for (int k = 1; k < len; ++k) {
+            if (i + k >= N) return i;
+            const uchar c = P[i + k];
+            if (k == 1 ? (c < lo || c > hi) : (c & 0xC0) != 0x80) {
+                Bad = true;
+                return i;
+            }
+        }
+        i += len;
+    }
+    return i;
+}
+
+int utf8Length(uchar Lead)
+{
+    return Lead >= 0xF0 ? 4 : Lead >= 0xE0 ? 3 : Lead >= 0xC0 ? 2 : 1;
+}
+
 // The five bytes Windows-1252 leaves open keep their Latin-1 value.
 bool unassigned1252(unsigned char B)
 {
@@ -41,7 +91,7 @@ bool unassigned1252(unsigned char B)
 }
 }  // namespace
 
-TTextDecoder::TTextDecoder(TTextEncoding Encoding, bool SkipBOM) : fEncoding(Encoding)
+TTextDecoder::TTextDecoder(TTextEncoding Encoding, bool SkipBOM) : fEncoding(Encoding), fAtStart(SkipBOM)
 {
     switch (Encoding) {
     case TTextEncoding::UTF8: fQt = std::make_unique<TQt>(QStringConverter::Utf8, SkipBOM); break;
@@ -118,6 +168,49 @@ bool TTextDecoder::Decode(const QByteArray& Bytes, QString& Out, bool Last)
         Out.append(reinterpret_cast<const QChar*>(buf), qsizetype((sizeof buf - oLeft) / 2));
     }
     return !fError;
+}
+
+bool TTextDecoder::DecodeUtf8(QByteArrayView Bytes, QByteArray& Out, bool Last)
+{
+    if (fError) return false;
+    if (fEncoding != TTextEncoding::UTF8) {
+        QString t;
+        if (!Decode(Bytes.toByteArray(), t, Last)) return false;
+        Out += t.toUtf8();
+        return true;
+    }
+    const qsizetype start = Out.size();
+    const auto* p = reinterpret_cast<const uchar*>(Bytes.data());
+    qsizetype n = Bytes.size();
+    bool bad = false;
+    if (!fPending.isEmpty()) {
+        // the character the last input cut short
+        const qsizetype take = std::min<qsizetype>(utf8Length(uchar(fPending[0])) - fPending.size(), n);
+        fPending.append(reinterpret_cast<const char*>(p), take);
+        p += take;
+        n -= take;
+        const qsizetype whole = utf8Prefix(reinterpret_cast<const uchar*>(fPending.constData()), fPending.size(), bad);
+        if (bad || (whole < fPending.size() && Last)) {
+            fError = true;
+            return false;
+        }
+        if (whole == fPending.size()) {
+            Out += fPending;
+            fPending.clear();
+        }
+    }
+    const qsizetype whole = utf8Prefix(p, n, bad);
+    if (bad || (whole < n && Last)) {
+        fError = true;
+        return false;
+    }
+    Out.append(reinterpret_cast<const char*>(p), whole);
+    if (whole < n) fPending = QByteArray(reinterpret_cast<const char*>(p + whole), n - whole);
+    if (fAtStart && Out.size() > start) {
+        fAtStart = false;
+        if (QByteArrayView(Out).sliced(start).startsWith("\xEF\xBB\xBF")) Out.remove(start, 3);
+    }
+    return true;
 }
 
 QString TTextDecoder::DecodeAll(const QByteArray& Data, TTextEncoding Encoding, bool* Ok, bool SkipBOM)

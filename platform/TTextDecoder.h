@@ -2,6 +2,7 @@
 // A text decoder that works in steps: a character split across two inputs is kept whole, and
 // invalid input is reported, never replaced.
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <memory>
 
@@ -19,6 +20,9 @@ public:
     // call. Last: no more input follows, so an unfinished character is invalid. False once any
     // input was invalid (Out then holds at most the text before the fault).
     bool Decode(const QByteArray& Bytes, QString& Out, bool Last = false);
+    // As Decode, but appends UTF-8, whole characters only; UTF-8 input is checked and copied as
+    // it stands. One decoder takes either Decode or DecodeUtf8 calls, not both.
+    bool DecodeUtf8(QByteArrayView Bytes, QByteArray& Out, bool Last = false);
     bool HasError() const { return fError; }
     TTextEncoding Encoding() const { return fEncoding; }
 
@@ -29,6 +33,8 @@ private:
     struct TIconv;
     TTextEncoding fEncoding;
     bool fError = false;
+    bool fAtStart;          // no character given out yet, a byte-order mark to skip
+    QByteArray fPending;    // UTF-8 bytes of a character the input cut short
     struct TQt;
     std::unique_ptr<TQt> fQt;
     std::unique_ptr<TIconv> fIconv;

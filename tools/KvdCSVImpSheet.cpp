@@ -159,12 +159,13 @@ QStringList constraintChoices(const QString& Flags)
     return r;
 }
 
-void analyzeColumns(TStringGrid& G, const QString& NullText)
+void analyzeColumns(TStringGrid& G, const QString& NullText, const TPorts& Ports)
 {
     G.BeginUpdate();
     int candidate = -1;
     const int rows = G.RowCount();
     for (int c = 0; c < G.ColCount(); ++c) {
+        if (Ports.Progress) Ports.Progress(c, G.ColCount(), QStringLiteral("Analyzing Col: ") + G.Cells(c, 0));
         QString flags = NoFlags;
         int kind = 0;
         const QString header = uniqueHeader(G, c);
@@ -499,7 +500,8 @@ bool importSheet(TSQLite3Database& DB, const TStringGrid& G, const QString& Tabl
             st->Reset();
             if (rc != SQLITE_DONE && rc != SQLITE_ROW)
                 return fail(KvdFileImpStream::InvalidDataText(r - HeadCount + 1));
-            if (Ports.Progress && ((r - HeadCount) % 256 == 0 || r == rows - 1)) Ports.Progress(r - HeadCount + 1, rows - HeadCount);
+            if (Ports.Progress && ((r - HeadCount) % 256 == 0 || r == rows - 1))
+                Ports.Progress(r - HeadCount + 1, rows - HeadCount, QString());
         }
         st.reset();
         if (!DB.Commit()) return fail(QStringLiteral("Failed to Commit - ") + DB.LastError());

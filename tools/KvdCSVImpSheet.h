@@ -15,10 +15,10 @@ namespace KvdCSVImpSheet {
 // The sheet's header rows: 0 header as read, 1 name, 2 type, 3 constraint, 4 flags.
 constexpr int HeadCount = 5;
 
-// The ports of the window: progress (Done of Total; false cancels where a cancel is offered),
-// the text prompt (empty: cancelled), the note.
+// The ports of the window: progress (Done of Total with the step's line; false cancels where a
+// cancel is offered), the text prompt (empty: cancelled), the note.
 struct TPorts {
-    std::function<bool(qint64 Done, qint64 Total)> Progress;
+    std::function<bool(qint64 Done, qint64 Total, const QString& Line)> Progress;
     std::function<QString(const QString& Caption, const QString& Prompt, const QString& Default)> AskText;
     std::function<void(const QString& Msg, const QString& Header)> Note;
 };
@@ -47,8 +47,9 @@ QString describeFlags(const QString& Flags);
 // The constraint choices for a column with these flags.
 QStringList constraintChoices(const QString& Flags);
 // Types, flags, unique headers and the primary-key proposal of every column; cells reading
-// NullText count as empty for the types.
-void analyzeColumns(TStringGrid& G, const QString& NullText = QString());
+// NullText count as empty for the types. Progress: column c of the count, "Analyzing Col: " + its
+// header as read.
+void analyzeColumns(TStringGrid& G, const QString& NullText = QString(), const TPorts& Ports = TPorts());
 // Writes Constraint to row 3 of Col; a primary key there clears every other one, "---" empties it.
 void SetConstraint(TStringGrid& G, int Col, const QString& Constraint);
 

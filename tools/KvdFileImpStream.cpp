@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <algorithm>
 #include <sqlite3.h>
 
 namespace KvdFileImpStream {
@@ -19,12 +20,71 @@ QString InvalidDataText(qint64 Line)
 
 // ---- the state machine ----
 
+namespace {
+constexpr char32_t NoChar = 0xFFFFFFFF;
+
+int utf8Width(unsigned char Lead)
+{
+    return Lead >= 0xF0 ? 4 : Lead >= 0xE0 ? 3 : Lead >= 0xC0 ? 2 : 1;
+}
+
+char32_t utf8Decode(const char* P, int Width)
+{
+    char32_t c = static_cast<unsigned char>(P[0]) & (Width == 1 ? 0x7F : 0x7F >> Width);
+    for (int k = 1; k < Width; ++k) c = (c << 6) | (static_cast<unsigned char>(P[k]) & 0x3F);
+    return c;
+}
+
+QByteArray utf8Of(char32_t C)
+{
+    return QString::fromUcs4(&C, 1).toUtf8();
+}
+
+// The width of the white-space character (as QChar::isSpace) starting at P, else 0.
+int spaceAt(const char* P, const char* End)
+{
+    const auto b = static_cast<unsigned char>(*P);
+    if (b < 0x80) return QChar::isSpace(char32_t(b)) ? 1 : 0;
+    const int w = utf8Width(b);
+    return w > 1 && End - P >= w && QChar::isSpace(utf8Decode(P, w)) ? w : 0;
+}
+}  // namespace
+
+QStringList TRowValues::Texts() const
+{
+    QStringList l;
+    for (qsizetype i = 0; i < Count; ++i) l << QString::fromUtf8(Data(i), Size(i));
+    return l;
+}
+
 TFieldMachine::TFieldMachine(const TSettings& Settings, TRowFn OnRow, TWarnFn OnWarn)
     : S(Settings), FOnRow(std::move(OnRow)), FOnWarn(std::move(OnWarn))
 {
-    FRow = QStringList(S.Names.size() + 1);
-    FCRRepl = S.Sep == u';' ? u'|' : u';';
+    FSep = S.Sep.unicode();
+    FQuote = S.Quote.isNull() ? NoChar : S.Quote.unicode();
+    FLineEnd = S.LineEnd.isNull() ? NoChar : S.LineEnd.unicode();
+    FSepUtf8 = utf8Of(FSep);
+    FCRRepl = S.Sep == u';' ? '|' : ';';
+    const auto mark = [this](char32_t C, unsigned char Role) {
+        if (C == NoChar) return;
+        if (C < 0x80) FRole[C] |= Role;
+        else FRole[static_cast<unsigned char>(utf8Of(C)[0])] |= Role | RoleLead;
+    };
+    mark(U'\r', RoleEOL);
+    mark(U'\n', RoleEOL);
+    mark(FLineEnd, RoleLineEnd);
+    mark(FSep, RoleSep);
+    mark(FQuote, RoleQuote);
+    FSlots.resize(size_t(S.Names.size()));
+    FArena.reserve(256);
     FHeaderPending = S.HeaderRow;
+}
+
+unsigned char TFieldMachine::roleOf(char32_t C) const
+{
+    if (C < 0x80) return static_cast<unsigned char>(FRole[C] & ~RoleLead);
+    return static_cast<unsigned char>((C == FLineEnd ? RoleLineEnd : 0) | (C == FSep ? RoleSep : 0) |
+                                      (C == FQuote ? RoleQuote : 0));
 }
 
 void TFieldMachine::failLine(qint64 Line)
@@ -33,31 +93,54 @@ void TFieldMachine::failLine(qint64 Line)
     FFailed = FStopped = true;
 }
 
+void TFieldMachine::checkLength()
+{
+    if (qint64(FArena.size()) - FValStart > S.MaxFieldLength) failLine(FFieldRow);
+}
+
+void TFieldMachine::resetRow()
+{
+    FArena.clear();
+    FValStart = 0;
+    std::fill(FSlots.begin(), FSlots.end(), TRowValues::TSlot());
+}
+
 void TFieldMachine::addField()
 {
     ++FCol;
-    QString v = std::move(FValue);
-    FValue = QString();
+    const qsizetype start = FValStart;
     FFieldStart = true;
-    if (FCol >= S.Names.size()) {
+    if (FCol >= qsizetype(FSlots.size())) {
         if (FOnWarn) {
-            QStringList buf = FRow;
             TStringList items;
-            for (const QString& b : buf) items.Add(b);
+            for (const QString& v : TRowValues{FArena.data(), FSlots.data(), qsizetype(FSlots.size())}.Texts())
+                items.Add(v);
+            items.Add(QString());
             FOnWarn(QStringLiteral("Line ") + QString::number(RowNumber()) +
                     QStringLiteral(" has more columns than the Header: ") + StringsToCSVLine(items, u',') +
-                    QStringLiteral("   +[, ") + v + u']');
+                    QStringLiteral("   +[, ") + QString::fromUtf8(FArena.data() + start, qsizetype(FArena.size()) - start) +
+                    u']');
         }
+        FArena.resize(size_t(start));
         return;
     }
+    char* v = FArena.data() + start;
+    char* end = FArena.data() + FArena.size();
     if (!S.KeepWhiteSpace) {
-        for (QChar& c : v) {
-            if (c == u'\t' || c == u'\n') c = u' ';
-            else if (c == u'\r') c = FCRRepl;
+        for (char* c = v; c < end; ++c) {
+            if (*c == '\t' || *c == '\n') *c = ' ';
+            else if (*c == '\r') *c = FCRRepl;
         }
-        v = v.trimmed();
+        for (int w; v < end && (w = spaceAt(v, end)) > 0;) v += w;
+        while (end > v) {
+            char* last = end - 1;
+            while (last > v && (static_cast<unsigned char>(*last) & 0xC0) == 0x80) --last;
+            if (spaceAt(last, end) != end - last) break;
+            end = last;
+        }
     }
-    FRow[FCol] = std::move(v);
+    FSlots[size_t(FCol)] = {v - FArena.data(), end - v};
+    FValStart = qsizetype(FArena.size());
 }
 
 bool TFieldMachine::endRow()
@@ -65,26 +148,24 @@ bool TFieldMachine::endRow()
     FCol = -1;
     FFieldStart = true;
     bool blank = true;
-    for (const QString& v : FRow) {
-        for (QChar c : v)
-            if (c.unicode() > 32) {
-                blank = false;
-                break;
-            }
+    for (const TRowValues::TSlot& v : FSlots) {
+        const char* p = FArena.data() + v.Offset;
+        for (qsizetype i = 0; i < v.Size && blank; ++i) blank = static_cast<unsigned char>(p[i]) <= 32;
         if (!blank) break;
     }
-    if (blank || S.Names.isEmpty()) {
-        for (QString& v : FRow) v.clear();
+    if (blank || FSlots.empty()) {
+        resetRow();
         return true;
     }
     ++FRowNo;
-    QStringList values = FRow.mid(0, S.Names.size());
-    for (QString& v : FRow) v = QString();
     if (FHeaderPending) {
         FHeaderPending = false;
+        resetRow();
         return true;
     }
-    if (!FOnRow(values, FRowNo)) {
+    const bool ok = FOnRow(TRowValues{FArena.data(), FSlots.data(), qsizetype(FSlots.size())}, FRowNo);
+    resetRow();
+    if (!ok) {
         FFailed = FStopped = true;
         return false;
     }
@@ -96,67 +177,108 @@ bool TFieldMachine::endRow()
     return true;
 }
 
-void TFieldMachine::charOut(QChar c)
+void TFieldMachine::wideOut(const char* C, int Width)
+{
+    charOut(C, Width, roleOf(utf8Decode(C, Width)));
+}
+
+void TFieldMachine::charOut(const char* C, int Width, unsigned char Role)
 {
     if (FInQuotes) {
         if (FQuotePending) {
             FQuotePending = false;
-            if (c == S.Quote) {
-                FValue += c;
+            if (Role & RoleQuote) {
+                append(C, Width);
                 return;
             }
-            FInQuotes = false;   // the quote closed the field's quoted part; c is read below
+            FInQuotes = false;   // the quote closed the field's quoted part; C is read below
         } else {
-            if (c == S.Quote) FQuotePending = true;
-            else FValue += c;
-            if (FValue.size() > S.MaxFieldLength) failLine(FFieldRow);
+            if (Role & RoleQuote) FQuotePending = true;
+            else append(C, Width);
+            checkLength();
             return;
         }
     }
     if (FSepPending) {
         FSepPending = false;
-        if (c == S.Sep) {
+        if (Role & RoleSep) {
             addField();
             return;
         }
-        FValue += S.Sep;
+        append(FSepUtf8.constData(), FSepUtf8.size());
         FFieldStart = false;
     }
-    const bool eol = c == u'\r' || c == u'\n';
+    const bool eol = Role & RoleEOL;
     if (FSkipEOL) {
         FSkipEOL = false;
         if (eol) return;
     }
-    if (eol || (!S.LineEnd.isNull() && c == S.LineEnd)) {
+    if (eol || (Role & RoleLineEnd)) {
         addField();
         endRow();
         FSkipEOL = eol;
         FFieldRow = RowNumber();
         return;
     }
-    if (FFieldStart && FValue.isEmpty()) FFieldRow = RowNumber();
-    if (!S.DoubledSep && !S.Quote.isNull() && c == S.Quote && FFieldStart) {
-        FValue.clear();   // blanks before the opening quote
+    if (FFieldStart && qsizetype(FArena.size()) == FValStart) FFieldRow = RowNumber();
+    if (!S.DoubledSep && (Role & RoleQuote) && FFieldStart) {
+        FArena.resize(size_t(FValStart));   // blanks before the opening quote
         FInQuotes = true;
         FFieldStart = false;
         FFieldRow = RowNumber();
         return;
     }
-    if (c == S.Sep) {
+    if (Role & RoleSep) {
         if (S.DoubledSep) FSepPending = true;
         else addField();
         return;
     }
-    FValue += c;
-    if (c != u' ') FFieldStart = false;
-    if (FValue.size() > S.MaxFieldLength) failLine(FFieldRow);
+    append(C, Width);
+    if (Width != 1 || *C != ' ') FFieldStart = false;
+    checkLength();
 }
 
-bool TFieldMachine::Feed(QStringView Text)
+bool TFieldMachine::Feed(QByteArrayView Text)
 {
-    for (QChar c : Text) {
-        if (FStopped) return false;
-        charOut(c);
+    const char* p = Text.data();
+    const char* const e = p + Text.size();
+    if (FCarryN > 0 && !FStopped) {
+        const int w = utf8Width(static_cast<unsigned char>(FCarry[0]));
+        while (FCarryN < w && p < e) FCarry[FCarryN++] = *p++;
+        if (FCarryN < w) return true;
+        FCarryN = 0;
+        wideOut(FCarry, w);
+    }
+    while (p < e && !FStopped) {
+        // the plain runs: inside quotes up to a quote, outside after the field's start up to a
+        // separator or row end; the bytes go to the value as they are
+        const unsigned char stop = FInQuotes ? (FQuotePending ? 0xFF : RoleQuote)
+                                   : (FFieldStart || FSepPending || FSkipEOL) ? 0xFF
+                                                                              : (RoleEOL | RoleLineEnd | RoleSep);
+        if (stop != 0xFF) {
+            const char* q = p;
+            while (q < e && !(FRole[static_cast<unsigned char>(*q)] & stop)) ++q;
+            if (q > p) {
+                append(p, q - p);
+                checkLength();
+                p = q;
+                continue;
+            }
+        }
+        const auto b = static_cast<unsigned char>(*p);
+        if (!(FRole[b] & RoleLead)) {
+            charOut(p, 1, FRole[b]);
+            ++p;
+            continue;
+        }
+        const int w = utf8Width(b);
+        if (e - p < w) {
+            FCarryN = int(e - p);
+            std::copy(p, e, FCarry);
+            break;
+        }
+        wideOut(p, w);
+        p += w;
     }
     return !FStopped;
 }
@@ -164,11 +286,16 @@ bool TFieldMachine::Feed(QStringView Text)
 bool TFieldMachine::End()
 {
     if (FStopped) return !FFailed;
+    if (FCarryN > 0) {
+        // a character the text cut short: its bytes as data
+        for (int k = 0; k < FCarryN && !FStopped; ++k) charOut(FCarry + k, 1, 0);
+        FCarryN = 0;
+    }
     if (FInQuotes && !FQuotePending) {
         failLine(FFieldRow);
         return false;
     }
-    Feed(QStringLiteral("\r\n"));
+    Feed("\r\n");
     return !FFailed;
 }
 
@@ -177,11 +304,24 @@ bool TFieldMachine::End()
 namespace {
 // A value of the CSV file: quoted (inner quotes doubled) when it holds a comma, a quote or a
 // line break, so that every value reads back as written.
-QByteArray csvOutField(const QString& V)
+void appendCSVField(QByteArray& Buf, QByteArrayView V)
 {
-    QByteArray u = V.toUtf8();
-    if (!u.contains(',') && !u.contains('"') && !u.contains('\r') && !u.contains('\n')) return u;
-    return '"' + u.replace("\"", "\"\"") + '"';
+    bool plain = true;
+    for (char c : V)
+        if (c == ',' || c == '"' || c == '\r' || c == '\n') {
+            plain = false;
+            break;
+        }
+    if (plain) {
+        Buf.append(V);
+        return;
+    }
+    Buf += '"';
+    for (char c : V) {
+        if (c == '"') Buf += '"';
+        Buf += c;
+    }
+    Buf += '"';
 }
 
 class TTableSink : public TRowSink {
@@ -220,15 +360,15 @@ public:
         return true;
     }
 
-    bool Row(QStringList& Values, qint64 LineNo, QString& Err) override
+    bool Row(const TRowValues& Values, qint64 LineNo, QString& Err) override
     {
         sqlite3_stmt* h = FStmt->Handle();
-        // the values live until the step is done: bound in place, no copy
-        for (qsizetype c = 0; c < Values.size(); ++c)
-            sqlite3_bind_text16(h, int(c + 1), Values[c].utf16(), int(Values[c].size() * 2), SQLITE_STATIC);
+        // the values live until the step is done: bound in place, no copy; every parameter is
+        // bound anew for each row
+        for (qsizetype c = 0; c < Values.Count; ++c)
+            sqlite3_bind_text(h, int(c + 1), Values.Data(c), int(Values.Size(c)), SQLITE_STATIC);
         const int rc = sqlite3_step(h);
         sqlite3_reset(h);
-        sqlite3_clear_bindings(h);
         if (rc == SQLITE_DONE) return true;
         Err = InvalidDataText(LineNo);
         return false;
@@ -279,19 +419,20 @@ public:
             Err = QStringLiteral("Destination File not Accessible (") + FFile.fileName() + u')';
             return false;
         }
+        FBuf.reserve(ChunkBytes + 65536);
         for (qsizetype c = 0; c < S.Names.size(); ++c) {
             if (c > 0) FBuf += ',';
-            FBuf += csvOutField(S.Names[c].trimmed());
+            appendCSVField(FBuf, S.Names[c].trimmed().toUtf8());
         }
         FBuf += "\r\n";
         return true;
     }
 
-    bool Row(QStringList& Values, qint64, QString& Err) override
+    bool Row(const TRowValues& Values, qint64, QString& Err) override
     {
-        for (qsizetype c = 0; c < Values.size(); ++c) {
+        for (qsizetype c = 0; c < Values.Count; ++c) {
             if (c > 0) FBuf += ',';
-            FBuf += csvOutField(Values[c]);
+            appendCSVField(FBuf, Values.Value(c));
         }
         FBuf += "\r\n";
         return FBuf.size() <= ChunkBytes || flush(Err);
@@ -320,7 +461,7 @@ private:
             Err = QStringLiteral("Error Importing Data: ") + FFile.errorString();
             return false;
         }
-        FBuf.clear();
+        FBuf.resize(0);
         return true;
     }
 
@@ -372,18 +513,19 @@ bool importFile(const QString& FileName, const TSettings& S, TRowSink& Sink, boo
     QString rowErr;
     TFieldMachine m(
         S,
-        [&Sink, &rowErr](QStringList& Values, qint64 LineNo) { return Sink.Row(Values, LineNo, rowErr); },
+        [&Sink, &rowErr](const TRowValues& Values, qint64 LineNo) { return Sink.Row(Values, LineNo, rowErr); },
         [&warning](const QString& W) { warning = W; });
     TTextDecoder dec(S.Encoding);
     qint64 done = 0;
-    QString text;
-    QByteArray chunk;
+    QByteArray chunk(ChunkBytes, Qt::Uninitialized);
+    QByteArray text;
+    text.reserve(ChunkBytes + 16);
     while (done < size) {
-        chunk = in.read(ChunkBytes);
-        if (chunk.isEmpty()) return fail(QStringLiteral("Error Importing Data: ") + in.errorString());
-        done += chunk.size();
-        text.clear();
-        if (!dec.Decode(chunk, text, done >= size))
+        const qint64 got = in.read(chunk.data(), ChunkBytes);
+        if (got <= 0) return fail(QStringLiteral("Error Importing Data: ") + in.errorString());
+        done += got;
+        text.resize(0);
+        if (!dec.DecodeUtf8(QByteArrayView(chunk.constData(), got), text, done >= size))
             return fail(QStringLiteral("Invalid code-point data for ") + S.EncodingName);
         if (!m.Feed(text)) break;
         if (Ports.Progress && !Ports.Progress(done, size)) return fail(QStringLiteral("User Aborted Import"));

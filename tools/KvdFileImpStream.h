@@ -1,13 +1,15 @@
 #pragma once
-// The streaming import of a delimited file: read in 1 MiB chunks, decoded in steps, cut into
-// fields and rows by a character state machine, each row written to a sink (a new table in one
-// transaction, or a new CSV file committed only on success).
+// The streaming import of a delimited file: read in 1 MiB chunks, checked or decoded into UTF-8
+// in steps, cut into fields and rows by a state machine over the bytes, each row written to a
+// sink (a new table in one transaction, or a new CSV file committed only on success).
 #include "TTextDecoder.h"
 
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 class TSQLite3Database;
 
@@ -32,6 +34,22 @@ struct TSettings {
     qint64 MaxFieldLength = 1000000000;
 };
 
+// One row's values as UTF-8, valid while the row is handed on. A value's data is never a null
+// pointer, so an empty value binds as an empty text.
+struct TRowValues {
+    struct TSlot {
+        qsizetype Offset = 0;
+        qsizetype Size = 0;
+    };
+    const char* Base = nullptr;
+    const TSlot* Slots = nullptr;
+    qsizetype Count = 0;
+    const char* Data(qsizetype i) const { return Base + Slots[i].Offset; }
+    qsizetype Size(qsizetype i) const { return Slots[i].Size; }
+    QByteArrayView Value(qsizetype i) const { return QByteArrayView(Data(i), Size(i)); }
+    QStringList Texts() const;
+};
+
 // One destination of the rows.
 class TRowSink {
 public:
@@ -39,7 +57,7 @@ public:
     // Before the first row; false with Err set.
     virtual bool Open(const TSettings& S, QString& Err) = 0;
     // One row of values (one per sheet column); false with Err set aborts.
-    virtual bool Row(QStringList& Values, qint64 LineNo, QString& Err) = 0;
+    virtual bool Row(const TRowValues& Values, qint64 LineNo, QString& Err) = 0;
     // After the last row: true when kept.
     virtual bool Finish(QString& Err) = 0;
     // After a failure: nothing of the import remains.
@@ -50,14 +68,15 @@ std::unique_ptr<TRowSink> TableSink(TSQLite3Database& DB, const QString& TableNa
 // A new CSV file (UTF-8, no byte-order mark, CR LF); an existing file is replaced on success only.
 std::unique_ptr<TRowSink> CSVFileSink(const QString& DestFile);
 
-// Splits text into rows of fields; feed it decoded text in pieces, then End.
+// Splits UTF-8 text into rows of fields; feed it in pieces, then End.
 class TFieldMachine {
 public:
-    using TRowFn = std::function<bool(QStringList& Values, qint64 LineNo)>;   // false stops
+    using TRowFn = std::function<bool(const TRowValues& Values, qint64 LineNo)>;   // false stops
     using TWarnFn = std::function<void(const QString& Warning)>;
     TFieldMachine(const TSettings& S, TRowFn OnRow, TWarnFn OnWarn);
-    // False once the machine stopped (a row refused, a field too long, the row limit).
-    bool Feed(QStringView Text);
+    // False once the machine stopped (a row refused, a field too long, the row limit). A
+    // character split across two pieces is read whole.
+    bool Feed(QByteArrayView Text);
     // The end of the text: the last row ends; false when a quoted field is still open.
     bool End();
     // The number of the row being read (rows from 0, the header row included).
@@ -67,17 +86,30 @@ public:
     QString Error() const { return FError; }
 
 private:
-    void charOut(QChar c);
+    // what a character is to the machine; a lead byte of a wide special carries its roles too
+    enum : unsigned char { RoleEOL = 1, RoleLineEnd = 2, RoleSep = 4, RoleQuote = 8, RoleLead = 16 };
+    unsigned char roleOf(char32_t C) const;
+    void wideOut(const char* C, int Width);
+    void charOut(const char* C, int Width, unsigned char Role);
+    void append(const char* P, qsizetype N) { FArena.append(P, size_t(N)); }
+    void checkLength();
     void addField();
     bool endRow();
+    void resetRow();
     void failLine(qint64 Line);
 
     const TSettings& S;
     TRowFn FOnRow;
     TWarnFn FOnWarn;
-    QStringList FRow;
-    QString FValue;
-    QChar FCRRepl;
+    unsigned char FRole[256] = {};
+    char32_t FSep, FQuote, FLineEnd;   // U+FFFFFFFF for none
+    QByteArray FSepUtf8;
+    char FCRRepl;
+    std::string FArena;                 // the row's values, one after the other
+    std::vector<TRowValues::TSlot> FSlots;
+    qsizetype FValStart = 0;            // where the value being read starts in FArena
+    char FCarry[4] = {};                // a wide special's bytes that the last piece cut short
+    int FCarryN = 0;
     int FCol = -1;
     qint64 FRowNo = -1;
     qint64 FDataRows = 0;

@@ -150,6 +150,7 @@ void TKProgress::SetbackColor(int Value)
 void TKProgress::SetfontColor(int Value)
 {
     if (Value < 0) return;
+    fFontCol = Value;
     for (QLabel* l : {lblProgHeader, lblProgItemMain, lblProgItemSub, lblProgElapseTimeLabel, lblProgTimeElapsed,
                       lblProgRemTimeLabel, lblProgTimeRem})
         colorLabel(l, Value);

@@ -16,7 +16,7 @@ QByteArray utf16(const QString& S, bool BigEndian)
     return b;
 }
 
-// Decodes Data cut in two at every position; each cut must give Want.
+// Decodes Data cut in two at every position, into UTF-16 and into UTF-8; each cut must give Want.
 void expectEverySplit(const QByteArray& Data, TTextEncoding E, const QString& Want)
 {
     for (qsizetype cut = 0; cut <= Data.size(); ++cut) {
@@ -25,6 +25,11 @@ void expectEverySplit(const QByteArray& Data, TTextEncoding E, const QString& Wa
         ASSERT_TRUE(d.Decode(Data.left(cut), out)) << "cut " << cut;
         ASSERT_TRUE(d.Decode(Data.mid(cut), out, true)) << "cut " << cut;
         EXPECT_EQ(out, Want) << "cut " << cut;
+        TTextDecoder d8(E);
+        QByteArray out8;
+        ASSERT_TRUE(d8.DecodeUtf8(Data.left(cut), out8)) << "cut " << cut;
+        ASSERT_TRUE(d8.DecodeUtf8(Data.mid(cut), out8, true)) << "cut " << cut;
+        EXPECT_EQ(out8, Want.toUtf8()) << "cut " << cut;
     }
 }
 }  // namespace
@@ -62,6 +67,11 @@ TEST(TextDecoder, InvalidInputIsReportedNotReplaced)
         {TTextEncoding::UTF8, QByteArray("ab\xE9z", 4)},         // a lone lead byte
         {TTextEncoding::UTF8, QByteArray("ab\xE2\x82", 4)},      // cut at the very end
         {TTextEncoding::UTF8, QByteArray("\xED\xA0\x80", 3)},    // an encoded surrogate
+        {TTextEncoding::UTF8, QByteArray("\xC0\x80", 2)},        // overlong forms
+        {TTextEncoding::UTF8, QByteArray("\xE0\x9F\xBF", 3)},
+        {TTextEncoding::UTF8, QByteArray("\xF4\x90\x80\x80", 4)},  // past U+10FFFF
+        {TTextEncoding::UTF8, QByteArray("a\x80", 2)},            // a stray continuation byte
+        {TTextEncoding::UTF8, QByteArray("\xE2\x82z", 3)},       // a lead cut by a plain byte
         {TTextEncoding::UTF16LE, QByteArray("a\0b", 3)},         // an odd byte at the end
         {TTextEncoding::UTF16LE, QByteArray("\x00\xDC" "a\0", 4)},  // a lone low surrogate
         {TTextEncoding::ASCII, QByteArray("ab\x80", 3)},
@@ -72,6 +82,12 @@ TEST(TextDecoder, InvalidInputIsReportedNotReplaced)
         const QString t = TTextDecoder::DecodeAll(c.Data, c.E, &ok);
         EXPECT_FALSE(ok) << c.Data.toHex().constData();
         EXPECT_FALSE(t.contains(QChar::ReplacementCharacter)) << c.Data.toHex().constData();
+        // the same fault found by the UTF-8 road, byte by byte too
+        TTextDecoder d8(c.E);
+        QByteArray out8;
+        bool ok8 = true;
+        for (qsizetype i = 0; i < c.Data.size(); ++i) ok8 = d8.DecodeUtf8(c.Data.mid(i, 1), out8, i + 1 == c.Data.size()) && ok8;
+        EXPECT_FALSE(ok8) << c.Data.toHex().constData();
     }
     // once invalid, the decoder stays so
     TTextDecoder d(TTextEncoding::UTF8);

@@ -105,7 +105,10 @@ TEST(CSVImpSheet, BlankNamesLeaveTheirColumnOut)
     Sheet s("x,b,c\r\n1,2,3\r\n");
     s.G.SetCells(0, 1, " ");
     TImportResult r;
+    // the left-out column binds nothing: no error in the log
+    LogLevelScope errors(1);
     ASSERT_TRUE(importSheet(*db, s.G, "t", "", {}, r)) << r.LastError;
+    EXPECT_EQ(TakeLog(), QStringList());
     EXPECT_EQ(r.InsertSQL, "INSERT INTO t (\"b\", \"c\") VALUES (?2, ?3);");
     EXPECT_EQ(CSV(*db, "SELECT * FROM t"), "2,3\r\n");
 }
@@ -233,7 +236,16 @@ TEST(CSVImpSheet, NameChecks)
 
 TEST(CSVImpSheet, Analysis)
 {
-    Sheet h("A,A,AA\r\n1,2,3\r\n");
+    // each column a progress step with its header as read
+    Sheet h("A,A,AA\r\n1,2,3\r\n", false);
+    QStringList steps;
+    TPorts ports;
+    ports.Progress = [&steps](qint64 Done, qint64 Total, const QString& Line) {
+        steps << QString("%1/%2 %3").arg(Done).arg(Total).arg(Line);
+        return true;
+    };
+    analyzeColumns(h.G, QString(), ports);
+    EXPECT_EQ(steps, QStringList({"0/3 Analyzing Col: A", "1/3 Analyzing Col: A", "2/3 Analyzing Col: AA"}));
     EXPECT_EQ(h.row(0), QStringList({"A", "AB", "AA"}));
     EXPECT_EQ(h.row(1), QStringList({"A", "AB", "AA"}));
     // 27 empty headers

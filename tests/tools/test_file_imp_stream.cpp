@@ -1,4 +1,5 @@
 // The streaming import: the state machine, the table and CSV sinks, failures, encodings, chunks.
+#include "KvdFileImpSheet.h"
 #include "KvdFileImpStream.h"
 #include "SQLiteTestUtil.h"
 
@@ -21,13 +22,14 @@ TSettings settings(int Cols, QChar Sep = u',')
     return s;
 }
 
-// The rows the machine gives for Text fed in pieces of Step characters (0: whole).
+// The rows the machine gives for Text fed as UTF-8 in pieces of Step bytes (0: whole).
 QList<QStringList> machineRows(const QString& Text, const TSettings& S, qsizetype Step = 0)
 {
     QList<QStringList> rows;
-    TFieldMachine m(S, [&rows](QStringList& v, qint64) { rows << v; return true; }, {});
-    const qsizetype step = Step > 0 ? Step : std::max<qsizetype>(Text.size(), 1);
-    for (qsizetype i = 0; i < Text.size(); i += step) m.Feed(QStringView(Text).mid(i, step));
+    TFieldMachine m(S, [&rows](const TRowValues& v, qint64) { rows << v.Texts(); return true; }, {});
+    const QByteArray u = Text.toUtf8();
+    const qsizetype step = Step > 0 ? Step : std::max<qsizetype>(u.size(), 1);
+    for (qsizetype i = 0; i < u.size(); i += step) m.Feed(QByteArrayView(u).sliced(i, std::min(step, u.size() - i)));
     m.End();
     return rows;
 }
@@ -97,6 +99,9 @@ TEST(FileImpStream, StateMachine)
         {"\"a\r\nb\",x", 2, false, u',', {{"a; b", "x"}}},
         {"\"a\r\nb\";x", 2, false, u';', {{"a| b", "x"}}},
         {"1\r\n2,3", 3, false, u',', {{"1", "", ""}, {"2", "3", ""}}},
+        // a separator outside ASCII, also inside quotes; blanks outside ASCII trimmed
+        {"a\u00E9\"b\u00E9c\"\u00E9 d", 3, false, QChar(0xE9), {{"a", "b\u00E9c", "d"}}},
+        {"\u00A0a\u3000,\u00E9b", 2, false, u',', {{"a", "\u00E9b"}}},
     };
     for (const Case& c : cases) {
         TSettings s = settings(c.cols, c.sep);
@@ -108,6 +113,10 @@ TEST(FileImpStream, StateMachine)
     TSettings pipe = settings(2);
     pipe.LineEnd = u'|';
     EXPECT_EQ(machineRows("h1,h2|1,2|3,4", pipe), QList<QStringList>({{"h1", "h2"}, {"1", "2"}, {"3", "4"}}));
+    TSettings euro = settings(2);
+    euro.Quote = QChar(0x20AC);
+    for (qsizetype step : {0, 1, 2})
+        EXPECT_EQ(machineRows("\u20ACa,b\u20AC\u20AC\u20AC,c", euro, step), QList<QStringList>({{"a,b\u20AC", "c"}}));
     TSettings bare = settings(2);
     bare.Quote = QChar();
     EXPECT_EQ(machineRows("\"a,b\"", bare), QList<QStringList>({{"\"a", "b\""}}));
@@ -299,36 +308,67 @@ TEST(FileImpStream, EncodingsGiveTheSameRows)
     const QString text = QString::fromUtf8("h1,h2\r\n\xC3\xA9,\"\xE2\x82\xAC\r\n\xF0\x9F\x98\x80\"\r\nplain,x\r\n");
     const QByteArray utf8 = text.toUtf8();
     struct Case {
-        const char* name;
+        const char* item;   // the encoding box's item
         QByteArray data;
-        TTextEncoding enc;
     };
     QStringEncoder le(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
     QStringEncoder be(QStringEncoder::Utf16BE, QStringEncoder::Flag::WriteBom);
     const Case cases[] = {
-        {"utf8", utf8, TTextEncoding::UTF8},
-        {"utf8bom", "\xEF\xBB\xBF" + utf8, TTextEncoding::UTF8},
-        {"le", le.encode(text), TTextEncoding::UTF16LE},
-        {"be", be.encode(text), TTextEncoding::UTF16BE},
-        {"utf7", iconvTo("UTF-7", utf8), TTextEncoding::UTF7},
+        {"UTF-8", utf8},
+        {"UTF-8", "\xEF\xBB\xBF" + utf8},
+        {"(Sys Deflt)", utf8},
+        {"Unicode", le.encode(text)},
+        {"BE Unicode", be.encode(text)},
+        {"UTF-7", iconvTo("UTF-7", utf8)},
     };
     TSettings s = settings(2);
     s.HeaderRow = true;
     s.KeepWhiteSpace = true;
     const QList<QStringList> want{{QString::fromUtf8("\xC3\xA9"), QString::fromUtf8("\xE2\x82\xAC\r\n\xF0\x9F\x98\x80")},
                                   {"plain", "x"}};
+    int k = 0;
     for (const Case& c : cases) {
-        ASSERT_FALSE(c.data.isEmpty()) << c.name;
-        auto db = OpenNewDB(QString("enc_") + c.name);
-        s.Encoding = c.enc;
+        ASSERT_FALSE(c.data.isEmpty()) << c.item;
+        const QString name = QString("enc%1").arg(++k);
+        auto db = OpenNewDB(name);
+        s.Encoding = KvdFileImpSheet::EncodingOf(c.item);
         QString err;
-        ASSERT_TRUE(intoTable(*db, writeFile(QString(c.name) + ".csv", c.data), s, err)) << c.name << err;
-        EXPECT_EQ(tableRows(*db), want) << c.name;
+        ASSERT_TRUE(intoTable(*db, writeFile(name + ".csv", c.data), s, err)) << c.item << err.toStdString();
+        EXPECT_EQ(tableRows(*db), want) << c.item;
     }
-    // Windows-1252 without the emoji: 0x81 reads U+0081
-    auto db = OpenNewDB("enc_ansi");
-    s.Encoding = TTextEncoding::Windows1252;
-    QString err;
-    ASSERT_TRUE(intoTable(*db, writeFile("ansi.csv", "h1,h2\r\n\xE9\x81,\x80\r\n"), s, err)) << err;
-    EXPECT_EQ(CSV(*db, "SELECT hex(c1), hex(c2) FROM t"), "C3A9C281,E282AC\r\n");
+    // Windows-1252 without the emoji (0x81 reads U+0081); an ASCII-only copy
+    const struct {
+        const char* item;
+        QByteArray data;
+        QString hex;
+    } narrow[] = {{"ANSI", "h1,h2\r\n\xE9\x81,\x80\r\n", "C3A9C281,E282AC\r\n"},
+                  {"ASCII", "h1,h2\r\nplain,\"x\r\ny\"\r\n", "706C61696E,780D0A79\r\n"}};
+    for (const auto& n : narrow) {
+        auto db = OpenNewDB(QString("enc_") + n.item);
+        s.Encoding = KvdFileImpSheet::EncodingOf(n.item);
+        QString err;
+        ASSERT_TRUE(intoTable(*db, writeFile(QString(n.item) + ".csv", n.data), s, err)) << err.toStdString();
+        EXPECT_EQ(CSV(*db, "SELECT hex(c1), hex(c2) FROM t"), n.hex) << n.item;
+    }
+
+    // a surrogate pair in UTF-16 and a UTF-7 run across the first chunk's end stay whole
+    const QString sample = QString::fromUtf8("\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
+    const auto across = [&sample](const QString& Item, qsizetype Filler) {
+        const QString filler(Filler, u'f');
+        const QString t = "h\r\n" + filler + sample + "\r\n";
+        QStringEncoder le16(QStringEncoder::Utf16LE);
+        const QByteArray data = Item == "Unicode" ? QByteArray(le16.encode(t)) : iconvTo("UTF-7", t.toUtf8());
+        TSettings one = settings(1);
+        one.HeaderRow = true;
+        one.Encoding = KvdFileImpSheet::EncodingOf(Item);
+        auto db = OpenNewDB("across_" + QString(Item).remove('-'));
+        QString err;
+        EXPECT_TRUE(intoTable(*db, writeFile("across.csv", data), one, err)) << Item.toStdString() << err.toStdString();
+        EXPECT_EQ(tableRows(*db), QList<QStringList>({{filler + sample}})) << Item.toStdString();
+        return data;
+    };
+    // the emoji's high half ends the chunk; the UTF-7 run starts three bytes before its end
+    const QByteArray utf16 = across("Unicode", ChunkBytes / 2 - 6);
+    EXPECT_TRUE(QChar(char16_t(uchar(utf16[ChunkBytes - 2]) | uchar(utf16[ChunkBytes - 1]) << 8)).isHighSurrogate());
+    EXPECT_EQ(across("UTF-7", ChunkBytes - 6).indexOf('+'), ChunkBytes - 3);
 }

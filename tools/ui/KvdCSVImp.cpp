@@ -206,7 +206,7 @@ void TfrmKvdCSVImp::resetSheet()
     fEditMode = false;
     edtTableName->setText(fTableName);
     loadSheet();
-    analyzeColumns(*sgData, fNullText);
+    analyzeColumns();
     fCol = FRow = -1;
     if (sgData->ColCount() > 1) sgDataSelectCell(1, HeadCount);
     sgDataSelectCell(0, HeadCount);
@@ -219,6 +219,28 @@ void TfrmKvdCSVImp::resetSheet()
 void TfrmKvdCSVImp::loadSheet()
 {
     fValidData = LoadSheet(*sgData, fData);
+}
+
+void TfrmKvdCSVImp::analyzeColumns()
+{
+    if (!fValidData) {
+        KvdCSVImpSheet::analyzeColumns(*sgData, fNullText);
+        return;
+    }
+    // the sheet hidden while the progress window shows the columns one by one
+    const bool hidden = sgDataView->isHidden();
+    sgDataView->hide();
+    QPointer<TKProgress> prg =
+        ShowProgress(QStringLiteral("Reading Column Constraints..."), true, false, true, false, 0x00458898, 0x00224450);
+    if (prg) prg->SetfontColor(0x00E0F4F8);
+    TPorts p;
+    p.Progress = [&prg](qint64 Done, qint64 Total, const QString& Line) {
+        if (prg) prg->advance(-1, Total > 0 ? double(Done) / double(Total) : 1, Line);
+        return true;
+    };
+    KvdCSVImpSheet::analyzeColumns(*sgData, fNullText, p);
+    if (!hidden) sgDataView->show();
+    if (prg) prg->endProgress();
 }
 
 bool TfrmKvdCSVImp::checkSheet()
@@ -301,7 +323,7 @@ void TfrmKvdCSVImp::sgDataSelectCell(int ACol, int ARow)
 
 void TfrmKvdCSVImp::btnRefreshConstraintsClick()
 {
-    analyzeColumns(*sgData, fNullText);
+    analyzeColumns();
     const int c = fCol;
     fCol = -1;
     if (c >= 0) {
@@ -341,7 +363,7 @@ bool TfrmKvdCSVImp::importSheet()
     QPointer<TKProgress> prg = ShowProgress(QStringLiteral("Importing Table ") + fTableName + QStringLiteral("..."),
                                             false, false, false, false, -1, -1);
     TPorts p = ports();
-    p.Progress = [&prg](qint64 Done, qint64 Total) {
+    p.Progress = [&prg](qint64 Done, qint64 Total, const QString&) {
         if (prg) prg->advance(0, Total > 0 ? double(Done) / double(Total) : 1, QString());
         return true;
     };

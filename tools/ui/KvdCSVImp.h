@@ -91,6 +91,7 @@ public:
 private:
     void resetSheet();
     void loadSheet();
+    void analyzeColumns();
     bool checkSheet();
     bool importSheet();
     void fillColumnBoxes(int ACol);

@@ -2,6 +2,7 @@
 // Helpers of the import window tests: the tool hooks installed for a test, the windows driven
 // once they have loaded, the user's clicks and typing on visible controls.
 #include "KMessg.h"
+#include "KProgress.h"
 #include "KvdCSVImp.h"
 #include "KvdFileImp.h"
 #include "KvdToolHooks.h"
@@ -13,12 +14,15 @@
 
 #include <gtest/gtest.h>
 #include <QAbstractButton>
+#include <QApplication>
+#include <QEnterEvent>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFrame>
 #include <QLineEdit>
 #include <QTimer>
 #include <QtTest/QTest>
@@ -76,6 +80,82 @@ inline void Choose(QComboBox* b, const QString& Item)
     b->setCurrentIndex(i);
     emit b->activated(i);
 }
+
+// The pointer onto w and off it again, as a user moves it; the window's help follows.
+inline void Hover(QWidget* w)
+{
+    ASSERT_TRUE(Reachable(w)) << w->objectName().toStdString();
+    const QPointF local(w->width() / 2.0, w->height() / 2.0);
+    QEnterEvent enter(local, w->mapTo(w->window(), local), w->mapToGlobal(local));
+    QApplication::sendEvent(w, &enter);
+}
+inline void Unhover(QWidget* w)
+{
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(w, &leave);
+}
+
+// The help panel of window W while the pointer is over Over: its title line and text, empty
+// when none shows. A shown panel lies within its window, with a size; it hides as the pointer
+// leaves.
+template <class W>
+QString HelpOver(W* w, QWidget* Over)
+{
+    Hover(Over);
+    QString s;
+    if (w->pnlHelp->isVisible()) {
+        EXPECT_TRUE(QRect(QPoint(0, 0), w->size()).contains(w->pnlHelp->geometry())) << "the help leaves its window";
+        EXPECT_GT(w->pnlHelp->height(), w->lblHelpHeader->height());
+        s = w->lblHelpHeader->text() + "|" + w->lblHelp->text();
+    }
+    Unhover(Over);
+    EXPECT_FALSE(w->pnlHelp->isVisible()) << Over->objectName().toStdString();
+    return s;
+}
+
+// The two warnings' help, alike in both import windows: the table name's, and the import's with
+// the table name's error.
+inline QString TableErrorHelpText(const QString& Name)
+{
+    return "- Table Error Warning -|The Warning displayed here should indicate why the specified Table name (" + Name +
+           ") cannot be Imported.\r\rSimply Change the specified Table name in the Edit-box to the left of the "
+           "warning to re-evaluet it.\r\r(Click the warning text for an automatic correction)\r";
+}
+inline QString ImportErrorHelpText(const QString& TableError)
+{
+    return "- Import Error Warning -|The Warning displayed here should indicate why the datalist as it stands "
+           "currently cannot be Imported and hence why the \"Accept and Import\" button is greyed out.\r\r"
+           "Note: Table Error - " + TableError + "\r\rClick the button next to Column Constraints to Refresh all "
+           "Constraints and re-check the Table's Import viability.";
+}
+
+// Every progress window that shows while this lives: its header, its look and the line it showed
+// last, read as it closes; AtShow notes what the test wants to know as it shows.
+struct ProgressSeen : QObject {
+    struct Seen {
+        QString header, lastLine;
+        bool dualBars = false, canCancel = false, timeRemain = false, atShow = false;
+        int bar = 0, back = 0, font = 0;
+    };
+    QList<Seen> seen;
+    std::function<bool()> AtShow;
+    ProgressSeen() { qApp->installEventFilter(this); }
+    ~ProgressSeen() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() != QEvent::Show && e->type() != QEvent::Hide) return false;
+        auto* p = qobject_cast<TKProgress*>(o);
+        if (!p) return false;
+        if (e->type() == QEvent::Show) {
+            seen << Seen();
+            seen.back().atShow = AtShow && AtShow();
+        } else if (!seen.isEmpty()) {
+            seen.back() = Seen{p->lblProgHeader->text(), p->lblProgItemSub->text(), p->dualBars(), p->canCancel(),
+                               p->timeRemainVisible(), seen.back().atShow, p->barColor(), p->backColor(), p->fontColor()};
+        }
+        return false;
+    }
+};
 
 // Selects a cell of a sheet as a click on it does.
 inline void ClickCell(TStringGridView* v, int ACol, int ARow)

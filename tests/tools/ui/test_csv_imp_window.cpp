@@ -284,3 +284,73 @@ TEST(CSVImpWindow, ResultsIntoANewTableKeepTheirValues)
     EXPECT_EQ(x.read("SELECT id, hex(note), typeof(pic), quote(pic) FROM copy ORDER BY id"),
               "1,74776F0A6C696E6573,null,\"NULL\"\r\n2,78,blob,X'CAFE'\r\n3,4E554C4C,null,\"NULL\"\r\n");
 }
+
+// The analysis, at load and on "Re-Analyze", works under its progress window with the sheet
+// hidden, column by column; the sheet shows again afterwards.
+TEST(CSVImpWindow, AnalysisShowsItsProgressWithTheSheetHidden)
+{
+    ToolHooksScope tools;
+    Responder r;
+    auto db = OpenNewDB("csvimp_analysis_progress");
+    ProgressSeen progress;
+    bool sheetBack = false;
+    Edit(*db, "a,b,c\r\n1,x,y\r\n2,z,w", "t", [&](TfrmKvdCSVImp* w) {
+        progress.AtShow = [w] { return w->sgDataView->isHidden(); };
+        Click(w->btnRefreshConstraints);
+        sheetBack = Reachable(w->sgDataView);
+        Click(w->btnCancel);
+    });
+    EXPECT_TRUE(sheetBack);
+    ASSERT_EQ(progress.seen.size(), 2);
+    for (const ProgressSeen::Seen& s : progress.seen) {
+        EXPECT_EQ(s.header, "Reading Column Constraints...");
+        EXPECT_EQ(s.lastLine, "Analyzing Col: c");
+        EXPECT_TRUE(s.dualBars);
+        EXPECT_FALSE(s.canCancel);
+        EXPECT_TRUE(s.timeRemain);
+        EXPECT_EQ(s.bar, 0x00458898);   // RGB (152, 136, 69) on (80, 68, 34), text (248, 244, 224)
+        EXPECT_EQ(s.back, 0x00224450);
+        EXPECT_EQ(s.font, 0x00E0F4F8);
+    }
+    // the first one shows before the test could note the sheet; the second finds it hidden
+    EXPECT_TRUE(progress.seen[1].atShow);
+}
+
+// Each control with a help text shows the panel while the pointer is over it; leaving hides it.
+TEST(CSVImpWindow, HelpPanelsFollowThePointer)
+{
+    ToolHooksScope tools;
+    Responder r;
+    auto db = OpenNewDB("csvimp_help");
+    Edit(*db, "id,name\r\n1,a\r\n2,b", "t", [&](TfrmKvdCSVImp* w) {
+        struct Case {
+            QWidget* over;
+            QString title;
+            QString part;   // a part of the text that only this panel shows
+        };
+        const Case cases[] = {
+            {w->imgHelpTable, "- Table Data -", "Specify the New Table name above"},
+            {w->imgHelpConstraints, "- Column Settings -", "  U - Unique\r\n  S - Single-Value"},
+            {w->imgHelpSheet, "- Sheet Header Legend -", "  Line 4 - Column Constraint to use\r\n"},
+            {w->imgHelpImport, "- Create Table from Data -", "Create Table \"t\" with 2 columns"},
+            {w->btnAccept, "- Create Table from Data -", "  - Insert 2 rows of data into it."},
+        };
+        for (const Case& c : cases) {
+            const QString s = HelpOver(w, c.over);
+            EXPECT_TRUE(s.startsWith(c.title + "|")) << s.toStdString();
+            EXPECT_TRUE(s.contains(c.part)) << s.toStdString();
+        }
+        // no warnings yet: their labels show no help
+        EXPECT_EQ(HelpOver(w, w->lblTableNameError), "");
+        EXPECT_EQ(HelpOver(w, w->lblError), "");
+
+        TypeInto(w->edtTableName, "a b");
+        ASSERT_FALSE(w->btnAccept->isEnabled());
+        EXPECT_EQ(HelpOver(w, w->lblTableNameError), TableErrorHelpText("a b"));
+        const QString importError = ImportErrorHelpText("Tablename not accepted, try: ab");
+        EXPECT_EQ(HelpOver(w, w->lblError), importError);
+        // over the disabled Accept the import error instead of what Accept does
+        EXPECT_EQ(HelpOver(w, w->btnAccept), importError);
+        Click(w->btnCancel);
+    });
+}

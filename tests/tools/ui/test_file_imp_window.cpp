@@ -193,3 +193,101 @@ TEST(FileImpWindow, CancelAndTheUsersTransaction)
     EXPECT_FALSE(sqlite3_get_autocommit(x.w->Connection()->Handle()));
     EXPECT_EQ(warned, QStringList({"User Aborted Import", errors.value(0)}));
 }
+
+// Each control with a help text shows the panel while the pointer is over it, with the
+// window's own words; leaving hides it.
+TEST(FileImpWindow, HelpPanelsFollowThePointer)
+{
+    ToolHooksScope tools;
+    DbWindow x("fileimp_help", "CREATE TABLE other(a);");
+    const QString file = WriteBytes(x.folder + "/help.csv", "a,b,c\r\n1,2,3\r\n");
+    ImportLarge(x, file, [&](TfrmKvdFileImp* w) {
+        EXPECT_EQ(HelpOver(w, w->imgHelpTable),
+                  "- Table Data -|Specify the New Table name above.\r\rEnsure the correct file-encoding is selected and "
+                  "click \"Estimate\" to auto-detect the layout, or manually specify the control characters used.\rTo "
+                  "change any control character, either select it from the drop down, or just press the corresponding "
+                  "key or type its numeric 3-digit code.\rAny changes to the settings should update the table below "
+                  "with a section of the data as produced by current settings.");
+        EXPECT_EQ(HelpOver(w, w->imgHelpConstraints),
+                  "- Column Settings -|The \"Column Type\" specifies which basic SQLite data affinity to use for the "
+                  "selected Column.\r\rThe Column constraints cannot be set in this import as not enough data is loaded "
+                  "in the editor to establish if columns are Unique, ascending, all Integer etc. It may of course still "
+                  "be altered once imported. \r\rClick the button above the \"Column Type\" box to Reset all Column "
+                  "Type affinities.");
+        EXPECT_EQ(HelpOver(w, w->imgHelpSheet),
+                  "- Sheet Header Legend -|The Header information lines at the top of the Sheet are: \r  Line 1 - "
+                  "Automatic Column Header (Reference only - not used)\r  Line 2 - User-altered Column Header to use\r"
+                  "  Line 3 - Column SQLite data-type affinity to use\r\rYou may create and alter a much more detailed "
+                  "table layout using the alternative \"Adjust and Import\" for CSV layouts from the main page, but it "
+                  "has a size limit whereas this will import any size file of any tabular format.");
+        const QString intoTable =
+            "- Create Table from Data -|Clicking the \"Accept and Import\" button will:\r  - Create Table \"help\" with "
+            "3 columns in the Database.\r  - Insert All rows of data from " + file + " into it.\r  - Apply all Type "
+            "information as shown in the sheet header.\r\rPlease note that the file will be Imported as displayed but "
+            "no extensive error-checking is performed so the actual Data import may still fail - please double-check "
+            "the file integrity.";
+        EXPECT_EQ(HelpOver(w, w->imgHelpImport), intoTable);
+        EXPECT_EQ(HelpOver(w, w->btnAccept), intoTable);
+        TypeInto(w->edtMaxImportRows, "12x");
+        Click(w->rbImportToCSV);
+        EXPECT_EQ(HelpOver(w, w->imgHelpImport),
+                  "- Create Table from Data -|Clicking the \"Accept and Import\" button will:\r  - Let you select a new "
+                  "file and add 3 columns to it.\r  - Insert 12 rows of data from " + file + " into it.\r\rWhen "
+                  "choosing the Destination file, Please ensure it is accessible and not locked by another application.");
+        EXPECT_EQ(HelpOver(w, w->lblError), "");
+
+        // a table name that blocks the table destination
+        Click(w->rbImportToDB);
+        TypeInto(w->edtTableName, "other");
+        ASSERT_FALSE(w->btnAccept->isEnabled());
+        EXPECT_EQ(HelpOver(w, w->lblTableNameError), TableErrorHelpText("other"));
+        const QString importError = ImportErrorHelpText("Tablename already Exists, try: other2");
+        EXPECT_EQ(HelpOver(w, w->lblError), importError);
+        EXPECT_EQ(HelpOver(w, w->btnAccept), importError);
+        Click(w->btnCancel);
+    });
+}
+
+// A row past the preview with more fields than the sheet: the question before keeping the
+// table; Yes undoes the import and keeps the window, its countdown running out keeps the rows.
+TEST(FileImpWindow, WarningsAskBeforeKeepingTheTable)
+{
+    ToolHooksScope tools;
+    DbWindow x("fileimp_warn", "CREATE TABLE other(a);");
+    QByteArray data = "a,b\r\n";
+    int rows = 0;
+    while (data.size() < 70000) data += QByteArray::number(++rows) + ",x\r\n";
+    data += "7,8,9\r\n";
+    const QString file = WriteBytes(x.folder + "/warn.csv", data);
+    const QString warning = QString("Line %1 has more columns than the Header: 7,8,   +[, 9]").arg(rows + 1);
+    for (const bool undo : {true, false}) {
+        QStringList asked, warned;
+        x.respond = [&](const MessgPrompt& p) {
+            if (p.routine == "ShowWarning") {
+                warned << p.message;
+                MessgAnswer a;
+                a.result = p.buttons.value(0).result;
+                return a;
+            }
+            if (p.header != "Import completed, but with Warnings...") return MessgAnswer();
+            asked << p.message;
+            return undo ? MessgAnswer::Yes() : MessgAnswer::Expire();
+        };
+        QString error;
+        ImportLarge(x, file, [&](TfrmKvdFileImp* w) {
+            SetChecked(w->cbCfgUseDataHeader, true);
+            Click(w->btnAccept);
+            error = w->LastError;
+            if (w->isVisible()) Click(w->btnCancel);
+        });
+        x.respond = nullptr;
+        // the message window shows the CR as a line break
+        EXPECT_EQ(asked, QStringList{warning + "\nUndo the Import?  (Click No to accept and continue)."});
+        EXPECT_EQ(error, warning);
+        EXPECT_EQ(warned, undo ? QStringList{warning} : QStringList());
+        EXPECT_EQ(x.read("SELECT count(*) FROM sqlite_master WHERE name = 'warn'"), undo ? "0\r\n" : "1\r\n");
+    }
+    EXPECT_EQ(x.status(), "Success: Imported Table \"warn\".");
+    EXPECT_EQ(x.read("SELECT count(*) FROM warn"), QString::number(rows + 1) + "\r\n");
+    EXPECT_EQ(x.read("SELECT * FROM warn ORDER BY rowid DESC LIMIT 1"), "7,8\r\n");
+}
