@@ -2,7 +2,9 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <cstring>
 
 namespace {
@@ -29,19 +31,21 @@ QString StatusTextOf(int status)
     }
 }
 
-// Reads and classifies an existing regular file.
-int ReadExisting(const QString& name, TSQLite3FileHeader& h)
+// Reads and classifies an existing regular file; the open does not wait on a FIFO put there
+// since the look-up, and the file must still be a regular one.
+int ReadExisting(const QByteArray& name, TSQLite3FileHeader& h)
 {
-    QFile f(name);
-    if (!f.open(QIODevice::ReadOnly)) return 3;
-    h.FileSize = f.size();
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return 3;
+    struct stat st;
     uchar b[kHeaderSize];
-    if (h.FileSize > kHeaderSize) {
-        if (f.read(reinterpret_cast<char*>(b), kHeaderSize) != kHeaderSize) return 3;
-    } else {
-        return -1;  // too small to be a database; never read
-    }
-    f.close();
+    int status = 0;
+    if (::fstat(fd, &st) != 0) status = 3;
+    else if (!S_ISREG(st.st_mode)) status = -1;
+    else if ((h.FileSize = st.st_size) <= kHeaderSize) status = -1;   // too small to be a database; never read
+    else if (::pread(fd, b, kHeaderSize, 0) != kHeaderSize) status = 3;
+    ::close(fd);
+    if (status != 0) return status;
 
     std::memcpy(h.Ident, b, 16);
     if (std::memcmp(h.Ident, "SQLite format 3\0", 16) != 0) return -1;
@@ -88,11 +92,13 @@ void ReadDBFileHeader(const QString& FileName, TSQLite3FileHeader& Header)
     if (name.isEmpty()) {
         Header.Status = -1;
     } else {
-        const QFileInfo fi(name);   // follows links
-        if (fi.exists() && !fi.isDir()) {
-            Header.Modified = ToDateTime(fi.lastModified());
+        const QByteArray path = QFile::encodeName(name);
+        struct stat st;
+        if (::stat(path.constData(), &st) == 0 && !S_ISDIR(st.st_mode)) {   // follows links
+            Header.Modified = ToDateTime(QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000
+                                                                        + st.st_mtim.tv_nsec / 1000000));
             // Only regular files are opened: a pipe or device could block or never end.
-            Header.Status = IsRegularOrNewFile(name) ? ReadExisting(name, Header) : -1;
+            Header.Status = S_ISREG(st.st_mode) ? ReadExisting(path, Header) : -1;
         } else {
             const qsizetype slash = name.lastIndexOf(u'/');
             const QString folder = slash < 0 ? QString() : (slash == 0 ? QStringLiteral("/") : name.left(slash));
