@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -13,10 +14,16 @@ constexpr int kHeaderSize = 100;
 
 quint32 Be32(const uchar* b) { return (quint32(b[0]) << 24) | (quint32(b[1]) << 16) | (quint32(b[2]) << 8) | b[3]; }
 
-double ToDateTime(const QDateTime& dt)
+// A file time as days since 1899-12-30 in local time. localtime_r, unlike Qt's conversion,
+// does not look the zone file up again for every file.
+double ToDateTime(const struct timespec& t)
 {
-    const QDateTime local = dt.toLocalTime();
-    return double(QDate(1899, 12, 30).daysTo(local.date())) + local.time().msecsSinceStartOfDay() / 86400000.0;
+    struct tm l;
+    const time_t secs = t.tv_sec;
+    if (!localtime_r(&secs, &l)) return 0;
+    const qint64 days = QDate(1899, 12, 30).daysTo(QDate(l.tm_year + 1900, l.tm_mon + 1, l.tm_mday));
+    const int ms = ((l.tm_hour * 60 + l.tm_min) * 60 + l.tm_sec) * 1000 + int(t.tv_nsec / 1000000);
+    return double(days) + ms / 86400000.0;
 }
 
 QString StatusTextOf(int status)
@@ -95,8 +102,7 @@ void ReadDBFileHeader(const QString& FileName, TSQLite3FileHeader& Header)
         const QByteArray path = QFile::encodeName(name);
         struct stat st;
         if (::stat(path.constData(), &st) == 0 && !S_ISDIR(st.st_mode)) {   // follows links
-            Header.Modified = ToDateTime(QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000
-                                                                        + st.st_mtim.tv_nsec / 1000000));
+            Header.Modified = ToDateTime(st.st_mtim);
             // Only regular files are opened: a pipe or device could block or never end.
             Header.Status = S_ISREG(st.st_mode) ? ReadExisting(path, Header) : -1;
         } else {
