@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -148,16 +149,17 @@ int main(int argc, char** argv)
     const QString scriptFile = root + "/tables.sql";
     writeFile(scriptFile, script);
 
-    // ours is timed inside its process; find's time is less that of a find over an empty folder,
-    // so neither side counts its start-up
+    // ours is timed inside its process; find's time is less its start-up, the quickest of five
+    // finds over an empty folder, so neither side counts its start-up
     const QString tree = root + "/tree", empty = root + "/empty";
     QDir().mkpath(empty);
+    double findStart = 1e9;
+    for (int i = 0; i < 5; ++i)
+        findStart = std::min(findStart, RunProcess(find, {empty, "-type", "f", "-iname", "*.*db"}, QString(), out).seconds);
     BenchSide oursFiles{"SearchDBFiles", nullptr, [&] { return RunTimedSelf({"--files", tree}, out); }};
     BenchSide baseFiles{"find -iname", nullptr, [&] {
                             BenchRun r = RunProcess(find, {tree, "-type", "f", "-iname", "*.*db"}, QString(), out);
-                            const BenchRun none = RunProcess(find, {empty, "-type", "f", "-iname", "*.*db"}, QString(), out);
-                            r.ok = r.ok && none.ok;
-                            r.seconds -= none.seconds;
+                            r.seconds -= findStart;
                             return r;
                         }};
     const BenchResult files = RunInterleaved(oursFiles, baseFiles, 5);
