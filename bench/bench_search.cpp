@@ -1,6 +1,7 @@
 // The project window's searches: the file search with sub-folders and "*.*db" against GNU find
 // (each without its start-up), and the table search "cust" over 500 files against one sqlite3
-// shell doing the same query per file. Also the file search's peak memory rise over 100,000 files against its list's text.
+// shell doing the same query per file. Also the file search's peak memory rise over 100,000
+// files against its list's text.
 #include "BenchCommon.h"
 #include "KvdSearch.h"
 #include "StdSQLite3.h"
