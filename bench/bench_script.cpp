@@ -107,17 +107,6 @@ int RunDetail(const QString& base, const QString& scriptFile, const QString& dir
     return 0;
 }
 
-// A side that runs this program and takes the time it prints.
-BenchRun TimedChild(const QStringList& args, const QString& out)
-{
-    BenchRun r = RunProcess(SelfPath(), args, QString(), out);
-    QFile f(out);
-    const QByteArray s = f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray();
-    if (!s.startsWith("seconds=")) r.ok = false;
-    r.seconds = s.mid(8).toDouble();
-    return r;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -159,7 +148,7 @@ int main(int argc, char** argv)
     std::vector<double> ours, shellRead;
     for (int i = -1; i < kRounds; ++i) {  // round -1 warms the cache
         fresh();
-        const BenchRun a = TimedChild({"--ours", run, script}, out);
+        const BenchRun a = RunTimedSelf({"--ours", run, script}, out);
         const BenchRun full = shell(script);
         const BenchRun none = shell(empty);
         if (!a.ok || !full.ok || !none.ok) {

@@ -1,6 +1,7 @@
-// The project window's searches: the file search with sub-folders and "*.*db" against GNU find,
-// and the table search "cust" over 500 files against one sqlite3 shell doing the same query per
-// file. Also the file search's peak memory rise over 100,000 files against its list's text.
+// The project window's searches: the file search with sub-folders and "*.*db" against GNU find
+// (each without its start-up), and the table search "cust" over 500 files against one sqlite3
+// shell doing the same query per file. Also the file search's peak memory rise over 100,000
+// files against its list's text.
 #include "BenchCommon.h"
 #include "KvdSearch.h"
 #include "StdSQLite3.h"
@@ -9,9 +10,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -62,9 +65,14 @@ bool makeTree(const QString& Root, const QString& DBList)
     return writeFile(DBList, dbs.join('\n').toUtf8() + '\n');
 }
 
+// The file search itself (collect, sort, header check), timed inside the process.
 int runFiles(const QString& Root)
 {
+    QElapsedTimer t;
+    t.start();
     const QStringList kept = SearchDBFiles({{Root, true}}, "*.*db", {});
+    const double seconds = t.nsecsElapsed() / 1e9;
+    std::printf("seconds=%.6f\n", seconds);
     return kept.size() == 500 ? 0 : 3;
 }
 
@@ -90,8 +98,9 @@ int runMemory(const QString& Root)
     TStringList all;
     ListFilesCSV(Root, "*.*db", all, -1, true, false);
     for (int i = 0; i < all.Count(); ++i) text += all[i].toUtf8().size();
-    std::printf("files=%d kept=%d list_text_kib=%lld rss_rise_kib=%ld\n", all.Count(), int(kept.size()),
-                static_cast<long long>(text / 1024), after - before);
+    std::printf("files=%d kept=%d list_text_kib=%lld rss_rise_kib=%ld rise/text=%.2f (target under 4)\n",
+                all.Count(), int(kept.size()), static_cast<long long>(text / 1024), after - before,
+                text > 0 ? double(after - before) * 1024 / double(text) : 0.0);
     return 0;
 }
 
@@ -141,10 +150,19 @@ int main(int argc, char** argv)
     const QString scriptFile = root + "/tables.sql";
     writeFile(scriptFile, script);
 
-    const QString tree = root + "/tree";
-    BenchSide oursFiles{"SearchDBFiles", nullptr, [&] { return RunProcess(SelfPath(), {"--files", tree}); }};
-    BenchSide baseFiles{"find -iname", nullptr,
-                        [&] { return RunProcess(find, {tree, "-type", "f", "-iname", "*.*db"}, QString(), out); }};
+    // ours is timed inside its process; find's time is less its start-up, the quickest of five
+    // finds over an empty folder, so neither side counts its start-up
+    const QString tree = root + "/tree", empty = root + "/empty";
+    QDir().mkpath(empty);
+    double findStart = 1e9;
+    for (int i = 0; i < 5; ++i)
+        findStart = std::min(findStart, RunProcess(find, {empty, "-type", "f", "-iname", "*.*db"}, QString(), out).seconds);
+    BenchSide oursFiles{"SearchDBFiles", nullptr, [&] { return RunTimedSelf({"--files", tree}, out); }};
+    BenchSide baseFiles{"find -iname", nullptr, [&] {
+                            BenchRun r = RunProcess(find, {tree, "-type", "f", "-iname", "*.*db"}, QString(), out);
+                            r.seconds -= findStart;
+                            return r;
+                        }};
     const BenchResult files = RunInterleaved(oursFiles, baseFiles, 5);
 
     const QString memRoot = root + "/mem";

@@ -2,8 +2,11 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -11,10 +14,16 @@ constexpr int kHeaderSize = 100;
 
 quint32 Be32(const uchar* b) { return (quint32(b[0]) << 24) | (quint32(b[1]) << 16) | (quint32(b[2]) << 8) | b[3]; }
 
-double ToDateTime(const QDateTime& dt)
+// A file time as days since 1899-12-30 in local time. localtime_r, unlike Qt's conversion,
+// does not look the zone file up again for every file.
+double ToDateTime(const struct timespec& t)
 {
-    const QDateTime local = dt.toLocalTime();
-    return double(QDate(1899, 12, 30).daysTo(local.date())) + local.time().msecsSinceStartOfDay() / 86400000.0;
+    struct tm l;
+    const time_t secs = t.tv_sec;
+    if (!localtime_r(&secs, &l)) return 0;
+    const qint64 days = QDate(1899, 12, 30).daysTo(QDate(l.tm_year + 1900, l.tm_mon + 1, l.tm_mday));
+    const int ms = ((l.tm_hour * 60 + l.tm_min) * 60 + l.tm_sec) * 1000 + int(t.tv_nsec / 1000000);
+    return double(days) + ms / 86400000.0;
 }
 
 QString StatusTextOf(int status)
@@ -29,19 +38,21 @@ QString StatusTextOf(int status)
     }
 }
 
-// Reads and classifies an existing regular file.
-int ReadExisting(const QString& name, TSQLite3FileHeader& h)
+// Reads and classifies an existing regular file; the open does not wait on a FIFO put there
+// since the look-up, and the file must still be a regular one.
+int ReadExisting(const QByteArray& name, TSQLite3FileHeader& h)
 {
-    QFile f(name);
-    if (!f.open(QIODevice::ReadOnly)) return 3;
-    h.FileSize = f.size();
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return 3;
+    struct stat st;
     uchar b[kHeaderSize];
-    if (h.FileSize > kHeaderSize) {
-        if (f.read(reinterpret_cast<char*>(b), kHeaderSize) != kHeaderSize) return 3;
-    } else {
-        return -1;  // too small to be a database; never read
-    }
-    f.close();
+    int status = 0;
+    if (::fstat(fd, &st) != 0) status = 3;
+    else if (!S_ISREG(st.st_mode)) status = -1;
+    else if ((h.FileSize = st.st_size) <= kHeaderSize) status = -1;   // too small to be a database; never read
+    else if (::pread(fd, b, kHeaderSize, 0) != kHeaderSize) status = 3;
+    ::close(fd);
+    if (status != 0) return status;
 
     std::memcpy(h.Ident, b, 16);
     if (std::memcmp(h.Ident, "SQLite format 3\0", 16) != 0) return -1;
@@ -88,11 +99,12 @@ void ReadDBFileHeader(const QString& FileName, TSQLite3FileHeader& Header)
     if (name.isEmpty()) {
         Header.Status = -1;
     } else {
-        const QFileInfo fi(name);   // follows links
-        if (fi.exists() && !fi.isDir()) {
-            Header.Modified = ToDateTime(fi.lastModified());
+        const QByteArray path = QFile::encodeName(name);
+        struct stat st;
+        if (::stat(path.constData(), &st) == 0 && !S_ISDIR(st.st_mode)) {   // follows links
+            Header.Modified = ToDateTime(st.st_mtim);
             // Only regular files are opened: a pipe or device could block or never end.
-            Header.Status = IsRegularOrNewFile(name) ? ReadExisting(name, Header) : -1;
+            Header.Status = S_ISREG(st.st_mode) ? ReadExisting(path, Header) : -1;
         } else {
             const qsizetype slash = name.lastIndexOf(u'/');
             const QString folder = slash < 0 ? QString() : (slash == 0 ? QStringLiteral("/") : name.left(slash));

@@ -2,6 +2,7 @@
 // that the settings store and the shell routines share.
 #include "StdToolsFiles.h"
 #include "StdToolsCSV.h"
+#include "StdToolsFileMask.h"
 #include "StdToolsLists.h"
 #include "StdToolsText.h"
 #include "LodestaffVersion.h"
@@ -13,10 +14,10 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTimeZone>
 #include <memory>
+#include <sys/stat.h>
 
 #include "StdToolsInternal.h"
 
@@ -102,26 +103,6 @@ quint32 dosDateTime(const QDateTime& t)
 
 QString g_listBasePath;
 
-// A file mask as a case-blind pattern: "*" any run, "?" one character; a trailing ".*" also
-// matches a name without a dot.
-QRegularExpression maskPattern(const QString& Mask)
-{
-    QString m = Mask;
-    bool optionalExt = false;
-    if (m.size() > 2 && m.endsWith(QLatin1String(".*"))) {
-        m.chop(2);
-        optionalExt = true;
-    }
-    QString rx;
-    for (QChar c : m) {
-        if (c == u'*') rx += QLatin1String(".*");
-        else if (c == u'?') rx += u'.';
-        else rx += QRegularExpression::escape(QString(c));
-    }
-    if (optionalExt) rx += QLatin1String("(?:\\..*)?");
-    return QRegularExpression(QRegularExpression::anchoredPattern(rx),
-                              QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-}
 } // namespace
 
 int FileAttrOf(const QString& FileName) { return attrOf(QFileInfo(FileName)); }
@@ -144,24 +125,30 @@ void ListFilesCSV(const QString& Path, const QString& Mask, TStringList& Rows, i
     QString mask = Mask.isEmpty() ? QStringLiteral("*") : Mask;
     if (mask == QLatin1String("*.*")) mask = QStringLiteral("*");
 
+    const TFileMask match(mask);
+    if (!AsCSV) {
+        // plain lists are sorted by their callers
+        const auto add = [&Rows](const QByteArray& Folder, const char* Name, std::size_t Len) {
+            const QByteArray full = Folder + QByteArray(Name, qsizetype(Len));
+            struct stat st;
+            QDateTime mt;
+            if (::stat(full.constData(), &st) == 0)
+                mt = QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000);
+            Rows.AddObject(QFile::decodeName(full), qintptr(dosDateTime(mt)));
+        };
+        ForEachFile(dir, match, Recursive, withHidden, add);
+        return;
+    }
     QDir::Filters files = QDir::Files | QDir::System;
     if (withHidden) files |= QDir::Hidden;
-    const bool all = mask == QLatin1String("*");
-    const QRegularExpression match = all ? QRegularExpression() : maskPattern(mask);
-    // plain lists are sorted by their callers
-    const QDir::SortFlags order = AsCSV ? QDir::Name | QDir::IgnoreCase : QDir::NoSort;
-    const QFileInfoList entries = QDir(dir).entryInfoList(QStringList(), files, order);
+    const QFileInfoList entries = QDir(dir).entryInfoList(QStringList(), files, QDir::Name | QDir::IgnoreCase);
     const QString comma = QStringLiteral(",");
     for (const QFileInfo& fi : entries) {
         try {
             if (fi.isDir()) continue;
-            if (!all && !match.match(fi.fileName()).hasMatch()) continue;
+            if (!match.Matches(fi.fileName())) continue;
             const QString full = dir + fi.fileName();
             const QDateTime mt = fi.lastModified();
-            if (!AsCSV) {
-                Rows.AddObject(full, qintptr(dosDateTime(mt)));
-                continue;
-            }
             const int a = attrOf(fi);
             const QString suffix = fi.fileName().contains(u'.') ? u'.' + fi.suffix() : QString();
             QStringList f;

@@ -2,11 +2,12 @@
 
 #include "KvdProjects.h"
 #include "StdSQLite3.h"
-#include "StdToolsFiles.h"
+#include "StdToolsFileMask.h"
 #include "TStringList.h"
 
-#include <QDir>
+#include <QFile>
 #include <algorithm>
+#include <cstring>
 #include <sqlite3.h>
 
 QString SearchFileMask(const QString& Text)
@@ -95,29 +96,54 @@ bool stopped(const TSearchPorts& P)
 {
     return P.Stopped && P.Stopped();
 }
+
+// The collected names as one block of file-system bytes, each name ended by a NUL, and where
+// each begins: a few bytes per name beside its text.
+struct TNameStore {
+    QByteArray Text;
+    QList<qsizetype> Starts;
+
+    void Add(const QByteArray& Folder, const char* Name, std::size_t Len)
+    {
+        Starts.append(Text.size());
+        Text.append(Folder).append(Name, qsizetype(Len)).append('\0');
+    }
+    const char* At(qsizetype Start) const { return Text.constData() + Start; }
+    // Case-blind order, identical names next to each other, then each name once.
+    void SortUnique()
+    {
+        const auto less = [this](qsizetype a, qsizetype b) {
+            const char *x = At(a), *y = At(b);
+            const int c = CompareFileNames(x, std::strlen(x), y, std::strlen(y));
+            return c != 0 ? c < 0 : std::strcmp(x, y) < 0;
+        };
+        std::sort(Starts.begin(), Starts.end(), less);
+        Starts.erase(std::unique(Starts.begin(), Starts.end(),
+                                 [this](qsizetype a, qsizetype b) { return std::strcmp(At(a), At(b)) == 0; }),
+                     Starts.end());
+    }
+};
 }  // namespace
 
 QStringList SearchDBFiles(const QList<TSearchPlace>& Places, const QString& Mask, const TSearchPorts& Ports)
 {
     if (Ports.ClearLines) Ports.ClearLines();
     addLine(Ports, QStringLiteral("Finding files, please wait..."));
-    TStringList rows;
+    const TFileMask mask(Mask);
+    TNameStore names;
     for (const TSearchPlace& p : Places) {
         if (stopped(Ports)) return {};
-        if (!p.Folder.trimmed().isEmpty() && QDir(p.Folder).exists())
-            ListFilesCSV(p.Folder, Mask, rows, -1, p.SubFolders, false);
+        if (!p.Folder.trimmed().isEmpty())
+            ForEachFile(p.Folder, mask, p.SubFolders, false,
+                        [&names](const QByteArray& Folder, const char* Name, std::size_t Len) { names.Add(Folder, Name, Len); });
     }
     addLine(Ports, QStringLiteral("Checking validity..."));
-    // the names move out of the listing, so only one copy of them is held
-    QStringList names;
-    names.reserve(rows.Count());
-    for (int i = 0; i < rows.Count(); ++i) names << std::move(rows[i]);
-    rows.Clear();
-    SortSearchNames(names);
+    names.SortUnique();
     QStringList kept;
     bool locked = false;
-    for (const QString& n : names) {
+    for (qsizetype start : names.Starts) {
         if (stopped(Ports)) return kept;
+        const QString n = QFile::decodeName(names.At(start));
         TSQLite3FileHeader h;
         readHeader(Ports, n, h);
         if (h.Status == 0) {

@@ -89,6 +89,16 @@ QString SelfPath()
     return QString::fromLocal8Bit(buf);
 }
 
+BenchRun RunTimedSelf(const QStringList& Args, const QString& Out)
+{
+    BenchRun r = RunProcess(SelfPath(), Args, QString(), Out);
+    QFile f(Out);
+    const QByteArray s = f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray();
+    if (!s.startsWith("seconds=")) r.ok = false;
+    r.seconds = s.mid(8).toDouble();
+    return r;
+}
+
 bool MakeBackupSourceDB(const QString& File)
 {
     const BenchRun made = RunProcess("sqlite3", {File,

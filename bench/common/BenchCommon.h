@@ -29,6 +29,10 @@ void PrintBenchLine(const QString& name, const BenchResult& r, double target);
 // The path of the running bench executable (so it can start itself as the "ours" side).
 QString SelfPath();
 
+// Runs this bench program with Args, its output going to Out, and takes as the run's time the
+// seconds the child timed itself, printed as its one line "seconds=<s>".
+BenchRun RunTimedSelf(const QStringList& Args, const QString& Out);
+
 // A file of about 1.9 million rows of an integer and 90 random bytes (roughly 200 MB), made by
 // the sqlite3 shell; prints its size. False (with a message) when the shell failed.
 bool MakeBackupSourceDB(const QString& File);

@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QFile>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include "StdSQLite3.h"
 #include "testmain.h"
@@ -81,6 +82,7 @@ TEST(FileHeader, StatusOfOtherFiles)
     badPayload[22] = 33;
     WriteFile(dir + "/payload", badPayload);
     QDir().mkpath(dir + "/folder.db");
+    ASSERT_EQ(mkfifo(QFile::encodeName(dir + "/pipe.db").constData(), 0600), 0);
 
     struct Case { QString name; int status; const char* text; qint64 size; };
     const Case cases[] = {
@@ -96,6 +98,7 @@ TEST(FileHeader, StatusOfOtherFiles)
         {dir + "/folder.db", 2, "Missing", 0},
         {dir + "/folder.db/", 2, "Missing", 0},
         {"/dev/null", -1, "Invalid", 0},
+        {dir + "/pipe.db", -1, "Invalid", 0},   // never opened: no writer would ever come
     };
     for (const Case& c : cases) {
         const TSQLite3FileHeader h = Read(c.name);

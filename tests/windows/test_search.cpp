@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <QFileInfo>
+#include <unistd.h>
 
 using namespace searchfixture;
 
@@ -81,6 +82,7 @@ TEST(Search, FileSearchListsOnlyValidFiles)
         {{{f, true}}, "*.*db", {f + "/Big.DB", f + "/good1.db", f + "/sub/deep.db", f + "/xabcx.db"}},
         {SearchPlaces({f + "/good1.db"}, false, "/nowhere", true), "*.*db", {f + "/Big.DB", f + "/good1.db", f + "/xabcx.db"}},
         {{{f, true}}, "big.db", {f + "/Big.DB"}},
+        {{{f, false}, {f + "/", false}}, "*.*db", {f + "/Big.DB", f + "/good1.db", f + "/xabcx.db"}},   // each once
     };
     for (const Case& c : cases) {
         Recorder r;
@@ -118,6 +120,19 @@ TEST(Search, LockedFilesAreNamedAndPause)
     EXPECT_EQ(reads, 1);
 }
 
+TEST(Search, UnreadableFileIsNamedLocked)
+{
+    if (geteuid() == 0) GTEST_SKIP() << "root reads files of mode 000";
+    const QString f = MakeFolder("search_mode000");
+    ASSERT_TRUE(QFile::setPermissions(f + "/xabcx.db", QFileDevice::Permissions()));
+    Recorder r;
+    const QStringList kept = SearchDBFiles({{f, false}}, "*abc*.*", r.ports());
+    QFile::setPermissions(f + "/xabcx.db", QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_EQ(kept, QStringList({f + "/abc.sqlite", f + "/abcfile"}));
+    EXPECT_EQ(r.lines.value(2), "Error reading Locked file: \"" + f + "/xabcx.db\"");
+    EXPECT_EQ(r.pauses, 3000);
+}
+
 TEST(Search, SchemaSearches)
 {
     const QString f = MakeFolder("search_schema");
@@ -153,6 +168,46 @@ TEST(Search, SchemaSearches)
     ASSERT_TRUE(x.open(QIODevice::ReadOnly));
     EXPECT_EQ(x.readAll(), bytes);
     EXPECT_EQ(QFileInfo(g).lastModified(), before.lastModified());
+}
+
+TEST(Search, HelpTextsOfTheThreeTabs)
+{
+    const QStringList want[] = {
+        {"Find Database files                                     (Click to expand Help)",
+         "  ",
+         "  Specify a File-name or part thereof to search for.",
+         "    - Use file wildcard underscore ( _ ) to substitute a letter or",
+         "    - wildcard asterisk ( * ) to substitute part of a word.",
+         "  ",
+         "  Tick \"I want to specify...\" to show the folder-selection and browse button.  Un-tick it to look ",
+         "    within the current Project folders only.",
+         "  ",
+         "  Tick \"Include sub folders...\" to search the entire downward folder tree. Note that this might",
+         "    cause long-running searches."},
+        {"Find Data Tables                                        (Click to expand Help)",
+         "  ",
+         "  Specify a Table-name or part thereof to search for.",
+         "",
+         "    - You may use SQL wildcard underscore ( _ ) to substitue a character or",
+         "    - SQL wildcard percent ( % ) to substitute any group of characters (or no group).",
+         "    - Not specifying any wildcard will match the text as part of a Table-name.",
+         "  ",
+         "  The search results will list links to Databse files and tables (in parentheses) with Table-names",
+         "    that match the search criteria.",
+         "  Use the  \"Look inside...\" setting to control which Databases to search."},
+        {"Find Database Fields or Objects                    (Click to expand Help)",
+         "  ",
+         "   Specify a Field-name, Trigger, Key or Index name or part thereof to search for.",
+         "",
+         "    - You may use SQL wildcard underscore ( _ ) to substitue a character or",
+         "    - SQL wildcard percent ( % ) to substitute any group of characters (or no group).",
+         "    - Not specifying any wildcard will match the text as part of a Table-object name.",
+         "  ",
+         "  The search results will list links to Databse files and tables (in parentheses) which contain database",
+         "    objects that match the search criteria.",
+         "  Use the  \"Look inside...\" setting to control which Databases to search."},
+    };
+    for (int tab = 0; tab < 3; ++tab) EXPECT_EQ(SearchHelpText(tab).split("\r\n"), want[tab]) << tab;
 }
 
 TEST(Search, AddReplacesTheSameFileOnly)

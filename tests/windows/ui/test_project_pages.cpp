@@ -37,13 +37,17 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QtTest/QTest>
+#include <QSocketNotifier>
 #include <csignal>
 #include <sqlite3.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include "testmain.h"
 
@@ -121,6 +125,47 @@ struct Shown : Program {
         o->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(o.data(), 5000));
     }
+};
+
+// What the system reports on a folder's files (IN_OPEN: each open; IN_MOVED_TO: each file put in
+// place by a rename), counted per file name.
+class FolderEvents {
+public:
+    FolderEvents(const QString& Folder, uint32_t Kinds) : fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        EXPECT_GE(inotify_add_watch(fd, QFile::encodeName(Folder).constData(), Kinds), 0);
+    }
+    ~FolderEvents() { ::close(fd); }
+    int Handle() const { return fd; }
+    // Reads what has come so far.
+    void Read()
+    {
+        alignas(inotify_event) char buf[4096];
+        ssize_t n;
+        while ((n = ::read(fd, buf, sizeof buf)) > 0)
+            for (char* at = buf; at < buf + n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(at);
+                if (e->len > 0) counts[QFile::decodeName(e->name)]++;   // the folder's own opens have no name
+                at += sizeof(inotify_event) + e->len;
+            }
+    }
+    int Total()
+    {
+        Read();
+        int t = 0;
+        for (int c : counts) t += c;
+        return t;
+    }
+    // The counts since the last call.
+    QMap<QString, int> Take()
+    {
+        Read();
+        return std::exchange(counts, {});
+    }
+
+private:
+    int fd;
+    QMap<QString, int> counts;
 };
 
 void checkFolder(TfrmKvdOview* o, const QString& F, bool Sub)
@@ -239,13 +284,24 @@ TEST(ProjectPages, ResultsOpenAndAdd)
     showTab(o->pgcMain, o->tsSearch);
     o->lbSearchResult->addItems({f + "/xabcx.db | T", g + " | Custs", f + "/abcfile"});
     o->lbSearchResult->setCurrentRow(0);
+    // each Add and Add All writes the project once and reads each listed file's header once
+    const QFileInfo recent(DataSetFileName("DBRecent"));
+    FolderEvents saves(recent.absolutePath(), IN_MOVED_TO), reads(f, IN_OPEN);
+    // the project is its list and its auto-open list
+    const QMap<QString, int> savedOnce{{recent.fileName(), 1}, {QFileInfo(DataSetFileName("AutoOpenDBs")).fileName(), 1}};
     click(o->btnSearchDBResultAddSelected, "Add");
     EXPECT_EQ(o->FileEntries(), QStringList({f + "/xabcx.db2", f + "/xabcx.db | T"}));
+    EXPECT_EQ(saves.Take(), savedOnce);
+    EXPECT_EQ(reads.Take(), (QMap<QString, int>{{"xabcx.db", 1}}));
     o->setFileEntries({f + "/xabcx.db"});
     click(o->btnSearchDBResultAddSelected, "Add");
     EXPECT_EQ(o->FileEntries(), QStringList({f + "/xabcx.db | T"}));
+    EXPECT_EQ(saves.Take(), savedOnce);
+    EXPECT_EQ(reads.Take(), (QMap<QString, int>{{"xabcx.db", 1}}));
     click(o->btnSearchDBResultAddAll, "Add All");
     EXPECT_EQ(o->FileEntries(), QStringList({f + "/xabcx.db | T", g + " | Custs", f + "/abcfile"}));
+    EXPECT_EQ(saves.Take(), savedOnce);
+    EXPECT_EQ(reads.Take(), (QMap<QString, int>{{"abcfile", 1}, {"good1.db", 1}, {"xabcx.db", 1}}));
     TStringList stored;
     LoadDataSet(stored, "DBRecent");
     EXPECT_EQ(stored.ToQStringList(), o->FileEntries());
@@ -264,6 +320,12 @@ TEST(ProjectPages, ResultsOpenAndAdd)
     o->lbSearchResult->setCurrentRow(1);
     QTest::keyClick(o->lbSearchResult, Qt::Key_Return);
     EXPECT_TRUE(QTest::qWaitFor([&] { return o->DBWindowOf(g) != nullptr; }, 5000));
+    o->killDBWindows();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return o->DBWindowCount() == 0; }, 5000));
+    o->activateWindow();
+    emit o->lbSearchResult->itemDoubleClicked(o->lbSearchResult->item(1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return o->DBWindowOf(g) != nullptr; }, 5000));
+    EXPECT_EQ(o->DBWindowOf(g)->curTable, "Custs");
 }
 
 TEST(ProjectPages, HelpTextsAndPanels)
@@ -301,17 +363,26 @@ TEST(ProjectPages, CloseWhileSearching)
     QPointer<TfrmKvdOview> o = p->o;
     showTab(o->pgcMain, o->tsSearch);
     checkFolder(o, f, false);
-    int lines = 0;
+    ConfigSetStr("QryLimit", "7");   // the window's settings write puts its own value back
+    // the close comes while the search reads its 50th file
+    FolderEvents reads(f, IN_OPEN);
+    QSocketNotifier seen(reads.Handle(), QSocketNotifier::Read);
+    int readAtClose = -1;
     bool stillOpen = false;
-    QTimer::singleShot(0, o, [&] {
-        lines = o->lbSearchResult->count();
+    QObject::connect(&seen, &QSocketNotifier::activated, o, [&] {
+        if (readAtClose >= 0 || reads.Total() < 50) return;
+        readAtClose = reads.Total();
         o->Close();
         stillOpen = o && o->SearchRunning();
     });
     click(o->btnSearchDBGo, "Find");
     EXPECT_TRUE(stillOpen);
-    EXPECT_LT(lines, 200);
+    EXPECT_GE(readAtClose, 50);
+    EXPECT_LT(readAtClose, 200);
+    EXPECT_EQ(reads.Total(), readAtClose) << "no file is read after the close";
+    EXPECT_EQ(ConfigGetStr("QryLimit", ""), "7") << "a refused close writes no settings";
     EXPECT_TRUE(QTest::qWaitFor([&] { return o.isNull(); }, 5000));
+    EXPECT_EQ(ConfigGetStr("QryLimit", ""), "1000");
     delete p;
 }
 
@@ -527,6 +598,16 @@ TEST(ProjectPages, LogPage)
 TEST(ProjectPages, DocumentationPage)
 {
     Urls urls;
+    {
+        // a link without an address cannot be clicked
+        ConfigSetStr("SupportMailAddress", "");
+        ConfigSetStr("SQLTutorialURL", "");
+        Shown p({});
+        EXPECT_FALSE(p.o->btnDocsBugReport->isEnabled());
+        EXPECT_FALSE(p.o->DocsLinkButtons[6]->isEnabled());   // the tutorial
+        EXPECT_TRUE(p.o->DocsLinkButtons[0]->isEnabled());
+        EXPECT_FALSE(p.o->puDBWindowsReportBug1->isEnabled());
+    }
     ConfigSetStr("LastDocSearch", "group concat");
     ConfigSetStr("SupportMailAddress", "bugs@example.org");
     ConfigSetStr("SQLTutorialURL", "https://tutorial.example/sql/sql_intro.asp");
@@ -577,6 +658,7 @@ TEST(ProjectPages, AboutBoxAndLinks)
     TfrmKvdAbout* a = frmKvdAbout;
     ASSERT_TRUE(a->isVisible());
     EXPECT_EQ(a->size(), QSize(480, 400));
+    EXPECT_LE((a->geometry().center() - QGuiApplication::primaryScreen()->availableGeometry().center()).manhattanLength(), 2);
     EXPECT_TRUE(a->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_FALSE(a->isModal());
     EXPECT_TRUE(a->lblInfo->text().startsWith("Release: " + GetAppVersionStr() + " - August - 2018\r"));
@@ -592,10 +674,11 @@ TEST(ProjectPages, AboutBoxAndLinks)
     EXPECT_FALSE(a->isVisible());
 
     // the window menu and the database window show it too
+    ConfigSetStr("MakerWebURL", "");
     o->puDBWindowsAbout1->Click();
     EXPECT_TRUE(a->isVisible());
+    EXPECT_FALSE(a->btnWeb->isEnabled());
     a->Close();
-    ConfigSetStr("MakerWebURL", "");
 }
 
 TEST(ProjectPages, UpdateCheckEndToEnd)
