@@ -12,7 +12,7 @@
 #include "Dialogs.h"
 #include "KvdScript.h"
 
-#include <QAbstractButton>
+#include <QPushButton>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -145,7 +145,8 @@ TOurs ParseOurs(const BenchRun& r, const QString& Out)
     QFile f(Out);
     const QByteArray s = f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray();
     for (const QByteArray& kv : s.split(' ')) {
-        const QByteArray k = kv.section('=', 0, 0), v = kv.section('=', 1);
+        const qsizetype eq = kv.indexOf('=');
+        const QByteArray k = kv.left(eq), v = kv.mid(eq + 1);
         if (k == "open") o.open = v.toDouble();
         if (k == "run") o.run = v.toDouble();
         if (k == "after") o.after = v.toDouble();
