@@ -101,7 +101,10 @@ int RunOurs(QApplication& app, const QString& DB, const QString& Script)
     if (!w) return 3;
     const int items = w->fRunGrid.RowCount() - 1;
     w->rbEndMode[0]->setChecked(true);   // Active: commit without a question
-    QCoreApplication::processEvents();
+    // the window painted before the click, so that its first paint is no part of the run
+    QElapsedTimer settle;
+    settle.start();
+    while (!settle.hasExpired(300)) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 
     TRunEndWatch watch;
     watch.clock = &clock;
@@ -206,6 +209,10 @@ int main(int argc, char** argv)
             ok = false;
             std::fprintf(stderr, "a run failed (shell %d, ours %d, ours with the big SELECT %d)\n", b.ok, a.ok, m.ok);
         }
+        std::printf("  round %d: shell %.3f s; ours open %.3f s, run %.3f s, rise %ld KiB; with the big SELECT "
+                    "run %.3f s, rise %ld KiB\n",
+                    i, b.seconds, a.open, a.run, a.rise, m.run, m.rise);
+        std::fflush(stdout);
         if (i < 0) continue;
         shell.push_back(b.seconds);
         open.push_back(a.open);

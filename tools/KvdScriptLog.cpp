@@ -122,7 +122,7 @@ void TKvdScriptLog::startTable(const QString& Header)
     for (int k = 0; k < fields.Count(); ++k) {
         TOutFormatRec::TCol c;
         c.VHead = fields[k];
-        c.vRow.assign(size_t(r.iRowBufferSz), QString());
+        c.vRow.reserve(size_t(std::min(r.iRowBufferSz, 64)));
         r.vCol.push_back(std::move(c));
     }
     r.iCols = int(r.vCol.size());
@@ -149,7 +149,7 @@ bool TKvdScriptLog::writeRow(const std::vector<QString>& Fields)
     TOutFormatRec& r = fFmtRec;
     if (r.iStatus <= 0) return true;
     for (int k = 0; k < r.iCols; ++k)
-        r.vCol[size_t(k)].vRow[size_t(r.iBuffRow)] = size_t(k) < Fields.size() ? Fields[size_t(k)] : QString();
+        r.vCol[size_t(k)].vRow.push_back(size_t(k) < Fields.size() ? Fields[size_t(k)] : QString());
     ++r.iBuffRow;
     if (r.iBuffRow >= r.iRowBufferSz) return flush();
     return true;
@@ -308,8 +308,8 @@ bool TKvdScriptLog::flush()
             }
             ok = writeOutput(out, false, 0, false) && ok;
         }
-        for (TOutFormatRec::TCol& c : r.vCol) c.vRow[size_t(row)].clear();
     }
+    for (TOutFormatRec::TCol& c : r.vCol) c.vRow.clear();
     r.iBuffRow = 0;
     return ok;
 }
