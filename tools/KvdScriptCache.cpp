@@ -17,6 +17,7 @@
 #include <QSaveFile>
 #include <QVariant>
 #include <algorithm>
+#include <map>
 #include <sqlite3.h>
 
 namespace {
@@ -119,6 +120,8 @@ QString ItemStatement(const QString& Statement)
 {
     QString s = TrimCtl(Statement);
     if (s.left(7).toUpper() == QLatin1String("SQLITE>")) s = TrimCtl(s.mid(7));
+    // a statement that begins with anything but a comment is no comments-only one
+    if (!s.isEmpty() && !s.startsWith(QLatin1String("--")) && !s.startsWith(QLatin1String("/*"))) return s;
     const QString line = StdSQLite3Split::ReduceStatementToStr(s).trimmed();
     if (line.isEmpty()) return QString();
     if (line.contains(QLatin1String("/*"))) {
@@ -141,6 +144,19 @@ QStringList CutText(const QString& Text)
     cutter.Feed(Text);
     cutter.Finish();
     return items;
+}
+
+QString ScriptFileOfChoice(const QString& FileName)
+{
+    const QFileInfo fi(FileName);
+    if (fi.suffix().compare(QLatin1String("txt"), Qt::CaseInsensitive) != 0) return FileName;
+    const QString base = fi.dir().filePath(fi.completeBaseName());
+    const QFileInfo inner(base);
+    const QString ext = inner.suffix().toLower();
+    const QString script = ext == QLatin1String("output") || ext == QLatin1String("param")
+                               ? inner.dir().filePath(inner.completeBaseName() + QStringLiteral(".sql"))
+                               : base + QStringLiteral(".sql");
+    return QFileInfo::exists(script) ? script : FileName;
 }
 
 }  // namespace KvdScriptCache
@@ -263,22 +279,35 @@ int TKvdScriptCache::loadScript(QIODevice& Stream, qint64 Size)
     QStringList queue;
     qsizetype queued = 0;
     QString err;
+    // one statement per row count, prepared once and rebound for every batch of that size
+    std::map<qsizetype, std::unique_ptr<TSQLite3Statement>> inserts;
     auto send = [&]() {
         if (queue.isEmpty()) return true;
-        QString sql = QStringLiteral("INSERT INTO %1 (\"Srt\",\"Status\",\"LogMode\",\"SQLEdit\") VALUES ").arg(tbl());
-        QVariantList values;
-        for (qsizetype k = 0; k < queue.size(); k += 2) {
-            sql += k ? QStringLiteral(",\r\n(?,1,1,?)") : QStringLiteral("(?,1,1,?)");
-            values << queue[k].toLongLong() << queue[k + 1];
+        const qsizetype n = queue.size() / 2;
+        std::unique_ptr<TSQLite3Statement>& st = inserts[n];
+        if (!st) {
+            QString sql = QStringLiteral("INSERT INTO %1 (\"Srt\",\"Status\",\"LogMode\",\"SQLEdit\") VALUES ").arg(tbl());
+            for (qsizetype k = 0; k < n; ++k) sql += k ? QStringLiteral(",\r\n(?,1,1,?)") : QStringLiteral("(?,1,1,?)");
+            sql += u';';
+            st = fDBS.Prepare(sql);
         }
-        sql += u';';
+        bool ok = st != nullptr;
+        if (ok) {
+            st->Reset();
+            for (qsizetype k = 0; k < n; ++k) {
+                st->BindInt64(int(2 * k + 1), queue[2 * k].toLongLong());
+                st->BindText(int(2 * k + 2), queue[2 * k + 1]);
+            }
+            ok = st->Step() == SQLITE_DONE;
+        }
         queue.clear();
         queued = 0;
-        QString e;
-        if (!RunBound(fDBS, sql, values, e)) {
-            err = QStringLiteral("Failed to add Script Items: ") + e;
+        if (!ok) {
+            err = QStringLiteral("Failed to add Script Items: ") +
+                  (st ? QString::fromUtf8(sqlite3_errmsg(fDBS.Handle())) : fDBS.LastError());
             return false;
         }
+        st->Reset();
         return true;
     };
     auto addItem = [&](const QString& statement) {

@@ -30,6 +30,9 @@ QString FileAge(const QString& FileName);
 QString ItemStatement(const QString& Statement);
 // The text cut like a file: the items it gives, in order.
 QStringList CutText(const QString& Text);
+// The file that opening FileName opens: for a ".txt" file the script beside it when that exists
+// (X.output.txt and X.param.txt give X.sql, X.txt gives X.sql); else FileName itself.
+QString ScriptFileOfChoice(const QString& FileName);
 }  // namespace KvdScriptCache
 
 struct TScriptCachePorts {

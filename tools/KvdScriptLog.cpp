@@ -6,7 +6,6 @@
 
 #include <QDateTime>
 #include <QFile>
-#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 
@@ -14,18 +13,47 @@ namespace {
 
 const QString kPrefix = QStringLiteral("  -- ");
 
-QString Align(const QString& s, int width, int align)
+void AppendAligned(QString& out, QStringView s, int width, int align)
 {
     const int total = width - int(s.size());
-    if (total <= 0) return s;
-    if (align == 0) return s + QString(total, u' ');
-    if (align == 2) return QString(total, u' ') + s;
-    return QString((total + 1) / 2, u' ') + s + QString(total / 2, u' ');
+    if (total <= 0) {
+        out += s;
+        return;
+    }
+    const int left = align == 0 ? 0 : align == 2 ? total : (total + 1) / 2;
+    out.append(QString(left, u' '));
+    out += s;
+    out.append(QString(total - left, u' '));
 }
 
 bool HasFraction(const QString& v)
 {
     return v.contains(u'.') || v.contains(u'e') || v.contains(u'E');
+}
+
+bool HasBreak(QStringView v) { return v.contains(u'\n') || v.contains(u'\r'); }
+
+// The lines of a value, split at CR LF, CR and LF.
+void SplitLines(QStringView v, std::vector<QStringView>& lines)
+{
+    lines.clear();
+    qsizetype from = 0;
+    const qsizetype n = v.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = v[i];
+        if (c != u'\r' && c != u'\n') continue;
+        lines.push_back(v.mid(from, i - from));
+        if (c == u'\r' && i + 1 < n && v[i + 1] == u'\n') ++i;
+        from = i + 1;
+    }
+    lines.push_back(v.mid(from));
+}
+
+bool IsBlank(QStringView v)
+{
+    for (const QChar c : v)
+        if (!c.isSpace()) return false;
+    return true;
 }
 
 }  // namespace
@@ -94,7 +122,7 @@ void TKvdScriptLog::startTable(const QString& Header)
     for (int k = 0; k < fields.Count(); ++k) {
         TOutFormatRec::TCol c;
         c.VHead = fields[k];
-        c.vRow.assign(size_t(r.iRowBufferSz), QString());
+        c.vRow.reserve(size_t(std::min(r.iRowBufferSz, 64)));
         r.vCol.push_back(std::move(c));
     }
     r.iCols = int(r.vCol.size());
@@ -112,15 +140,34 @@ bool TKvdScriptLog::writeTable(const QString& Line)
     }
     TStringList fields;
     ParseCSVLine(Line, fields, u',');
-    for (int k = 0; k < r.iCols; ++k) r.vCol[size_t(k)].vRow[size_t(r.iBuffRow)] = k < fields.Count() ? fields[k] : QString();
+    const QStringList l = fields.ToQStringList();
+    return writeRow(std::vector<QString>(l.begin(), l.end()));
+}
+
+bool TKvdScriptLog::writeRow(const std::vector<QString>& Fields)
+{
+    TOutFormatRec& r = fFmtRec;
+    if (r.iStatus <= 0) return true;
+    for (int k = 0; k < r.iCols; ++k)
+        r.vCol[size_t(k)].vRow.push_back(size_t(k) < Fields.size() ? Fields[size_t(k)] : QString());
     ++r.iBuffRow;
     if (r.iBuffRow >= r.iRowBufferSz) return flush();
     return true;
 }
 
+QString TKvdScriptLog::TableValue(const QString& Value)
+{
+    // most values read back as they are: no quote, no comma, no leading blank
+    if (!Value.startsWith(u' ') && !Value.contains(u'"') && !Value.contains(u',')) return Value;
+    TStringList one;
+    ParseCSVLine(CSVQuoteField(Value, false, QStringLiteral(",")), one, u',');
+    return one.Count() > 0 ? one[0] : QString();
+}
+
 void TKvdScriptLog::measure()
 {
     TOutFormatRec& r = fFmtRec;
+    std::vector<QStringView> lines;
     for (TOutFormatRec::TCol& c : r.vCol) {
         if (r.iBuffRow == 0) {
             c.iWidth = std::clamp(int(c.VHead.size()), 1, 16);
@@ -134,10 +181,10 @@ void TKvdScriptLog::measure()
         double prev = 0;
         for (int k = 0; k < r.iBuffRow; ++k) {
             const QString& v = c.vRow[size_t(k)];
-            if (v.contains(u'\n') || v.contains(u'\r')) {
+            if (HasBreak(v)) {
                 cls = cText;
-                for (const QString& l : v.split(QRegularExpression(QStringLiteral("\r\n|\r|\n"))))
-                    e = std::max(e, int(l.size()));
+                SplitLines(v, lines);
+                for (const QStringView l : lines) e = std::max(e, int(l.size()));
                 increasing = false;
                 continue;
             }
@@ -202,13 +249,14 @@ bool TKvdScriptLog::flush()
             heads.push_back(lines);
         }
         for (int l = 0; l < rows; ++l) {
-            QStringList parts;
+            QString line;
             for (size_t k = 0; k < r.vCol.size(); ++k) {
                 const QStringList& h = heads[k];
                 const int idx = l - (rows - int(h.size()));
-                parts << Align(idx >= 0 ? h[idx] : QString(), r.vCol[k].iWidth, r.vCol[k].iAlign);
+                if (k) line += sep;
+                AppendAligned(line, idx >= 0 ? QStringView(h[idx]) : QStringView(), r.vCol[k].iWidth, r.vCol[k].iAlign);
             }
-            ok = writeOutput(parts.join(sep), false, 0, false) && ok;
+            ok = writeOutput(line, false, 0, false) && ok;
         }
         const QChar dc = r.sDivChar.isEmpty() ? QChar(u' ') : r.sDivChar[0];
         QStringList div;
@@ -216,13 +264,22 @@ bool TKvdScriptLog::flush()
         ok = writeOutput(div.join(sep), false, 0, false) && ok;
         r.iStatus = 2;
     }
+    std::vector<QStringView> lines;
+    std::vector<std::vector<QStringView>> cells(r.vCol.size());
+    QString out;
     for (int row = 0; row < r.iBuffRow; ++row) {
-        std::vector<QStringList> cells;
-        int height = 0;
-        for (TOutFormatRec::TCol& c : r.vCol) {
-            QStringList out;
-            for (QString line : c.vRow[size_t(row)].split(QRegularExpression(QStringLiteral("\r\n|\r|\n")))) {
-                if (line.trimmed().isEmpty()) continue;
+        size_t height = 0;
+        for (size_t k = 0; k < r.vCol.size(); ++k) {
+            TOutFormatRec::TCol& c = r.vCol[k];
+            std::vector<QStringView>& cell = cells[k];
+            cell.clear();
+            const QString& value = c.vRow[size_t(row)];
+            if (HasBreak(value))
+                SplitLines(value, lines);
+            else
+                lines.assign(1, QStringView(value));
+            for (QStringView line : lines) {
+                if (IsBlank(line)) continue;
                 while (line.size() > c.iWidth) {
                     qsizetype cut = -1;
                     if (c.bWrapWords) {
@@ -235,22 +292,24 @@ bool TKvdScriptLog::flush()
                         if (cut < 0) c.bWrapWords = false;
                     }
                     if (cut < 0) cut = c.iWidth;
-                    out << line.left(cut);
+                    cell.push_back(line.left(cut));
                     line = line.mid(cut);
                 }
-                if (!line.isEmpty()) out << line;
+                if (!line.isEmpty()) cell.push_back(line);
             }
-            height = std::max(height, int(out.size()));
-            cells.push_back(out);
+            height = std::max(height, cell.size());
         }
-        for (int l = 0; l < height; ++l) {
-            QStringList parts;
-            for (size_t k = 0; k < r.vCol.size(); ++k)
-                parts << Align(l < cells[k].size() ? cells[k][l] : QString(), r.vCol[k].iWidth, r.vCol[k].iAlign);
-            ok = writeOutput(parts.join(sep), false, 0, false) && ok;
+        for (size_t l = 0; l < height; ++l) {
+            out.clear();
+            for (size_t k = 0; k < r.vCol.size(); ++k) {
+                if (k) out += sep;
+                AppendAligned(out, l < cells[k].size() ? cells[k][l] : QStringView(), r.vCol[k].iWidth,
+                              r.vCol[k].iAlign);
+            }
+            ok = writeOutput(out, false, 0, false) && ok;
         }
-        for (TOutFormatRec::TCol& c : r.vCol) c.vRow[size_t(row)].clear();
     }
+    for (TOutFormatRec::TCol& c : r.vCol) c.vRow.clear();
     r.iBuffRow = 0;
     return ok;
 }

@@ -50,6 +50,10 @@ public:
     void startTable(const QString& Header);
     // One CSV row, or "<FO>" to flush the table.
     bool writeTable(const QString& Line);
+    // One row of values, as writeTable's CSV row reads them.
+    bool writeRow(const std::vector<QString>& Fields);
+    // A text value as a row shows it: the value made a CSV field and read back.
+    static QString TableValue(const QString& Value);
 
     TOutFormatRec fFmtRec;
 

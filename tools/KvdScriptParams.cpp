@@ -77,6 +77,7 @@ void CollectParams(const QStringList& Texts, const TStringList& Typed, TStringLi
 
 void writeParams(QString& Text, const TStringList& Params)
 {
+    if (!Text.contains(QLatin1String("<@"))) return;
     TStringList sorted;
     sorted.SetCaseSensitive(false);
     for (int k = 0; k < Params.Count(); ++k) sorted.Add(Params[k]);

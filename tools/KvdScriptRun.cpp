@@ -71,6 +71,19 @@ double NowDays()
 
 TKvdScriptRun::TKvdScriptRun(TSQLite3Database& DB, TKvdScriptCache& Cache) : fDB(DB), fCache(Cache) {}
 
+double TKvdScriptRun::now() const
+{
+    if (!fClock.isValid()) return NowDays();
+    return fRunData.StartTime + double(fClock.nsecsElapsed()) / 86400e9;
+}
+
+bool TKvdScriptRun::due(QElapsedTimer& Last) const
+{
+    if (Last.isValid() && fRunData.RunMode == 0 && !Last.hasExpired(50)) return false;
+    Last.start();
+    return true;
+}
+
 TKvdScriptRun::~TKvdScriptRun()
 {
     if (fRunning) {
@@ -79,18 +92,21 @@ TKvdScriptRun::~TKvdScriptRun()
     }
 }
 
-int TKvdScriptRun::QueryKind(const QString& Text)
+int TKvdScriptRun::QueryKind(const QString& Text) { return KindOfHead(HeadOf(Text)); }
+
+QString TKvdScriptRun::TransactionReplacement(const QString& Text) { return TransactionOfHead(HeadOf(Text)); }
+
+int TKvdScriptRun::KindOfHead(const QString& Head)
 {
-    const QString head = HeadOf(Text);
-    if (head.isEmpty()) return 0;
-    const int d = FirstWord(head, {"SELECT", "WITH", "EXPLAIN"});
-    const int e = d > 5 ? FirstWord(head, {"INSERT", "UPDATE", "DELETE", "CREATE", "DROP", "ALTER", "ATTACH"}) : INT_MAX;
+    if (Head.isEmpty()) return 0;
+    const int d = FirstWord(Head, {"SELECT", "WITH", "EXPLAIN"});
+    const int e = d > 5 ? FirstWord(Head, {"INSERT", "UPDATE", "DELETE", "CREATE", "DROP", "ALTER", "ATTACH"}) : INT_MAX;
     return e >= d ? 1 : 0;
 }
 
-QString TKvdScriptRun::TransactionReplacement(const QString& Text)
+QString TKvdScriptRun::TransactionOfHead(const QString& Head)
 {
-    QString h = HeadOf(Text);
+    QString h = Head;
     if (h.isEmpty()) return QString();
     h.remove(QLatin1String("TRANSACTION")).remove(u' ');
     QString k;
@@ -112,7 +128,7 @@ int TKvdScriptRun::ProgressThunk(void* Arg) { return static_cast<TKvdScriptRun*>
 
 int TKvdScriptRun::onProgress()
 {
-    if (fPrepMode <= 0 || !fProgressOpen || !Ports.Advance) return 0;
+    if (fPrepMode <= 0 || !fProgressOpen || !Ports.Advance || !due(fLastAdvance)) return 0;
     const double main = fRunData.RunItems.empty() ? 0 : double(fCurExecuteIdx) / double(fRunData.RunItems.size());
     if (!Ports.Advance(main, 0, QStringLiteral("Preparation - Please wait..."))) {
         fStopped = 2;
@@ -217,6 +233,9 @@ bool TKvdScriptRun::runBegin(const std::vector<TScriptGridRow>& Rows, int SelRow
     Log.OutSize = 0;
 
     R.StartTime = NowDays();
+    fClock.start();
+    fLastAdvance.invalidate();
+    fLastRefresh.invalidate();
     R.ScriptSize = fCache.scriptSize();
     R.EndTime = 0;
     R.OutSize = R.RowMods = R.vmTotSteps = 0;
@@ -327,7 +346,7 @@ bool TKvdScriptRun::runItemPrepare(bool& NoneLeft)
             return false;
         }
         if ((R.RunMode != 0 || fNextItemIdx < 0) && it.DispIdx > 0 && Ports.SelectRow) Ports.SelectRow(it.DispIdx);
-        if (fProgressOpen && Ports.Advance &&
+        if (fProgressOpen && Ports.Advance && due(fLastAdvance) &&
             !Ports.Advance(double(i) / double(R.RunItems.size()), 0,
                            QStringLiteral("Script Item ") + QString::number(i) + QStringLiteral("...")))
             fStopped = 2;
@@ -379,8 +398,9 @@ bool TKvdScriptRun::runSQLItem(int& QryKind, int& LogMode, qint64 ItemID, bool& 
         Skipped = true;
         return true;
     }
-    QryKind = HeadOf(text).isEmpty() ? 0 : QueryKind(text);
-    const QString tx = TransactionReplacement(text);
+    const QString head = HeadOf(text);
+    QryKind = KindOfHead(head);
+    const QString tx = TransactionOfHead(head);
     if (!tx.isEmpty()) {
         fItemSQL = tx;
     } else {
@@ -420,20 +440,20 @@ bool TKvdScriptRun::runExecute()
 
 bool TKvdScriptRun::runSQLQuery(const QString& SQL, int ItemIdx, bool bConvertBlobs)
 {
-    const double start = NowDays();
+    const double start = now();
     if (fDB.IsBusy()) {
         if (Ports.Status && !SQL.isEmpty()) Ports.Status(QStringLiteral("Query Failed: Database Busy"), 3);
         if (ItemIdx >= 0) fRunData.RunItems[size_t(ItemIdx)].vErr = QStringLiteral("Query Failed: Database Busy");
         return false;
     }
-    if (fProgressOpen && Ports.Advance)
+    if (fProgressOpen && Ports.Advance && due(fLastAdvance))
         Ports.Advance(fRunData.RunItems.empty() ? 0 : double(ItemIdx) / double(fRunData.RunItems.size()), 1,
                       QStringLiteral("Query Item ") + QString::number(CurItem + 1));
     fPrepMode = 1;
     sqlite3* h = fDB.Handle();
     const qint64 changes0 = sqlite3_total_changes64(h);
     auto st = fDB.Prepare(SQL);
-    const double prepEnd = NowDays();
+    const double prepEnd = now();
     bool ok = true;
     qint64 rows = 0;
     int cols = 0;
@@ -463,26 +483,27 @@ bool TKvdScriptRun::runSQLQuery(const QString& SQL, int ItemIdx, bool bConvertBl
                 Log.startTable(head.join(u','));
                 table = true;
             }
-            QString line;
+            // the row's values go to the table as they are, no CSV line between
+            std::vector<QString> fields(static_cast<size_t>(cols));
+            const QString nullText = TKvdScriptLog::TableValue(QString::fromUtf8(ResultNullText));
             while (rc == SQLITE_ROW) {
-                line.clear();
                 for (int c = 0; c < cols; ++c) {
-                    if (c) line += u',';
+                    QString& f = fields[size_t(c)];
                     switch (st->ColumnType(c)) {
                     case SQLITE_INTEGER:
-                    case SQLITE_FLOAT: line += QString::fromUtf8(st->ColumnTextRAW(c)); break;
-                    case SQLITE_TEXT: line += CSVQuoteField(st->ColumnText(c), false, QStringLiteral(",")); break;
-                    case SQLITE_BLOB: line += QString::fromUtf8(st->ColumnBlobText(c, bConvertBlobs)); break;
-                    default: line += QString::fromUtf8(ResultNullText); break;
+                    case SQLITE_FLOAT: f = QString::fromLatin1(st->ColumnTextRAW(c)); break;
+                    case SQLITE_TEXT: f = TKvdScriptLog::TableValue(st->ColumnText(c)); break;
+                    case SQLITE_BLOB: f = QString::fromUtf8(st->ColumnBlobText(c, bConvertBlobs)); break;
+                    default: f = nullText; break;
                     }
                 }
-                if (table && !Log.writeTable(line)) {
+                if (table && !Log.writeRow(fields)) {
                     rc = SQLITE_IOERR;
                     break;
                 }
                 ++rows;
                 rc = st->Step();
-                if (fProgressOpen && Ports.Advance &&
+                if (fProgressOpen && Ports.Advance && due(fLastAdvance) &&
                     !Ports.Advance(double(ItemIdx) / double(fRunData.RunItems.size()), double(rows) / double(rows + 1000),
                                    QString()))
                     rc = -9999;
@@ -495,7 +516,7 @@ bool TKvdScriptRun::runSQLQuery(const QString& SQL, int ItemIdx, bool bConvertBl
             ok = false;
         }
     }
-    const double end = NowDays();
+    const double end = now();
     if (ItemIdx >= 0) {
         TRunItem& it = fRunData.RunItems[size_t(ItemIdx)];
         it.ResCols = cols;
@@ -538,8 +559,8 @@ void TKvdScriptRun::queryError(int Code, int ItemIdx)
 
 void TKvdScriptRun::runProgress(bool Final)
 {
-    if (Ports.Refresh) Ports.Refresh();
     fRunData.OutSize = Log.OutSize;
+    if (Ports.Refresh && (Final || due(fLastRefresh))) Ports.Refresh();
     if (Final || fCurExecuteIdx < 0 || fCurExecuteIdx >= int(fRunData.RunItems.size())) return;
     const TRunItem& it = fRunData.RunItems[size_t(fCurExecuteIdx)];
     const int m = it.LogMode, s = fRunData.StatLogMode;
@@ -571,7 +592,7 @@ void TKvdScriptRun::runProgress(bool Final)
         Log.writeOutput(QStringLiteral("                Full Query Time:   ") + FormatRunTime(it.ElapsedTot), false, 0, false);
         if (m == 2)
             Log.writeOutput(QStringLiteral("                Script Time:       ") +
-                                FormatRunTime(NowDays() - fRunData.StartTime),
+                                FormatRunTime(now() - fRunData.StartTime),
                             false, 0, false);
     }
     if (m > 0 || failed) {
@@ -606,7 +627,7 @@ void TKvdScriptRun::writeEngineLog()
 bool TKvdScriptRun::runEnd()
 {
     TRunData& R = fRunData;
-    R.EndTime = NowDays();
+    R.EndTime = now();
     runProgress(true);
     if (R.StatLogMode != 0) {
         auto line = [&](const char* label, const QString& text, const QString& value) {

@@ -4,6 +4,7 @@
 #include "KvdScriptLog.h"
 #include "TStringList.h"
 
+#include <QElapsedTimer>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -120,6 +121,13 @@ public:
     static QString TransactionReplacement(const QString& Text);
 
 private:
+    static int KindOfHead(const QString& Head);
+    static QString TransactionOfHead(const QString& Head);
+    // Now in days, on the run's own clock (the run's start plus the time since).
+    double now() const;
+    // Whether the progress window (or the statistics) is due again: at the first call, in the
+    // step modes, and then every 50 ms, so that neither costs a run its time per item or row.
+    bool due(QElapsedTimer& Last) const;
     bool runItemPrepare(bool& NoneLeft);
     bool runSQLItem(int& QryKind, int& LogMode, qint64 ItemID, bool& Skipped);
     bool runExecute();
@@ -145,4 +153,5 @@ private:
     std::unique_ptr<QFile> fOut;
     std::unique_ptr<TSQLite3Statement> fReadMode, fReadText;
     bool fProgressOpen = false;
+    QElapsedTimer fClock, fLastAdvance, fLastRefresh;
 };

@@ -184,6 +184,23 @@ TEST(ScriptCache, ReuseReloadAndOneTablePerFile)
     EXPECT_EQ(fx.texts(), QStringList({"SELECT 2;"}));
 }
 
+// A run log or parameter file chosen in the Open dialog opens its script when there is one.
+TEST(ScriptCache, ChosenTextFileOpensItsScript)
+{
+    const QString d = NewTestFolder("choice");
+    for (const char* f : {"X.sql", "X.output.txt", "X.param.txt", "notes.txt", "notes.sql", "lone.output.txt",
+                          "a.b.txt", "a.sql", "Y.OUTPUT.TXT", "Y.sql"})
+        WriteScriptFile(d + "/" + f, "SELECT 1;");
+    struct Case { const char* chosen; const char* opened; };
+    const Case cases[] = {
+        {"X.output.txt", "X.sql"},        {"X.param.txt", "X.sql"},   {"notes.txt", "notes.sql"},
+        {"lone.output.txt", "lone.output.txt"}, {"a.b.txt", "a.b.txt"}, {"Y.OUTPUT.TXT", "Y.sql"},
+        {"X.sql", "X.sql"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(KvdScriptCache::ScriptFileOfChoice(d + "/" + c.chosen), d + "/" + c.opened) << c.chosen;
+}
+
 TEST(ScriptCache, WriteBackAndNothingToSave)
 {
     TScriptCacheFixture fx("writeback");

@@ -1,5 +1,7 @@
 // The run log's writer, result tables and durations, the Output tail and the list's cell texts.
 #include "KvdScriptLog.h"
+#include "StdToolsCSV.h"
+#include "TStringList.h"
 #include "testmain.h"
 
 #include <QFile>
@@ -82,6 +84,25 @@ TEST(ScriptLog, ColumnWidthsAndAlignment)
     EXPECT_EQ(Table("a,b", {"x,y"}, 200, "")[2], "  x      y  ");
     // no rows: only the header, at the header's width
     EXPECT_EQ(Table("abc", {}), QStringList({"abc", "---"}));
+}
+
+// A row's values reach the table as the CSV row of them reads back, multi-line ones split by
+// their line breaks of every kind.
+TEST(ScriptLog, RowValuesReadAsTheirCSVRow)
+{
+    for (const QString v : {"plain", "  lead", "\"quoted\"", "a,b", "x\"y", "", "tail  "}) {
+        TStringList one;
+        ParseCSVLine(CSVQuoteField(v, false, ","), one, u',');
+        EXPECT_EQ(TKvdScriptLog::TableValue(v), one.Count() ? one[0] : QString()) << v.toStdString();
+    }
+    TKvdScriptLog log;
+    QByteArray out;
+    log.Sink = [&](const QByteArray& b) { out += b; return true; };
+    log.startTable("t");
+    log.writeRow({"one\r\ntwo\rthree\n\nfour"});
+    log.writeTable("<FO>");
+    EXPECT_EQ(QString::fromUtf8(out).count("\r\n"), 2 + 4) << out.toStdString();
+    EXPECT_TRUE(out.contains("  -- four ")) << out.toStdString();
 }
 
 TEST(ScriptLog, RunTimes)

@@ -683,16 +683,7 @@ void TfrmKvdScript::btnOpenClick()
                                              QStringLiteral("SQL Text Files (*.sql *.txt);;All Files (*)"), false, false,
                                              false);
     if (f.isEmpty()) return;
-    QString file = f[0];
-    const QFileInfo fi(file);
-    if (fi.suffix().compare(QLatin1String("txt"), Qt::CaseInsensitive) == 0) {
-        const QString base = fi.dir().filePath(fi.completeBaseName());
-        const QFileInfo inner(base);
-        QString alt = inner.dir().filePath(inner.completeBaseName() + QStringLiteral(".sql"));
-        const QString ext = inner.suffix().toLower();
-        if (ext != QLatin1String("output") && ext != QLatin1String("param")) alt = base + QStringLiteral(".sql");
-        if (QFileInfo::exists(alt)) file = alt;
-    }
+    const QString file = KvdScriptCache::ScriptFileOfChoice(f[0]);
     if (!SameDBFile(file, fScriptFile) && fModified && !fScriptFile.isEmpty() &&
         AskYesNo(QStringLiteral("Save Changes..."), QStringLiteral("Save the current script file?\n") + fScriptFile, 30,
                  QStringLiteral("Yes"), QStringLiteral("No")))

@@ -1,0 +1,248 @@
+// The script editor on a Chinook copy with a script of 100,000 statements between BEGIN; and
+// COMMIT; (invoices with their lines, grouped SELECTs, now and then all of Track and an UPDATE
+// with a multi-line literal), against the sqlite3 shell's .read of the same file:
+// - script_open: OpenScriptEditor until the list is filled (cut, list, parameter scan);
+// - script_run: the Run click until the run is closed (log written and closed);
+// - script_run_memory: the peak RSS rise of that run with one more SELECT of 1,000,000 rows,
+//   against the same run without it.
+// Each side runs in a process of its own on a fresh copy, the editor with a fresh cache.
+#include "BenchCommon.h"
+#include "BenchHome.h"
+#include "BenchProbe.h"
+#include "Dialogs.h"
+#include "KvdScript.h"
+
+#include <QPushButton>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QPointer>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int kBlocks = 10000;   // ten statements each
+
+long StatusKiB(const char* Key)
+{
+    QFile f("/proc/self/status");
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(Key)) return line.mid(int(qstrlen(Key))).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+QByteArray MakeScript(bool BigSelect)
+{
+    QByteArray s = "BEGIN;\n";
+    s.reserve(kBlocks * 1100);
+    for (int j = 0; j < kBlocks; ++j) {
+        const QByteArray id = QByteArray::number(1001 + j);
+        s += "INSERT INTO Invoice (InvoiceId, CustomerId, InvoiceDate, BillingCity, Total) VALUES (" + id +
+             ", 7, '2026-01-01', 'Oslo', 0);\n";
+        for (int k = 1; k <= 8; ++k)
+            s += "INSERT INTO InvoiceLine (InvoiceId, TrackId, UnitPrice, Quantity) VALUES (" + id + ", " +
+                 QByteArray::number(1 + (j * 8 + k) % 3500) + ", 0.99, " + QByteArray::number(1 + (k % 2)) + ");\n";
+        if (j == 0)
+            s += "CREATE TRIGGER upd_total AFTER INSERT ON InvoiceLine BEGIN UPDATE Invoice SET Total = Total + "
+                 "CASE WHEN NEW.Quantity > 1 THEN NEW.UnitPrice * NEW.Quantity ELSE NEW.UnitPrice END WHERE "
+                 "InvoiceId = NEW.InvoiceId; END;\n";
+        else if (j % 1000 == 500)
+            s += "SELECT * FROM Track;\n";
+        else if (j % 1000 == 999)
+            s += "UPDATE Invoice SET BillingAddress = 'line one\n\n  line three, " + id + "' WHERE InvoiceId = " +
+                 id + ";\n";
+        else
+            s += "SELECT BillingCity, count(*), sum(Total) FROM Invoice WHERE InvoiceId BETWEEN " +
+                 QByteArray::number(j % 400) + " AND " + QByteArray::number(j % 400 + 40) +
+                 " GROUP BY BillingCity;\n";
+    }
+    if (BigSelect)
+        s += "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 1000000) "
+             "SELECT i, 'row ' || i FROM c;\n";
+    s += "COMMIT;\n";
+    return s;
+}
+
+bool WriteFile(const QString& Name, const QByteArray& Data)
+{
+    QFile f(Name);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(Data) == Data.size();
+}
+
+// The progress window hides when the run closes: its log is closed then.
+struct TRunEndWatch : QObject {
+    QElapsedTimer* clock = nullptr;
+    double at = -1;
+    long hwm = -1;
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Hide && at < 0 && o->inherits("TKProgress")) {
+            at = double(clock->nsecsElapsed()) / 1e9;
+            hwm = StatusKiB("VmHWM:");
+        }
+        return false;
+    }
+};
+
+// One editor process: open, then Run. Prints "open=<s> run=<s> rise=<KiB> after=<s>".
+int RunOurs(QApplication& app, const QString& DB, const QString& Script)
+{
+    setMessgResponder([](const MessgPrompt& p) { return p.HasButton(mrYes) ? MessgAnswer::Yes() : MessgAnswer::Ok(); });
+
+    QElapsedTimer clock;
+    clock.start();
+    QPointer<TfrmKvdScript> w = OpenScriptEditor(DB, Script, QString());
+    const double open = double(clock.nsecsElapsed()) / 1e9;
+    if (!w) return 3;
+    const int items = w->fRunGrid.RowCount() - 1;
+    w->rbEndMode[0]->setChecked(true);   // Active: commit without a question
+    // the window painted before the click, so that its first paint is no part of the run
+    QElapsedTimer settle;
+    settle.start();
+    while (!settle.hasExpired(300)) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+
+    TRunEndWatch watch;
+    watch.clock = &clock;
+    app.installEventFilter(&watch);
+    const long rss0 = StatusKiB("VmRSS:");
+    if (QFile f("/proc/self/clear_refs"); f.open(QIODevice::WriteOnly)) f.write("5");
+    clock.restart();
+    w->btnRun->click();
+    const double click = double(clock.nsecsElapsed()) / 1e9;
+    app.removeEventFilter(&watch);
+    if (watch.at < 0) {
+        watch.at = click;
+        watch.hwm = StatusKiB("VmHWM:");
+    }
+
+    QFile log(QFileInfo(Script).path() + "/" + QFileInfo(Script).completeBaseName() + ".output.txt");
+    const QByteArray text = log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+    if (!text.contains("[Success]    Script Success.") || !text.contains("[Success]    Transaction Committed.")) {
+        std::fprintf(stderr, "the run did not succeed:\n%s\n", text.right(2000).constData());
+        return 4;
+    }
+    std::printf("open=%.6f run=%.6f rise=%ld after=%.6f items=%d log=%lld\n", open, watch.at, watch.hwm - rss0,
+                click - watch.at, items, static_cast<long long>(text.size()));
+    w->fModified = false;
+    delete w.data();
+    return 0;
+}
+
+struct TOurs {
+    bool ok = false;
+    long peakKiB = 0;
+    double open = 0, run = 0, after = 0;
+    long rise = 0;
+    int items = 0;
+    qint64 log = 0;
+};
+
+TOurs ParseOurs(const BenchRun& r, const QString& Out)
+{
+    TOurs o;
+    QFile f(Out);
+    const QByteArray s = f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray();
+    for (const QByteArray& kv : s.split(' ')) {
+        const qsizetype eq = kv.indexOf('=');
+        const QByteArray k = kv.left(eq), v = kv.mid(eq + 1);
+        if (k == "open") o.open = v.toDouble();
+        if (k == "run") o.run = v.toDouble();
+        if (k == "after") o.after = v.toDouble();
+        if (k == "rise") o.rise = v.toLong();
+        if (k == "items") o.items = v.toInt();
+        if (k == "log") o.log = v.toLongLong();
+    }
+    o.ok = r.ok && s.startsWith("open=");
+    o.peakKiB = r.peakRssKiB;
+    return o;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 5 && QByteArray(argv[1]) == "--ours") {
+        UseBenchHome(argv[4]);
+        QApplication app(argc, argv);
+        return RunOurs(app, argv[2], argv[3]);
+    }
+
+    QTemporaryDir tmp;
+    const QString base = LODESTAFF_CHINOOK;
+    const QString db = tmp.filePath("copy.db"), script = tmp.filePath("script.sql"), big = tmp.filePath("big.sql");
+    const QString out = tmp.filePath("ours.txt");
+    if (!WriteFile(script, MakeScript(false)) || !WriteFile(big, MakeScript(true))) return 1;
+    if (!RunProcess("sqlite3", {":memory:", "SELECT 1;"}, QString(), "/dev/null").ok) {
+        std::fprintf(stderr, "sqlite3 shell missing\n");
+        return 1;
+    }
+    std::printf("  script: %lld bytes, %d statements between BEGIN; and COMMIT;\n",
+                static_cast<long long>(QFileInfo(script).size()), kBlocks * 10);
+    int homes = 0;
+    auto fresh = [&] {
+        QFile::remove(db);
+        if (!QFile::copy(base, db)) std::fprintf(stderr, "could not copy %s\n", qPrintable(base));
+        QFile(db).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    };
+    auto ours = [&](const QString& file) {
+        fresh();
+        const QString home = tmp.filePath("home" + QString::number(++homes));
+        QDir().mkpath(home);
+        return ParseOurs(RunProcess(SelfPath(), {"--ours", db, file, home}, QString(), out), out);
+    };
+
+    bool ok = true;
+    std::vector<double> shell, open, run, after, plain, withBig, bigRun;
+    TOurs last;
+    long shellRss = 0, oursRss = 0;
+    for (int i = -1; i < 5; ++i) {  // round -1 warms the cache
+        fresh();
+        const BenchRun b = RunProcess("sqlite3", {db, ".read " + script}, QString(), "/dev/null");
+        const TOurs a = ours(script);
+        const TOurs m = ours(big);
+        if (!b.ok || !a.ok || !m.ok) {
+            ok = false;
+            std::fprintf(stderr, "a run failed (shell %d, ours %d, ours with the big SELECT %d)\n", b.ok, a.ok, m.ok);
+        }
+        std::printf("  round %d: shell %.3f s; ours open %.3f s, run %.3f s, rise %ld KiB; with the big SELECT "
+                    "run %.3f s, rise %ld KiB\n",
+                    i, b.seconds, a.open, a.run, a.rise, m.run, m.rise);
+        std::fflush(stdout);
+        if (i < 0) continue;
+        shell.push_back(b.seconds);
+        open.push_back(a.open);
+        run.push_back(a.run);
+        after.push_back(a.after);
+        plain.push_back(double(a.rise) / 1024.0);
+        withBig.push_back(double(m.rise) / 1024.0);
+        bigRun.push_back(m.run);
+        shellRss = std::max(shellRss, b.peakRssKiB);
+        oursRss = std::max(oursRss, a.peakKiB);
+        last = a;
+    }
+    BenchResult r;
+    r.ok = ok;
+    r.baseMedian = MedianOf(shell);
+    r.oursMedian = MedianOf(run);
+    r.oursRss = oursRss;
+    r.baseRss = shellRss;
+    PrintBenchLine("script_run", r, 1.00);
+    std::printf("  %d items, log %lld bytes; after the run, the log shown and the list refilled in %.3f s\n",
+                last.items, static_cast<long long>(last.log), MedianOf(after));
+    r.oursMedian = MedianOf(open);
+    PrintBenchLine("script_open", r, 2.00);
+    BenchResult mem;
+    mem.ok = ok;
+    mem.oursMedian = MedianOf(withBig);
+    mem.baseMedian = MedianOf(plain);
+    PrintBenchLine("script_run_memory", mem, 1.10);
+    std::printf("  run's peak RSS rise in MiB (per 100,000 items: %.1f MiB); the run with 1,000,000 rows more took "
+                "%.3f s\n",
+                mem.baseMedian * 100000.0 / std::max(1, last.items), MedianOf(bigRun));
+    return ok ? 0 : 1;
+}
