@@ -13,6 +13,7 @@
 #include "KvdCalc.h"
 #include "KvdDBDoc.h"
 #include "KvdComp.h"
+#include "KvdScript.h"
 #include "KvdIdx.h"
 #include "KvdMain.h"
 #include "KvdOView.h"
@@ -28,6 +29,8 @@
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QPointer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
@@ -740,4 +743,50 @@ TEST(Xvfb, ImportWindowsAtWork)
     });
     QTest::mouseClick(x->w->btnFileFullImport, Qt::LeftButton);
     EXPECT_TRUE(previewShown);
+}
+
+// The script editor on Chinook: the item list of a loaded script, the Run page after a run in
+// Test mode, and the run log on the Output page.
+TEST(Xvfb, ScriptEditorAtWork)
+{
+    LanguageSupport language;
+    const QString db = ChinookCopy("xvfb_script");
+    ASSERT_FALSE(db.isEmpty());
+    const QString script = QFileInfo(db).absolutePath() + "/chinook-report.sql";
+    QFile f(script);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("-- The ten best customers\n"
+            "SELECT c.CustomerId, c.FirstName || ' ' || c.LastName AS Customer, c.Country, round(sum(i.Total), 2) AS Total\n"
+            "  FROM Customer c JOIN Invoice i ON i.CustomerId = c.CustomerId\n"
+            "  GROUP BY c.CustomerId ORDER BY Total DESC LIMIT 10;\n"
+            "UPDATE Track SET UnitPrice = <@ Price DEFAULT 1.29 @> WHERE AlbumId = <@ Album DEFAULT 1 @>;\n"
+            "INSERT INTO Artist(Name) VALUES('<@ Artist DEFAULT The New Band @>');\n"
+            "SELECT g.Name AS Genre, count(*) AS Tracks, round(avg(t.Milliseconds) / 60000.0, 1) AS Minutes\n"
+            "  FROM Track t JOIN Genre g ON g.GenreId = t.GenreId GROUP BY g.Name ORDER BY Tracks DESC;\n"
+            "SELECT AlbumId, Name, UnitPrice FROM Track WHERE AlbumId = <@ Album @>;\n");
+    f.close();
+    QPointer<TfrmKvdScript> w = OpenScriptEditor(db, script, "");
+    ASSERT_TRUE(w);
+    place(w, QRect(w->screen()->availableGeometry().topLeft(), QSize(983, 562)));
+    ASSERT_EQ(w->fRunGrid.RowCount(), 6);
+    w->sgRunSelectCell(4, 2);
+    shoot(w, "script-editor.png");
+    EXPECT_EQ(textFaults(w, true), QStringList());
+
+    w->rbEndMode[1]->setChecked(true);
+    w->rbStatsMode[3]->setChecked(true);
+    QTest::mouseClick(w->pgMain->tabBar(), Qt::LeftButton, {}, w->pgMain->tabBar()->tabRect(1).center());
+    QTest::mouseClick(w->btnRunPage, Qt::LeftButton);
+    ASSERT_FALSE(w->Runner().running());
+    w->pgMain->setCurrentIndex(1);
+    ASSERT_EQ(w->lblItemStats[1]->text(), "Success.");
+    shoot(w, "script-run.png");
+    EXPECT_EQ(textFaults(w, true), QStringList());
+
+    w->pgMain->setCurrentIndex(2);
+    ASSERT_TRUE(w->memResult->toPlainText().contains("Transaction Rolled back."));
+    shoot(w, "script-output.png");
+    EXPECT_EQ(textFaults(w, true), QStringList());
+    w->close();
+    QTRY_VERIFY_WITH_TIMEOUT(w.isNull(), 5000);
 }
