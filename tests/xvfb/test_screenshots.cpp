@@ -39,6 +39,7 @@
 #include <QHeaderView>
 #include <QListWidget>
 #include <QPaintEngine>
+#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -187,8 +188,8 @@ QRect inWindow(QWidget* W, QWidget* Window) { return QRect(W->mapTo(Window, QPoi
 // What is wrong with the texts Window draws now within Area (window coordinates; all when empty): a
 // text cut by its widget or cell, an elided one, and with Contrast one below 4.5:1 on its background.
 // Scrolling views cut their rows and columns at their edges, not within a cell; with Across, a
-// view cuts no text at its left or right edge either. Disabled controls, and the SQL editors (their
-// text scrolls), are left out.
+// view cuts no text at its left or right edge either; a plain-text log's lines count as a grid's
+// values. Disabled controls, and the SQL editors (their text scrolls), are left out.
 QStringList textFaults(QWidget* Window, bool Contrast, const QRect& Area = QRect(), bool Cells = false,
                        bool Across = false)
 {
@@ -200,6 +201,10 @@ QStringList textFaults(QWidget* Window, bool Contrast, const QRect& Area = QRect
         else if (auto* v = qobject_cast<QAbstractItemView*>(d)) {
             views << inWindow(v->viewport(), Window);
             if (!qobject_cast<QHeaderView*>(d)) cells << inWindow(v->viewport(), Window);
+        } else if (auto* e = qobject_cast<QPlainTextEdit*>(d)) {
+            // a log without word wrap: its lines run on past the side, as a grid's values do
+            views << inWindow(e->viewport(), Window);
+            cells << inWindow(e->viewport(), Window);
         } else if (auto* a = qobject_cast<QScrollArea*>(d)) views << inWindow(a->viewport(), Window);
     }
     auto within = [](const QList<QRect>& l, const QPoint& p) {

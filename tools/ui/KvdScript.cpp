@@ -1,6 +1,7 @@
 #include "KvdScript.h"
 
 #include "Dialogs.h"
+#include "Graphics.h"
 #include "KMessg.h"
 #include "KProgress.h"
 #include "KvdFileOps.h"
@@ -24,6 +25,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,6 +38,8 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -159,9 +163,12 @@ void TfrmKvdScript::buildUi()
     auto* header = new QHBoxLayout;
     auto* files = new QGridLayout;
     auto cap = [&](const char* t, int row, QLabel*& value) {
-        files->addWidget(new QLabel(QString::fromLatin1(t)), row, 0);
+        files->addWidget(new QLabel(QString::fromLatin1(t)), row, 0, Qt::AlignTop);
         value = new QLabel;
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        // a long path wraps at its separators instead of pushing the buttons out
+        value->setWordWrap(true);
+        value->setMinimumWidth(160);
         files->addWidget(value, row, 1);
     };
     auto helpOn = [this](QWidget* w, int kind, const QString& caption, const char* text) {
@@ -181,6 +188,7 @@ void TfrmKvdScript::buildUi()
     cap("Output File: ", 3, lblOutputFile);
     lblStatus = new QLabel;
     files->addWidget(lblStatus, 4, 0, 1, 2);
+    files->setColumnStretch(1, 1);
     header->addLayout(files, 1);
     auto* modes = new QVBoxLayout;
     modes->addWidget(new QLabel(QStringLiteral("Run Mode ")));
@@ -190,7 +198,6 @@ void TfrmKvdScript::buildUi()
     modes->addWidget(lblEndMode);
     header->addLayout(modes);
     btnOpenInEditor = new QPushButton(QStringLiteral("Open in Editor"));
-    header->addWidget(btnOpenInEditor);
     auto* buttons = new QGridLayout;
     btnOpen = new QPushButton(QStringLiteral("  Open"));
     btnReload = new QPushButton(QStringLiteral("Re-load"));
@@ -213,9 +220,14 @@ void TfrmKvdScript::buildUi()
     buttons->addWidget(btnSaveAs, 0, 5);
     buttons->addWidget(btnRun, 1, 0);
     buttons->addWidget(btnRunToEnd, 1, 1);
-    buttons->addWidget(btnOutFile, 1, 2, 1, 2);
+    buttons->addWidget(btnOutFile, 1, 2);
+    buttons->addWidget(btnOpenInEditor, 1, 3, 1, 2);
     buttons->addWidget(btnClose, 1, 5);
-    header->addLayout(buttons);
+    auto* buttonBox = new QWidget;
+    buttonBox->setLayout(buttons);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttonBox->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    header->addWidget(buttonBox);
     root->addLayout(header);
 
     pgMain = new QTabWidget;
@@ -229,7 +241,8 @@ void TfrmKvdScript::buildUi()
     fRunGrid.SetRowHeightDefault(40);
     sgRun = new TStringGridView(&fRunGrid);
     sgRun->SetFixedAsHeaders(false);
-    sgRun->setMinimumWidth(540);
+    sgRun->horizontalHeader()->hide();   // row 0 is the list's own header band
+    sgRun->setMinimumWidth(510);   // both shown columns and the frame
     sgRun->OnDrawCell = [this](QPainter& c, int col, int row, const QRect& r, TGridDrawState s) {
         sgRunDrawCell(c, col, row, r, s);
     };
@@ -250,6 +263,7 @@ void TfrmKvdScript::buildUi()
     btnDown = new QPushButton(QStringLiteral("Down"));
     btnReset = new QPushButton(QStringLiteral("Reset"));
     for (QPushButton* b : {btnNewItem, btnDelItem, btnUp, btnDown, btnReset}) ib->addWidget(b);
+    ib->addStretch(1);
     ib->addWidget(helpImage(2, QStringLiteral("Script Items List"), kHelpItems));
     right->addLayout(ib);
     sl->addLayout(right, 1);
@@ -281,7 +295,7 @@ void TfrmKvdScript::buildUi()
     vlstScriptParams->OnCanEditCell = [](int col, int row) { return col == 1 && row > 0; };
     vlstScriptParams->OnSetEditText = [this](int, int, const QString&) { gridToParams(); };
     pl->addWidget(vlstScriptParams, 1);
-    rl->addLayout(pl, 1);
+    rl->addLayout(pl, 2);
     // the right side scrolls: modes and run buttons, statistics, output options
     sbRunOptions = new QScrollArea;
     sbRunOptions->setWidgetResizable(true);
@@ -307,16 +321,15 @@ void TfrmKvdScript::buildUi()
     groups->addStretch(1);
     top->addLayout(groups);
     auto* side = new QVBoxLayout;
+    auto* hb = new QHBoxLayout;
     btnRunPage = new QPushButton(QStringLiteral("  Run Script"));
     btnStop = new QPushButton(QStringLiteral("  Stop (Roll back)"));
     btnRunToEndPage = new QPushButton(QStringLiteral("  Run to End"));
-    for (QPushButton* b : {btnRunPage, btnStop, btnRunToEndPage}) side->addWidget(b);
-    auto* hb = new QHBoxLayout;
+    for (QPushButton* b : {btnRunPage, btnStop, btnRunToEndPage}) hb->addWidget(b);
     hb->addWidget(helpImage(1, QStringLiteral("Script Run Mode"), kHelpRun));
     hb->addWidget(helpImage(1, QStringLiteral("Script End Mode"), kHelpEnd));
     hb->addWidget(helpImage(1, QStringLiteral("Stats Logging Mode (General)"), kHelpStats));
     hb->addStretch(1);
-    side->addLayout(hb);
     auto* sg = new QGridLayout;
     sg->setVerticalSpacing(2);
     const char* statCaps[] = {"Script Items: ", "Script Size: ", "Output Size: ", "Tot Modified Rows: ",
@@ -327,17 +340,18 @@ void TfrmKvdScript::buildUi()
     auto stat = [&](const char* caption, QLabel*& value) {
         sg->addWidget(new QLabel(QString::fromLatin1(caption)), row, 0, Qt::AlignTop);
         value = new QLabel;
-        value->setWordWrap(true);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
         sg->addWidget(value, row++, 1);
     };
     for (int k = 0; k < 8; ++k) stat(statCaps[k], lblStats[k]);
     sg->setRowMinimumHeight(row++, 8);
     for (int k = 0; k < 7; ++k) stat(itemCaps[k], lblItemStats[k]);
+    lblItemStats[1]->setWordWrap(true);   // an error text
     sg->setColumnStretch(1, 1);
     side->addLayout(sg);
     side->addStretch(1);
     top->addLayout(side, 1);
+    opts->addLayout(hb);
     opts->addLayout(top);
     rbRunMode[0]->setChecked(true);
     rbEndMode[2]->setChecked(true);
@@ -385,7 +399,7 @@ void TfrmKvdScript::buildUi()
     opts->addLayout(eb);
     opts->addStretch(1);
     sbRunOptions->setWidget(optsBox);
-    rl->addWidget(sbRunOptions, 1);
+    rl->addWidget(sbRunOptions, 3);
     pgMain->addTab(run, QStringLiteral("Run"));
     // Output page
     auto* output = new QWidget;
@@ -461,6 +475,8 @@ void TfrmKvdScript::buildUi()
     helpOn(lblEndMode, 1, QStringLiteral("Script End Mode"), kHelpEnd);
     buildMenus();
     buildHelp();
+    fUiBuilt = true;
+    fitButtons();
 }
 
 void TfrmKvdScript::applyModes()
@@ -479,6 +495,7 @@ void TfrmKvdScript::applyModes()
                                     : QStringLiteral("Run to next selected Item (if any), or to the end");
     btnRunToEnd->setToolTip(hint);
     btnRunToEndPage->setToolTip(hint);
+    fitButtons();
     lblRunMode->setText(run == 0 ? QStringLiteral("Run") : run == 1 ? QStringLiteral("Step") : QStringLiteral("Run to"));
     lblEndMode->setText(end == 0   ? QStringLiteral("Active (Commit)")
                         : end == 1 ? QStringLiteral("Test (Rollback)")
@@ -507,7 +524,9 @@ void TfrmKvdScript::applyRunSettings()
 void TfrmKvdScript::statusMsg(const QString& Value, int Kind)
 {
     const char* col = Kind == 1 ? "#5B8C9F" : Kind == 2 ? "#70A728" : Kind == 3 ? "#FF0000" : "#C0C0C0";
-    lblStatus->setStyleSheet(QStringLiteral("color: %1;").arg(QString::fromLatin1(col)));
+    // the kind's colour, darkened as far as the window's background needs
+    const QColor pen = ReadableOn(QColor(QString::fromLatin1(col)), {lblStatus->palette().color(QPalette::Window)});
+    lblStatus->setStyleSheet(QStringLiteral("color: %1;").arg(pen.name()));
     lblStatus->setText(Value);
 }
 
@@ -950,6 +969,26 @@ bool TfrmKvdScript::event(QEvent* e)
         if (!fRunner.running()) checkFileUpdated(true);
     }
     return TKForm::event(e);
+}
+
+void TfrmKvdScript::fitButtons()
+{
+    if (!fUiBuilt) return;
+    // as wide as their captions: the file names take the rest of the header, the item list its width
+    for (QPushButton* b : {btnOpen, btnNewScript[0], btnNewScript[1], btnReload, btnSave, btnSaveAs, btnRun, btnRunToEnd,
+                           btnOutFile, btnClose, btnOpenInEditor, btnNewItem, btnDelItem, btnUp, btnDown, btnReset}) {
+        QStyleOptionButton o;
+        o.initFrom(b);
+        const int frame = 2 * (b->style()->pixelMetric(QStyle::PM_ButtonMargin, &o, b) +
+                               b->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &o, b));
+        b->setFixedWidth(b->fontMetrics().horizontalAdvance(b->text()) + frame + 8);
+    }
+}
+
+void TfrmKvdScript::changeEvent(QEvent* e)
+{
+    TKForm::changeEvent(e);
+    if (e->type() == QEvent::StyleChange || e->type() == QEvent::FontChange) fitButtons();
 }
 
 bool TfrmKvdScript::busy() const { return fRunner.running() || fHandlerDepth > 0 || PromptWaitCount() > 0; }

@@ -117,6 +117,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* e) override;
     bool event(QEvent* e) override;
+    void changeEvent(QEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
@@ -138,6 +139,7 @@ private:
     std::vector<TScriptGridRow> gridRows() const;
     QString refusedTarget(const QString& FileName, bool AlsoScript) const;
     bool prepareRun();
+    void fitButtons();
     bool busy() const;
     void closeWhenIdle();
 
@@ -146,6 +148,7 @@ private:
     TKvdScriptRun fRunner{fDB, fCache};
     bool fLoadingItem = false;
     bool fClosePending = false;
+    bool fUiBuilt = false;
     int fHandlerDepth = 0;   // run commands on the stack
     QPointer<TKProgress> fProg, fCutProg;
 };
