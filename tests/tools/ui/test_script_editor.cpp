@@ -10,6 +10,9 @@
 #include "StdToolsSettings.h"
 #include "SynEdit.h"
 #include "TStringGridView.h"
+#include "FileOpens.h"
+#include "KvdOView.h"
+#include "../../windows/ui/ProjectTestProgram.h"
 #include "testmain.h"
 
 #include <QApplication>
@@ -19,6 +22,7 @@
 #include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QScrollArea>
 #include <QTabBar>
 #include <QTimer>
@@ -457,15 +461,6 @@ bool othersCanWrite(const QString& DB)
 const char* kSlowItem = "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 30000000) "
                         "SELECT count(*) FROM c;";
 
-class FileOpens : public QObject {
-    Q_OBJECT
-public:
-    FileOpens() { QDesktopServices::setUrlHandler("file", this, "open"); }
-    ~FileOpens() override { QDesktopServices::unsetUrlHandler("file"); }
-    QStringList Opened;
-public slots:
-    void open(const QUrl& u) { Opened << u.toLocalFile(); }
-};
 }  // namespace
 
 TEST_F(ScriptEditor, RunPageButtonsStepStopAndShowTheLastItem)
@@ -736,4 +731,38 @@ TEST_F(ScriptEditor, AGivenTextIsCutAgainWithinTheSameSecond)
     }
 }
 
-#include "test_script_editor.moc"
+TEST_F(ScriptEditor, ProjectWindowItemsOpenTheEditorOnTheirFile)
+{
+    InstallToolHooks();
+    const QString db = ChinookCopy("editor-project");
+    projecttest::Program p({db});
+    TfrmKvdOview* o = p.o;
+    ASSERT_TRUE(o);
+    auto editorOn = [&]() -> TfrmKvdScript* {
+        QApplication::processEvents();
+        for (QWidget* t : QApplication::topLevelWidgets())
+            if (auto* s = qobject_cast<TfrmKvdScript*>(t); s && s->isVisible() && s->fDBFile == QFileInfo(db).absoluteFilePath())
+                return s;
+        return nullptr;
+    };
+    // the file list's pop-up item
+    o->lbDBFiles->clearSelection();
+    o->lbDBFiles->setCurrentRow(0);
+    o->puDBFilesPopup();
+    ASSERT_TRUE(o->puDBFilesScriptEditor1->isEnabled());
+    o->puDBFilesScriptEditor1->trigger();
+    TfrmKvdScript* first = editorOn();
+    ASSERT_NE(first, nullptr);
+    first->close();
+    QApplication::processEvents();
+    // the project's database menu
+    o->openDBMenu();
+    TMenuItem* item = o->mnuProjectDatabases->Items(0)->Items(1);
+    ASSERT_EQ(item->Caption(), "Open Script Processor for Database");
+    ASSERT_TRUE(item->isEnabled());
+    item->trigger();
+    TfrmKvdScript* second = editorOn();
+    ASSERT_NE(second, nullptr);
+    second->close();
+    QApplication::processEvents();
+}
