@@ -963,6 +963,7 @@ bool TfrmKvdScript::checkFileUpdated(bool Ask)
 
 bool TfrmKvdScript::event(QEvent* e)
 {
+    if (e->type() == QEvent::Show) fitButtons();
     if (e->type() == QEvent::WindowActivate) {
         UseSQLCompletion(memSQL);
         UseSQLHighlighter(memSQL);
@@ -977,11 +978,14 @@ void TfrmKvdScript::fitButtons()
     // as wide as their captions: the file names take the rest of the header, the item list its width
     for (QPushButton* b : {btnOpen, btnNewScript[0], btnNewScript[1], btnReload, btnSave, btnSaveAs, btnRun, btnRunToEnd,
                            btnOutFile, btnClose, btnOpenInEditor, btnNewItem, btnDelItem, btnUp, btnDown, btnReset}) {
+        b->ensurePolished();   // the style sheet's font and padding
         QStyleOptionButton o;
         o.initFrom(b);
-        const int frame = 2 * (b->style()->pixelMetric(QStyle::PM_ButtonMargin, &o, b) +
-                               b->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &o, b));
-        b->setFixedWidth(b->fontMetrics().horizontalAdvance(b->text()) + frame + 8);
+        o.text = b->text();
+        // the style's frame and padding around a wide text (a short one is widened to its minimum)
+        const QSize wide(400, b->fontMetrics().height());
+        const int frame = b->style()->sizeFromContents(QStyle::CT_PushButton, &o, wide, b).width() - wide.width();
+        b->setFixedWidth(b->fontMetrics().horizontalAdvance(b->text()) + std::max(frame, 8) + 6);
     }
 }
 
