@@ -69,6 +69,16 @@ double NowDays()
     return double(localMs) / 86400000.0 + 25569.0;
 }
 
+QString RunItemResultText(const TRunItem& Item)
+{
+    switch (Item.ExecuteResult) {
+    case 0: return QStringLiteral("Pending...");
+    case 1: return QStringLiteral("Busy...");
+    case 2: return QStringLiteral("Success.");
+    default: return Item.vErr + u'.';
+    }
+}
+
 TKvdScriptRun::TKvdScriptRun(TSQLite3Database& DB, TKvdScriptCache& Cache) : fDB(DB), fCache(Cache) {}
 
 double TKvdScriptRun::now() const
@@ -596,11 +606,7 @@ void TKvdScriptRun::runProgress(bool Final)
                             false, 0, false);
     }
     if (m > 0 || failed) {
-        const QString res = it.ExecuteResult == 0   ? QStringLiteral("Pending...")
-                            : it.ExecuteResult == 1 ? QStringLiteral("Busy...")
-                            : it.ExecuteResult == 2 ? QStringLiteral("Success.")
-                                                    : it.vErr + u'.';
-        Log.writeOutput(QStringLiteral("                Query Result:      ") + res, false, 2, false);
+        Log.writeOutput(QStringLiteral("                Query Result:      ") + RunItemResultText(it), false, 2, false);
     }
 }
 

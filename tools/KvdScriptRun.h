@@ -35,6 +35,9 @@ struct TRunItem {
 };
 using TRunItems = std::vector<TRunItem>;
 
+// An item's result as the log and the Run page show it: "Pending...", "Busy...", "Success." or its error + ".".
+QString RunItemResultText(const TRunItem& Item);
+
 struct TRunData {
     int ExecuteResult = 0;   // 0 nothing yet, 1 executing, 2 success, 3 failed
     int RunMode = 0;         // 0 Run, 1 Step, 2 Run to

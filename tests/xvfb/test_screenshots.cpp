@@ -13,6 +13,7 @@
 #include "KvdCalc.h"
 #include "KvdDBDoc.h"
 #include "KvdComp.h"
+#include "KvdScript.h"
 #include "KvdIdx.h"
 #include "KvdMain.h"
 #include "KvdOView.h"
@@ -28,6 +29,8 @@
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QPointer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
@@ -36,6 +39,7 @@
 #include <QHeaderView>
 #include <QListWidget>
 #include <QPaintEngine>
+#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -184,8 +188,8 @@ QRect inWindow(QWidget* W, QWidget* Window) { return QRect(W->mapTo(Window, QPoi
 // What is wrong with the texts Window draws now within Area (window coordinates; all when empty): a
 // text cut by its widget or cell, an elided one, and with Contrast one below 4.5:1 on its background.
 // Scrolling views cut their rows and columns at their edges, not within a cell; with Across, a
-// view cuts no text at its left or right edge either. Disabled controls, and the SQL editors (their
-// text scrolls), are left out.
+// view cuts no text at its left or right edge either; a plain-text log's lines count as a grid's
+// values. Disabled controls, and the SQL editors (their text scrolls), are left out.
 QStringList textFaults(QWidget* Window, bool Contrast, const QRect& Area = QRect(), bool Cells = false,
                        bool Across = false)
 {
@@ -197,6 +201,10 @@ QStringList textFaults(QWidget* Window, bool Contrast, const QRect& Area = QRect
         else if (auto* v = qobject_cast<QAbstractItemView*>(d)) {
             views << inWindow(v->viewport(), Window);
             if (!qobject_cast<QHeaderView*>(d)) cells << inWindow(v->viewport(), Window);
+        } else if (auto* e = qobject_cast<QPlainTextEdit*>(d)) {
+            // a log without word wrap: its lines run on past the side, as a grid's values do
+            views << inWindow(e->viewport(), Window);
+            cells << inWindow(e->viewport(), Window);
         } else if (auto* a = qobject_cast<QScrollArea*>(d)) views << inWindow(a->viewport(), Window);
     }
     auto within = [](const QList<QRect>& l, const QPoint& p) {
@@ -740,4 +748,50 @@ TEST(Xvfb, ImportWindowsAtWork)
     });
     QTest::mouseClick(x->w->btnFileFullImport, Qt::LeftButton);
     EXPECT_TRUE(previewShown);
+}
+
+// The script editor on Chinook: the item list of a loaded script, the Run page after a run in
+// Test mode, and the run log on the Output page.
+TEST(Xvfb, ScriptEditorAtWork)
+{
+    LanguageSupport language;
+    const QString db = ChinookCopy("xvfb_script");
+    ASSERT_FALSE(db.isEmpty());
+    const QString script = QFileInfo(db).absolutePath() + "/chinook-report.sql";
+    QFile f(script);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("-- The ten best customers\n"
+            "SELECT c.CustomerId, c.FirstName || ' ' || c.LastName AS Customer, c.Country, round(sum(i.Total), 2) AS Total\n"
+            "  FROM Customer c JOIN Invoice i ON i.CustomerId = c.CustomerId\n"
+            "  GROUP BY c.CustomerId ORDER BY Total DESC LIMIT 10;\n"
+            "UPDATE Track SET UnitPrice = <@ Price DEFAULT 1.29 @> WHERE AlbumId = <@ Album DEFAULT 1 @>;\n"
+            "INSERT INTO Artist(Name) VALUES('<@ Artist DEFAULT The New Band @>');\n"
+            "SELECT g.Name AS Genre, count(*) AS Tracks, round(avg(t.Milliseconds) / 60000.0, 1) AS Minutes\n"
+            "  FROM Track t JOIN Genre g ON g.GenreId = t.GenreId GROUP BY g.Name ORDER BY Tracks DESC;\n"
+            "SELECT AlbumId, Name, UnitPrice FROM Track WHERE AlbumId = <@ Album @>;\n");
+    f.close();
+    QPointer<TfrmKvdScript> w = OpenScriptEditor(db, script, "");
+    ASSERT_TRUE(w);
+    place(w, QRect(w->screen()->availableGeometry().topLeft(), QSize(983, 562)));
+    ASSERT_EQ(w->fRunGrid.RowCount(), 6);
+    w->sgRunSelectCell(4, 2);
+    shoot(w, "script-editor.png");
+    EXPECT_EQ(textFaults(w, true), QStringList());
+
+    w->rbEndMode[1]->setChecked(true);
+    w->rbStatsMode[3]->setChecked(true);
+    QTest::mouseClick(w->pgMain->tabBar(), Qt::LeftButton, {}, w->pgMain->tabBar()->tabRect(1).center());
+    QTest::mouseClick(w->btnRunPage, Qt::LeftButton);
+    ASSERT_FALSE(w->Runner().running());
+    w->pgMain->setCurrentIndex(1);
+    ASSERT_EQ(w->lblItemStats[1]->text(), "Success.");
+    shoot(w, "script-run.png");
+    EXPECT_EQ(textFaults(w, true), QStringList());
+
+    w->pgMain->setCurrentIndex(2);
+    ASSERT_TRUE(w->memResult->toPlainText().contains("Transaction Rolled back."));
+    shoot(w, "script-output.png");
+    EXPECT_EQ(textFaults(w, true), QStringList());
+    w->close();
+    QTRY_VERIFY_WITH_TIMEOUT(w.isNull(), 5000);
 }

@@ -1,5 +1,7 @@
 #include "KvdScript.h"
 
+#include "Dialogs.h"
+#include "Graphics.h"
 #include "KMessg.h"
 #include "KProgress.h"
 #include "KvdFileOps.h"
@@ -23,14 +25,21 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSaveFile>
+#include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -71,6 +80,13 @@ const char* kHelpStats =
     "The log mode of an item overrides these.";
 const char* kHelpOutput = "The run log of the script.";
 
+// Counts a run command on the stack for its lifetime.
+struct TCommandDepth {
+    int& Depth;
+    explicit TCommandDepth(int& D) : Depth(D) { ++Depth; }
+    ~TCommandDepth() { --Depth; }
+};
+
 bool WriteTextFile(const QString& FileName, const QString& Text)
 {
     QSaveFile f(FileName);
@@ -98,9 +114,28 @@ TfrmKvdScript::TfrmKvdScript(QWidget* parent) : TKForm(parent)
         if (Row > 0 && Row < fRunGrid.RowCount()) sgRunSelectCell(4, Row);
     };
     fCache.Ports.Status = [this](const QString& t, int k) { statusMsg(t, k); };
+    fCache.Ports.Progress = [this](const QString& Title, int Percent, const QString& Text) {
+        if (Percent < 0) {
+            if (fCutProg) fCutProg->endProgress();
+            fCutProg = nullptr;
+            return;
+        }
+        if (!fCutProg) fCutProg = ShowProgress(Title, false, false, true, true, -1, -1);
+        fCutProg->advance(Percent / 100.0, Percent / 100.0, Text);
+    };
     fRunner.Ports.ProgressOpen = [this](const QString& Title) {
         if (fProg) fProg->endProgress();
-        fProg = ShowProgress(Title, true, true, false, true, 0, 0);
+        fProg = ShowProgress(Title, true, true, false, true, -1, -1);
+        if (fRunner.RunMode != 0) {
+            // stepping: above the editor's corner, where it leaves the item list in view
+            const QRect screen = fProg->screen() ? fProg->screen()->availableGeometry() : QRect();
+            QPoint at = frameGeometry().topLeft() - QPoint(48, 16);
+            if (!screen.isEmpty()) {
+                at.setX(std::clamp(at.x(), screen.left(), std::max(screen.left(), screen.right() - fProg->width())));
+                at.setY(std::clamp(at.y(), screen.top(), std::max(screen.top(), screen.bottom() - fProg->height())));
+            }
+            fProg->move(at);
+        }
     };
     fRunner.Ports.ProgressShow = [this](bool Visible) {
         if (fProg) fProg->setVisible(Visible);
@@ -128,9 +163,12 @@ void TfrmKvdScript::buildUi()
     auto* header = new QHBoxLayout;
     auto* files = new QGridLayout;
     auto cap = [&](const char* t, int row, QLabel*& value) {
-        files->addWidget(new QLabel(QString::fromLatin1(t)), row, 0);
+        files->addWidget(new QLabel(QString::fromLatin1(t)), row, 0, Qt::AlignTop);
         value = new QLabel;
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        // a long path wraps at its separators instead of pushing the buttons out
+        value->setWordWrap(true);
+        value->setMinimumWidth(160);
         files->addWidget(value, row, 1);
     };
     auto helpOn = [this](QWidget* w, int kind, const QString& caption, const char* text) {
@@ -150,6 +188,7 @@ void TfrmKvdScript::buildUi()
     cap("Output File: ", 3, lblOutputFile);
     lblStatus = new QLabel;
     files->addWidget(lblStatus, 4, 0, 1, 2);
+    files->setColumnStretch(1, 1);
     header->addLayout(files, 1);
     auto* modes = new QVBoxLayout;
     modes->addWidget(new QLabel(QStringLiteral("Run Mode ")));
@@ -159,7 +198,6 @@ void TfrmKvdScript::buildUi()
     modes->addWidget(lblEndMode);
     header->addLayout(modes);
     btnOpenInEditor = new QPushButton(QStringLiteral("Open in Editor"));
-    header->addWidget(btnOpenInEditor);
     auto* buttons = new QGridLayout;
     btnOpen = new QPushButton(QStringLiteral("  Open"));
     btnReload = new QPushButton(QStringLiteral("Re-load"));
@@ -171,8 +209,8 @@ void TfrmKvdScript::buildUi()
     btnNewScript[1]->setToolTip(QStringLiteral("New Script from copied text"));
     btnRun = new QPushButton(QStringLiteral(" Run Script"));
     btnRunToEnd = new QPushButton(QStringLiteral("Run to End"));
-    btnStop = new QPushButton(QStringLiteral("  Stop (Roll back)"));
-    btnOutFile = new QPushButton(QStringLiteral("Output file..."));
+    btnOutFile = new QPushButton(QStringLiteral("Output File..."));
+    btnOutFile->setToolTip(QStringLiteral("Select a new Output file"));
     btnClose = new QPushButton(QStringLiteral("Close"));
     buttons->addWidget(btnOpen, 0, 0);
     buttons->addWidget(btnNewScript[0], 0, 1);
@@ -182,9 +220,14 @@ void TfrmKvdScript::buildUi()
     buttons->addWidget(btnSaveAs, 0, 5);
     buttons->addWidget(btnRun, 1, 0);
     buttons->addWidget(btnRunToEnd, 1, 1);
-    buttons->addWidget(btnStop, 1, 2);
+    buttons->addWidget(btnOutFile, 1, 2);
+    buttons->addWidget(btnOpenInEditor, 1, 3, 1, 2);
     buttons->addWidget(btnClose, 1, 5);
-    header->addLayout(buttons);
+    auto* buttonBox = new QWidget;
+    buttonBox->setLayout(buttons);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttonBox->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    header->addWidget(buttonBox);
     root->addLayout(header);
 
     pgMain = new QTabWidget;
@@ -198,7 +241,8 @@ void TfrmKvdScript::buildUi()
     fRunGrid.SetRowHeightDefault(40);
     sgRun = new TStringGridView(&fRunGrid);
     sgRun->SetFixedAsHeaders(false);
-    sgRun->setMinimumWidth(540);
+    sgRun->horizontalHeader()->hide();   // row 0 is the list's own header band
+    sgRun->setMinimumWidth(510);   // both shown columns and the frame
     sgRun->OnDrawCell = [this](QPainter& c, int col, int row, const QRect& r, TGridDrawState s) {
         sgRunDrawCell(c, col, row, r, s);
     };
@@ -219,6 +263,7 @@ void TfrmKvdScript::buildUi()
     btnDown = new QPushButton(QStringLiteral("Down"));
     btnReset = new QPushButton(QStringLiteral("Reset"));
     for (QPushButton* b : {btnNewItem, btnDelItem, btnUp, btnDown, btnReset}) ib->addWidget(b);
+    ib->addStretch(1);
     ib->addWidget(helpImage(2, QStringLiteral("Script Items List"), kHelpItems));
     right->addLayout(ib);
     sl->addLayout(right, 1);
@@ -250,8 +295,16 @@ void TfrmKvdScript::buildUi()
     vlstScriptParams->OnCanEditCell = [](int col, int row) { return col == 1 && row > 0; };
     vlstScriptParams->OnSetEditText = [this](int, int, const QString&) { gridToParams(); };
     pl->addWidget(vlstScriptParams, 1);
-    rl->addLayout(pl, 1);
-    auto* opts = new QVBoxLayout;
+    rl->addLayout(pl, 2);
+    // the right side scrolls: modes and run buttons, statistics, output options
+    sbRunOptions = new QScrollArea;
+    sbRunOptions->setWidgetResizable(true);
+    sbRunOptions->setFrameShape(QFrame::NoFrame);
+    sbRunOptions->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* optsBox = new QWidget;
+    auto* opts = new QVBoxLayout(optsBox);
+    auto* top = new QHBoxLayout;
+    auto* groups = new QVBoxLayout;
     auto group = [&](const char* title, const char* const* names, int n, QRadioButton** out) {
         auto* g = new QGroupBox(QString::fromLatin1(title));
         auto* gl = new QVBoxLayout(g);
@@ -260,26 +313,46 @@ void TfrmKvdScript::buildUi()
             gl->addWidget(out[k]);
             connect(out[k], &QRadioButton::toggled, this, [this] { applyModes(); });
         }
-        opts->addWidget(g);
+        groups->addWidget(g);
     };
     group("Script Run mode", kRunModes, 3, rbRunMode);
     group("Script completion mode", kEndModes, 3, rbEndMode);
     group("Stats Logging mode", kStatModes, 4, rbStatsMode);
+    groups->addStretch(1);
+    top->addLayout(groups);
+    auto* side = new QVBoxLayout;
     auto* hb = new QHBoxLayout;
+    btnRunPage = new QPushButton(QStringLiteral("  Run Script"));
+    btnStop = new QPushButton(QStringLiteral("  Stop (Roll back)"));
+    btnRunToEndPage = new QPushButton(QStringLiteral("  Run to End"));
+    for (QPushButton* b : {btnRunPage, btnStop, btnRunToEndPage}) hb->addWidget(b);
     hb->addWidget(helpImage(1, QStringLiteral("Script Run Mode"), kHelpRun));
     hb->addWidget(helpImage(1, QStringLiteral("Script End Mode"), kHelpEnd));
     hb->addWidget(helpImage(1, QStringLiteral("Stats Logging Mode (General)"), kHelpStats));
     hb->addStretch(1);
-    opts->addLayout(hb);
     auto* sg = new QGridLayout;
+    sg->setVerticalSpacing(2);
     const char* statCaps[] = {"Script Items: ", "Script Size: ", "Output Size: ", "Tot Modified Rows: ",
                               "Total Run Time: ", "Total Query Time: ", "Started: ", "Completed: "};
-    for (int k = 0; k < 8; ++k) {
-        sg->addWidget(new QLabel(QString::fromLatin1(statCaps[k])), k, 0);
-        lblStats[k] = new QLabel;
-        sg->addWidget(lblStats[k], k, 1);
-    }
-    opts->addLayout(sg);
+    const char* itemCaps[] = {"Item No: ", "Item Result: ", "Item Query Time: ", "VM Steps: ",
+                              "Table-Scan Steps: ", "Sort Operations: ", "Modified Rows: "};
+    int row = 0;
+    auto stat = [&](const char* caption, QLabel*& value) {
+        sg->addWidget(new QLabel(QString::fromLatin1(caption)), row, 0, Qt::AlignTop);
+        value = new QLabel;
+        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        sg->addWidget(value, row++, 1);
+    };
+    for (int k = 0; k < 8; ++k) stat(statCaps[k], lblStats[k]);
+    sg->setRowMinimumHeight(row++, 8);
+    for (int k = 0; k < 7; ++k) stat(itemCaps[k], lblItemStats[k]);
+    lblItemStats[1]->setWordWrap(true);   // an error text
+    sg->setColumnStretch(1, 1);
+    side->addLayout(sg);
+    side->addStretch(1);
+    top->addLayout(side, 1);
+    opts->addLayout(hb);
+    opts->addLayout(top);
     rbRunMode[0]->setChecked(true);
     rbEndMode[2]->setChecked(true);
     rbStatsMode[2]->setChecked(true);
@@ -313,9 +386,20 @@ void TfrmKvdScript::buildUi()
     cbHeaderDiv->addItems({"...", "---", "___", "===", "***", "xxx", "+++", "///", "\\\\\\"});
     cbHeaderDiv->setEditText(QStringLiteral("---"));
     og->addWidget(cbHeaderDiv, 4, 1);
+    og->setColumnStretch(2, 1);
     opts->addLayout(og);
+    opts->addWidget(new QLabel(QStringLiteral("Preferred Editor to use for Script files: ")));
+    auto* eb = new QHBoxLayout;
+    edtScriptEditor = new QLineEdit;
+    edtScriptEditor->setReadOnly(true);
+    btnSelectEditor = new QPushButton(QStringLiteral("..."));
+    btnSelectEditor->setToolTip(QStringLiteral("Select the preferred editor"));
+    eb->addWidget(edtScriptEditor, 1);
+    eb->addWidget(btnSelectEditor);
+    opts->addLayout(eb);
     opts->addStretch(1);
-    rl->addLayout(opts);
+    sbRunOptions->setWidget(optsBox);
+    rl->addWidget(sbRunOptions, 3);
     pgMain->addTab(run, QStringLiteral("Run"));
     // Output page
     auto* output = new QWidget;
@@ -325,7 +409,9 @@ void TfrmKvdScript::buildUi()
     memResult->setLineWrapMode(QPlainTextEdit::NoWrap);
     ol->addWidget(memResult, 1);
     auto* ob = new QHBoxLayout;
-    ob->addWidget(btnOutFile);
+    btnOpenOutput = new QPushButton(QStringLiteral("Open Output File"));
+    btnOpenOutput->setToolTip(QStringLiteral("Open the output file with its program"));
+    ob->addWidget(btnOpenOutput);
     ob->addWidget(helpImage(4, QStringLiteral("Script Output"), kHelpOutput));
     ob->addStretch(1);
     ol->addLayout(ob);
@@ -360,6 +446,10 @@ void TfrmKvdScript::buildUi()
     connect(btnRun, &QPushButton::clicked, this, [this] { btnRunClick(); });
     connect(btnRunToEnd, &QPushButton::clicked, this, [this] { btnRunToEndClick(); });
     connect(btnStop, &QPushButton::clicked, this, [this] { btnStopClick(); });
+    connect(btnRunPage, &QPushButton::clicked, this, [this] { btnRunClick(); });
+    connect(btnRunToEndPage, &QPushButton::clicked, this, [this] { btnRunToEndClick(); });
+    connect(btnSelectEditor, &QPushButton::clicked, this, [this] { btnSelectEditorClick(); });
+    connect(btnOpenOutput, &QPushButton::clicked, this, [this] { btnOpenOutputClick(); });
     connect(btnClose, &QPushButton::clicked, this, [this] { close(); });
     connect(btnOpenInEditor, &QPushButton::clicked, this, [this] { btnOpenInEditorClick(); });
     connect(btnOutFile, &QPushButton::clicked, this, [this] {
@@ -385,6 +475,8 @@ void TfrmKvdScript::buildUi()
     helpOn(lblEndMode, 1, QStringLiteral("Script End Mode"), kHelpEnd);
     buildMenus();
     buildHelp();
+    fUiBuilt = true;
+    fitButtons();
 }
 
 void TfrmKvdScript::applyModes()
@@ -397,6 +489,13 @@ void TfrmKvdScript::applyModes()
     }
     const QString cap = run == 0 ? QStringLiteral(" Run Script") : QStringLiteral("  Step");
     btnRun->setText(cap);
+    btnRunPage->setText(cap);
+    const QString hint = run == 0   ? QStringLiteral("Run Script")
+                         : run == 1 ? QStringLiteral("Run to End")
+                                    : QStringLiteral("Run to next selected Item (if any), or to the end");
+    btnRunToEnd->setToolTip(hint);
+    btnRunToEndPage->setToolTip(hint);
+    fitButtons();
     lblRunMode->setText(run == 0 ? QStringLiteral("Run") : run == 1 ? QStringLiteral("Step") : QStringLiteral("Run to"));
     lblEndMode->setText(end == 0   ? QStringLiteral("Active (Commit)")
                         : end == 1 ? QStringLiteral("Test (Rollback)")
@@ -425,7 +524,9 @@ void TfrmKvdScript::applyRunSettings()
 void TfrmKvdScript::statusMsg(const QString& Value, int Kind)
 {
     const char* col = Kind == 1 ? "#5B8C9F" : Kind == 2 ? "#70A728" : Kind == 3 ? "#FF0000" : "#C0C0C0";
-    lblStatus->setStyleSheet(QStringLiteral("color: %1;").arg(QString::fromLatin1(col)));
+    // the kind's colour, darkened as far as the window's background needs
+    const QColor pen = ReadableOn(QColor(QString::fromLatin1(col)), {lblStatus->palette().color(QPalette::Window)});
+    lblStatus->setStyleSheet(QStringLiteral("color: %1;").arg(pen.name()));
     lblStatus->setText(Value);
 }
 
@@ -465,6 +566,7 @@ bool TfrmKvdScript::init(const QString& DBFile)
             fFName = QFileInfo(fDBFile).completeBaseName();
             fReady = true;
             ConfigRestoreForm(QStringLiteral("frmKvdScript"), this, false);
+            edtScriptEditor->setText(ConfigGetStr(QStringLiteral("ScriptEditor"), edtScriptEditor->text()));
         }
     }
     if (fReady) {
@@ -491,7 +593,10 @@ void TfrmKvdScript::editScript(const QString& ScriptFile, const QString& Script)
         const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
         QDir().mkpath(docs);
         file = QDir(docs).filePath(QStringLiteral("SQLiteAutoScript.sql"));
-        if (!WriteTextFile(file, text)) file = QStringLiteral("*FORCESELECT");
+        if (!WriteTextFile(file, text))
+            file = QStringLiteral("*FORCESELECT");
+        else   // rewritten within the second of its stored age: cut anew, not reused
+            fCache.storeAge(QFileInfo(file).absoluteFilePath(), Day1Age());
     }
     fError.clear();
     if (file == QLatin1String("*FORCESELECT"))
@@ -523,6 +628,7 @@ bool TfrmKvdScript::setScript(const QString& FileName)
     fOutFile = WithExt(fScriptFile, QStringLiteral(".output.txt"));
     loadCfg();
     KvdScriptParams::LoadParamFile(fParamFile, fParams);
+    paramsToGrid();
     setLabels();
     fCache.setScript(fScriptFile);
     bool reused = false;
@@ -617,8 +723,10 @@ void TfrmKvdScript::paramsToGrid()
 
 void TfrmKvdScript::gridToParams()
 {
+    // only rows that show this list's names: a fresh grid or a new file's list keeps its values
     for (int k = 0; k < fParams.Count() && k + 1 < fParamGrid.RowCount(); ++k)
-        fParams[k] = fParams.Names(k) + u'=' + fParamGrid.Cells(1, k + 1);
+        if (fParamGrid.Cells(0, k + 1) == fParams.Names(k))
+            fParams[k] = fParams.Names(k) + u'=' + fParamGrid.Cells(1, k + 1);
 }
 
 void TfrmKvdScript::readParams()
@@ -743,16 +851,27 @@ std::vector<TScriptGridRow> TfrmKvdScript::gridRows() const
     return rows;
 }
 
+bool TfrmKvdScript::prepareRun()
+{
+    if (fRunner.running()) return true;
+    const QString refused = refusedTarget(fOutFile, true);
+    if (!refused.isEmpty()) {
+        ShowNotice(QStringLiteral("Failed to Start"), refused, 9, true);
+        return false;
+    }
+    storeEditor();
+    applyRunSettings();
+    gridToParams();
+    // a new run: the labels are empty until its first item
+    for (QLabel* l : lblStats) l->clear();
+    for (QLabel* l : lblItemStats) l->clear();
+    return true;
+}
+
 void TfrmKvdScript::btnRunClick()
 {
-    if (!fReady) return;
-    if (!fRunner.running()) {
-        const QString refused = refusedTarget(fOutFile, true);
-        if (!refused.isEmpty()) return (void)ShowNotice(QStringLiteral("Failed to Start"), refused, 9, true);
-        storeEditor();
-        applyRunSettings();
-        gridToParams();
-    }
+    TCommandDepth depth(fHandlerDepth);
+    if (!fReady || !prepareRun()) return;
     fRunner.runCommand(gridRows(), std::max(1, fSelRow));
     loadOutput();
     if (!fRunner.running()) setItemList();
@@ -760,26 +879,57 @@ void TfrmKvdScript::btnRunClick()
 
 void TfrmKvdScript::btnRunToEndClick()
 {
-    if (!fReady) return;
-    if (!fRunner.running()) applyRunSettings();
+    TCommandDepth depth(fHandlerDepth);
+    if (!fReady || !prepareRun()) return;
     fRunner.runToEnd(gridRows(), std::max(1, fSelRow));
     loadOutput();
+    if (!fRunner.running()) setItemList();
 }
 
 void TfrmKvdScript::btnStopClick()
 {
+    TCommandDepth depth(fHandlerDepth);
     fRunner.stopCommand();
     loadOutput();
+    if (!fRunner.running()) setItemList();
 }
 
 void TfrmKvdScript::btnOpenInEditorClick()
 {
     if (!QFileInfo::exists(fScriptFile)) return;
-    const QString editor = ConfigGetStr(QStringLiteral("ScriptEditor"), QString());
-    if (!editor.isEmpty() && QFileInfo(editor).isExecutable())
+    const QString editor = edtScriptEditor->text();
+    const QFileInfo program(editor);
+    // the path is one argument to the program: no shell sees it
+    if (!editor.isEmpty() && program.isFile() && program.isExecutable())
         ShellStart(editor, {fScriptFile}, QFileInfo(fScriptFile).absolutePath());
     else
         ShellOpen(fScriptFile, QString(), 1, QFileInfo(fScriptFile).absolutePath());
+}
+
+void TfrmKvdScript::btnSelectEditorClick()
+{
+    const QString editor = edtScriptEditor->text();
+    const QStringList f = PlatformFileDialog(QStringLiteral("Preferred Editor to use for Script files"), editor,
+                                             QStringLiteral("Executable files (*)"), false, false, false);
+    if (!f.isEmpty()) {
+        if (!QFileInfo(f[0]).isFile()) return;
+        const QString chosen = QFileInfo(f[0]).absoluteFilePath();
+        edtScriptEditor->setText(chosen);
+        ConfigSetStr(QStringLiteral("ScriptEditor"), chosen);
+        return;
+    }
+    if (editor.isEmpty()) return;
+    if (AskYesNo(QStringLiteral("File search cancelled"),
+                 QStringLiteral("Would you like to remove the current script Editor?\n(") + editor + u')', 30,
+                 QStringLiteral("Yes"), QStringLiteral("No"))) {
+        edtScriptEditor->clear();
+        ConfigSetStr(QStringLiteral("ScriptEditor"), QString());
+    }
+}
+
+void TfrmKvdScript::btnOpenOutputClick()
+{
+    if (QFileInfo::exists(fOutFile)) ShellOpen(fOutFile, QString(), 1, QFileInfo(fOutFile).absolutePath());
 }
 
 bool TfrmKvdScript::checkFileUpdated(bool Ask)
@@ -804,6 +954,7 @@ bool TfrmKvdScript::checkFileUpdated(bool Ask)
 
 bool TfrmKvdScript::event(QEvent* e)
 {
+    if (e->type() == QEvent::Show) fitButtons();
     if (e->type() == QEvent::WindowActivate) {
         UseSQLCompletion(memSQL);
         UseSQLHighlighter(memSQL);
@@ -812,14 +963,59 @@ bool TfrmKvdScript::event(QEvent* e)
     return TKForm::event(e);
 }
 
+void TfrmKvdScript::fitButtons()
+{
+    if (!fUiBuilt) return;
+    // as wide as their captions: the file names take the rest of the header, the item list its width
+    for (QPushButton* b : {btnOpen, btnNewScript[0], btnNewScript[1], btnReload, btnSave, btnSaveAs, btnRun, btnRunToEnd,
+                           btnOutFile, btnClose, btnOpenInEditor, btnNewItem, btnDelItem, btnUp, btnDown, btnReset}) {
+        b->ensurePolished();   // the style sheet's font and padding
+        QStyleOptionButton o;
+        o.initFrom(b);
+        o.text = b->text();
+        // the style's frame and padding around a wide text (a short one is widened to its minimum)
+        const QSize wide(400, b->fontMetrics().height());
+        const int frame = b->style()->sizeFromContents(QStyle::CT_PushButton, &o, wide, b).width() - wide.width();
+        b->setFixedWidth(b->fontMetrics().horizontalAdvance(b->text()) + std::max(frame, 8) + 6);
+    }
+}
+
+void TfrmKvdScript::changeEvent(QEvent* e)
+{
+    TKForm::changeEvent(e);
+    if (e->type() == QEvent::StyleChange || e->type() == QEvent::FontChange) fitButtons();
+}
+
+bool TfrmKvdScript::busy() const { return fRunner.running() || fHandlerDepth > 0 || PromptWaitCount() > 0; }
+
+void TfrmKvdScript::closeWhenIdle()
+{
+    if (fClosePending) return;
+    fClosePending = true;
+    QPointer<TfrmKvdScript> self(this);
+    QTimer::singleShot(10, qApp, [self] {
+        if (!self) return;
+        self->fClosePending = false;
+        if (self->busy()) {
+            self->fRunner.interrupt();
+            self->closeWhenIdle();
+            return;
+        }
+        // the usual close: settings and the save question; kept open, it shows again
+        if (!self->close()) self->show();
+    });
+}
+
 void TfrmKvdScript::closeEvent(QCloseEvent* e)
 {
-    if (fRunner.running()) {
-        // a run in hand: the item is interrupted and the run ends rolled back
-        fRunner.interrupt();
-        if (fRunner.running()) {
+    if (busy()) {
+        // a run or a handler in hand: hidden now, the item interrupted, the run ended as Stop does,
+        // closed from the event loop once idle
+        if (fRunner.running()) fRunner.interrupt();
+        if (busy()) {
             hide();
             e->ignore();
+            closeWhenIdle();
             return;
         }
     }

@@ -15,10 +15,12 @@ class QCheckBox;
 class QComboBox;
 class QFrame;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 class QSpinBox;
 class QTabWidget;
 class TKProgress;
@@ -35,6 +37,7 @@ public:
     void editScript(const QString& ScriptFile, const QString& Script);
     QString LastError() const { return fError; }
     bool setScript(const QString& FileName);
+    const TKvdScriptRun& Runner() const { return fRunner; }
 
     // Controls.
     QLabel *lblDBFile, *lblScriptFile, *lblParamsFile, *lblOutputFile, *lblStatus, *lblRunMode, *lblEndMode,
@@ -42,6 +45,10 @@ public:
     QPushButton *btnOpen, *btnReload, *btnSave, *btnSaveAs, *btnRun, *btnRunToEnd, *btnStop, *btnOutFile, *btnClose,
         *btnOpenInEditor;
     QPushButton *btnNewItem, *btnDelItem, *btnUp, *btnDown, *btnReset, *btnExport, *btnReParams;
+    // The Run page's own Run, Run to End, the preferred editor's select button; the Output page's opener.
+    QPushButton *btnRunPage, *btnRunToEndPage, *btnSelectEditor, *btnOpenOutput;
+    QLineEdit* edtScriptEditor;
+    QScrollArea* sbRunOptions;
     QTabWidget* pgMain;
     TStringGrid fRunGrid, fParamGrid;
     TStringGridView* sgRun;
@@ -60,6 +67,8 @@ public:
     QAction *miUndo, *miRedo, *miCut, *miCopy, *miEditPaste, *miDelete;
     // Run-page statistics: items, script size, output size, modified rows, run time, query time, started, completed.
     QLabel* lblStats[8];
+    // The last executed item: number, result, query time, VM steps, table-scan steps, sorts, modified rows.
+    QLabel* lblItemStats[7];
     QFrame* pnlHelp;
     QLabel *lblHelpHead, *lblHelpText;
 
@@ -72,6 +81,8 @@ public:
     void btnRunToEndClick();
     void btnStopClick();
     void btnOpenInEditorClick();
+    void btnSelectEditorClick();
+    void btnOpenOutputClick();
     void btnOutFileClick(const QString& FileName);
     void btnNewItemClick(int Tag);
     void btnDelItemClick();
@@ -106,6 +117,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* e) override;
     bool event(QEvent* e) override;
+    void changeEvent(QEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
@@ -126,12 +138,19 @@ private:
     void gridToParams();
     std::vector<TScriptGridRow> gridRows() const;
     QString refusedTarget(const QString& FileName, bool AlsoScript) const;
+    bool prepareRun();
+    void fitButtons();
+    bool busy() const;
+    void closeWhenIdle();
 
     TSQLite3Database fDB, fDBS;
     TKvdScriptCache fCache{fDBS};
     TKvdScriptRun fRunner{fDB, fCache};
     bool fLoadingItem = false;
-    QPointer<TKProgress> fProg;
+    bool fClosePending = false;
+    bool fUiBuilt = false;
+    int fHandlerDepth = 0;   // run commands on the stack
+    QPointer<TKProgress> fProg, fCutProg;
 };
 
 // A new editor window on DBFile; nullptr (after a notice) when it cannot start.

@@ -1,4 +1,5 @@
 // The script editor's item list: filling, selecting, drawing and the item commands.
+#include "Graphics.h"
 #include "KMessg.h"
 #include "KvdScript.h"
 #include "StdToolsGrid.h"
@@ -10,11 +11,14 @@
 #include <QClipboard>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLocale>
 #include <QPainter>
 
 namespace {
 QColor RGB(int c) { return QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF); }
+// A cell text's colour, darkened as far as the row's backgrounds need to read it.
+QColor Pen(int c) { return ReadableOn(RGB(c), {QColor(Qt::white), RGB(0xFCFAE0)}); }
 }  // namespace
 
 void TfrmKvdScript::setItemList()
@@ -43,6 +47,7 @@ void TfrmKvdScript::setItemList()
     fRunGrid.SetColWidths(4, 392);
     fRunGrid.SetRowHeights(0, 25);
     fRunGrid.EndUpdate();
+    sgRun->horizontalHeader()->hide();   // row 0 is the list's own header band
     int row = std::max(1, fSelRow);
     if (row >= fRunGrid.RowCount()) row = fRunGrid.RowCount() - 1;
     fSelRow = -1;
@@ -115,26 +120,29 @@ void TfrmKvdScript::sgRunDrawCell(QPainter& Canvas, int ACol, int ARow, const QR
         const QRect bottom = top.translated(0, lh);
         f.setBold(true);
         Canvas.setFont(f);
-        Canvas.setPen(RGB(st.StatusColor));
+        Canvas.setPen(Pen(st.StatusColor));
         Canvas.drawText(top, Qt::AlignLeft | Qt::AlignVCenter, st.StatusText);
-        Canvas.setPen(RGB(0x606060));
+        Canvas.setPen(Pen(0x606060));
         Canvas.drawText(top, Qt::AlignRight | Qt::AlignVCenter, QString::number(ARow));
         QFont m = f;
         m.setItalic(true);
         if (m.pointSizeF() > 2) m.setPointSizeF(m.pointSizeF() - 1);
         Canvas.setFont(m);
-        Canvas.setPen(RGB(st.ModeColor));
+        Canvas.setPen(Pen(st.ModeColor));
         Canvas.drawText(bottom, Qt::AlignRight | Qt::AlignVCenter, st.ModeText);
     } else if (ACol == 4) {
         QFont s = f;
         if (s.pointSizeF() > 2) s.setPointSizeF(s.pointSizeF() - 1);
         Canvas.setFont(s);
-        Canvas.setPen(RGB(0x405080));
+        Canvas.setPen(Pen(0x405080));
         const QStringList lines = KvdScriptLog::ItemTextLines(fRunGrid.Cells(4, ARow));
         const int lh = int(Rect.height() / 2.3);
         const QRect top(Rect.left() + margin, Rect.top() + (Rect.height() - 2 * lh) / 2, Rect.width() - 2 * margin, lh);
-        Canvas.drawText(top, Qt::AlignLeft | Qt::AlignVCenter, lines.value(0));
-        if (lines.size() > 1) Canvas.drawText(top.translated(0, lh), Qt::AlignLeft | Qt::AlignVCenter, lines[1]);
+        // a line wider than the column ends in an ellipsis rather than under the next pane
+        const QFontMetrics fm = Canvas.fontMetrics();
+        for (int k = 0; k < std::min<qsizetype>(2, lines.size()); ++k)
+            Canvas.drawText(top.translated(0, k * lh), Qt::AlignLeft | Qt::AlignVCenter,
+                            fm.elidedText(lines[k], Qt::ElideRight, top.width()));
     }
 }
 

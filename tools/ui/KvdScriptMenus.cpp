@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSaveFile>
+#include <QScrollArea>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -59,15 +60,16 @@ bool TfrmKvdScript::eventFilter(QObject* o, QEvent* e)
         const QString cap = o->property("helpCaption").toString();
         QString text = o->property("helpText").toString();
         const QRect pg = pgMain->geometry();
+        const int sbTop = sbRunOptions->mapTo(pgMain, QPoint(0, 0)).y();
         const int kind = o->property("helpKind").toInt();
-        if (kind == 0) showHelp(pg.left() + 16, pg.top() + 40 - 12, text, cap, 0);
+        if (kind == 0) showHelp(pg.left() + 16, pg.top() + sbTop - 12, text, cap, 0);
         else if (kind == 1) showHelp(lblRunMode->parentWidget()->mapTo(this, lblRunMode->pos()).x() - 24, 4, text, cap, 2);
         else if (kind == 2) showHelp(pg.left() + sgRun->width() + 8, pg.bottom() - pnlHelp->height() - 96, text, cap, 1);
         else if (kind == 3) showHelp(pg.left() + 200, pg.top() + 80, text, cap, 1);
         else {
             text += QStringLiteral("\n\nThe log is saved in ") + fOutFile +
                     QStringLiteral("\nThis view shows its last 1 MB; tabular output can be pasted into spreadsheets.");
-            showHelp(width() / 2, pg.top() + 40 + 80, text, cap, 1);
+            showHelp(width() / 2, pg.top() + sbTop + 80, text, cap, 1);
         }
     }
     return TKForm::eventFilter(o, e);
@@ -237,12 +239,27 @@ void TfrmKvdScript::refreshStats()
     if (!none) {
         v[0] = QString::number(R.RunItems.size());
         v[1] = QString::number(R.ScriptSize);
-        v[2] = QString::number(R.OutSize);
+        v[2] = QString::number(fRunner.Log.OutSize);
         v[3] = QString::number(R.RowMods);
-        v[4] = R.EndTime > 0 ? FormatRunTime(R.EndTime - R.StartTime) : QStringLiteral("--:--:--.---");
+        v[4] = R.EndTime > 0 ? FormatRunTime(R.EndTime - R.StartTime) : FormatRunTime(0);
         v[5] = FormatRunTime(R.QryTime);
         v[6] = StatTime(R.StartTime);
         v[7] = StatTime(R.EndTime);
     }
     for (int k = 0; k < 8; ++k) lblStats[k]->setText(v[k]);
+    // the item executed last keeps its values until the next run starts
+    QString t[7];
+    int i = std::min(fRunner.curExecuteIdx(), int(R.RunItems.size()) - 1);
+    while (i >= 0 && R.RunItems[size_t(i)].ExecuteResult < 2) --i;   // prepared, not executed
+    if (!none && i >= 0) {
+        const TRunItem& it = R.RunItems[size_t(i)];
+        t[0] = QString::number(i + 1);
+        t[1] = RunItemResultText(it);
+        t[2] = FormatRunTime(it.ElapsedTot);
+        t[3] = QString::number(it.vmWorkSteps);
+        t[4] = QString::number(it.TableScanSteps);
+        t[5] = QString::number(it.SortOps);
+        t[6] = QString::number(it.RowMods);
+    }
+    for (int k = 0; k < 7; ++k) lblItemStats[k]->setText(t[k]);
 }

@@ -1,6 +1,7 @@
 // The script editor window offscreen: opening, failures, the item list, Save and a run.
 #include "Dialogs.h"
 #include "ScriptTestUtil.h"
+#include "KProgress.h"
 #include "KvdMain.h"
 #include "TMenuItem.h"
 #include "KvdScript.h"
@@ -9,6 +10,9 @@
 #include "StdToolsSettings.h"
 #include "SynEdit.h"
 #include "TStringGridView.h"
+#include "FileOpens.h"
+#include "KvdOView.h"
+#include "../../windows/ui/ProjectTestProgram.h"
 #include "testmain.h"
 
 #include <QApplication>
@@ -16,6 +20,13 @@
 #include <QDir>
 #include <QFile>
 #include <QContextMenuEvent>
+#include <QDesktopServices>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QScrollArea>
+#include <QTabBar>
+#include <QTimer>
+#include <QUrl>
 #include <QEnterEvent>
 #include <QLabel>
 #include <QMenu>
@@ -232,11 +243,10 @@ TEST_F(ScriptEditor, OutsideChangeHugeFileAndOutsideEditor)
     const QString argsFile = folder + "/args.txt";
     WriteScriptFile(stub, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + argsFile.toUtf8() + "'; done\n");
     QFile::setPermissions(stub, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    ConfigSetStr("ScriptEditor", stub);
+    w->edtScriptEditor->setText(stub);
     click(w->btnOpenInEditor);
     for (int k = 0; k < 100 && ReadAll(argsFile).isEmpty(); ++k) QTest::qWait(50);
     EXPECT_EQ(QString::fromUtf8(ReadAll(argsFile)), QFileInfo(script).absoluteFilePath() + "\n");
-    ConfigSetStr("ScriptEditor", "");
     w->close();
 }
 
@@ -413,4 +423,346 @@ TEST_F(ScriptEditor, DatabaseWindowNewScriptItemOpensTheEditor)
     found->close();
     QApplication::processEvents();
     main.reset();
+}
+
+namespace {
+// Shows a page of the editor through its tab.
+void showPage(TfrmKvdScript* w, int Page)
+{
+    QTabBar* bar = w->pgMain->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(Page).center());
+    QApplication::processEvents();
+    ASSERT_EQ(w->pgMain->currentIndex(), Page);
+}
+
+QStringList texts(QLabel* const* Labels, int Count)
+{
+    QStringList out;
+    for (int k = 0; k < Count; ++k) out << Labels[k]->text();
+    return out;
+}
+
+int rowsIn(const QString& DB, const char* SQL)
+{
+    TSQLite3Database d;
+    if (!d.Open(DB, 0, true, true, false)) return -1;
+    QString n;
+    return d.QuerySingleValue(n, SQL) ? n.toInt() : -1;
+}
+
+// A write of another connection: false while a run holds the file.
+bool othersCanWrite(const QString& DB)
+{
+    TSQLite3Database d;
+    return d.Open(DB, 0, false, true, false) && d.Execute("BEGIN IMMEDIATE;") && d.Execute("ROLLBACK;");
+}
+
+// About two seconds of virtual-machine work in one step.
+const char* kSlowItem = "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 30000000) "
+                        "SELECT count(*) FROM c;";
+
+}  // namespace
+
+TEST_F(ScriptEditor, RunPageButtonsStepStopAndShowTheLastItem)
+{
+    const QString db = NewDB("editor-runpage");
+    const QString script = QFileInfo(db).absolutePath() + "/page.sql";
+    WriteScriptFile(script, "INSERT INTO t(v) VALUES('a');\nSELECT * FROM t;\nINSERT INTO t(v) VALUES('b');\n");
+    QPointer<TfrmKvdScript> w = OpenScriptEditor(db, script, "");
+    ASSERT_TRUE(w);
+    showPage(w, 1);
+    EXPECT_EQ(texts(w->lblItemStats, 7), QStringList(7, ""));
+    w->rbRunMode[1]->setChecked(true);
+    EXPECT_EQ(w->btnRunPage->text(), "  Step");
+    EXPECT_EQ(w->btnRun->text(), "  Step");
+    EXPECT_EQ(w->btnRunToEndPage->toolTip(), "Run to End");
+    w->rbStatsMode[3]->setChecked(true);
+
+    // one step: the item's own figures, the run still open
+    click(w->btnRunPage);
+    EXPECT_FALSE(othersCanWrite(db));
+    QStringList item = texts(w->lblItemStats, 7);
+    EXPECT_EQ(item[0], "1");
+    EXPECT_EQ(item[1], "Success.");
+    EXPECT_FALSE(item[2].isEmpty());
+    EXPECT_GT(item[3].toInt(), 0);
+    EXPECT_EQ(item[6], "1");
+    EXPECT_EQ(w->lblStats[0]->text(), "3");
+    EXPECT_EQ(w->lblStats[4]->text(), "-- --- --- --- --.----");
+    EXPECT_EQ(w->lblStats[7]->text(), "---");
+    // Run to End runs the rest; User mode is asked, the responder commits
+    click(w->btnRunToEndPage);
+    item = texts(w->lblItemStats, 7);
+    EXPECT_EQ(item[0], "3");
+    EXPECT_EQ(item[6], "1");
+    EXPECT_NE(w->lblStats[7]->text(), "---");
+    EXPECT_EQ(w->lblStats[3]->text(), "2");
+    EXPECT_TRUE(othersCanWrite(db));
+    EXPECT_EQ(rowsIn(db, "SELECT count(*) FROM t"), 2);
+
+    // a second run stopped after one step rolls back and keeps its last item's figures
+    click(w->btnRunPage);
+    EXPECT_FALSE(othersCanWrite(db));
+    click(w->btnStop);
+    EXPECT_EQ(rowsIn(db, "SELECT count(*) FROM t"), 2);
+    EXPECT_TRUE(othersCanWrite(db));
+    EXPECT_EQ(texts(w->lblItemStats, 2), QStringList({"1", "Success."}));
+    const QString log = QString::fromUtf8(ReadAll(QFileInfo(script).absolutePath() + "/page.output.txt"));
+    EXPECT_TRUE(log.contains("[Info]       Script failed - Rolling back...")) << log.toStdString();
+    EXPECT_TRUE(log.contains("Transaction Rolled back.")) << log.toStdString();
+
+    // the Output page opens the log with its program
+    FileOpens opens;
+    showPage(w, 2);
+    click(w->btnOpenOutput);
+    EXPECT_EQ(opens.Opened, QStringList({QFileInfo(script).absolutePath() + "/page.output.txt"}));
+    w->close();
+}
+
+TEST_F(ScriptEditor, ClosingDuringARunRollsBackAndFreesTheWindow)
+{
+    const QString db = NewDB("editor-close");
+    const QString script = QFileInfo(db).absolutePath() + "/close.sql";
+    WriteScriptFile(script, QByteArray("INSERT INTO t VALUES(1, 'a');\n") + kSlowItem + "\nINSERT INTO t VALUES(2, 'b');\n");
+    QPointer<TfrmKvdScript> w = OpenScriptEditor(db, script, "");
+    ASSERT_TRUE(w);
+    w->rbEndMode[0]->setChecked(true);
+    // closed while the slow item executes: hidden at once, the item interrupted
+    bool hiddenAtClose = false, runningAtClose = false;
+    QTimer::singleShot(300, w.data(), [&] {
+        runningAtClose = w->Runner().executing();
+        w->close();
+        hiddenAtClose = !w->isVisible();
+    });
+    click(w->btnRun);
+    EXPECT_TRUE(runningAtClose);
+    EXPECT_TRUE(hiddenAtClose);
+    ASSERT_TRUE(w);
+    EXPECT_FALSE(w->Runner().running());
+    QTRY_VERIFY_WITH_TIMEOUT(w.isNull(), 5000);
+    EXPECT_EQ(rowsIn(db, "SELECT count(*) FROM t"), 0);
+    EXPECT_TRUE(othersCanWrite(db));
+    const QString log = QString::fromUtf8(ReadAll(QFileInfo(script).absolutePath() + "/close.output.txt"));
+    EXPECT_TRUE(log.contains("Transaction Rolled back.")) << log.toStdString();
+    EXPECT_TRUE(log.trimmed().endsWith(QString(96, '='))) << log.right(200).toStdString();
+    for (QWidget* t : QApplication::topLevelWidgets()) EXPECT_FALSE(qobject_cast<TKProgress*>(t) && t->isVisible());
+
+    // closed between two steps: the run ends as Stop does and the window goes at once
+    QPointer<TfrmKvdScript> s = OpenScriptEditor(db, script, "");
+    ASSERT_TRUE(s);
+    s->rbRunMode[1]->setChecked(true);
+    click(s->btnRun);
+    ASSERT_TRUE(s->Runner().running());
+    s->close();
+    QTRY_VERIFY_WITH_TIMEOUT(s.isNull(), 5000);
+    EXPECT_EQ(rowsIn(db, "SELECT count(*) FROM t"), 0);
+    EXPECT_TRUE(othersCanWrite(db));
+}
+
+TEST_F(ScriptEditor, ProgressWindowsOfTheCutAndTheRun)
+{
+    const int savedInterval = ProgressMinUpdateMs;
+    ProgressMinUpdateMs = 0;
+    const QString db = NewDB("editor-progress");
+    const QString script = QFileInfo(db).absolutePath() + "/progress.sql";
+    QByteArray text;
+    for (int k = 0; k < 400; ++k) text += "INSERT INTO t VALUES(" + QByteArray::number(k) + ", 'a fairly long value');\n";
+    text += kSlowItem;
+    WriteScriptFile(script, text);
+    // what each progress window shows; Cancel pressed once the slow item runs
+    QStringList seen;
+    QPointer<TfrmKvdScript> w;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget* t : QApplication::topLevelWidgets())
+            if (auto* p = qobject_cast<TKProgress*>(t); p && p->isVisible()) {
+                const QString s = p->lblProgHeader->text() + " | " + p->lblProgItemSub->text() + " | " +
+                                  (p->btnCancel->isVisible() ? "Cancel" : "no Cancel");
+                if (!seen.contains(s)) seen << s;
+                if (w && w->Runner().curExecuteIdx() == 400 && p->btnCancel->isVisible() &&
+                    p->lblProgItemSub->text() == "Preparation - Please wait...")
+                    QTest::mouseClick(p->btnCancel, Qt::LeftButton);
+            }
+    });
+    watch.start();
+    w = OpenScriptEditor(db, script, "");
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(seen.contains("Loading Script | Reading Script... | no Cancel")) << seen.join('\n').toStdString();
+    seen.clear();
+    w->rbEndMode[0]->setChecked(true);
+    click(w->btnRun);
+    watch.stop();
+    ProgressMinUpdateMs = savedInterval;
+    EXPECT_TRUE(seen.contains("Running Script \"progress.sql\" | Preparation - Please wait... | Cancel"))
+        << seen.join('\n').toStdString();
+    EXPECT_EQ(w->lblStatus->text(), "Failed to complete: Script Failed in Item 400: interrupted");
+    EXPECT_EQ(rowsIn(db, "SELECT count(*) FROM t"), 0);
+    EXPECT_TRUE(othersCanWrite(db));
+    for (QWidget* t : QApplication::topLevelWidgets()) EXPECT_FALSE(qobject_cast<TKProgress*>(t) && t->isVisible());
+    w->close();
+}
+
+TEST_F(ScriptEditor, OpenTakesTheScriptOfALogOrParameterFile)
+{
+    const QString db = NewDB("editor-open");
+    const QString folder = QFileInfo(db).absolutePath();
+    WriteScriptFile(folder + "/first.sql", "SELECT 1;\n");
+    for (const char* f : {"x.sql", "x.output.txt", "x.param.txt", "y.sql", "y.txt", "z.txt"})
+        WriteScriptFile(folder + "/" + f, "SELECT '" + QByteArray(f) + "';\n");
+    QPointer<TfrmKvdScript> w = OpenScriptEditor(db, folder + "/first.sql", "");
+    ASSERT_TRUE(w);
+    struct Case { const char* chosen; const char* opened; };
+    const Case cases[] = {{"x.output.txt", "x.sql"}, {"x.param.txt", "x.sql"}, {"y.txt", "y.sql"}, {"z.txt", "z.txt"}};
+    for (const Case& c : cases) {
+        setMessgResponder([&](const MessgPrompt& p) {
+            return p.routine.contains("File") ? MessgAnswer::Files({folder + "/" + c.chosen}) : MessgAnswer::No();
+        });
+        click(w->btnOpen);
+        EXPECT_EQ(w->fScriptFile, folder + "/" + c.opened) << c.chosen;
+    }
+    w->close();
+}
+
+TEST_F(ScriptEditor, EditedParameterReachesTheRunAndTheParameterFile)
+{
+    const QString db = NewDB("editor-params");
+    const QString folder = QFileInfo(db).absolutePath();
+    const QString script = folder + "/city.sql";
+    WriteScriptFile(script, "INSERT INTO t VALUES(1, '<@ City @>');\n");
+    QPointer<TfrmKvdScript> w = OpenScriptEditor(db, script, "");
+    ASSERT_TRUE(w);
+    showPage(w, 1);
+    TStringGridView* v = w->vlstScriptParams;
+    ASSERT_TRUE(v->isVisible() && v->width() > 0);
+    const QModelIndex value = v->model()->index(0, 1);
+    EXPECT_EQ(v->model()->data(v->model()->index(0, 0)).toString(), "City");
+    QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(value).center());
+    QTest::keyClick(v, 'O');
+    auto* edit = v->findChild<QLineEdit*>();
+    ASSERT_NE(edit, nullptr);
+    QTest::keyClicks(edit, "slo");
+    QTest::keyClick(edit, Qt::Key_Return);
+    QApplication::processEvents();
+    w->rbEndMode[0]->setChecked(true);
+    click(w->btnRunPage);
+    EXPECT_EQ(rowsIn(db, "SELECT count(*) FROM t WHERE v = 'Oslo'"), 1);
+    EXPECT_TRUE(ReadAll(folder + "/city.output.txt").contains("INSERT INTO t VALUES(1, 'Oslo');"));
+    click(w->btnSave);
+    EXPECT_EQ(ReadAll(folder + "/city.param.txt"), "City=Oslo\r\n");
+    w->close();
+    QApplication::processEvents();
+    QPointer<TfrmKvdScript> again = OpenScriptEditor(db, script, "");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->fParamGrid.Cells(1, 1), "Oslo");
+    again->close();
+}
+
+TEST_F(ScriptEditor, PreferredEditorIsChosenKeptAndRemoved)
+{
+    const QString db = NewDB("editor-preferred");
+    const QString folder = QFileInfo(db).absolutePath();
+    const QString script = WriteScriptFile(folder + "/pref.sql", "SELECT 1;\n");
+    const QString stub = WriteScriptFile(folder + "/stub-editor", "#!/bin/sh\n");
+    QFile::setPermissions(stub, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QPointer<TfrmKvdScript> w = OpenScriptEditor(db, script, "");
+    ASSERT_TRUE(w);
+    showPage(w, 1);
+    w->sbRunOptions->ensureWidgetVisible(w->btnSelectEditor);
+    setMessgResponder([&](const MessgPrompt& p) {
+        prompts << p;
+        return p.routine.contains("File") ? MessgAnswer::Files({stub}) : MessgAnswer::Ok();
+    });
+    click(w->btnSelectEditor);
+    EXPECT_EQ(w->edtScriptEditor->text(), stub);
+    EXPECT_EQ(ConfigGetStr("ScriptEditor", ""), stub);
+    w->close();
+    QApplication::processEvents();
+    // the next window shows it; a cancelled search offers to remove it
+    QPointer<TfrmKvdScript> again = OpenScriptEditor(db, script, "");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->edtScriptEditor->text(), stub);
+    showPage(again, 1);
+    again->sbRunOptions->ensureWidgetVisible(again->btnSelectEditor);
+    prompts.clear();
+    setMessgResponder([&](const MessgPrompt& p) {
+        prompts << p;
+        return p.routine.contains("File") ? MessgAnswer::Cancel() : MessgAnswer::Yes();
+    });
+    click(again->btnSelectEditor);
+    ASSERT_EQ(prompts.size(), 2);
+    EXPECT_EQ(prompts[1].header, "File search cancelled");
+    EXPECT_EQ(prompts[1].message, "Would you like to remove the current script Editor?\n(" + stub + ")");
+    EXPECT_EQ(again->edtScriptEditor->text(), "");
+    EXPECT_EQ(ConfigGetStr("ScriptEditor", "x"), "");
+    again->close();
+}
+
+TEST_F(ScriptEditor, LongItemsShowShortAndNothingIsAddedWithoutARow)
+{
+    const QString db = NewDB("editor-long");
+    const QString script = QFileInfo(db).absolutePath() + "/long.sql";
+    QByteArray words;
+    for (int k = 0; k < 60; ++k) words += "  col" + QByteArray::number(k) + ",\n";
+    WriteScriptFile(script, "SELECT\n" + words + "  1 FROM t;\nSELECT 2;\n");
+    QPointer<TfrmKvdScript> w = OpenScriptEditor(db, script, "");
+    ASSERT_TRUE(w);
+    const QString shown = w->fRunGrid.Cells(4, 1);
+    EXPECT_LE(shown.size(), 148);
+    EXPECT_TRUE(shown.startsWith("SELECT col0, col1, col2,")) << shown.toStdString();
+    const QStringList lines = KvdScriptLog::ItemTextLines(shown);
+    EXPECT_EQ(lines.size(), 2);
+    // no selected row: New Item adds nothing
+    w->fSelRow = -1;
+    click(w->btnNewItem);
+    EXPECT_EQ(w->fRunGrid.RowCount(), 3);
+    w->close();
+}
+
+TEST_F(ScriptEditor, AGivenTextIsCutAgainWithinTheSameSecond)
+{
+    const QString db = NewDB("editor-given");
+    for (const char* text : {"SELECT 'first';", "SELECT 'second';"}) {
+        QPointer<TfrmKvdScript> w = OpenScriptEditor(db, "", text);
+        ASSERT_TRUE(w);
+        EXPECT_EQ(w->fRunGrid.Cells(4, 1), text);
+        w->close();
+        QApplication::processEvents();
+    }
+}
+
+TEST_F(ScriptEditor, ProjectWindowItemsOpenTheEditorOnTheirFile)
+{
+    InstallToolHooks();
+    const QString db = ChinookCopy("editor-project");
+    projecttest::Program p({db});
+    TfrmKvdOview* o = p.o;
+    ASSERT_TRUE(o);
+    auto editorOn = [&]() -> TfrmKvdScript* {
+        QApplication::processEvents();
+        for (QWidget* t : QApplication::topLevelWidgets())
+            if (auto* s = qobject_cast<TfrmKvdScript*>(t); s && s->isVisible() && s->fDBFile == QFileInfo(db).absoluteFilePath())
+                return s;
+        return nullptr;
+    };
+    // the file list's pop-up item
+    o->lbDBFiles->clearSelection();
+    o->lbDBFiles->setCurrentRow(0);
+    o->puDBFilesPopup();
+    ASSERT_TRUE(o->puDBFilesScriptEditor1->isEnabled());
+    o->puDBFilesScriptEditor1->trigger();
+    TfrmKvdScript* first = editorOn();
+    ASSERT_NE(first, nullptr);
+    first->close();
+    QApplication::processEvents();
+    // the project's database menu
+    o->openDBMenu();
+    TMenuItem* item = o->mnuProjectDatabases->Items(0)->Items(1);
+    ASSERT_EQ(item->Caption(), "Open Script Processor for Database");
+    ASSERT_TRUE(item->isEnabled());
+    item->trigger();
+    TfrmKvdScript* second = editorOn();
+    ASSERT_NE(second, nullptr);
+    second->close();
+    QApplication::processEvents();
 }

@@ -28,19 +28,10 @@
 #include "../../designers/ui/DesignerDialogTest.h"
 #include "KvdView.h"
 #include "SQLiteTestUtil.h"
+#include "FileOpens.h"
 #include "testmain.h"
 
 namespace {
-
-class FileOpens : public QObject {
-    Q_OBJECT
-public:
-    FileOpens() { QDesktopServices::setUrlHandler("file", this, "open"); }
-    ~FileOpens() override { QDesktopServices::unsetUrlHandler("file"); }
-    QStringList Opened;
-public slots:
-    void open(const QUrl& u) { Opened << u.toLocalFile(); }
-};
 
 const char* const kFixture =
     "CREATE TABLE t(id INTEGER PRIMARY KEY, city TEXT, note TEXT, pic BLOB, r REAL);"
@@ -433,4 +424,3 @@ TEST(ResultsIntoTables, ViewFromTheLastQuery)
 
 }  // namespace
 
-#include "test_popouts.moc"

@@ -24,19 +24,10 @@
 #include <QtTest/QTest>
 
 #include "SQLiteTestUtil.h"
+#include "FileOpens.h"
 #include "testmain.h"
 
 namespace {
-
-class FileOpens : public QObject {
-    Q_OBJECT
-public:
-    FileOpens() { QDesktopServices::setUrlHandler("file", this, "open"); }
-    ~FileOpens() override { QDesktopServices::unsetUrlHandler("file"); }
-    QStringList Opened;
-public slots:
-    void open(const QUrl& u) { Opened << u.toLocalFile(); }
-};
 
 // Exit code and standard output of a program started with an argument list.
 std::pair<int, QString> RunProgram(const QString& program, const QStringList& args)
@@ -458,4 +449,3 @@ TEST(ResultsMenu, EditorPopUpExportsThroughTheSameCommand)
     EXPECT_TRUE(Bytes(x.chosenFile).contains("REPLACE INTO"));
 }
 
-#include "test_results_menu.moc"
