@@ -26,8 +26,8 @@ constexpr auto kCharClass = [] {
     return t;
 }();
 inline unsigned char CharClass(char16_t u) { return u < 128 ? kCharClass[u] : static_cast<unsigned char>(ccWord); }
-// Where the end of a statement can only be a semicolon, only these characters matter: quotes,
-// comments, line breaks and the semicolon.
+// The characters that can change the scan inside a statement's body: quotes, comments, line
+// breaks and the semicolon.
 inline bool Matters(char16_t u) { return u < 128 && kCharClass[u] >= ccBreak; }
 inline bool IsWordChar(QChar c) { return CharClass(c.unicode()) == ccWord; }
 inline bool IsBlank(QChar c) { return c.unicode() <= 32; }
@@ -262,8 +262,7 @@ void Scanner::Run()
             continue;
         }
 
-        // In a statement's body (and a trigger's) words and other tokens keep the state: only
-        // what Matters can change it
+        // in a statement's body (and a trigger's) words and other tokens keep the state
         if (state == stNORMAL || state == stTRIGGER) {
             while (i < n && !Matters(p[i].unicode())) ++i;
             if (i >= n) break;

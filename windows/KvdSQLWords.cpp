@@ -199,13 +199,28 @@ void GatherSQLSchemaWords(TSQLite3Database* sqlDB, TStringList& L)
             while (st->Step() == SQLITE_ROW)
                 if (st->ColumnCount() >= 2) schemas.append(st->ColumnText(1));
         }
+        // the master rows are taken (and copied) first: the snapshot is kept only outside a transaction
+        QList<QList<TSQLite3MasterRow>> objects;
+        objects.reserve(schemas.size());
         for (const QString& S : schemas) {
-            L.Add(QStringLiteral("db,   ") + SQLWordField(OneLine(S)) + QStringLiteral(",,\"\""));
             const QList<TSQLite3MasterRow>* rows = sqlDB->MasterSnapshot().Rows(sqlDB->Handle(), S);
-            if (!rows) continue;
-            // the rows are copied: the column reads below may read the master table again
-            const QList<TSQLite3MasterRow> objects = *rows;
-            for (const TSQLite3MasterRow& r : objects) {
+            objects.append(rows ? *rows : QList<TSQLite3MasterRow>());
+        }
+        // the column reads share one read lock, not one each, unless a transaction is already open
+        struct TOneRead {
+            sqlite3* h;
+            bool own;
+            explicit TOneRead(sqlite3* h)
+                : h(h), own(sqlite3_get_autocommit(h) && sqlite3_exec(h, "BEGIN DEFERRED;", nullptr, nullptr, nullptr) == SQLITE_OK) {}
+            ~TOneRead()
+            {
+                if (own && !sqlite3_get_autocommit(h)) sqlite3_exec(h, "COMMIT;", nullptr, nullptr, nullptr);
+            }
+        } oneRead(sqlDB->Handle());
+        for (qsizetype k = 0; k < schemas.size(); ++k) {
+            const QString& S = schemas[k];
+            L.Add(QStringLiteral("db,   ") + SQLWordField(OneLine(S)) + QStringLiteral(",,\"\""));
+            for (const TSQLite3MasterRow& r : objects[k]) {
                 const QString T = r.type.toUpper();
                 const QString on = QStringLiteral(",,\"on ") + Inner(S);
                 if (T == u"TABLE" || T == u"VIEW") {
