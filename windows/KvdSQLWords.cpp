@@ -48,6 +48,14 @@ void AppendColumns(TSQLite3Database& db, const QString& S, const QString& B, TSt
     }
 }
 
+// Whether a statement of the connection is part way through its rows.
+bool StatementRuns(sqlite3* h)
+{
+    for (sqlite3_stmt* st = sqlite3_next_stmt(h, nullptr); st; st = sqlite3_next_stmt(h, st))
+        if (sqlite3_stmt_busy(st)) return true;
+    return false;
+}
+
 QString Shortened(const QString& W)
 {
     return W.size() > 24 ? W.left(3) + QStringLiteral("...") + W.right(19) : W;
@@ -206,17 +214,19 @@ void GatherSQLSchemaWords(TSQLite3Database* sqlDB, TStringList& L)
             const QList<TSQLite3MasterRow>* rows = sqlDB->MasterSnapshot().Rows(sqlDB->Handle(), S);
             objects.append(rows ? *rows : QList<TSQLite3MasterRow>());
         }
-        // the column reads share one read lock, not one each, unless a transaction is already open
+        // the column reads share one read lock, not one each, unless a transaction is already
+        // open or a statement runs
         struct TOneRead {
             sqlite3* h;
             bool own;
-            explicit TOneRead(sqlite3* h)
-                : h(h), own(sqlite3_get_autocommit(h) && sqlite3_exec(h, "BEGIN DEFERRED;", nullptr, nullptr, nullptr) == SQLITE_OK) {}
+            TOneRead(sqlite3* h, bool may)
+                : h(h), own(may && sqlite3_get_autocommit(h) &&
+                            sqlite3_exec(h, "BEGIN DEFERRED;", nullptr, nullptr, nullptr) == SQLITE_OK) {}
             ~TOneRead()
             {
                 if (own && !sqlite3_get_autocommit(h)) sqlite3_exec(h, "COMMIT;", nullptr, nullptr, nullptr);
             }
-        } oneRead(sqlDB->Handle());
+        } oneRead(sqlDB->Handle(), !schemas.isEmpty() && !sqlDB->IsBusy() && !StatementRuns(sqlDB->Handle()));
         for (qsizetype k = 0; k < schemas.size(); ++k) {
             const QString& S = schemas[k];
             L.Add(QStringLiteral("db,   ") + SQLWordField(OneLine(S)) + QStringLiteral(",,\"\""));
