@@ -1,18 +1,35 @@
 #include "StdSQLite3Split.h"
 #include "StdSQLite3Cutter.h"
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <vector>
 
 namespace {
 
-// As SQLite's tokenizer: letters, digits, '_', '$' and every character beyond ASCII.
-inline bool IsWordChar(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' || u == '$' ||
-           u >= 0x80;
-}
+// The classes of ASCII characters the scan tells apart; every character beyond ASCII is a
+// word character, as in SQLite's tokenizer.
+enum : unsigned char { ccOther, ccWord, ccBlank, ccBreak, ccQuote, ccBracket, ccDash, ccSlash, ccSemi };
+constexpr auto kCharClass = [] {
+    std::array<unsigned char, 128> t {};
+    for (int c = 0; c <= 32; ++c) t[c] = ccBlank;
+    for (int c = 'a'; c <= 'z'; ++c) t[c] = ccWord;
+    for (int c = 'A'; c <= 'Z'; ++c) t[c] = ccWord;
+    for (int c = '0'; c <= '9'; ++c) t[c] = ccWord;
+    t['_'] = t['$'] = ccWord;
+    t['\r'] = t['\n'] = ccBreak;
+    t['"'] = t['\''] = t['`'] = ccQuote;
+    t['['] = ccBracket;
+    t['-'] = ccDash;
+    t['/'] = ccSlash;
+    t[';'] = ccSemi;
+    return t;
+}();
+inline unsigned char CharClass(char16_t u) { return u < 128 ? kCharClass[u] : static_cast<unsigned char>(ccWord); }
+// The characters that can change the scan inside a statement's body: quotes, comments, line
+// breaks and the semicolon.
+inline bool Matters(char16_t u) { return u < 128 && kCharClass[u] >= ccBreak; }
+inline bool IsWordChar(QChar c) { return CharClass(c.unicode()) == ccWord; }
 inline bool IsBlank(QChar c) { return c.unicode() <= 32; }
 inline bool IsBreak(QChar c) { return c == u'\r' || c == u'\n'; }
 inline char16_t UpAscii(QChar c)
@@ -245,31 +262,33 @@ void Scanner::Run()
             continue;
         }
 
+        // in a statement's body (and a trigger's) words and other tokens keep the state
+        if (state == stNORMAL || state == stTRIGGER) {
+            while (i < n && !Matters(p[i].unicode())) ++i;
+            if (i >= n) break;
+        }
         const QChar c = p[i];
-        if (IsWordChar(c)) {
+        switch (CharClass(c.unicode())) {
+        case ccWord: {
             qsizetype end = i;
             const int tk = WordToken(i, &end);
-            if (more && end >= n) break;
+            if (more && end >= n) goto stop;
             state = kTrans[state][tk];
             i = end;
-            continue;
+            break;
         }
-
-        switch (c.unicode()) {
-        case u'"': case u'\'': case u'`':
+        case ccBlank:
+            ++i;
+            break;
+        case ccQuote:
+        case ccBracket:
             inQuote = true;
-            quoteClose = c;
+            quoteClose = c == u'[' ? QChar(u']') : c;
             state = kTrans[state][tkOTHER];
             ++i;
             break;
-        case u'[':
-            inQuote = true;
-            quoteClose = u']';
-            state = kTrans[state][tkOTHER];
-            ++i;
-            break;
-        case u'-':
-        case u'/':
+        case ccDash:
+        case ccSlash:
             if (i + 1 < n && p[i + 1] == (c == u'-' ? u'-' : u'*')) {
                 comment = c == u'-' ? 1 : 2;
                 commentStart = i;
@@ -281,8 +300,7 @@ void Scanner::Run()
                 ++i;
             }
             break;
-        case u'\r':
-        case u'\n': {
+        case ccBreak: {
             qsizetype j = i + 1;
             if (more && j >= n) goto stop;
             if (j < n && IsBreak(p[j])) ++j;
@@ -291,7 +309,7 @@ void Scanner::Run()
             lineStart = j;
             break;
         }
-        case u';':
+        case ccSemi:
             state = kTrans[state][tkSEMI];
             if (state == stSTART)
                 endAt(i + 1);
@@ -299,7 +317,7 @@ void Scanner::Run()
                 ++i;
             break;
         default:
-            if (!IsBlank(c)) state = kTrans[state][tkOTHER];
+            state = kTrans[state][tkOTHER];
             ++i;
             break;
         }

@@ -48,6 +48,14 @@ void AppendColumns(TSQLite3Database& db, const QString& S, const QString& B, TSt
     }
 }
 
+// Whether a statement of the connection is part way through its rows.
+bool StatementRuns(sqlite3* h)
+{
+    for (sqlite3_stmt* st = sqlite3_next_stmt(h, nullptr); st; st = sqlite3_next_stmt(h, st))
+        if (sqlite3_stmt_busy(st)) return true;
+    return false;
+}
+
 QString Shortened(const QString& W)
 {
     return W.size() > 24 ? W.left(3) + QStringLiteral("...") + W.right(19) : W;
@@ -199,13 +207,30 @@ void GatherSQLSchemaWords(TSQLite3Database* sqlDB, TStringList& L)
             while (st->Step() == SQLITE_ROW)
                 if (st->ColumnCount() >= 2) schemas.append(st->ColumnText(1));
         }
+        // the master rows are taken (and copied) first: the snapshot is kept only outside a transaction
+        QList<QList<TSQLite3MasterRow>> objects;
+        objects.reserve(schemas.size());
         for (const QString& S : schemas) {
-            L.Add(QStringLiteral("db,   ") + SQLWordField(OneLine(S)) + QStringLiteral(",,\"\""));
             const QList<TSQLite3MasterRow>* rows = sqlDB->MasterSnapshot().Rows(sqlDB->Handle(), S);
-            if (!rows) continue;
-            // the rows are copied: the column reads below may read the master table again
-            const QList<TSQLite3MasterRow> objects = *rows;
-            for (const TSQLite3MasterRow& r : objects) {
+            objects.append(rows ? *rows : QList<TSQLite3MasterRow>());
+        }
+        // the column reads share one read lock, not one each, unless a transaction is already
+        // open or a statement runs
+        struct TOneRead {
+            sqlite3* h;
+            bool own;
+            TOneRead(sqlite3* h, bool may)
+                : h(h), own(may && sqlite3_get_autocommit(h) &&
+                            sqlite3_exec(h, "BEGIN DEFERRED;", nullptr, nullptr, nullptr) == SQLITE_OK) {}
+            ~TOneRead()
+            {
+                if (own && !sqlite3_get_autocommit(h)) sqlite3_exec(h, "COMMIT;", nullptr, nullptr, nullptr);
+            }
+        } oneRead(sqlDB->Handle(), !schemas.isEmpty() && !sqlDB->IsBusy() && !StatementRuns(sqlDB->Handle()));
+        for (qsizetype k = 0; k < schemas.size(); ++k) {
+            const QString& S = schemas[k];
+            L.Add(QStringLiteral("db,   ") + SQLWordField(OneLine(S)) + QStringLiteral(",,\"\""));
+            for (const TSQLite3MasterRow& r : objects[k]) {
                 const QString T = r.type.toUpper();
                 const QString on = QStringLiteral(",,\"on ") + Inner(S);
                 if (T == u"TABLE" || T == u"VIEW") {

@@ -5,6 +5,7 @@
 #include "SynHighlighterSQL.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <QFile>
 #include <QSet>
 
@@ -215,6 +216,29 @@ TEST(SQLWords, SchemaWithABrokenView)
     ASSERT_GE(view, 0);
     EXPECT_FALSE(L[view + 1].startsWith("col,"));
     EXPECT_FALSE(db->IsBusy());
+}
+
+// The column reads leave the transaction state as they found it: outside a transaction no lock
+// stays behind for other connections; inside one they see its own uncommitted tables.
+TEST(SQLWords, ColumnReadsKeepTheTransactionState)
+{
+    for (const bool inTransaction : {false, true}) {
+        const QString path = NewDBPath(inTransaction ? "words_in_tx" : "words_no_tx");
+        auto db = std::make_unique<TSQLite3Database>();
+        ASSERT_TRUE(db->Open(path, 0, false, false, false));
+        RawExec(*db, "CREATE TABLE a (x INT);");
+        if (inTransaction) RawExec(*db, "BEGIN; CREATE TABLE b (y TEXT);");
+        TStringList L;
+        GatherSQLSchemaWords(db.get(), L);
+        EXPECT_GE(L.IndexOf("col,  x,,\"on main . a  - INT\""), 0) << inTransaction;
+        EXPECT_EQ(L.IndexOf("col,  y,,\"on main . b  - TEXT\"") >= 0, inTransaction);
+        EXPECT_EQ(sqlite3_get_autocommit(db->Handle()) != 0, !inTransaction);
+        if (inTransaction) RawExec(*db, "COMMIT;");
+        // another connection can write at once
+        TSQLite3Database other;
+        ASSERT_TRUE(other.Open(path, 0, false, true, false));
+        EXPECT_EQ(sqlite3_exec(other.Handle(), "CREATE TABLE c (z INT);", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
 }
 
 TEST(SQLWords, WriteJQueryFile)
