@@ -238,7 +238,8 @@ bool applicationTerminating()
 }
 } // namespace
 
-TPulseTimer::TPulseTimer() : TTimer(nullptr)
+// Owned by the application, so a delay still pending when it ends is freed with it.
+TPulseTimer::TPulseTimer() : TTimer(QCoreApplication::instance())
 {
     ++g_pulseLive;
     SetEnabled(false);
