@@ -510,6 +510,8 @@ TEST_F(ScriptEditor, RunPageButtonsStepStopAndShowTheLastItem)
     const QString log = QString::fromUtf8(ReadAll(QFileInfo(script).absolutePath() + "/page.output.txt"));
     EXPECT_TRUE(log.contains("[Info]       Script failed - Rolling back...")) << log.toStdString();
     EXPECT_TRUE(log.contains("Transaction Rolled back.")) << log.toStdString();
+    EXPECT_FALSE(log.contains("Failed to complete")) << log.toStdString();
+    EXPECT_EQ(w->lblStatus->text(), "Transaction Rolled back.");
 
     // the Output page opens the log with its program
     FileOpens opens;
