@@ -521,6 +521,34 @@ TEST_F(ScriptEditor, RunPageButtonsStepStopAndShowTheLastItem)
     w->close();
 }
 
+TEST_F(ScriptEditor, StopDuringAnItemEndsTheRunAfterIt)
+{
+    const QString db = NewDB("editor-stop");
+    const QString script = QFileInfo(db).absolutePath() + "/stop.sql";
+    WriteScriptFile(script, QByteArray("INSERT INTO t VALUES(1, 'a');\n") + kSlowItem + "\nINSERT INTO t VALUES(2, 'b');\n");
+    QPointer<TfrmKvdScript> w = OpenScriptEditor(db, script, "");
+    ASSERT_TRUE(w);
+    w->rbEndMode[0]->setChecked(true);
+    bool stoppedDuring = false;
+    QTimer::singleShot(300, w.data(), [&] {
+        stoppedDuring = w->Runner().executing();
+        showPage(w, 1);
+        click(w->btnStop);
+    });
+    click(w->btnRun);
+    EXPECT_TRUE(stoppedDuring);
+    EXPECT_FALSE(w->Runner().running());
+    EXPECT_EQ(w->Runner().curExecuteIdx(), 2);   // the third item was taken, not run
+    EXPECT_EQ(w->lblStatus->text(), "Transaction Rolled back.");
+    EXPECT_EQ(rowsIn(db, "SELECT count(*) FROM t"), 0);
+    EXPECT_TRUE(othersCanWrite(db));
+    const QString log = QString::fromUtf8(ReadAll(QFileInfo(script).absolutePath() + "/stop.output.txt"));
+    EXPECT_TRUE(log.contains("[Info]       Script failed - Rolling back...")) << log.toStdString();
+    EXPECT_FALSE(log.contains("Failed to complete")) << log.toStdString();
+    EXPECT_FALSE(log.contains("INSERT INTO t VALUES(2, 'b');")) << log.toStdString();
+    w->close();
+}
+
 TEST_F(ScriptEditor, ClosingDuringARunRollsBackAndFreesTheWindow)
 {
     const QString db = NewDB("editor-close");
