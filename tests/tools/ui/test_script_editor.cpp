@@ -461,6 +461,15 @@ bool othersCanWrite(const QString& DB)
 const char* kSlowItem = "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 30000000) "
                         "SELECT count(*) FROM c;";
 
+// A new database Db and beside it the script Name.sql: an insert, the slow item, another insert.
+QString slowScript(const QString& Name, QString& Db)
+{
+    Db = NewDB("editor-" + Name);
+    const QString script = QFileInfo(Db).absolutePath() + "/" + Name + ".sql";
+    WriteScriptFile(script, QByteArray("INSERT INTO t VALUES(1, 'a');\n") + kSlowItem + "\nINSERT INTO t VALUES(2, 'b');\n");
+    return script;
+}
+
 }  // namespace
 
 TEST_F(ScriptEditor, RunPageButtonsStepStopAndShowTheLastItem)
@@ -523,9 +532,8 @@ TEST_F(ScriptEditor, RunPageButtonsStepStopAndShowTheLastItem)
 
 TEST_F(ScriptEditor, StopDuringAnItemEndsTheRunAfterIt)
 {
-    const QString db = NewDB("editor-stop");
-    const QString script = QFileInfo(db).absolutePath() + "/stop.sql";
-    WriteScriptFile(script, QByteArray("INSERT INTO t VALUES(1, 'a');\n") + kSlowItem + "\nINSERT INTO t VALUES(2, 'b');\n");
+    QString db;
+    const QString script = slowScript("stop", db);
     QPointer<TfrmKvdScript> w = OpenScriptEditor(db, script, "");
     ASSERT_TRUE(w);
     w->rbEndMode[0]->setChecked(true);
@@ -551,9 +559,8 @@ TEST_F(ScriptEditor, StopDuringAnItemEndsTheRunAfterIt)
 
 TEST_F(ScriptEditor, ClosingDuringARunRollsBackAndFreesTheWindow)
 {
-    const QString db = NewDB("editor-close");
-    const QString script = QFileInfo(db).absolutePath() + "/close.sql";
-    WriteScriptFile(script, QByteArray("INSERT INTO t VALUES(1, 'a');\n") + kSlowItem + "\nINSERT INTO t VALUES(2, 'b');\n");
+    QString db;
+    const QString script = slowScript("close", db);
     QPointer<TfrmKvdScript> w = OpenScriptEditor(db, script, "");
     ASSERT_TRUE(w);
     w->rbEndMode[0]->setChecked(true);
