@@ -149,6 +149,7 @@ int TKvdScriptRun::onProgress()
 
 void TKvdScriptRun::runCommand(const std::vector<TScriptGridRow>& Rows, int SelRow)
 {
+    fStopped = 0;   // a stop of an earlier run does not stop this one
     if (!fRunning) {
         fLooping = false;
         if (runBegin(Rows, SelRow))
@@ -157,7 +158,6 @@ void TKvdScriptRun::runCommand(const std::vector<TScriptGridRow>& Rows, int SelR
             Ports.Notice(QStringLiteral("Failed to Start"), fError);
         return;
     }
-    fStopped = 0;
     if (fExecuting || fLooping) {
         if (Ports.Notice)
             Ports.Notice(QStringLiteral("Execution in Progress"),
@@ -662,7 +662,6 @@ bool TKvdScriptRun::runEnd()
                                                            "commit the changes?"),
                                             30);
     } else {
-        if (R.ExecuteResult != 3) R.ExecuteResult = 3;
         statusMsg(QStringLiteral("Script failed - Rolling back..."), 1);
     }
     if (fDB.TransactionOpen()) {

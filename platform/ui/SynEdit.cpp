@@ -62,6 +62,8 @@ void TSynEdit::SetText(const QString& Value)
     setText(Value);
     convertEols(EolWindows);
     setReadOnly(ro);
+    // replacing the text clears the margin texts; an insert of one line adds none to refill
+    if (lines() == 1) fillGutter(0);
 }
 
 void TSynEdit::Clear()
@@ -70,6 +72,7 @@ void TSynEdit::Clear()
     setReadOnly(false);
     clear();
     setReadOnly(ro);
+    fillGutter(0);
 }
 
 TStringList TSynEdit::Lines() const

@@ -5,6 +5,7 @@
 #include "ScriptTestUtil.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <sqlite3.h>
 
 namespace {
@@ -208,19 +209,67 @@ TEST(ScriptRun, StepAndRunTo)
     }
 }
 
-TEST(ScriptRun, StoppedBeforeTheFirstItem)
+// One window's runs in turn: a stop rolls back, and only a run that ends with nothing executed
+// (the window's first) or a failed item reports "Failed to complete: ".
+TEST(ScriptRun, StoppedRunsRollBack)
 {
-    TRunFixture fx("stopfirst");
-    fx.load("INSERT INTO t VALUES(1,1);\n");
+    TRunFixture fx("stop");
+    fx.load("INSERT INTO t VALUES(11,1);\nINSERT INTO t VALUES(12,1);\n");
     const QByteArray before = ReadAll(fx.dbFile);
-    fx.run.RunMode = 1;
-    fx.run.Ports.Advance = [&](double, double, const QString&) { return false; };
+    QStringList lines;   // kind, then text
+    fx.run.Ports.Status = [&](const QString& t, int k) { lines << QString::number(k) + ' ' + t; };
     fx.run.Ports.ProgressOpen = [](const QString&) {};
-    fx.run.runCommand(fx.grid(), 1);
-    EXPECT_FALSE(fx.run.running());
-    EXPECT_EQ(fx.status.last(), "Failed to complete: No valid executable lines");
+    bool cancel = false;
+    fx.run.Ports.Advance = [&](double, double, const QString&) { return !cancel; };
+    auto cancelled = [&] {
+        lines.clear();
+        cancel = true;
+        fx.run.runCommand(fx.grid(), 1);
+        cancel = false;
+        EXPECT_FALSE(fx.run.running());
+    };
+    const QString begun = "1 Script Initialized, Started executing...", stopped = "1 Execution stopped by User",
+                  rolling = "1 Script failed - Rolling back...", rolled = "2 Transaction Rolled back.";
+
+    // cancelled before the first item of the window's first run
+    fx.run.RunMode = 0;
+    cancelled();
+    EXPECT_EQ(lines, QStringList({begun, stopped, rolled, "3 Failed to complete: No valid executable lines"}));
     EXPECT_EQ(ReadAll(fx.dbFile), before);
     EXPECT_TRUE(fx.otherWrites());
+
+    // Stop after one step
+    fx.run.RunMode = 1;
+    fx.run.runCommand(fx.grid(), 1);
+    ASSERT_TRUE(fx.run.running());
+    lines.clear();
+    fx.run.stopCommand();
+    EXPECT_FALSE(fx.run.running());
+    EXPECT_EQ(lines, QStringList({stopped, rolling, rolled}));
+    EXPECT_TRUE(fx.run.runData().vErr.isEmpty());
+    EXPECT_FALSE(fx.ids().contains("11"));
+    EXPECT_TRUE(fx.otherWrites());
+    const QString log = fx.log();
+    EXPECT_TRUE(log.contains(QRegularExpression("\\|  \\[Info\\]       Script failed - Rolling back\\.\\.\\.\r\n"
+                                                "  -- [-0-9 :.]+  \\|  \\[Success\\]    Transaction Rolled back\\.\r\n")))
+        << log.toStdString();
+    EXPECT_FALSE(log.contains("Failed to complete")) << log.toStdString();
+
+    // a later run cancelled before its first item keeps the last run's result
+    cancelled();
+    EXPECT_EQ(lines, QStringList({begun, stopped, rolling, rolled}));
+
+    // and a failed item still names its error after a stopped run
+    TSQLite3Database pre;
+    ASSERT_TRUE(pre.Open(fx.dbFile, 0, false, true, false));
+    ASSERT_TRUE(pre.Execute("INSERT INTO t VALUES(12,0);"));
+    pre.Close();
+    fx.run.RunMode = 0;
+    lines.clear();
+    fx.run.runCommand(fx.grid(), 1);
+    EXPECT_EQ(lines.mid(lines.size() - 3),
+              QStringList({rolling, rolled, "3 Failed to complete: Script Failed in Item 1: UNIQUE constraint failed: t.id"}));
+    EXPECT_FALSE(fx.ids().contains("11"));
 }
 
 TEST(ScriptRun, KindsAndTransactionTexts)

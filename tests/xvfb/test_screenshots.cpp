@@ -245,6 +245,25 @@ QStringList textFaults(QWidget* Window, bool Contrast, const QRect& Area = QRect
     return faults;
 }
 
+// What textFaults finds on each page of Window in each of the 41 styles, at the window's size.
+QStringList faultsInEveryStyle(QWidget* Window, int Pages, const std::function<void(int)>& ShowPage)
+{
+    StyleRegistry& styles = StyleRegistry::Instance();
+    styles.RegisterStyleSet(ssSkinpeek);
+    EXPECT_EQ(styles.StyleNames().size(), 41);
+    const QString start = styles.ActiveStyleName();
+    QStringList faults;
+    for (const QString& name : styles.StyleNames()) {
+        if (!styles.TrySetStyle(name)) continue;
+        for (int p = 0; p < Pages; ++p) {
+            ShowPage(p);
+            for (const QString& f : textFaults(Window, true)) faults << name + ", page " + QString::number(p) + ": " + f;
+        }
+    }
+    styles.TrySetStyle(start);
+    return faults;
+}
+
 // Moves and sizes a window, and waits until the window system has done it.
 void place(QWidget* W, const QRect& R)
 {
@@ -644,20 +663,8 @@ TEST(Xvfb, TableComparisonPages)
         ASSERT_EQ(c->PageControl1->currentWidget(), c->tsFixes);
         shoot(c, "compare-fixes.png");
         EXPECT_EQ(textFaults(c, true), QStringList());
-        // every page in every style
-        StyleRegistry& styles = StyleRegistry::Instance();
-        styles.RegisterStyleSet(ssSkinpeek);
-        ASSERT_EQ(styles.StyleNames().size(), 41);
-        const QString start = styles.ActiveStyleName();
-        QStringList faults;
-        for (const QString& name : styles.StyleNames()) {
-            if (!styles.TrySetStyle(name)) continue;
-            for (int p = 0; p < c->PageControl1->count(); ++p) {
-                c->PageControl1->setCurrentIndex(p);
-                for (const QString& f : textFaults(c, true)) faults << name + ", page " + QString::number(p) + ": " + f;
-            }
-        }
-        styles.TrySetStyle(start);
+        const QStringList faults =
+            faultsInEveryStyle(c, c->PageControl1->count(), [c](int p) { c->PageControl1->setCurrentIndex(p); });
         EXPECT_EQ(faults.size(), 0) << faults.mid(0, 40).join('\n').toStdString();
     }
     delete frmKvdComp.data();
@@ -792,6 +799,10 @@ TEST(Xvfb, ScriptEditorAtWork)
     ASSERT_TRUE(w->memResult->toPlainText().contains("Transaction Rolled back."));
     shoot(w, "script-output.png");
     EXPECT_EQ(textFaults(w, true), QStringList());
+
+    // every page in every style, the run's figures and log still shown
+    const QStringList faults = faultsInEveryStyle(w, w->pgMain->count(), [&w](int p) { w->pgMain->setCurrentIndex(p); });
+    EXPECT_EQ(faults.size(), 0) << faults.mid(0, 60).join('\n').toStdString();
     w->close();
     QTRY_VERIFY_WITH_TIMEOUT(w.isNull(), 5000);
 }

@@ -523,11 +523,18 @@ void TfrmKvdScript::applyRunSettings()
 
 void TfrmKvdScript::statusMsg(const QString& Value, int Kind)
 {
-    const char* col = Kind == 1 ? "#5B8C9F" : Kind == 2 ? "#70A728" : Kind == 3 ? "#FF0000" : "#C0C0C0";
-    // the kind's colour, darkened as far as the window's background needs
-    const QColor pen = ReadableOn(QColor(QString::fromLatin1(col)), {lblStatus->palette().color(QPalette::Window)});
-    lblStatus->setStyleSheet(QStringLiteral("color: %1;").arg(pen.name()));
+    fStatusKind = Kind;
+    colourStatus();
     lblStatus->setText(Value);
+}
+
+void TfrmKvdScript::colourStatus()
+{
+    const int k = fStatusKind;
+    const char* col = k == 1 ? "#5B8C9F" : k == 2 ? "#70A728" : k == 3 ? "#FF0000" : "#C0C0C0";
+    // the kind's colour, changed as far as the style's background needs
+    const QColor pen = ReadableOn(QColor(QString::fromLatin1(col)), {palette().color(QPalette::Window)});
+    lblStatus->setStyleSheet(QStringLiteral("color: %1;").arg(pen.name()));
 }
 
 bool TfrmKvdScript::init(const QString& DBFile)
@@ -984,6 +991,7 @@ void TfrmKvdScript::changeEvent(QEvent* e)
 {
     TKForm::changeEvent(e);
     if (e->type() == QEvent::StyleChange || e->type() == QEvent::FontChange) fitButtons();
+    if (fUiBuilt && (e->type() == QEvent::StyleChange || e->type() == QEvent::PaletteChange)) colourStatus();
 }
 
 bool TfrmKvdScript::busy() const { return fRunner.running() || fHandlerDepth > 0 || PromptWaitCount() > 0; }

@@ -126,6 +126,7 @@ private:
     void buildHelp();
     void setLabels();
     void statusMsg(const QString& Value, int Kind);
+    void colourStatus();
     void loadOutput();
     void selectItem(qint64 ItemID);
     void storeEditor();
@@ -150,6 +151,7 @@ private:
     bool fClosePending = false;
     bool fUiBuilt = false;
     int fHandlerDepth = 0;   // run commands on the stack
+    int fStatusKind = 0;
     QPointer<TKProgress> fProg, fCutProg;
 };
 

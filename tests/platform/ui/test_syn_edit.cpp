@@ -105,6 +105,10 @@ TEST(SynEdit, GutterTextsAndBookmarks)
     EXPECT_EQ(margin(1), "L2");
     e.SetText("x");
     EXPECT_EQ(margin(0), "L1");
+    e.SetText("y");   // one line for another
+    EXPECT_EQ(margin(0), "L1");
+    e.Clear();
+    EXPECT_EQ(margin(0), "L1");
 
     e.SetText("0\n1\n2\n3");
     for (int n = 0; n < 10; ++n) EXPECT_EQ(e.BookMarkLine(n), -1);

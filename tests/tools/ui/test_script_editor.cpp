@@ -461,6 +461,15 @@ bool othersCanWrite(const QString& DB)
 const char* kSlowItem = "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 30000000) "
                         "SELECT count(*) FROM c;";
 
+// A new database Db and beside it the script Name.sql: an insert, the slow item, another insert.
+QString slowScript(const QString& Name, QString& Db)
+{
+    Db = NewDB("editor-" + Name);
+    const QString script = QFileInfo(Db).absolutePath() + "/" + Name + ".sql";
+    WriteScriptFile(script, QByteArray("INSERT INTO t VALUES(1, 'a');\n") + kSlowItem + "\nINSERT INTO t VALUES(2, 'b');\n");
+    return script;
+}
+
 }  // namespace
 
 TEST_F(ScriptEditor, RunPageButtonsStepStopAndShowTheLastItem)
@@ -510,6 +519,8 @@ TEST_F(ScriptEditor, RunPageButtonsStepStopAndShowTheLastItem)
     const QString log = QString::fromUtf8(ReadAll(QFileInfo(script).absolutePath() + "/page.output.txt"));
     EXPECT_TRUE(log.contains("[Info]       Script failed - Rolling back...")) << log.toStdString();
     EXPECT_TRUE(log.contains("Transaction Rolled back.")) << log.toStdString();
+    EXPECT_FALSE(log.contains("Failed to complete")) << log.toStdString();
+    EXPECT_EQ(w->lblStatus->text(), "Transaction Rolled back.");
 
     // the Output page opens the log with its program
     FileOpens opens;
@@ -519,11 +530,37 @@ TEST_F(ScriptEditor, RunPageButtonsStepStopAndShowTheLastItem)
     w->close();
 }
 
+TEST_F(ScriptEditor, StopDuringAnItemEndsTheRunAfterIt)
+{
+    QString db;
+    const QString script = slowScript("stop", db);
+    QPointer<TfrmKvdScript> w = OpenScriptEditor(db, script, "");
+    ASSERT_TRUE(w);
+    w->rbEndMode[0]->setChecked(true);
+    bool stoppedDuring = false;
+    QTimer::singleShot(300, w.data(), [&] {
+        stoppedDuring = w->Runner().executing();
+        showPage(w, 1);
+        click(w->btnStop);
+    });
+    click(w->btnRun);
+    EXPECT_TRUE(stoppedDuring);
+    EXPECT_FALSE(w->Runner().running());
+    EXPECT_EQ(w->Runner().curExecuteIdx(), 2);   // the third item was taken, not run
+    EXPECT_EQ(w->lblStatus->text(), "Transaction Rolled back.");
+    EXPECT_EQ(rowsIn(db, "SELECT count(*) FROM t"), 0);
+    EXPECT_TRUE(othersCanWrite(db));
+    const QString log = QString::fromUtf8(ReadAll(QFileInfo(script).absolutePath() + "/stop.output.txt"));
+    EXPECT_TRUE(log.contains("[Info]       Script failed - Rolling back...")) << log.toStdString();
+    EXPECT_FALSE(log.contains("Failed to complete")) << log.toStdString();
+    EXPECT_FALSE(log.contains("INSERT INTO t VALUES(2, 'b');")) << log.toStdString();
+    w->close();
+}
+
 TEST_F(ScriptEditor, ClosingDuringARunRollsBackAndFreesTheWindow)
 {
-    const QString db = NewDB("editor-close");
-    const QString script = QFileInfo(db).absolutePath() + "/close.sql";
-    WriteScriptFile(script, QByteArray("INSERT INTO t VALUES(1, 'a');\n") + kSlowItem + "\nINSERT INTO t VALUES(2, 'b');\n");
+    QString db;
+    const QString script = slowScript("close", db);
     QPointer<TfrmKvdScript> w = OpenScriptEditor(db, script, "");
     ASSERT_TRUE(w);
     w->rbEndMode[0]->setChecked(true);
