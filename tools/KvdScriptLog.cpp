@@ -11,8 +11,6 @@
 
 namespace {
 
-const QString kPrefix = QStringLiteral("  -- ");
-
 void AppendAligned(QString& out, QStringView s, int width, int align)
 {
     const int total = width - int(s.size());
@@ -21,9 +19,25 @@ void AppendAligned(QString& out, QStringView s, int width, int align)
         return;
     }
     const int left = align == 0 ? 0 : align == 2 ? total : (total + 1) / 2;
-    out.append(QString(left, u' '));
-    out += s;
-    out.append(QString(total - left, u' '));
+    const qsizetype at = out.size();
+    out.resize(at + width, u' ');
+    std::copy(s.begin(), s.end(), out.begin() + at + left);
+}
+
+// Text as UTF-8 at the end of Out; ASCII is copied as it is.
+void AppendUtf8(QByteArray& Out, QStringView Text)
+{
+    const qsizetype at = Out.size();
+    Out.resize(at + Text.size());
+    char* d = Out.data() + at;
+    for (const QChar c : Text) {
+        if (c.unicode() >= 0x80) {
+            Out.resize(at);
+            Out += Text.toUtf8();
+            return;
+        }
+        *d++ = char(c.unicode());
+    }
 }
 
 bool HasFraction(const QString& v)
@@ -31,7 +45,12 @@ bool HasFraction(const QString& v)
     return v.contains(u'.') || v.contains(u'e') || v.contains(u'E');
 }
 
-bool HasBreak(QStringView v) { return v.contains(u'\n') || v.contains(u'\r'); }
+bool HasBreak(QStringView v)
+{
+    for (const QChar c : v)
+        if (c == u'\n' || c == u'\r') return true;
+    return false;
+}
 
 // The lines of a value, split at CR LF, CR and LF.
 void SplitLines(QStringView v, std::vector<QStringView>& lines)
@@ -79,18 +98,26 @@ QString FormatRunTime(double Span)
 bool TKvdScriptLog::writeOutput(const QString& Text, bool Stamp, int Kind, bool NoPrefix)
 {
     if (!Sink) return false;
-    QString out;
-    QString t = Text;
-    if (Stamp)
-        t = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) + QStringLiteral("  |  ") + t;
-    if (!t.isEmpty()) out = (NoPrefix ? QString() : kPrefix) + t + QStringLiteral("\r\n");
-    if (Kind == 1) out += QStringLiteral("\r\n");
-    if (Kind == 2 || Kind == 4)
-        out += kPrefix + QString(96, Kind == 2 ? u'-' : u'=') + QStringLiteral("\r\n\r\n");
+    QByteArray& out = fLine;
+    out.resize(0);
+    if (!Text.isEmpty() || Stamp) {
+        if (!NoPrefix) out += "  -- ";
+        if (Stamp) {
+            AppendUtf8(out, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
+            out += "  |  ";
+        }
+        AppendUtf8(out, Text);
+        out += "\r\n";
+    }
+    if (Kind == 1) out += "\r\n";
+    if (Kind == 2 || Kind == 4) {
+        out += "  -- ";
+        out.append(96, Kind == 2 ? '-' : '=');
+        out += "\r\n\r\n";
+    }
     if (out.isEmpty()) return true;
-    const QByteArray bytes = out.toUtf8();
-    if (!Sink(bytes)) return false;
-    OutSize += bytes.size();
+    if (!Sink(out)) return false;
+    OutSize += out.size();
     return true;
 }
 

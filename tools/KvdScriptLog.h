@@ -62,6 +62,7 @@ private:
     void measure();
     QString separator() const;
     bool fOk = true;
+    QByteArray fLine;   // the entry being written
 };
 
 namespace KvdScriptLog {

@@ -27,16 +27,15 @@ bool IsWordCh(QChar c)
 }
 
 // The smallest 1-based position of one of the whole words in Head; INT_MAX when none.
-int FirstWord(const QString& Head, std::initializer_list<const char*> Words)
+int FirstWord(QStringView Head, std::initializer_list<QLatin1StringView> Words)
 {
     int best = INT_MAX;
-    for (const char* w : Words) {
-        const QString word = QString::fromLatin1(w);
+    for (const QLatin1StringView word : Words) {
         qsizetype from = 0, at;
-        while ((at = Head.indexOf(word, from)) >= 0) {
+        while ((at = Head.indexOf(word, from)) >= 0 && at + 1 < best) {
             const qsizetype end = at + word.size();
             if ((at == 0 || !IsWordCh(Head[at - 1])) && (end >= Head.size() || !IsWordCh(Head[end]))) {
-                best = std::min(best, int(at) + 1);
+                best = int(at) + 1;
                 break;
             }
             from = at + 1;
@@ -47,9 +46,36 @@ int FirstWord(const QString& Head, std::initializer_list<const char*> Words)
 
 QString HeadOf(const QString& Text)
 {
-    QString head = StdSQLite3Split::ReduceStatementToStr(Text).left(64);
-    head = head.simplified().left(48).trimmed().toUpper();
-    return head;
+    const QString reduced = StdSQLite3Split::ReduceStatementToStr(Text);
+    const QStringView cut = QStringView(reduced).left(64);
+    // ASCII, the common case: white-space runs made single blanks, 48 kept, trimmed, upper-cased
+    char16_t buf[64];
+    qsizetype n = 0;
+    bool blank = false;
+    for (const QChar ch : cut) {
+        const char16_t c = ch.unicode();
+        if (c >= 0x80) {
+            QString head = cut.toString().simplified().left(48).trimmed().toUpper();
+            return head;
+        }
+        if (c == ' ' || (c >= '\t' && c <= '\r')) {
+            blank = n > 0;
+            continue;
+        }
+        if (blank) buf[n++] = u' ';
+        blank = false;
+        buf[n++] = (c >= 'a' && c <= 'z') ? char16_t(c - 32) : c;
+    }
+    n = std::min<qsizetype>(n, 48);
+    while (n > 0 && buf[n - 1] == u' ') --n;
+    return QString(reinterpret_cast<const QChar*>(buf), n);
+}
+
+bool IsBlankText(QStringView s)
+{
+    for (const QChar c : s)
+        if (!c.isSpace()) return false;
+    return true;
 }
 
 QString TrimBreaks(QString s)
@@ -109,22 +135,32 @@ QString TKvdScriptRun::TransactionReplacement(const QString& Text) { return Tran
 int TKvdScriptRun::KindOfHead(const QString& Head)
 {
     if (Head.isEmpty()) return 0;
-    const int d = FirstWord(Head, {"SELECT", "WITH", "EXPLAIN"});
-    const int e = d > 5 ? FirstWord(Head, {"INSERT", "UPDATE", "DELETE", "CREATE", "DROP", "ALTER", "ATTACH"}) : INT_MAX;
+    using L = QLatin1StringView;
+    const int d = FirstWord(Head, {L("SELECT"), L("WITH"), L("EXPLAIN")});
+    const int e = d > 5 ? FirstWord(Head, {L("INSERT"), L("UPDATE"), L("DELETE"), L("CREATE"), L("DROP"), L("ALTER"),
+                                           L("ATTACH")})
+                        : INT_MAX;
     return e >= d ? 1 : 0;
 }
 
 QString TKvdScriptRun::TransactionOfHead(const QString& Head)
 {
+    if (Head.isEmpty()) return QString();
+    // "TRANSACTION" removed first, then every character but ASCII letters and digits
     QString h = Head;
-    if (h.isEmpty()) return QString();
-    h.remove(QLatin1String("TRANSACTION")).remove(u' ');
-    QString k;
-    for (const QChar c : h)
-        if ((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9')) k += c;
-    static const QStringList opens = {"BEGIN", "BEGINIMMEDIATE", "BEGINDEFERRED", "BEGINEXCLUSIVE", "END", "COMMIT"};
-    if (opens.contains(k)) return kSavepoint;
-    if (k == QLatin1String("ROLLBACK")) return kRollbackTo;
+    h.remove(QLatin1String("TRANSACTION"));
+    char k[16];
+    int n = 0;
+    for (const QChar ch : std::as_const(h)) {
+        const char16_t c = ch.unicode();
+        if (!((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9'))) continue;
+        if (n == 14) return QString();   // longer than any of the names below
+        k[n++] = char(c);
+    }
+    const QLatin1StringView key(k, n);
+    for (const char* open : {"BEGIN", "BEGINIMMEDIATE", "BEGINDEFERRED", "BEGINEXCLUSIVE", "END", "COMMIT"})
+        if (key == QLatin1StringView(open)) return kSavepoint;
+    if (key == QLatin1StringView("ROLLBACK")) return kRollbackTo;
     return QString();
 }
 
@@ -277,8 +313,7 @@ bool TKvdScriptRun::runBegin(const std::vector<TScriptGridRow>& Rows, int SelRow
     }
 
     if (!fCache.ready() || !fCache.beginRun()) return failStart(QStringLiteral("Script DB Error - ") + fCache.LastError());
-    fReadMode = fCache.prepareRead(QStringLiteral("LogMode"));
-    fReadText = fCache.prepareRead(QStringLiteral("SQLEdit"));
+    fReadItem = fCache.prepareRead({QStringLiteral("LogMode"), QStringLiteral("SQLEdit")});
 
     fRunning = true;
     sqlite3_progress_handler(fDB.Handle(), SQLiteProgressInterval, &TKvdScriptRun::ProgressThunk, this);
@@ -377,34 +412,30 @@ bool TKvdScriptRun::runSQLItem(int& QryKind, int& LogMode, qint64 ItemID, bool& 
     fItemSQL.clear();
     fItemLog.clear();
     LogMode = 1;
-    if (fReadMode) {
-        fReadMode->Reset();
-        fReadMode->BindInt64(1, ItemID);
-        if (fReadMode->Step() == SQLITE_ROW && fReadMode->ColumnType(0) != SQLITE_NULL)
-            LogMode = std::clamp(fReadMode->ColumnInt(0), -1, 2);
-        fReadMode->Reset();
-    }
-    if (LogMode == -1) {
-        Skipped = true;
-        return true;
-    }
+    // one look-up reads both: an item whose row is gone reads as empty and is passed over
     QString text;
     int rc = SQLITE_ERROR;
-    if (fReadText) {
-        fReadText->Reset();
-        fReadText->BindInt64(1, ItemID);
-        rc = fReadText->Step();
-        if (rc == SQLITE_ROW) text = fReadText->ColumnText(0);
+    if (fReadItem) {
+        fReadItem->BindInt64(1, ItemID);
+        rc = fReadItem->Step();
+        if (rc == SQLITE_ROW) {
+            if (fReadItem->ColumnType(0) != SQLITE_NULL) LogMode = std::clamp(fReadItem->ColumnInt(0), -1, 2);
+            if (LogMode != -1) text = fReadItem->ColumnText(1);
+        }
     }
-    if (!fReadText || (rc != SQLITE_ROW && rc != SQLITE_DONE)) {
-        const QString e = fReadText ? fCache.connectionError() : fCache.LastError();
-        if (fReadText) fReadText->Reset();
+    if (!fReadItem || (rc != SQLITE_ROW && rc != SQLITE_DONE)) {
+        const QString e = fReadItem ? fCache.connectionError() : fCache.LastError();
+        if (fReadItem) fReadItem->Reset();
         fRunData.vErr = QStringLiteral("Script DB Error - ") + e;
         fError = fRunData.vErr;
         return false;
     }
-    fReadText->Reset();
-    if (text.trimmed().isEmpty()) {
+    fReadItem->Reset();
+    if (LogMode == -1) {
+        Skipped = true;
+        return true;
+    }
+    if (IsBlankText(text)) {
         Skipped = true;
         return true;
     }
@@ -501,7 +532,12 @@ bool TKvdScriptRun::runSQLQuery(const QString& SQL, int ItemIdx, bool bConvertBl
                     QString& f = fields[size_t(c)];
                     switch (st->ColumnType(c)) {
                     case SQLITE_INTEGER:
-                    case SQLITE_FLOAT: f = QString::fromLatin1(st->ColumnTextRAW(c)); break;
+                    case SQLITE_FLOAT: {
+                        int n = 0;
+                        const char* p = st->ColumnTextNative(c, n);
+                        f = QString::fromLatin1(p, n);
+                        break;
+                    }
                     case SQLITE_TEXT: f = TKvdScriptLog::TableValue(st->ColumnText(c)); break;
                     case SQLITE_BLOB: f = QString::fromUtf8(st->ColumnBlobText(c, bConvertBlobs)); break;
                     default: f = nullText; break;
@@ -696,8 +732,7 @@ void TKvdScriptRun::closeRun()
     Log.Sink = nullptr;
     if (fProgressOpen && Ports.ProgressClose) Ports.ProgressClose();
     fProgressOpen = false;
-    fReadMode.reset();
-    fReadText.reset();
+    fReadItem.reset();
     fCache.endRun();
     if (fDB.Handle()) sqlite3_progress_handler(fDB.Handle(), 0, nullptr, nullptr);
     SQLiteLogLevel = fOldLogMode;

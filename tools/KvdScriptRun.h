@@ -154,7 +154,7 @@ private:
     QString fError, fLogBookmark;
     QString fItemSQL, fItemLog;   // the text run and its lines for the log
     std::unique_ptr<QFile> fOut;
-    std::unique_ptr<TSQLite3Statement> fReadMode, fReadText;
+    std::unique_ptr<TSQLite3Statement> fReadItem;   // an item's log mode and text
     bool fProgressOpen = false;
     QElapsedTimer fClock, fLastAdvance, fLastRefresh;
 };
