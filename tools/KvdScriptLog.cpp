@@ -40,6 +40,20 @@ void AppendUtf8(QByteArray& Out, QStringView Text)
     }
 }
 
+// As AppendAligned, into UTF-8.
+void AppendAlignedUtf8(QByteArray& Out, QStringView s, int width, int align)
+{
+    const int total = width - int(s.size());
+    if (total <= 0) {
+        AppendUtf8(Out, s);
+        return;
+    }
+    const int left = align == 0 ? 0 : align == 2 ? total : (total + 1) / 2;
+    if (left > 0) Out.append(left, ' ');
+    AppendUtf8(Out, s);
+    if (total > left) Out.append(total - left, ' ');
+}
+
 bool HasFraction(const QString& v)
 {
     return v.contains(u'.') || v.contains(u'e') || v.contains(u'E');
@@ -116,8 +130,13 @@ bool TKvdScriptLog::writeOutput(const QString& Text, bool Stamp, int Kind, bool 
         out += "\r\n\r\n";
     }
     if (out.isEmpty()) return true;
-    if (!Sink(out)) return false;
-    OutSize += out.size();
+    return writeLine();
+}
+
+bool TKvdScriptLog::writeLine()
+{
+    if (!Sink || !Sink(fLine)) return false;
+    OutSize += fLine.size();
     return true;
 }
 
@@ -293,7 +312,7 @@ bool TKvdScriptLog::flush()
     }
     std::vector<QStringView> lines;
     std::vector<std::vector<QStringView>> cells(r.vCol.size());
-    QString out;
+    const QByteArray sep8 = sep.toUtf8();
     for (int row = 0; row < r.iBuffRow; ++row) {
         size_t height = 0;
         for (size_t k = 0; k < r.vCol.size(); ++k) {
@@ -326,14 +345,17 @@ bool TKvdScriptLog::flush()
             }
             height = std::max(height, cell.size());
         }
+        // the row's lines go out as they are built, as UTF-8 entries with the prefix
         for (size_t l = 0; l < height; ++l) {
-            out.clear();
+            fLine.resize(0);
+            fLine += "  -- ";
             for (size_t k = 0; k < r.vCol.size(); ++k) {
-                if (k) out += sep;
-                AppendAligned(out, l < cells[k].size() ? cells[k][l] : QStringView(), r.vCol[k].iWidth,
-                              r.vCol[k].iAlign);
+                if (k) fLine += sep8;
+                AppendAlignedUtf8(fLine, l < cells[k].size() ? cells[k][l] : QStringView(), r.vCol[k].iWidth,
+                                  r.vCol[k].iAlign);
             }
-            ok = writeOutput(out, false, 0, false) && ok;
+            fLine += "\r\n";
+            ok = writeLine() && ok;
         }
     }
     for (TOutFormatRec::TCol& c : r.vCol) c.vRow.clear();

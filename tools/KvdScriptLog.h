@@ -63,6 +63,7 @@ private:
     QString separator() const;
     bool fOk = true;
     QByteArray fLine;   // the entry being written
+    bool writeLine();   // fLine to the sink
 };
 
 namespace KvdScriptLog {

@@ -26,22 +26,34 @@ bool IsWordCh(QChar c)
     return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_';
 }
 
-// The smallest 1-based position of one of the whole words in Head; INT_MAX when none.
-int FirstWord(QStringView Head, std::initializer_list<QLatin1StringView> Words)
+// The 1-based positions of the first whole words SELECT, WITH or EXPLAIN (Read) and INSERT,
+// UPDATE, DELETE, CREATE, DROP, ALTER or ATTACH (Change) in Head; INT_MAX when none.
+void FirstWords(QStringView Head, int& Read, int& Change)
 {
-    int best = INT_MAX;
-    for (const QLatin1StringView word : Words) {
-        qsizetype from = 0, at;
-        while ((at = Head.indexOf(word, from)) >= 0 && at + 1 < best) {
-            const qsizetype end = at + word.size();
-            if ((at == 0 || !IsWordCh(Head[at - 1])) && (end >= Head.size() || !IsWordCh(Head[end]))) {
-                best = int(at) + 1;
-                break;
-            }
-            from = at + 1;
+    static const QLatin1StringView reads[] = {QLatin1StringView("SELECT"), QLatin1StringView("WITH"),
+                                              QLatin1StringView("EXPLAIN")};
+    static const QLatin1StringView changes[] = {
+        QLatin1StringView("INSERT"), QLatin1StringView("UPDATE"), QLatin1StringView("DELETE"),
+        QLatin1StringView("CREATE"), QLatin1StringView("DROP"),   QLatin1StringView("ALTER"),
+        QLatin1StringView("ATTACH")};
+    Read = Change = INT_MAX;
+    const qsizetype n = Head.size();
+    for (qsizetype i = 0; i < n && (Read == INT_MAX || Change == INT_MAX);) {
+        if (!IsWordCh(Head[i])) {
+            ++i;
+            continue;
         }
+        qsizetype end = i + 1;
+        while (end < n && IsWordCh(Head[end])) ++end;
+        const QStringView word = Head.mid(i, end - i);
+        if (Read == INT_MAX)
+            for (const QLatin1StringView w : reads)
+                if (word == w) Read = int(i) + 1;
+        if (Change == INT_MAX)
+            for (const QLatin1StringView w : changes)
+                if (word == w) Change = int(i) + 1;
+        i = end;
     }
-    return best;
 }
 
 QString HeadOf(const QString& Text)
@@ -135,11 +147,9 @@ QString TKvdScriptRun::TransactionReplacement(const QString& Text) { return Tran
 int TKvdScriptRun::KindOfHead(const QString& Head)
 {
     if (Head.isEmpty()) return 0;
-    using L = QLatin1StringView;
-    const int d = FirstWord(Head, {L("SELECT"), L("WITH"), L("EXPLAIN")});
-    const int e = d > 5 ? FirstWord(Head, {L("INSERT"), L("UPDATE"), L("DELETE"), L("CREATE"), L("DROP"), L("ALTER"),
-                                           L("ATTACH")})
-                        : INT_MAX;
+    int d, e;
+    FirstWords(Head, d, e);
+    if (d <= 5) e = INT_MAX;
     return e >= d ? 1 : 0;
 }
 
