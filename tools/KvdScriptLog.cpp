@@ -54,6 +54,21 @@ void AppendAlignedUtf8(QByteArray& Out, QStringView s, int width, int align)
     if (total > left) Out.append(total - left, ' ');
 }
 
+// The value of a number text; plain integers are read without the locale machinery.
+double NumberOf(const QString& v)
+{
+    const qsizetype n = v.size();
+    qsizetype i = n > 0 && v[0] == u'-' ? 1 : 0;
+    if (i == n || n - i > 15) return v.toDouble();
+    qint64 x = 0;
+    for (; i < n; ++i) {
+        const char16_t c = v[i].unicode();
+        if (c < u'0' || c > u'9') return v.toDouble();
+        x = x * 10 + (c - u'0');
+    }
+    return v[0] == u'-' ? -double(x) : double(x);
+}
+
 bool HasFraction(const QString& v)
 {
     return v.contains(u'.') || v.contains(u'e') || v.contains(u'E');
@@ -246,7 +261,7 @@ void TKvdScriptLog::measure()
                     cls = cReal;
             }
             if (increasing) {
-                const double a = std::fabs(v.toDouble());
+                const double a = std::fabs(NumberOf(v));
                 if ((k == 0 && a == 0) || (k > 0 && a <= prev)) increasing = false;
                 prev = a;
             }
@@ -312,6 +327,7 @@ bool TKvdScriptLog::flush()
     }
     std::vector<QStringView> lines;
     std::vector<std::vector<QStringView>> cells(r.vCol.size());
+    fLine.resize(0);
     const QByteArray sep8 = sep.toUtf8();
     for (int row = 0; row < r.iBuffRow; ++row) {
         size_t height = 0;
@@ -345,9 +361,8 @@ bool TKvdScriptLog::flush()
             }
             height = std::max(height, cell.size());
         }
-        // the row's lines go out as they are built, as UTF-8 entries with the prefix
+        // the row's lines are entries with the prefix, built as UTF-8 and written in chunks
         for (size_t l = 0; l < height; ++l) {
-            fLine.resize(0);
             fLine += "  -- ";
             for (size_t k = 0; k < r.vCol.size(); ++k) {
                 if (k) fLine += sep8;
@@ -355,9 +370,13 @@ bool TKvdScriptLog::flush()
                                   r.vCol[k].iAlign);
             }
             fLine += "\r\n";
-            ok = writeLine() && ok;
+            if (fLine.size() >= 65536) {
+                ok = writeLine() && ok;
+                fLine.resize(0);
+            }
         }
     }
+    if (!fLine.isEmpty()) ok = writeLine() && ok;
     for (TOutFormatRec::TCol& c : r.vCol) c.vRow.clear();
     r.iBuffRow = 0;
     return ok;

@@ -122,13 +122,16 @@ TKvdScriptRun::TKvdScriptRun(TSQLite3Database& DB, TKvdScriptCache& Cache) : fDB
 double TKvdScriptRun::now() const
 {
     if (!fClock.isValid()) return NowDays();
-    return fRunData.StartTime + double(fClock.nsecsElapsed()) / 86400e9;
+    fNowNs = fClock.nsecsElapsed();
+    return fRunData.StartTime + double(fNowNs) / 86400e9;
 }
 
-bool TKvdScriptRun::due(QElapsedTimer& Last) const
+bool TKvdScriptRun::due(qint64& Last, bool Fresh) const
 {
-    if (Last.isValid() && fRunData.RunMode == 0 && !Last.hasExpired(50)) return false;
-    Last.start();
+    // the clock is read once per item: a check right after now() takes its reading
+    const qint64 t = Fresh || fNowNs < 0 ? (fClock.isValid() ? fClock.nsecsElapsed() : 0) : fNowNs;
+    if (Last >= 0 && fRunData.RunMode == 0 && t - Last <= 50000000) return false;
+    Last = t;
     return true;
 }
 
@@ -290,8 +293,7 @@ bool TKvdScriptRun::runBegin(const std::vector<TScriptGridRow>& Rows, int SelRow
 
     R.StartTime = NowDays();
     fClock.start();
-    fLastAdvance.invalidate();
-    fLastRefresh.invalidate();
+    fLastAdvance = fLastRefresh = fNowNs = -1;
     R.ScriptSize = fCache.scriptSize();
     R.EndTime = 0;
     R.OutSize = R.RowMods = R.vmTotSteps = 0;
@@ -401,7 +403,7 @@ bool TKvdScriptRun::runItemPrepare(bool& NoneLeft)
             return false;
         }
         if ((R.RunMode != 0 || fNextItemIdx < 0) && it.DispIdx > 0 && Ports.SelectRow) Ports.SelectRow(it.DispIdx);
-        if (fProgressOpen && Ports.Advance && due(fLastAdvance) &&
+        if (fProgressOpen && Ports.Advance && due(fLastAdvance, false) &&
             !Ports.Advance(double(i) / double(R.RunItems.size()), 0,
                            QStringLiteral("Script Item ") + QString::number(i) + QStringLiteral("...")))
             fStopped = 2;
@@ -497,7 +499,7 @@ bool TKvdScriptRun::runSQLQuery(const QString& SQL, int ItemIdx, bool bConvertBl
         if (ItemIdx >= 0) fRunData.RunItems[size_t(ItemIdx)].vErr = QStringLiteral("Query Failed: Database Busy");
         return false;
     }
-    if (fProgressOpen && Ports.Advance && due(fLastAdvance))
+    if (fProgressOpen && Ports.Advance && due(fLastAdvance, false))
         Ports.Advance(fRunData.RunItems.empty() ? 0 : double(ItemIdx) / double(fRunData.RunItems.size()), 1,
                       QStringLiteral("Query Item ") + QString::number(CurItem + 1));
     fPrepMode = 1;
@@ -541,7 +543,7 @@ bool TKvdScriptRun::runSQLQuery(const QString& SQL, int ItemIdx, bool bConvertBl
                 for (int c = 0; c < cols; ++c) {
                     QString& f = fields[size_t(c)];
                     switch (st->ColumnType(c)) {
-                    case SQLITE_INTEGER:
+                    case SQLITE_INTEGER: f = QString::number(st->ColumnInt64(c)); break;   // as SQLite writes it
                     case SQLITE_FLOAT: {
                         int n = 0;
                         const char* p = st->ColumnTextNative(c, n);
@@ -559,7 +561,9 @@ bool TKvdScriptRun::runSQLQuery(const QString& SQL, int ItemIdx, bool bConvertBl
                 }
                 ++rows;
                 rc = st->Step();
-                if (fProgressOpen && Ports.Advance && due(fLastAdvance) &&
+                // in Run mode the clock is looked at every 64th row
+                if (fProgressOpen && Ports.Advance && (fRunData.RunMode != 0 || (rows & 63) == 0) &&
+                    due(fLastAdvance) &&
                     !Ports.Advance(double(ItemIdx) / double(fRunData.RunItems.size()), double(rows) / double(rows + 1000),
                                    QString()))
                     rc = -9999;
@@ -616,7 +620,7 @@ void TKvdScriptRun::queryError(int Code, int ItemIdx)
 void TKvdScriptRun::runProgress(bool Final)
 {
     fRunData.OutSize = Log.OutSize;
-    if (Ports.Refresh && (Final || due(fLastRefresh))) Ports.Refresh();
+    if (Ports.Refresh && (Final || due(fLastRefresh, false))) Ports.Refresh();
     if (Final || fCurExecuteIdx < 0 || fCurExecuteIdx >= int(fRunData.RunItems.size())) return;
     const TRunItem& it = fRunData.RunItems[size_t(fCurExecuteIdx)];
     const int m = it.LogMode, s = fRunData.StatLogMode;
