@@ -8,6 +8,7 @@
 #include <QFile>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -116,12 +117,10 @@ QString FormatRunTime(double Span)
     rest %= 3600000;
     const int m = int(rest / 60000);
     rest %= 60000;
-    return QStringLiteral("%1d %2h %3m and %4.%5s")
-        .arg(days)
-        .arg(h, 2, 10, QChar(u'0'))
-        .arg(m, 2, 10, QChar(u'0'))
-        .arg(int(rest / 1000), 2, 10, QChar(u'0'))
-        .arg(int(rest % 1000), 3, 10, QChar(u'0'));
+    char buf[64];
+    const int n = std::snprintf(buf, sizeof buf, "%lldd %02dh %02dm and %02d.%03ds", static_cast<long long>(days), h, m,
+                                int(rest / 1000), int(rest % 1000));
+    return QString::fromLatin1(buf, n);
 }
 
 bool TKvdScriptLog::writeOutput(const QString& Text, bool Stamp, int Kind, bool NoPrefix)
@@ -260,7 +259,8 @@ void TKvdScriptLog::measure()
                 else if (v.size() >= 11 || HasFraction(v))
                     cls = cReal;
             }
-            if (increasing) {
+            // only an integer column uses it, and a column never returns to that class
+            if (increasing && cls == cInt) {
                 const double a = std::fabs(NumberOf(v));
                 if ((k == 0 && a == 0) || (k > 0 && a <= prev)) increasing = false;
                 prev = a;

@@ -17,6 +17,7 @@
 
 namespace {
 
+constexpr qsizetype kOutChunk = 1 << 20;
 const QString kSavepoint = QStringLiteral("SAVEPOINT \"#MainTXLoop\";");
 const QString kRollbackTo = QStringLiteral("ROLLBACK TRANSACTION TO SAVEPOINT \"#MainTXLoop\";");
 
@@ -56,10 +57,31 @@ void FirstWords(QStringView Head, int& Read, int& Change)
     }
 }
 
+// Whether the reduction to one line leaves Text as it is, trimmed: one line, no comment
+// opener, no semicolon before the last character.
+bool IsOneLine(QStringView Text)
+{
+    const qsizetype n = Text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = Text[i].unicode();
+        if (c == u'\r' || c == u'\n') return false;
+        if ((c == u'-' || c == u'/') && i + 1 < n && Text[i + 1].unicode() == (c == u'-' ? u'-' : u'*')) return false;
+        if (c == u';' && i + 1 < n) return false;
+    }
+    return true;
+}
+
 QString HeadOf(const QString& Text)
 {
-    const QString reduced = StdSQLite3Split::ReduceStatementToStr(Text);
-    const QStringView cut = QStringView(reduced).left(64);
+    QStringView t(Text);
+    while (!t.isEmpty() && t.front().unicode() <= 32) t = t.mid(1);
+    while (!t.isEmpty() && t.back().unicode() <= 32) t.chop(1);
+    QString reduced;
+    if (!IsOneLine(t)) {
+        reduced = StdSQLite3Split::ReduceStatementToStr(Text);
+        t = reduced;
+    }
+    const QStringView cut = t.left(64);
     // ASCII, the common case: white-space runs made single blanks, 48 kept, trimmed, upper-cased
     char16_t buf[64];
     qsizetype n = 0;
@@ -274,6 +296,7 @@ bool TKvdScriptRun::runBegin(const std::vector<TScriptGridRow>& Rows, int SelRow
         if (fProgressOpen && Ports.ProgressClose) Ports.ProgressClose();
         fProgressOpen = false;
         fOut.reset();
+        fOutBuf.clear();
         SQLiteLogLevel = fOldLogMode;
         if (Ports.Status) Ports.Status(QStringLiteral("Script not Started: ") + e, 0);
         return false;
@@ -283,12 +306,17 @@ bool TKvdScriptRun::runBegin(const std::vector<TScriptGridRow>& Rows, int SelRow
     fProgressOpen = true;
 
     fOut = std::make_unique<QFile>(OutFile);
-    if (!fOut->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    if (!fOut->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
         const QString e = fOut->errorString();
         return failStart(QStringLiteral("Could not Create Output File: ") + e);
     }
-    QFile* out = fOut.get();
-    Log.Sink = [out](const QByteArray& b) { return out->write(b) == b.size(); };
+    // the log is collected and written a MiB at a time, and whenever the loop hands back
+    fOutBuf.clear();
+    fOutBuf.reserve(kOutChunk);
+    Log.Sink = [this](const QByteArray& b) {
+        fOutBuf += b;
+        return fOutBuf.size() < kOutChunk || flushOut();
+    };
     Log.OutSize = 0;
 
     R.StartTime = NowDays();
@@ -381,7 +409,17 @@ bool TKvdScriptRun::runLoop()
         break;
     }
     fLooping = false;
+    // between steps the log on disk is whole
+    if (fRunning) flushOut();
     return true;
+}
+
+bool TKvdScriptRun::flushOut()
+{
+    if (fOutBuf.isEmpty()) return true;
+    const bool ok = fOut && fOut->write(fOutBuf) == fOutBuf.size();
+    fOutBuf.resize(0);
+    return ok;
 }
 
 bool TKvdScriptRun::runItemPrepare(bool& NoneLeft)
@@ -627,25 +665,16 @@ void TKvdScriptRun::runProgress(bool Final)
     if ((m < 2 && (s == 0 || s == 1)) || (m < 2 && s == 2 && it.QryKind != 1)) return;
     const bool failed = it.ExecuteResult == 3;
     auto num = [](qint64 v) { return QString::number(v).leftJustified(8); };
+    auto pair = [&](const char* Left, qint64 A, const char* Right, qint64 B) {
+        Log.writeOutput(QLatin1StringView(Left) + num(A) + QLatin1StringView(Right) + QString::number(B), false, 0, false);
+    };
     if (m > 0) {
-        Log.writeOutput(QStringLiteral("   Item Stats:  Item No:           %1      Query Size (Chars):  %2")
-                            .arg(num(fCurExecuteIdx + 1))
-                            .arg(fItemSQL.size()),
-                        false, 0, false);
+        pair("   Item Stats:  Item No:           ", fCurExecuteIdx + 1, "      Query Size (Chars):  ", fItemSQL.size());
         if (it.QryKind == 1)
-            Log.writeOutput(QStringLiteral("                Result Columns:    %1      Result Rows:         %2")
-                                .arg(num(it.ResCols))
-                                .arg(it.ResRows),
-                            false, 0, false);
-        Log.writeOutput(QStringLiteral("                VM Work Steps:     %1      Rows Modified:       %2")
-                            .arg(num(it.vmWorkSteps))
-                            .arg(it.RowMods),
-                        false, 0, false);
+            pair("                Result Columns:    ", it.ResCols, "      Result Rows:         ", it.ResRows);
+        pair("                VM Work Steps:     ", it.vmWorkSteps, "      Rows Modified:       ", it.RowMods);
         if (m == 2) {
-            Log.writeOutput(QStringLiteral("                Sort Operations:   %1      Table-Scan Steps:    %2")
-                                .arg(num(it.SortOps))
-                                .arg(it.TableScanSteps),
-                            false, 0, false);
+            pair("                Sort Operations:   ", it.SortOps, "      Table-Scan Steps:    ", it.TableScanSteps);
             Log.writeOutput(QStringLiteral("                Prepare Time:      ") + FormatRunTime(it.ElapsedPrep), false, 0, false);
             Log.writeOutput(QStringLiteral("                Query Run:         ") + FormatRunTime(it.ElapsedQry), false, 0, false);
         }
@@ -739,7 +768,7 @@ bool TKvdScriptRun::runEnd()
 void TKvdScriptRun::closeRun()
 {
     if (fOut) {
-        fOut->flush();
+        flushOut();
         fOut->close();
         fOut.reset();
     }

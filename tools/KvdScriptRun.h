@@ -155,6 +155,8 @@ private:
     QString fError, fLogBookmark;
     QString fItemSQL, fItemLog;   // the text run and its lines for the log
     std::unique_ptr<QFile> fOut;
+    QByteArray fOutBuf;   // log bytes not yet written
+    bool flushOut();
     std::unique_ptr<TSQLite3Statement> fReadItem;   // an item's log mode and text
     bool fProgressOpen = false;
     QElapsedTimer fClock;

@@ -230,6 +230,10 @@ TEST(ScriptRun, KindsAndTransactionTexts)
         {"INSERT INTO t SELECT * FROM s", 0}, {"WITH x AS (SELECT 1) INSERT INTO t SELECT * FROM x", 1},
         {"PRAGMA table_info(t)", 1},          {"REPLACE INTO t VALUES (1)", 1},
         {"SELECT 1", 1},                      {"UPDATE t SET a = (SELECT 1)", 0},
+        // the head is the first statement on one line, without line comments
+        {"-- INSERT\nSELECT 1", 1},          {"VALUES (1); INSERT INTO t VALUES (2)", 1},
+        {"  update\tt\r\n   set a = 1", 0},  {"SELECT 'é', 1 FROM t", 1},
+        {"VALUES ('a--b') -- x\n; DELETE FROM t", 1},
     };
     for (const Case& c : cases) EXPECT_EQ(TKvdScriptRun::QueryKind(c.sql), c.kind) << c.sql.toStdString();
     EXPECT_EQ(TKvdScriptRun::TransactionReplacement("ROLLBACK TRANSACTION"),
@@ -237,6 +241,8 @@ TEST(ScriptRun, KindsAndTransactionTexts)
     for (const QString s : {"BEGIN;", "begin deferred transaction;", "END TRANSACTION;", "COMMIT;"})
         EXPECT_EQ(TKvdScriptRun::TransactionReplacement(s), "SAVEPOINT \"#MainTXLoop\";") << s.toStdString();
     EXPECT_EQ(TKvdScriptRun::TransactionReplacement("SELECT 1;"), "");
+    EXPECT_EQ(TKvdScriptRun::TransactionReplacement("begin; -- note"), "SAVEPOINT \"#MainTXLoop\";");
+    EXPECT_EQ(TKvdScriptRun::TransactionReplacement("begin -- ; commit\n;"), "SAVEPOINT \"#MainTXLoop\";");
 }
 
 TEST(ScriptRun, LogLevelAndEngineLog)
