@@ -9,8 +9,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace {
+
+const QByteArray kPrefix8 = QByteArrayLiteral("  -- "), kCRLF8 = QByteArrayLiteral("\r\n");
 
 void AppendAligned(QString& out, QStringView s, int width, int align)
 {
@@ -23,6 +26,20 @@ void AppendAligned(QString& out, QStringView s, int width, int align)
     const qsizetype at = out.size();
     out.resize(at + width, u' ');
     std::copy(s.begin(), s.end(), out.begin() + at + left);
+}
+
+// N bytes (Ch repeated, or S) at the end of Out.
+void Put(QByteArray& Out, qsizetype N, char Ch)
+{
+    const qsizetype at = Out.size();
+    Out.resize(at + N);
+    std::memset(Out.data() + at, Ch, size_t(N));
+}
+void Put(QByteArray& Out, const QByteArray& S)
+{
+    const qsizetype at = Out.size();
+    Out.resize(at + S.size());
+    std::memcpy(Out.data() + at, S.constData(), size_t(S.size()));
 }
 
 // Text as UTF-8 at the end of Out; ASCII is copied as it is.
@@ -50,9 +67,9 @@ void AppendAlignedUtf8(QByteArray& Out, QStringView s, int width, int align)
         return;
     }
     const int left = align == 0 ? 0 : align == 2 ? total : (total + 1) / 2;
-    if (left > 0) Out.append(left, ' ');
+    if (left > 0) Put(Out, left, ' ');
     AppendUtf8(Out, s);
-    if (total > left) Out.append(total - left, ' ');
+    if (total > left) Put(Out, total - left, ' ');
 }
 
 // The value of a number text; plain integers are read without the locale machinery.
@@ -363,13 +380,13 @@ bool TKvdScriptLog::flush()
         }
         // the row's lines are entries with the prefix, built as UTF-8 and written in chunks
         for (size_t l = 0; l < height; ++l) {
-            fLine += "  -- ";
+            Put(fLine, kPrefix8);
             for (size_t k = 0; k < r.vCol.size(); ++k) {
-                if (k) fLine += sep8;
+                if (k) Put(fLine, sep8);
                 AppendAlignedUtf8(fLine, l < cells[k].size() ? cells[k][l] : QStringView(), r.vCol[k].iWidth,
                                   r.vCol[k].iAlign);
             }
-            fLine += "\r\n";
+            Put(fLine, kCRLF8);
             if (fLine.size() >= 65536) {
                 ok = writeLine() && ok;
                 fLine.resize(0);

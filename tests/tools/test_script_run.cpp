@@ -181,8 +181,12 @@ TEST(ScriptRun, StepAndRunTo)
     fx.run.RunMode = 1;
     fx.run.runCommand(fx.grid(), 1);
     EXPECT_TRUE(fx.run.running());
+    // between steps the log file holds what ran so far
+    EXPECT_TRUE(fx.log().contains("INSERT INTO t VALUES(1,1);\r\n")) << fx.log().toStdString();
+    EXPECT_FALSE(fx.log().contains("VALUES(2,1)"));
     fx.run.runCommand({}, 1);
     EXPECT_TRUE(fx.run.running());   // after the last item the run stays open
+    EXPECT_TRUE(fx.log().contains("INSERT INTO t VALUES(2,1);\r\n"));
     EXPECT_FALSE(fx.otherWrites());
     fx.run.runCommand({}, 1);
     EXPECT_FALSE(fx.run.running());
