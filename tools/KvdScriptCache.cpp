@@ -187,6 +187,7 @@ QString TKvdScriptCache::tbl() const { return QuoteIdent(fTable, false, true); }
 bool TKvdScriptCache::openCache(const QString& FileName)
 {
     fDBS.Close();
+    fDBS.SingleThread = true;
     if (!fDBS.Open(FileName, 500, false, false, false) || !fDBS.Execute(QStringLiteral("PRAGMA cache_size=100000;"))) {
         fError = fDBS.LastError();
         fDBS.Close();
@@ -581,9 +582,11 @@ void TKvdScriptCache::endRun()
     if (fDBS.TransactionOpen()) fDBS.Commit();
 }
 
-std::unique_ptr<TSQLite3Statement> TKvdScriptCache::prepareRead(const QString& Column)
+std::unique_ptr<TSQLite3Statement> TKvdScriptCache::prepareRead(const QStringList& Columns)
 {
-    auto st = fDBS.Prepare(QStringLiteral("SELECT %1 FROM %2 WHERE \"ID\"=?;").arg(QuoteIdent(Column, false, true), tbl()));
+    QStringList cols;
+    for (const QString& c : Columns) cols << QuoteIdent(c, false, true);
+    auto st = fDBS.Prepare(QStringLiteral("SELECT %1 FROM %2 WHERE \"ID\"=?;").arg(cols.join(u','), tbl()));
     if (!st) fError = fDBS.LastError();
     return st;
 }

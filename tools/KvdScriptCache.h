@@ -93,7 +93,8 @@ public:
     // The run holds the cache in a transaction of its own; its reads are prepared once.
     bool beginRun();
     void endRun();
-    std::unique_ptr<TSQLite3Statement> prepareRead(const QString& Column);
+    // SELECT the Columns (in order) of the item bound to ?1.
+    std::unique_ptr<TSQLite3Statement> prepareRead(const QStringList& Columns);
     QString connectionError() const;
 
     QString LastError() const { return fError; }

@@ -8,10 +8,12 @@
 #include <QFile>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
-const QString kPrefix = QStringLiteral("  -- ");
+const QByteArray kPrefix8 = QByteArrayLiteral("  -- "), kCRLF8 = QByteArrayLiteral("\r\n");
 
 void AppendAligned(QString& out, QStringView s, int width, int align)
 {
@@ -21,9 +23,68 @@ void AppendAligned(QString& out, QStringView s, int width, int align)
         return;
     }
     const int left = align == 0 ? 0 : align == 2 ? total : (total + 1) / 2;
-    out.append(QString(left, u' '));
-    out += s;
-    out.append(QString(total - left, u' '));
+    const qsizetype at = out.size();
+    out.resize(at + width, u' ');
+    std::copy(s.begin(), s.end(), out.begin() + at + left);
+}
+
+// N bytes (Ch repeated, or S) at the end of Out.
+void Put(QByteArray& Out, qsizetype N, char Ch)
+{
+    const qsizetype at = Out.size();
+    Out.resize(at + N);
+    std::memset(Out.data() + at, Ch, size_t(N));
+}
+void Put(QByteArray& Out, const QByteArray& S)
+{
+    const qsizetype at = Out.size();
+    Out.resize(at + S.size());
+    std::memcpy(Out.data() + at, S.constData(), size_t(S.size()));
+}
+
+// Text as UTF-8 at the end of Out; ASCII is copied as it is.
+void AppendUtf8(QByteArray& Out, QStringView Text)
+{
+    const qsizetype at = Out.size();
+    Out.resize(at + Text.size());
+    char* d = Out.data() + at;
+    for (const QChar c : Text) {
+        if (c.unicode() >= 0x80) {
+            Out.resize(at);
+            Out += Text.toUtf8();
+            return;
+        }
+        *d++ = char(c.unicode());
+    }
+}
+
+// As AppendAligned, into UTF-8.
+void AppendAlignedUtf8(QByteArray& Out, QStringView s, int width, int align)
+{
+    const int total = width - int(s.size());
+    if (total <= 0) {
+        AppendUtf8(Out, s);
+        return;
+    }
+    const int left = align == 0 ? 0 : align == 2 ? total : (total + 1) / 2;
+    if (left > 0) Put(Out, left, ' ');
+    AppendUtf8(Out, s);
+    if (total > left) Put(Out, total - left, ' ');
+}
+
+// The value of a number text; plain integers are read without the locale machinery.
+double NumberOf(const QString& v)
+{
+    const qsizetype n = v.size();
+    qsizetype i = n > 0 && v[0] == u'-' ? 1 : 0;
+    if (i == n || n - i > 15) return v.toDouble();
+    qint64 x = 0;
+    for (; i < n; ++i) {
+        const char16_t c = v[i].unicode();
+        if (c < u'0' || c > u'9') return v.toDouble();
+        x = x * 10 + (c - u'0');
+    }
+    return v[0] == u'-' ? -double(x) : double(x);
 }
 
 bool HasFraction(const QString& v)
@@ -31,7 +92,12 @@ bool HasFraction(const QString& v)
     return v.contains(u'.') || v.contains(u'e') || v.contains(u'E');
 }
 
-bool HasBreak(QStringView v) { return v.contains(u'\n') || v.contains(u'\r'); }
+bool HasBreak(QStringView v)
+{
+    for (const QChar c : v)
+        if (c == u'\n' || c == u'\r') return true;
+    return false;
+}
 
 // The lines of a value, split at CR LF, CR and LF.
 void SplitLines(QStringView v, std::vector<QStringView>& lines)
@@ -68,29 +134,40 @@ QString FormatRunTime(double Span)
     rest %= 3600000;
     const int m = int(rest / 60000);
     rest %= 60000;
-    return QStringLiteral("%1d %2h %3m and %4.%5s")
-        .arg(days)
-        .arg(h, 2, 10, QChar(u'0'))
-        .arg(m, 2, 10, QChar(u'0'))
-        .arg(int(rest / 1000), 2, 10, QChar(u'0'))
-        .arg(int(rest % 1000), 3, 10, QChar(u'0'));
+    char buf[64];
+    const int n = std::snprintf(buf, sizeof buf, "%lldd %02dh %02dm and %02d.%03ds", static_cast<long long>(days), h, m,
+                                int(rest / 1000), int(rest % 1000));
+    return QString::fromLatin1(buf, n);
 }
 
 bool TKvdScriptLog::writeOutput(const QString& Text, bool Stamp, int Kind, bool NoPrefix)
 {
     if (!Sink) return false;
-    QString out;
-    QString t = Text;
-    if (Stamp)
-        t = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) + QStringLiteral("  |  ") + t;
-    if (!t.isEmpty()) out = (NoPrefix ? QString() : kPrefix) + t + QStringLiteral("\r\n");
-    if (Kind == 1) out += QStringLiteral("\r\n");
-    if (Kind == 2 || Kind == 4)
-        out += kPrefix + QString(96, Kind == 2 ? u'-' : u'=') + QStringLiteral("\r\n\r\n");
+    QByteArray& out = fLine;
+    out.resize(0);
+    if (!Text.isEmpty() || Stamp) {
+        if (!NoPrefix) out += "  -- ";
+        if (Stamp) {
+            AppendUtf8(out, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
+            out += "  |  ";
+        }
+        AppendUtf8(out, Text);
+        out += "\r\n";
+    }
+    if (Kind == 1) out += "\r\n";
+    if (Kind == 2 || Kind == 4) {
+        out += "  -- ";
+        out.append(96, Kind == 2 ? '-' : '=');
+        out += "\r\n\r\n";
+    }
     if (out.isEmpty()) return true;
-    const QByteArray bytes = out.toUtf8();
-    if (!Sink(bytes)) return false;
-    OutSize += bytes.size();
+    return writeLine();
+}
+
+bool TKvdScriptLog::writeLine()
+{
+    if (!Sink || !Sink(fLine)) return false;
+    OutSize += fLine.size();
     return true;
 }
 
@@ -199,8 +276,9 @@ void TKvdScriptLog::measure()
                 else if (v.size() >= 11 || HasFraction(v))
                     cls = cReal;
             }
-            if (increasing) {
-                const double a = std::fabs(v.toDouble());
+            // only an integer column uses it, and a column never returns to that class
+            if (increasing && cls == cInt) {
+                const double a = std::fabs(NumberOf(v));
                 if ((k == 0 && a == 0) || (k > 0 && a <= prev)) increasing = false;
                 prev = a;
             }
@@ -266,7 +344,8 @@ bool TKvdScriptLog::flush()
     }
     std::vector<QStringView> lines;
     std::vector<std::vector<QStringView>> cells(r.vCol.size());
-    QString out;
+    fLine.resize(0);
+    const QByteArray sep8 = sep.toUtf8();
     for (int row = 0; row < r.iBuffRow; ++row) {
         size_t height = 0;
         for (size_t k = 0; k < r.vCol.size(); ++k) {
@@ -299,16 +378,22 @@ bool TKvdScriptLog::flush()
             }
             height = std::max(height, cell.size());
         }
+        // the row's lines are entries with the prefix, built as UTF-8 and written in chunks
         for (size_t l = 0; l < height; ++l) {
-            out.clear();
+            Put(fLine, kPrefix8);
             for (size_t k = 0; k < r.vCol.size(); ++k) {
-                if (k) out += sep;
-                AppendAligned(out, l < cells[k].size() ? cells[k][l] : QStringView(), r.vCol[k].iWidth,
-                              r.vCol[k].iAlign);
+                if (k) Put(fLine, sep8);
+                AppendAlignedUtf8(fLine, l < cells[k].size() ? cells[k][l] : QStringView(), r.vCol[k].iWidth,
+                                  r.vCol[k].iAlign);
             }
-            ok = writeOutput(out, false, 0, false) && ok;
+            Put(fLine, kCRLF8);
+            if (fLine.size() >= 65536) {
+                ok = writeLine() && ok;
+                fLine.resize(0);
+            }
         }
     }
+    if (!fLine.isEmpty()) ok = writeLine() && ok;
     for (TOutFormatRec::TCol& c : r.vCol) c.vRow.clear();
     r.iBuffRow = 0;
     return ok;

@@ -62,6 +62,8 @@ private:
     void measure();
     QString separator() const;
     bool fOk = true;
+    QByteArray fLine;   // the entry being written
+    bool writeLine();   // fLine to the sink
 };
 
 namespace KvdScriptLog {

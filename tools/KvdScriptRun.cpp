@@ -17,6 +17,7 @@
 
 namespace {
 
+constexpr qsizetype kOutChunk = 1 << 20;
 const QString kSavepoint = QStringLiteral("SAVEPOINT \"#MainTXLoop\";");
 const QString kRollbackTo = QStringLiteral("ROLLBACK TRANSACTION TO SAVEPOINT \"#MainTXLoop\";");
 
@@ -26,30 +27,89 @@ bool IsWordCh(QChar c)
     return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_';
 }
 
-// The smallest 1-based position of one of the whole words in Head; INT_MAX when none.
-int FirstWord(const QString& Head, std::initializer_list<const char*> Words)
+// The 1-based positions of the first whole words SELECT, WITH or EXPLAIN (Read) and INSERT,
+// UPDATE, DELETE, CREATE, DROP, ALTER or ATTACH (Change) in Head; INT_MAX when none.
+void FirstWords(QStringView Head, int& Read, int& Change)
 {
-    int best = INT_MAX;
-    for (const char* w : Words) {
-        const QString word = QString::fromLatin1(w);
-        qsizetype from = 0, at;
-        while ((at = Head.indexOf(word, from)) >= 0) {
-            const qsizetype end = at + word.size();
-            if ((at == 0 || !IsWordCh(Head[at - 1])) && (end >= Head.size() || !IsWordCh(Head[end]))) {
-                best = std::min(best, int(at) + 1);
-                break;
-            }
-            from = at + 1;
+    static const QLatin1StringView reads[] = {QLatin1StringView("SELECT"), QLatin1StringView("WITH"),
+                                              QLatin1StringView("EXPLAIN")};
+    static const QLatin1StringView changes[] = {
+        QLatin1StringView("INSERT"), QLatin1StringView("UPDATE"), QLatin1StringView("DELETE"),
+        QLatin1StringView("CREATE"), QLatin1StringView("DROP"),   QLatin1StringView("ALTER"),
+        QLatin1StringView("ATTACH")};
+    Read = Change = INT_MAX;
+    const qsizetype n = Head.size();
+    for (qsizetype i = 0; i < n && (Read == INT_MAX || Change == INT_MAX);) {
+        if (!IsWordCh(Head[i])) {
+            ++i;
+            continue;
         }
+        qsizetype end = i + 1;
+        while (end < n && IsWordCh(Head[end])) ++end;
+        const QStringView word = Head.mid(i, end - i);
+        if (Read == INT_MAX)
+            for (const QLatin1StringView w : reads)
+                if (word == w) Read = int(i) + 1;
+        if (Change == INT_MAX)
+            for (const QLatin1StringView w : changes)
+                if (word == w) Change = int(i) + 1;
+        i = end;
     }
-    return best;
+}
+
+// Whether the reduction to one line leaves Text as it is, trimmed: one line, no comment
+// opener, no semicolon before the last character.
+bool IsOneLine(QStringView Text)
+{
+    const qsizetype n = Text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = Text[i].unicode();
+        if (c == u'\r' || c == u'\n') return false;
+        if ((c == u'-' || c == u'/') && i + 1 < n && Text[i + 1].unicode() == (c == u'-' ? u'-' : u'*')) return false;
+        if (c == u';' && i + 1 < n) return false;
+    }
+    return true;
 }
 
 QString HeadOf(const QString& Text)
 {
-    QString head = StdSQLite3Split::ReduceStatementToStr(Text).left(64);
-    head = head.simplified().left(48).trimmed().toUpper();
-    return head;
+    QStringView t(Text);
+    while (!t.isEmpty() && t.front().unicode() <= 32) t = t.mid(1);
+    while (!t.isEmpty() && t.back().unicode() <= 32) t.chop(1);
+    QString reduced;
+    if (!IsOneLine(t)) {
+        reduced = StdSQLite3Split::ReduceStatementToStr(Text);
+        t = reduced;
+    }
+    const QStringView cut = t.left(64);
+    // ASCII, the common case: white-space runs made single blanks, 48 kept, trimmed, upper-cased
+    char16_t buf[64];
+    qsizetype n = 0;
+    bool blank = false;
+    for (const QChar ch : cut) {
+        const char16_t c = ch.unicode();
+        if (c >= 0x80) {
+            QString head = cut.toString().simplified().left(48).trimmed().toUpper();
+            return head;
+        }
+        if (c == ' ' || (c >= '\t' && c <= '\r')) {
+            blank = n > 0;
+            continue;
+        }
+        if (blank) buf[n++] = u' ';
+        blank = false;
+        buf[n++] = (c >= 'a' && c <= 'z') ? char16_t(c - 32) : c;
+    }
+    n = std::min<qsizetype>(n, 48);
+    while (n > 0 && buf[n - 1] == u' ') --n;
+    return QString(reinterpret_cast<const QChar*>(buf), n);
+}
+
+bool IsBlankText(QStringView s)
+{
+    for (const QChar c : s)
+        if (!c.isSpace()) return false;
+    return true;
 }
 
 QString TrimBreaks(QString s)
@@ -84,13 +144,16 @@ TKvdScriptRun::TKvdScriptRun(TSQLite3Database& DB, TKvdScriptCache& Cache) : fDB
 double TKvdScriptRun::now() const
 {
     if (!fClock.isValid()) return NowDays();
-    return fRunData.StartTime + double(fClock.nsecsElapsed()) / 86400e9;
+    fNowNs = fClock.nsecsElapsed();
+    return fRunData.StartTime + double(fNowNs) / 86400e9;
 }
 
-bool TKvdScriptRun::due(QElapsedTimer& Last) const
+bool TKvdScriptRun::due(qint64& Last, bool Fresh) const
 {
-    if (Last.isValid() && fRunData.RunMode == 0 && !Last.hasExpired(50)) return false;
-    Last.start();
+    // the clock is read once per item: a check right after now() takes its reading
+    const qint64 t = Fresh || fNowNs < 0 ? (fClock.isValid() ? fClock.nsecsElapsed() : 0) : fNowNs;
+    if (Last >= 0 && fRunData.RunMode == 0 && t - Last <= 50000000) return false;
+    Last = t;
     return true;
 }
 
@@ -109,22 +172,30 @@ QString TKvdScriptRun::TransactionReplacement(const QString& Text) { return Tran
 int TKvdScriptRun::KindOfHead(const QString& Head)
 {
     if (Head.isEmpty()) return 0;
-    const int d = FirstWord(Head, {"SELECT", "WITH", "EXPLAIN"});
-    const int e = d > 5 ? FirstWord(Head, {"INSERT", "UPDATE", "DELETE", "CREATE", "DROP", "ALTER", "ATTACH"}) : INT_MAX;
+    int d, e;
+    FirstWords(Head, d, e);
+    if (d <= 5) e = INT_MAX;
     return e >= d ? 1 : 0;
 }
 
 QString TKvdScriptRun::TransactionOfHead(const QString& Head)
 {
+    if (Head.isEmpty()) return QString();
+    // "TRANSACTION" removed first, then every character but ASCII letters and digits
     QString h = Head;
-    if (h.isEmpty()) return QString();
-    h.remove(QLatin1String("TRANSACTION")).remove(u' ');
-    QString k;
-    for (const QChar c : h)
-        if ((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9')) k += c;
-    static const QStringList opens = {"BEGIN", "BEGINIMMEDIATE", "BEGINDEFERRED", "BEGINEXCLUSIVE", "END", "COMMIT"};
-    if (opens.contains(k)) return kSavepoint;
-    if (k == QLatin1String("ROLLBACK")) return kRollbackTo;
+    h.remove(QLatin1String("TRANSACTION"));
+    char k[16];
+    int n = 0;
+    for (const QChar ch : std::as_const(h)) {
+        const char16_t c = ch.unicode();
+        if (!((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9'))) continue;
+        if (n == 14) return QString();   // longer than any of the names below
+        k[n++] = char(c);
+    }
+    const QLatin1StringView key(k, n);
+    for (const char* open : {"BEGIN", "BEGINIMMEDIATE", "BEGINDEFERRED", "BEGINEXCLUSIVE", "END", "COMMIT"})
+        if (key == QLatin1StringView(open)) return kSavepoint;
+    if (key == QLatin1StringView("ROLLBACK")) return kRollbackTo;
     return QString();
 }
 
@@ -225,6 +296,7 @@ bool TKvdScriptRun::runBegin(const std::vector<TScriptGridRow>& Rows, int SelRow
         if (fProgressOpen && Ports.ProgressClose) Ports.ProgressClose();
         fProgressOpen = false;
         fOut.reset();
+        fOutBuf.clear();
         SQLiteLogLevel = fOldLogMode;
         if (Ports.Status) Ports.Status(QStringLiteral("Script not Started: ") + e, 0);
         return false;
@@ -234,18 +306,22 @@ bool TKvdScriptRun::runBegin(const std::vector<TScriptGridRow>& Rows, int SelRow
     fProgressOpen = true;
 
     fOut = std::make_unique<QFile>(OutFile);
-    if (!fOut->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    if (!fOut->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
         const QString e = fOut->errorString();
         return failStart(QStringLiteral("Could not Create Output File: ") + e);
     }
-    QFile* out = fOut.get();
-    Log.Sink = [out](const QByteArray& b) { return out->write(b) == b.size(); };
+    // the log is collected and written a MiB at a time, and whenever the loop hands back
+    fOutBuf.clear();
+    fOutBuf.reserve(kOutChunk);
+    Log.Sink = [this](const QByteArray& b) {
+        fOutBuf += b;
+        return fOutBuf.size() < kOutChunk || flushOut();
+    };
     Log.OutSize = 0;
 
     R.StartTime = NowDays();
     fClock.start();
-    fLastAdvance.invalidate();
-    fLastRefresh.invalidate();
+    fLastAdvance = fLastRefresh = fNowNs = -1;
     R.ScriptSize = fCache.scriptSize();
     R.EndTime = 0;
     R.OutSize = R.RowMods = R.vmTotSteps = 0;
@@ -277,8 +353,7 @@ bool TKvdScriptRun::runBegin(const std::vector<TScriptGridRow>& Rows, int SelRow
     }
 
     if (!fCache.ready() || !fCache.beginRun()) return failStart(QStringLiteral("Script DB Error - ") + fCache.LastError());
-    fReadMode = fCache.prepareRead(QStringLiteral("LogMode"));
-    fReadText = fCache.prepareRead(QStringLiteral("SQLEdit"));
+    fReadItem = fCache.prepareRead({QStringLiteral("LogMode"), QStringLiteral("SQLEdit")});
 
     fRunning = true;
     sqlite3_progress_handler(fDB.Handle(), SQLiteProgressInterval, &TKvdScriptRun::ProgressThunk, this);
@@ -334,7 +409,17 @@ bool TKvdScriptRun::runLoop()
         break;
     }
     fLooping = false;
+    // between steps the log on disk is whole
+    if (fRunning) flushOut();
     return true;
+}
+
+bool TKvdScriptRun::flushOut()
+{
+    if (fOutBuf.isEmpty()) return true;
+    const bool ok = fOut && fOut->write(fOutBuf) == fOutBuf.size();
+    fOutBuf.resize(0);
+    return ok;
 }
 
 bool TKvdScriptRun::runItemPrepare(bool& NoneLeft)
@@ -356,7 +441,7 @@ bool TKvdScriptRun::runItemPrepare(bool& NoneLeft)
             return false;
         }
         if ((R.RunMode != 0 || fNextItemIdx < 0) && it.DispIdx > 0 && Ports.SelectRow) Ports.SelectRow(it.DispIdx);
-        if (fProgressOpen && Ports.Advance && due(fLastAdvance) &&
+        if (fProgressOpen && Ports.Advance && due(fLastAdvance, false) &&
             !Ports.Advance(double(i) / double(R.RunItems.size()), 0,
                            QStringLiteral("Script Item ") + QString::number(i) + QStringLiteral("...")))
             fStopped = 2;
@@ -377,34 +462,30 @@ bool TKvdScriptRun::runSQLItem(int& QryKind, int& LogMode, qint64 ItemID, bool& 
     fItemSQL.clear();
     fItemLog.clear();
     LogMode = 1;
-    if (fReadMode) {
-        fReadMode->Reset();
-        fReadMode->BindInt64(1, ItemID);
-        if (fReadMode->Step() == SQLITE_ROW && fReadMode->ColumnType(0) != SQLITE_NULL)
-            LogMode = std::clamp(fReadMode->ColumnInt(0), -1, 2);
-        fReadMode->Reset();
-    }
-    if (LogMode == -1) {
-        Skipped = true;
-        return true;
-    }
+    // one look-up reads both: an item whose row is gone reads as empty and is passed over
     QString text;
     int rc = SQLITE_ERROR;
-    if (fReadText) {
-        fReadText->Reset();
-        fReadText->BindInt64(1, ItemID);
-        rc = fReadText->Step();
-        if (rc == SQLITE_ROW) text = fReadText->ColumnText(0);
+    if (fReadItem) {
+        fReadItem->BindInt64(1, ItemID);
+        rc = fReadItem->Step();
+        if (rc == SQLITE_ROW) {
+            if (fReadItem->ColumnType(0) != SQLITE_NULL) LogMode = std::clamp(fReadItem->ColumnInt(0), -1, 2);
+            if (LogMode != -1) text = fReadItem->ColumnText(1);
+        }
     }
-    if (!fReadText || (rc != SQLITE_ROW && rc != SQLITE_DONE)) {
-        const QString e = fReadText ? fCache.connectionError() : fCache.LastError();
-        if (fReadText) fReadText->Reset();
+    if (!fReadItem || (rc != SQLITE_ROW && rc != SQLITE_DONE)) {
+        const QString e = fReadItem ? fCache.connectionError() : fCache.LastError();
+        if (fReadItem) fReadItem->Reset();
         fRunData.vErr = QStringLiteral("Script DB Error - ") + e;
         fError = fRunData.vErr;
         return false;
     }
-    fReadText->Reset();
-    if (text.trimmed().isEmpty()) {
+    fReadItem->Reset();
+    if (LogMode == -1) {
+        Skipped = true;
+        return true;
+    }
+    if (IsBlankText(text)) {
         Skipped = true;
         return true;
     }
@@ -456,7 +537,7 @@ bool TKvdScriptRun::runSQLQuery(const QString& SQL, int ItemIdx, bool bConvertBl
         if (ItemIdx >= 0) fRunData.RunItems[size_t(ItemIdx)].vErr = QStringLiteral("Query Failed: Database Busy");
         return false;
     }
-    if (fProgressOpen && Ports.Advance && due(fLastAdvance))
+    if (fProgressOpen && Ports.Advance && due(fLastAdvance, false))
         Ports.Advance(fRunData.RunItems.empty() ? 0 : double(ItemIdx) / double(fRunData.RunItems.size()), 1,
                       QStringLiteral("Query Item ") + QString::number(CurItem + 1));
     fPrepMode = 1;
@@ -500,8 +581,13 @@ bool TKvdScriptRun::runSQLQuery(const QString& SQL, int ItemIdx, bool bConvertBl
                 for (int c = 0; c < cols; ++c) {
                     QString& f = fields[size_t(c)];
                     switch (st->ColumnType(c)) {
-                    case SQLITE_INTEGER:
-                    case SQLITE_FLOAT: f = QString::fromLatin1(st->ColumnTextRAW(c)); break;
+                    case SQLITE_INTEGER: f = QString::number(st->ColumnInt64(c)); break;   // as SQLite writes it
+                    case SQLITE_FLOAT: {
+                        int n = 0;
+                        const char* p = st->ColumnTextNative(c, n);
+                        f = QString::fromLatin1(p, n);
+                        break;
+                    }
                     case SQLITE_TEXT: f = TKvdScriptLog::TableValue(st->ColumnText(c)); break;
                     case SQLITE_BLOB: f = QString::fromUtf8(st->ColumnBlobText(c, bConvertBlobs)); break;
                     default: f = nullText; break;
@@ -513,7 +599,9 @@ bool TKvdScriptRun::runSQLQuery(const QString& SQL, int ItemIdx, bool bConvertBl
                 }
                 ++rows;
                 rc = st->Step();
-                if (fProgressOpen && Ports.Advance && due(fLastAdvance) &&
+                // in Run mode the clock is looked at every 64th row
+                if (fProgressOpen && Ports.Advance && (fRunData.RunMode != 0 || (rows & 63) == 0) &&
+                    due(fLastAdvance) &&
                     !Ports.Advance(double(ItemIdx) / double(fRunData.RunItems.size()), double(rows) / double(rows + 1000),
                                    QString()))
                     rc = -9999;
@@ -570,32 +658,23 @@ void TKvdScriptRun::queryError(int Code, int ItemIdx)
 void TKvdScriptRun::runProgress(bool Final)
 {
     fRunData.OutSize = Log.OutSize;
-    if (Ports.Refresh && (Final || due(fLastRefresh))) Ports.Refresh();
+    if (Ports.Refresh && (Final || due(fLastRefresh, false))) Ports.Refresh();
     if (Final || fCurExecuteIdx < 0 || fCurExecuteIdx >= int(fRunData.RunItems.size())) return;
     const TRunItem& it = fRunData.RunItems[size_t(fCurExecuteIdx)];
     const int m = it.LogMode, s = fRunData.StatLogMode;
     if ((m < 2 && (s == 0 || s == 1)) || (m < 2 && s == 2 && it.QryKind != 1)) return;
     const bool failed = it.ExecuteResult == 3;
     auto num = [](qint64 v) { return QString::number(v).leftJustified(8); };
+    auto pair = [&](const char* Left, qint64 A, const char* Right, qint64 B) {
+        Log.writeOutput(QLatin1StringView(Left) + num(A) + QLatin1StringView(Right) + QString::number(B), false, 0, false);
+    };
     if (m > 0) {
-        Log.writeOutput(QStringLiteral("   Item Stats:  Item No:           %1      Query Size (Chars):  %2")
-                            .arg(num(fCurExecuteIdx + 1))
-                            .arg(fItemSQL.size()),
-                        false, 0, false);
+        pair("   Item Stats:  Item No:           ", fCurExecuteIdx + 1, "      Query Size (Chars):  ", fItemSQL.size());
         if (it.QryKind == 1)
-            Log.writeOutput(QStringLiteral("                Result Columns:    %1      Result Rows:         %2")
-                                .arg(num(it.ResCols))
-                                .arg(it.ResRows),
-                            false, 0, false);
-        Log.writeOutput(QStringLiteral("                VM Work Steps:     %1      Rows Modified:       %2")
-                            .arg(num(it.vmWorkSteps))
-                            .arg(it.RowMods),
-                        false, 0, false);
+            pair("                Result Columns:    ", it.ResCols, "      Result Rows:         ", it.ResRows);
+        pair("                VM Work Steps:     ", it.vmWorkSteps, "      Rows Modified:       ", it.RowMods);
         if (m == 2) {
-            Log.writeOutput(QStringLiteral("                Sort Operations:   %1      Table-Scan Steps:    %2")
-                                .arg(num(it.SortOps))
-                                .arg(it.TableScanSteps),
-                            false, 0, false);
+            pair("                Sort Operations:   ", it.SortOps, "      Table-Scan Steps:    ", it.TableScanSteps);
             Log.writeOutput(QStringLiteral("                Prepare Time:      ") + FormatRunTime(it.ElapsedPrep), false, 0, false);
             Log.writeOutput(QStringLiteral("                Query Run:         ") + FormatRunTime(it.ElapsedQry), false, 0, false);
         }
@@ -688,15 +767,14 @@ bool TKvdScriptRun::runEnd()
 void TKvdScriptRun::closeRun()
 {
     if (fOut) {
-        fOut->flush();
+        flushOut();
         fOut->close();
         fOut.reset();
     }
     Log.Sink = nullptr;
     if (fProgressOpen && Ports.ProgressClose) Ports.ProgressClose();
     fProgressOpen = false;
-    fReadMode.reset();
-    fReadText.reset();
+    fReadItem.reset();
     fCache.endRun();
     if (fDB.Handle()) sqlite3_progress_handler(fDB.Handle(), 0, nullptr, nullptr);
     SQLiteLogLevel = fOldLogMode;

@@ -130,7 +130,8 @@ private:
     double now() const;
     // Whether the progress window (or the statistics) is due again: at the first call, in the
     // step modes, and then every 50 ms, so that neither costs a run its time per item or row.
-    bool due(QElapsedTimer& Last) const;
+    // Fresh reads the clock; otherwise the reading of the last now() is taken.
+    bool due(qint64& Last, bool Fresh = true) const;
     bool runItemPrepare(bool& NoneLeft);
     bool runSQLItem(int& QryKind, int& LogMode, qint64 ItemID, bool& Skipped);
     bool runExecute();
@@ -154,7 +155,11 @@ private:
     QString fError, fLogBookmark;
     QString fItemSQL, fItemLog;   // the text run and its lines for the log
     std::unique_ptr<QFile> fOut;
-    std::unique_ptr<TSQLite3Statement> fReadMode, fReadText;
+    QByteArray fOutBuf;   // log bytes not yet written
+    bool flushOut();
+    std::unique_ptr<TSQLite3Statement> fReadItem;   // an item's log mode and text
     bool fProgressOpen = false;
-    QElapsedTimer fClock, fLastAdvance, fLastRefresh;
+    QElapsedTimer fClock;
+    qint64 fLastAdvance = -1, fLastRefresh = -1;   // clock readings (ns) of the last refreshes
+    mutable qint64 fNowNs = -1;                    // the clock's last reading
 };

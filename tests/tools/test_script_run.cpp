@@ -182,8 +182,12 @@ TEST(ScriptRun, StepAndRunTo)
     fx.run.RunMode = 1;
     fx.run.runCommand(fx.grid(), 1);
     EXPECT_TRUE(fx.run.running());
+    // between steps the log file holds what ran so far
+    EXPECT_TRUE(fx.log().contains("INSERT INTO t VALUES(1,1);\r\n")) << fx.log().toStdString();
+    EXPECT_FALSE(fx.log().contains("VALUES(2,1)"));
     fx.run.runCommand({}, 1);
     EXPECT_TRUE(fx.run.running());   // after the last item the run stays open
+    EXPECT_TRUE(fx.log().contains("INSERT INTO t VALUES(2,1);\r\n"));
     EXPECT_FALSE(fx.otherWrites());
     fx.run.runCommand({}, 1);
     EXPECT_FALSE(fx.run.running());
@@ -279,6 +283,10 @@ TEST(ScriptRun, KindsAndTransactionTexts)
         {"INSERT INTO t SELECT * FROM s", 0}, {"WITH x AS (SELECT 1) INSERT INTO t SELECT * FROM x", 1},
         {"PRAGMA table_info(t)", 1},          {"REPLACE INTO t VALUES (1)", 1},
         {"SELECT 1", 1},                      {"UPDATE t SET a = (SELECT 1)", 0},
+        // the head is the first statement on one line, without line comments
+        {"-- INSERT\nSELECT 1", 1},          {"VALUES (1); INSERT INTO t VALUES (2)", 1},
+        {"  update\tt\r\n   set a = 1", 0},  {"SELECT 'é', 1 FROM t", 1},
+        {"VALUES ('a--b') -- x\n; DELETE FROM t", 1},
     };
     for (const Case& c : cases) EXPECT_EQ(TKvdScriptRun::QueryKind(c.sql), c.kind) << c.sql.toStdString();
     EXPECT_EQ(TKvdScriptRun::TransactionReplacement("ROLLBACK TRANSACTION"),
@@ -286,6 +294,8 @@ TEST(ScriptRun, KindsAndTransactionTexts)
     for (const QString s : {"BEGIN;", "begin deferred transaction;", "END TRANSACTION;", "COMMIT;"})
         EXPECT_EQ(TKvdScriptRun::TransactionReplacement(s), "SAVEPOINT \"#MainTXLoop\";") << s.toStdString();
     EXPECT_EQ(TKvdScriptRun::TransactionReplacement("SELECT 1;"), "");
+    EXPECT_EQ(TKvdScriptRun::TransactionReplacement("begin; -- note"), "SAVEPOINT \"#MainTXLoop\";");
+    EXPECT_EQ(TKvdScriptRun::TransactionReplacement("begin -- ; commit\n;"), "SAVEPOINT \"#MainTXLoop\";");
 }
 
 TEST(ScriptRun, LogLevelAndEngineLog)
