@@ -155,7 +155,10 @@ sqlite3export::TOutcome sqlite3export::WriteCSVBody(sqlite3_stmt* stmt, TOut& ou
             const qsizetype from = line.size();
             switch (sqlite3_column_type(stmt, c)) {
             case SQLITE_INTEGER:
+                sqlite3export::AppendInt(line, sqlite3_column_int64(stmt, c));
+                break;
             case SQLITE_FLOAT: {
+                if (sqlite3export::AppendRealText(line, sqlite3_column_double(stmt, c))) break;
                 const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
                 line.append(p, sqlite3_column_bytes(stmt, c));
                 break;

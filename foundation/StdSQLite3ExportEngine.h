@@ -90,6 +90,9 @@ enum class TFloatUse { SQL, JSON, XML };
 void AppendFloat(QByteArray& out, double v, TFloatUse use);
 QByteArray FloatText(double v, TFloatUse use);
 void AppendInt(QByteArray& out, qint64 v);
+// The text SQLite gives a REAL (sqlite3_column_text), byte for byte, where it can be made
+// here without the library's printf; false (nothing appended) for the library to make it.
+bool AppendRealText(QByteArray& out, double v);
 // "[Blob]" or "0x" and upper-case hex (empty for no bytes).
 void AppendBlobText(QByteArray& out, sqlite3_stmt* stmt, int col, bool convert);
 // One value of the current row as an SQL literal of the language. False (nothing
