@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 namespace {
 
@@ -58,7 +61,23 @@ struct TRowView {
 
 constexpr qsizetype kAlign = 8;
 constexpr qsizetype kFirstSlab = 4096;
-constexpr qsizetype kMaxSlab = 1 << 20;
+// Slabs double up to kLastSmallSlab; every later one is kBigSlab, one huge page where the
+// system has them, so a large grid takes a page fault per 2 MiB rather than per 4 KiB.
+constexpr qsizetype kLastSmallSlab = 256 << 10;
+constexpr qsizetype kBigSlab = 2 << 20;
+
+char* NewSlab(qsizetype size)
+{
+#ifdef __linux__
+    if (size == kBigSlab) {
+        if (void* p = std::aligned_alloc(size_t(kBigSlab), size_t(kBigSlab))) {
+            madvise(p, size_t(kBigSlab), MADV_HUGEPAGE);
+            return static_cast<char*>(p);
+        }
+    }
+#endif
+    return static_cast<char*>(std::malloc(size_t(size)));
+}
 // Released bytes are reclaimed once they pass this and the bytes still held.
 constexpr qsizetype kCompactAt = 1 << 16;
 
@@ -135,7 +154,7 @@ char* TGridRows::Allocate(qsizetype bytes)
 {
     bytes = Rounded(bytes);
     if (bytes > FLeft) {
-        const qsizetype size = std::min(std::max(2 * FSlabSize, kFirstSlab), kMaxSlab);
+        const qsizetype size = FSlabSize >= kLastSmallSlab ? kBigSlab : std::max(2 * FSlabSize, kFirstSlab);
         if (bytes > size / 4) {
             // a large block gets a slab of its own; the last slab keeps serving small ones
             char* b = static_cast<char*>(std::malloc(size_t(bytes)));
@@ -144,7 +163,7 @@ char* TGridRows::Allocate(qsizetype bytes)
             FLive += bytes;
             return b;
         }
-        char* slab = static_cast<char*>(std::malloc(size_t(size)));
+        char* slab = NewSlab(size);
         if (!slab) throw std::bad_alloc();
         FSlabs.push_back(slab);
         FSlabSize = size;
