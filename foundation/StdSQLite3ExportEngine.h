@@ -22,6 +22,8 @@ public:
     TOut& operator=(const TOut&) = delete;
 
     QByteArray& Buf() { return FBuf; }
+    // Text that is counted as written but kept elsewhere.
+    void Count(qint64 n) { FDone += n; }
     void Write(const QByteArray& b) { FBuf += b; }
     void Write(const char* s) { FBuf.append(s); }
     void Written()
@@ -141,6 +143,10 @@ struct TCSVOptions {
 // Result CSV: the header line (unless NoHeaders) and one line per row.
 TOutcome WriteCSVBody(sqlite3_stmt* stmt, TOut& out, qint64 memLimit, const TCSVOptions& opt,
                       const THooks& hooks);
+// The same lines (NoLineBreaks) as rows of the fields ScanDelimitedUtf8 finds in them,
+// appended to Cells; out only counts the text.
+TOutcome WriteCSVCells(sqlite3_stmt* stmt, TOut& out, TGridRows& Cells, qint64 memLimit, const TCSVOptions& opt,
+                       const THooks& hooks);
 
 struct TSQLTarget {
     QByteArray Table;          // as written into the statements (already quoted)

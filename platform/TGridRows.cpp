@@ -104,10 +104,10 @@ bool IsAscii(const char* p, qsizetype n)
     return acc < 0x80;
 }
 
-// Copies Len bytes, doubled quotes made single; answers the bytes written.
-qsizetype CopyField(char* out, const char* p, qsizetype Len)
+// Copies Len bytes, doubled quotes made single when Undouble; answers the bytes written.
+qsizetype CopyField(char* out, const char* p, qsizetype Len, bool Undouble)
 {
-    if (!std::memchr(p, '"', size_t(Len))) {
+    if (!Undouble || !std::memchr(p, '"', size_t(Len))) {
         std::memcpy(out, p, size_t(Len));
         return Len;
     }
@@ -379,7 +379,7 @@ void TGridRows::append(const QStringList& cells)
     FRows.back() = MakeBlock(cells.constData(), cells.size());
 }
 
-void TGridRows::AppendUtf8(QByteArrayView Line, const TUtf8Field* Fields, qsizetype Count)
+void TGridRows::AppendUtf8(QByteArrayView Line, const TUtf8Field* Fields, qsizetype Count, bool Undouble)
 {
     FRows.push_back(nullptr);
     if (Count <= 0) return;
@@ -397,7 +397,7 @@ void TGridRows::AppendUtf8(QByteArrayView Line, const TUtf8Field* Fields, qsizet
         char* b = NewBlock(Count, bytes, false, ends, text, ends32);
         qsizetype at = 0;
         for (qsizetype f = 0; f < Count; ++f) {
-            at += CopyField(text + at, s + Fields[f].Pos, Fields[f].Len);
+            at += CopyField(text + at, s + Fields[f].Pos, Fields[f].Len, Undouble);
             PutEnd(ends, ends32, f, at);
         }
         FRows.back() = b;
@@ -414,7 +414,7 @@ void TGridRows::AppendUtf8(QByteArrayView Line, const TUtf8Field* Fields, qsizet
         const TUtf8Field& fd = Fields[f];
         if (fd.Len > 0) {
             if (field.size() < fd.Len) field.resize(fd.Len);
-            const qsizetype n = CopyField(field.data(), s + fd.Pos, fd.Len);
+            const qsizetype n = CopyField(field.data(), s + fd.Pos, fd.Len, Undouble);
             QStringDecoder utf8(QStringConverter::Utf8,
                                 QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
             out = utf8.appendToBuffer(out, QByteArrayView(field.constData(), n));
