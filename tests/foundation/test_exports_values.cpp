@@ -244,6 +244,26 @@ TEST(RealText, ByteForByteTheLibrarysText)
         if (c.here) EXPECT_EQ(here, library(c.v)) << c.v;
         else EXPECT_TRUE(here.isEmpty()) << c.v;
     }
+    // a REAL column keeps whole numbers as integers in the file
+    {
+        sqlite3* db = nullptr;
+        sqlite3_open(":memory:", &db);
+        sqlite3_exec(db, "CREATE TABLE r(x REAL); INSERT INTO r VALUES(10.0),(-3.0),(123456789012345.0),(1e14),"
+                         "(0.5),(1e15),(12345678901234567.0)", nullptr, nullptr, nullptr);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "SELECT x FROM r", -1, &st, nullptr);
+        int rows = 0;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            ++rows;
+            ASSERT_EQ(sqlite3_column_type(st, 0), SQLITE_FLOAT);
+            QByteArray here;
+            if (!AppendRealText(here, sqlite3_column_double(st, 0))) continue;
+            EXPECT_EQ(here, QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))));
+        }
+        EXPECT_EQ(rows, 7);
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+    }
     // values of few digits at every scale, their neighbours, halves at the 15th digit and
     // random bit patterns: whatever is written here is the library's text
     std::mt19937_64 rnd(20260101);
