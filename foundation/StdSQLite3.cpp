@@ -415,7 +415,8 @@ bool TSQLite3Database::Open(const QString& sFileName, int msTimeOut, bool bReadO
         return false;
     }
 
-    int flags = bSharedCache ? SQLITE_OPEN_SHAREDCACHE : SQLITE_OPEN_PRIVATECACHE;
+    // a connection is only ever used on the user-interface thread: no mutex per call
+    int flags = (bSharedCache ? SQLITE_OPEN_SHAREDCACHE : SQLITE_OPEN_PRIVATECACHE) | SQLITE_OPEN_NOMUTEX;
     if (bReadOnly) flags |= SQLITE_OPEN_READONLY;
     else {
         flags |= SQLITE_OPEN_READWRITE;

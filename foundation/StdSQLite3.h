@@ -12,6 +12,7 @@
 #include <vector>
 #include <sqlite3.h>
 #include "TStringList.h"
+#include "TGridRows.h"
 #include "StdSQLite3Header.h"
 #include "StdSQLite3Query.h"
 #include "StdSQLite3Schema.h"
@@ -331,6 +332,11 @@ public:
                     int memLimit, int addLineNos, bool bConvertBlobs);
     bool QueryToCSV(TStringList& Results, const QString& SQL, bool NoLineBreaks, bool NoHeaders,
                     int memLimit, int addLineNos, bool bConvertBlobs);
+    // The rows QueryToCSVStream writes with NoLineBreaks and headers, as the fields that
+    // SplitDelimitedLine reads back from each line, appended to Cells without making the text;
+    // TextBytes: the length of that text, which memLimit limits as it does there.
+    bool QueryToCSVCells(TGridRows& Cells, qint64& TextBytes, const QString& SQL, int memLimit, int addLineNos,
+                         bool bConvertBlobs);
     // Where each result column of the last result CSV's statement comes from; entries stay
     // empty for expressions. Kept until the next result CSV call.
     QList<TColumnOrigin> LastColumnOrigins() const { return FColOrigins; }
@@ -562,6 +568,9 @@ private:
     bool FBackupRunning = false;
 
     // -- result CSV and single values with bound text parameters (private)
+    // The busy guard, the statement, its column origins and statistics around Body.
+    bool RunResultCSV(const QString& SQL, const QStringList& Params, sqlite3export::TOut& out,
+                      const std::function<sqlite3export::TOutcome(sqlite3_stmt*)>& Body);
     bool QueryToCSVStreamWith(QIODevice& Results, const QString& SQL, const QStringList& Params,
                               bool NoLineBreaks, bool NoHeaders, int memLimit, int addLineNos, bool bConvertBlobs);
     bool QueryToCSVWith(TStringList& Results, const QString& SQL, const QStringList& Params, bool NoLineBreaks,

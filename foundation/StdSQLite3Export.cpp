@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <iterator>
 
 namespace sqlite3export {
 
@@ -149,6 +150,100 @@ void AppendInt(QByteArray& out, qint64 v)
     char buf[24];
     const auto r = std::to_chars(buf, buf + sizeof buf, v);
     out.append(buf, r.ptr - buf);
+}
+
+namespace {
+
+// "%!.15g" as SQLite writes it, where a decimal of at most 15 digits, m / 10^k, reads as v:
+// then it is v rounded to 15 digits, and for 1e-4 <= |v| < 1e15 SQLite writes it without an
+// exponent. m < 10^15 < 2^53 and 10^k are exact doubles, so m / 10^k is rounded once and
+// equal to v only when that decimal reads as v. n: the bytes written (at most 20).
+bool RealText15(double v, char* out, int& n)
+{
+    n = 0;
+    if (v == 0) {
+        std::memcpy(out, "0.0", 3);
+        n = 3;
+        return true;
+    }
+    const double a = std::fabs(v);
+    if (!(a >= 1e-4 && a < 1e15)) return false;
+    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
+                                        1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+    for (int k = 0; k < int(std::size(kPow10)); ++k) {
+        const double x = std::nearbyint(a * kPow10[k]);
+        if (x >= 1e15) return false;
+        if (x / kPow10[k] != a) continue;
+        char digits[16];
+        const int nd = int(std::to_chars(digits, digits + sizeof digits, qint64(x)).ptr - digits);
+        char* o = out;
+        if (v < 0) *o++ = '-';
+        if (k == 0) {
+            std::memcpy(o, digits, size_t(nd));
+            o += nd;
+            std::memcpy(o, ".0", 2);
+            o += 2;
+        } else if (k < nd) {
+            std::memcpy(o, digits, size_t(nd - k));
+            o += nd - k;
+            *o++ = '.';
+            std::memcpy(o, digits + nd - k, size_t(k));
+            o += k;
+        } else {
+            *o++ = '0';
+            *o++ = '.';
+            for (int z = nd; z < k; ++z) *o++ = '0';
+            std::memcpy(o, digits, size_t(nd));
+            o += nd;
+        }
+        n = int(o - out);
+        return true;
+    }
+    return false;
+}
+
+// The library's own text of a few values against RealText15: a library that writes any of
+// them otherwise is left to write all of them.
+bool RealText15Agrees()
+{
+    static const bool agrees = [] {
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+            sqlite3_close(db);
+            return false;
+        }
+        sqlite3_stmt* st = nullptr;
+        bool same = sqlite3_prepare_v2(db, "SELECT ?1", -1, &st, nullptr) == SQLITE_OK;
+        for (const double v : {0.0, -0.0, 0.25, -1.5, 2.0, 0.1, 0.3, 1e-4, 0.000123456789012345, 123456.789,
+                               1e14, 999999999999999.0, 123456789012345.0, 9.99999999999999, 0.999999999999999,
+                               1234567.0, 3.14159265358979, -2.5e-3}) {
+            if (!same) break;
+            sqlite3_bind_double(st, 1, v);
+            same = sqlite3_step(st) == SQLITE_ROW;
+            char buf[24];
+            int n = 0;
+            if (same && RealText15(v, buf, n)) {
+                const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+                same = t && sqlite3_column_bytes(st, 0) == n && std::memcmp(t, buf, size_t(n)) == 0;
+            }
+            sqlite3_reset(st);
+        }
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        return same;
+    }();
+    return agrees;
+}
+
+}  // namespace
+
+bool AppendRealText(QByteArray& out, double v)
+{
+    char buf[24];
+    int n = 0;
+    if (!RealText15(v, buf, n) || !RealText15Agrees()) return false;
+    out.append(buf, n);
+    return true;
 }
 
 void AppendFloat(QByteArray& out, double v, TFloatUse use)

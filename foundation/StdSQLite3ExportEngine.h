@@ -22,6 +22,8 @@ public:
     TOut& operator=(const TOut&) = delete;
 
     QByteArray& Buf() { return FBuf; }
+    // Text that is counted as written but kept elsewhere.
+    void Count(qint64 n) { FDone += n; }
     void Write(const QByteArray& b) { FBuf += b; }
     void Write(const char* s) { FBuf.append(s); }
     void Written()
@@ -90,6 +92,9 @@ enum class TFloatUse { SQL, JSON, XML };
 void AppendFloat(QByteArray& out, double v, TFloatUse use);
 QByteArray FloatText(double v, TFloatUse use);
 void AppendInt(QByteArray& out, qint64 v);
+// The text SQLite gives a REAL (sqlite3_column_text), byte for byte, where it can be made
+// here without the library's printf; false (nothing appended) for the library to make it.
+bool AppendRealText(QByteArray& out, double v);
 // "[Blob]" or "0x" and upper-case hex (empty for no bytes).
 void AppendBlobText(QByteArray& out, sqlite3_stmt* stmt, int col, bool convert);
 // One value of the current row as an SQL literal of the language. False (nothing
@@ -138,6 +143,10 @@ struct TCSVOptions {
 // Result CSV: the header line (unless NoHeaders) and one line per row.
 TOutcome WriteCSVBody(sqlite3_stmt* stmt, TOut& out, qint64 memLimit, const TCSVOptions& opt,
                       const THooks& hooks);
+// The same lines (NoLineBreaks) as rows of the fields ScanDelimitedUtf8 finds in them,
+// appended to Cells; out only counts the text.
+TOutcome WriteCSVCells(sqlite3_stmt* stmt, TOut& out, TGridRows& Cells, qint64 memLimit, const TCSVOptions& opt,
+                       const THooks& hooks);
 
 struct TSQLTarget {
     QByteArray Table;          // as written into the statements (already quoted)

@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 namespace {
 
@@ -58,7 +61,23 @@ struct TRowView {
 
 constexpr qsizetype kAlign = 8;
 constexpr qsizetype kFirstSlab = 4096;
-constexpr qsizetype kMaxSlab = 1 << 20;
+// Slabs double up to kLastSmallSlab; every later one is kBigSlab, one huge page where the
+// system has them, so a large grid takes a page fault per 2 MiB rather than per 4 KiB.
+constexpr qsizetype kLastSmallSlab = 256 << 10;
+constexpr qsizetype kBigSlab = 2 << 20;
+
+char* NewSlab(qsizetype size)
+{
+#ifdef __linux__
+    if (size == kBigSlab) {
+        if (void* p = std::aligned_alloc(size_t(kBigSlab), size_t(kBigSlab))) {
+            madvise(p, size_t(kBigSlab), MADV_HUGEPAGE);
+            return static_cast<char*>(p);
+        }
+    }
+#endif
+    return static_cast<char*>(std::malloc(size_t(size)));
+}
 // Released bytes are reclaimed once they pass this and the bytes still held.
 constexpr qsizetype kCompactAt = 1 << 16;
 
@@ -85,10 +104,10 @@ bool IsAscii(const char* p, qsizetype n)
     return acc < 0x80;
 }
 
-// Copies Len bytes, doubled quotes made single; answers the bytes written.
-qsizetype CopyField(char* out, const char* p, qsizetype Len)
+// Copies Len bytes, doubled quotes made single when Undouble; answers the bytes written.
+qsizetype CopyField(char* out, const char* p, qsizetype Len, bool Undouble)
 {
-    if (!std::memchr(p, '"', size_t(Len))) {
+    if (!Undouble || !std::memchr(p, '"', size_t(Len))) {
         std::memcpy(out, p, size_t(Len));
         return Len;
     }
@@ -135,7 +154,7 @@ char* TGridRows::Allocate(qsizetype bytes)
 {
     bytes = Rounded(bytes);
     if (bytes > FLeft) {
-        const qsizetype size = std::min(std::max(2 * FSlabSize, kFirstSlab), kMaxSlab);
+        const qsizetype size = FSlabSize >= kLastSmallSlab ? kBigSlab : std::max(2 * FSlabSize, kFirstSlab);
         if (bytes > size / 4) {
             // a large block gets a slab of its own; the last slab keeps serving small ones
             char* b = static_cast<char*>(std::malloc(size_t(bytes)));
@@ -144,7 +163,7 @@ char* TGridRows::Allocate(qsizetype bytes)
             FLive += bytes;
             return b;
         }
-        char* slab = static_cast<char*>(std::malloc(size_t(size)));
+        char* slab = NewSlab(size);
         if (!slab) throw std::bad_alloc();
         FSlabs.push_back(slab);
         FSlabSize = size;
@@ -360,7 +379,7 @@ void TGridRows::append(const QStringList& cells)
     FRows.back() = MakeBlock(cells.constData(), cells.size());
 }
 
-void TGridRows::AppendUtf8(QByteArrayView Line, const TUtf8Field* Fields, qsizetype Count)
+void TGridRows::AppendUtf8(QByteArrayView Line, const TUtf8Field* Fields, qsizetype Count, bool Undouble)
 {
     FRows.push_back(nullptr);
     if (Count <= 0) return;
@@ -378,7 +397,7 @@ void TGridRows::AppendUtf8(QByteArrayView Line, const TUtf8Field* Fields, qsizet
         char* b = NewBlock(Count, bytes, false, ends, text, ends32);
         qsizetype at = 0;
         for (qsizetype f = 0; f < Count; ++f) {
-            at += CopyField(text + at, s + Fields[f].Pos, Fields[f].Len);
+            at += CopyField(text + at, s + Fields[f].Pos, Fields[f].Len, Undouble);
             PutEnd(ends, ends32, f, at);
         }
         FRows.back() = b;
@@ -395,7 +414,7 @@ void TGridRows::AppendUtf8(QByteArrayView Line, const TUtf8Field* Fields, qsizet
         const TUtf8Field& fd = Fields[f];
         if (fd.Len > 0) {
             if (field.size() < fd.Len) field.resize(fd.Len);
-            const qsizetype n = CopyField(field.data(), s + fd.Pos, fd.Len);
+            const qsizetype n = CopyField(field.data(), s + fd.Pos, fd.Len, Undouble);
             QStringDecoder utf8(QStringConverter::Utf8,
                                 QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
             out = utf8.appendToBuffer(out, QByteArrayView(field.constData(), n));

@@ -57,8 +57,8 @@ public:
     void clear() { resize(0); }
     void append(const QStringList& cells);
     // A row from the fields of a UTF-8 line, each field decoded on its own (a leading BOM
-    // kept as a character).
-    void AppendUtf8(QByteArrayView Line, const TUtf8Field* Fields, qsizetype Count);
+    // kept as a character); Undouble false takes the fields' quotes as they are.
+    void AppendUtf8(QByteArrayView Line, const TUtf8Field* Fields, qsizetype Count, bool Undouble = true);
     void SetRow(qsizetype row, const QStringList& cells);
     // Sets one cell; a row with fewer cells gets empty ones up to it.
     void SetCell(qsizetype row, qsizetype col, const QString& s);

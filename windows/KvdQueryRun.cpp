@@ -5,7 +5,6 @@
 #include <QSet>
 #include <sqlite3.h>
 
-#include "StdToolsGridFill.h"
 
 #include <QIODevice>
 #include <QStringDecoder>
@@ -161,20 +160,22 @@ QHash<QString, QStringList> ViewTexts(TSQLite3Database& db);
 bool IsCompound(const QHash<QString, QStringList>& Views, const QString& SQL);
 TTableReads TableReadsIn(const QHash<QString, QStringList>& Views, const QString& SQL);
 
+// The screen's result CSV of SQL (NoLineBreaks, headers, QueryScreenCap) run by Run, which
+// answers the length of its text or -1 for a failure; then the facts of the rows.
 bool RowsThroughSink(TSQLite3Database& db, const QString& SQL, int LineNos, TQueryRows& Rows,
-                     const TQueryPorts& Ports, std::function<void(QByteArrayView)> Line)
+                     const TQueryPorts& Ports, const std::function<qint64()>& Run)
 {
     Rows = TQueryRows();
     TProgressScope scope(db, Ports);
-    TLineSink sink(std::move(Line));
     TResultKeys keys;
+    qint64 total = 0;
     {
         TKeyTap tap(keys, LineNos >= 0 ? 1 : 0);
         TTapScope tapped(db, std::ref(tap));
-        if (!db.QueryToCSVStream(sink, SQL, true, false, int(QueryScreenCap), LineNos, false)) return false;
+        total = Run();
+        if (total < 0) return false;
     }
-    sink.Finish();
-    Rows.Cut = sink.Total() >= QueryScreenCap;
+    Rows.Cut = total >= QueryScreenCap;
     QList<TColumnOrigin> origins = db.LastColumnOrigins();
     const QHash<QString, QStringList> views = ViewTexts(db);
     if (!IsCompound(views, SQL)) {
@@ -405,8 +406,12 @@ bool QueryRowsToLines(TSQLite3Database& db, const QString& SQL, int LineNos, TQu
     QStringDecoder utf8(QStringConverter::Utf8,
                         QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
     TStringList lines;
-    const bool ok = RowsThroughSink(db, SQL, LineNos, Rows, Ports,
-                                    [&](QByteArrayView l) { lines.Add(utf8.decode(l)); });
+    const bool ok = RowsThroughSink(db, SQL, LineNos, Rows, Ports, [&]() -> qint64 {
+        TLineSink sink([&](QByteArrayView l) { lines.Add(utf8.decode(l)); });
+        if (!db.QueryToCSVStream(sink, SQL, true, false, int(QueryScreenCap), LineNos, false)) return -1;
+        sink.Finish();
+        return sink.Total();
+    });
     if (ok) Rows.Lines = std::move(lines);
     return ok;
 }
@@ -414,10 +419,12 @@ bool QueryRowsToLines(TSQLite3Database& db, const QString& SQL, int LineNos, TQu
 bool QueryRowsToCells(TSQLite3Database& db, const QString& SQL, int LineNos, TQueryRows& Rows,
                       const TQueryPorts& Ports)
 {
-    // each line parsed once, straight into its row's block
+    // each row straight into its block, as its line would be read back
     TGridRows cells;
-    const bool ok = RowsThroughSink(db, SQL, LineNos, Rows, Ports,
-                                    [&](QByteArrayView l) { AppendDelimitedUtf8(cells, l, ','); });
+    const bool ok = RowsThroughSink(db, SQL, LineNos, Rows, Ports, [&]() -> qint64 {
+        qint64 bytes = 0;
+        return db.QueryToCSVCells(cells, bytes, SQL, int(QueryScreenCap), LineNos, false) ? bytes : -1;
+    });
     if (ok) Rows.Cells = std::move(cells);
     return ok;
 }

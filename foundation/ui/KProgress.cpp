@@ -323,14 +323,9 @@ void TKProgress::paintBar(QLabel* Bar, double Fraction, QString& Text)
     // 3: each row fades toward the bar colours (t: 0 .. 0.5)
     for (int i = 0; i < H; ++i) {
         const double t = double(i) / H / 2;
-        if (D > 0) {
-            p.setPen(ColorToQColor(BlendColors(lightA, A, t)));
-            p.drawLine(0, i, D - 1, i);
-        }
-        if (D < W) {
-            p.setPen(ColorToQColor(BlendColors(darkB, B, t)));
-            p.drawLine(D, i, W - 1, i);
-        }
+        // a row of pixels filled: the pixels of a one-pixel line, without the line's stroking
+        if (D > 0) p.fillRect(QRect(0, i, D, 1), ColorToQColor(BlendColors(lightA, A, t)));
+        if (D < W) p.fillRect(QRect(D, i, W - D, 1), ColorToQColor(BlendColors(darkB, B, t)));
     }
     // 4: the frame
     p.setPen(ColorToQColor(0x00C0C0C0));
@@ -354,10 +349,7 @@ void TKProgress::FormPaint()
     const int W = width(), H = height();
     const int light = BlendColors(fBackCol, 0xFFFFFF, 0.4);
     p.fillRect(rect(), ColorToQColor(fBackCol));
-    for (int b = 2; b <= H - 3; ++b) {
-        p.setPen(ColorToQColor(BlendColors(light, fBackCol, double(b) / H)));
-        p.drawLine(2, b, W - 3, b);
-    }
+    for (int b = 2; b <= H - 3; ++b) p.fillRect(QRect(2, b, W - 4, 1), ColorToQColor(BlendColors(light, fBackCol, double(b) / H)));
     p.setBrush(Qt::NoBrush);
     p.setPen(ColorToQColor(fFontCol));
     p.drawRect(0, 0, W - 1, H - 1);

@@ -2,6 +2,9 @@
 #include <QJsonDocument>
 #include <QJsonArray>
 #include <QXmlStreamReader>
+#include <cmath>
+#include <cstring>
+#include <random>
 #include "StdSQLite3.h"
 #include "StdToolsCSV.h"
 #include "StdToolsEscape.h"
@@ -189,4 +192,99 @@ TEST(ExportNames, QuotingPerDialectAndXMLNames)
                         {"1st", "_1st"}, {"_ok.x-y", "_ok.x-y"}, {"", "_"}, {"caf\xC3\xA9", "caf\xC3\xA9"}};
     for (const XCase& c : xc) EXPECT_EQ(XMLName(c.in), c.out) << c.in.toStdString();
     EXPECT_EQ(CommentSafe("a */ b\r\nc"), QString("a * / b  c"));
+}
+
+namespace {
+// The library's own text of a REAL, as sqlite3_column_text gives it.
+class TLibraryRealText {
+public:
+    TLibraryRealText()
+    {
+        sqlite3_open(":memory:", &db);
+        sqlite3_prepare_v2(db, "SELECT ?1", -1, &st, nullptr);
+    }
+    ~TLibraryRealText()
+    {
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+    }
+    QByteArray operator()(double v)
+    {
+        sqlite3_bind_double(st, 1, v);
+        sqlite3_step(st);
+        QByteArray t(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), sqlite3_column_bytes(st, 0));
+        sqlite3_reset(st);
+        return t;
+    }
+
+private:
+    sqlite3* db = nullptr;
+    sqlite3_stmt* st = nullptr;
+};
+}  // namespace
+
+TEST(RealText, ByteForByteTheLibrarysText)
+{
+    TLibraryRealText library;
+    // written here: the common values; left to the library: 16 and 17 digits, exponents
+    struct Case { double v; bool here; };
+    const Case cases[] = {
+        {0.0, true}, {-0.0, true}, {0.25, true}, {-1.5, true}, {2.0, true}, {10.0, true}, {0.1, true},
+        {0.3, true}, {1e-4, true}, {-1e-4, true}, {0.00012345678901234, true}, {123456.789, true},
+        {1e14, true}, {999999999999999.0, true}, {123456789012345.0, true}, {9.99999999999999, true},
+        {0.999999999999999, true}, {3.14159265358979, true}, {25000.0, true}, {0.0001000000000001, true},
+        {0.1 + 0.2, false}, {1.0 / 3, false}, {9.999999999999999, false}, {0.9999999999999999, false},
+        {1e15, false}, {-1e15, false}, {0.99999999999999e-4, false}, {1e-5, false}, {1e100, false},
+        {5e-324, false}, {1.7976931348623157e308, false}, {HUGE_VAL, false}, {-HUGE_VAL, false},
+        {std::nextafter(1e-4, 0.0), false}, {std::nextafter(1e15, 0.0), false}, {2.0000000000000004, false},
+    };
+    for (const Case& c : cases) {
+        QByteArray here;
+        EXPECT_EQ(AppendRealText(here, c.v), c.here) << c.v;
+        if (c.here) EXPECT_EQ(here, library(c.v)) << c.v;
+        else EXPECT_TRUE(here.isEmpty()) << c.v;
+    }
+    // a REAL column keeps whole numbers as integers in the file
+    {
+        sqlite3* db = nullptr;
+        sqlite3_open(":memory:", &db);
+        sqlite3_exec(db, "CREATE TABLE r(x REAL); INSERT INTO r VALUES(10.0),(-3.0),(123456789012345.0),(1e14),"
+                         "(0.5),(1e15),(12345678901234567.0)", nullptr, nullptr, nullptr);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "SELECT x FROM r", -1, &st, nullptr);
+        int rows = 0;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            ++rows;
+            ASSERT_EQ(sqlite3_column_type(st, 0), SQLITE_FLOAT);
+            QByteArray here;
+            if (!AppendRealText(here, sqlite3_column_double(st, 0))) continue;
+            EXPECT_EQ(here, QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))));
+        }
+        EXPECT_EQ(rows, 7);
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+    }
+    // values of few digits at every scale, their neighbours, halves at the 15th digit and
+    // random bit patterns: whatever is written here is the library's text
+    std::mt19937_64 rnd(20260101);
+    std::uniform_int_distribution<int> digits(1, 17), scale(-22, 22);
+    auto check = [&](double v) {
+        QByteArray t;
+        if (!AppendRealText(t, v)) return;
+        const QByteArray want = library(v);
+        if (t != want) ADD_FAILURE() << QByteArray::number(v, 'g', 17).constData() << ": " << t.constData()
+                                     << " vs " << want.constData();
+    };
+    for (int i = 0; i < 300000; ++i) {
+        const int n = digits(rnd);
+        const qint64 m = qint64(rnd() % quint64(std::pow(10.0, n))) * (rnd() & 1 ? 1 : -1);
+        const double v = double(m) * std::pow(10.0, scale(rnd));
+        check(v);
+        check(std::nextafter(v, HUGE_VAL));
+        check(double(m) + 0.5 * std::pow(10.0, -(15 - n)));
+        double bits;
+        const quint64 u = rnd();
+        std::memcpy(&bits, &u, sizeof bits);
+        if (std::isfinite(bits)) check(bits);
+    }
 }

@@ -1,5 +1,6 @@
 #include "SQLiteTestUtil.h"
 #include <QBuffer>
+#include "StdToolsGridFill.h"
 
 namespace {
 struct NullTextScope {
@@ -245,4 +246,80 @@ TEST(ResultCSV, ColumnOriginsFollowTheLastStatement)
     TStringList lines;
     EXPECT_FALSE(db->QueryToCSV(lines, "SELECT nosuch FROM t", true, false, 0, -1, true));
     EXPECT_TRUE(db->LastColumnOrigins().isEmpty());
+}
+
+namespace {
+// The grid's former reading of result CSV: each line of the text split into its fields.
+TGridRows LinesReadBack(const QByteArray& text)
+{
+    TGridRows rows;
+    const QByteArrayView t(text);
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        if (t[i] != '\r' && t[i] != '\n') continue;
+        AppendDelimitedUtf8(rows, t.sliced(start, i - start), ',');
+        if (t[i] == '\r' && i + 1 < t.size() && t[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    if (start < t.size()) AppendDelimitedUtf8(rows, t.sliced(start), ',');
+    return rows;
+}
+
+// The cells of a query against its screen CSV read back line by line, and the text's length.
+void ExpectCellsAsLines(TSQLite3Database& db, const QString& sql, int memLimit, int lineNos, const char* what)
+{
+    QByteArray text;
+    QBuffer buf(&text);
+    buf.open(QIODevice::WriteOnly);
+    const bool csvOk = db.QueryToCSVStream(buf, sql, true, false, memLimit, lineNos, false);
+    const qint64 csvRows = db.StatsQuery().totResultRows;
+    TGridRows cells;
+    qint64 bytes = -1;
+    EXPECT_EQ(db.QueryToCSVCells(cells, bytes, sql, memLimit, lineNos, false), csvOk) << what << ": " << sql;
+    EXPECT_EQ(db.StatsQuery().totResultRows, csvRows) << what << ": " << sql;
+    if (!csvOk) return;
+    EXPECT_EQ(bytes, text.size()) << what << ": " << sql;
+    const TGridRows want = LinesReadBack(text);
+    EXPECT_TRUE(cells == want) << what << ": " << sql << "\n" << text.left(300).toStdString();
+    for (qsizetype r = 0; r < std::min(cells.size(), want.size()); ++r)
+        EXPECT_EQ(cells.CellCount(r), want.CellCount(r)) << what << ": " << sql << " row " << r;
+}
+}  // namespace
+
+TEST(ResultCSV, CellsAreTheLinesReadBack)
+{
+    auto db = OpenNewDB();
+    const QStringList values = {
+        "'plain'", "''", "' lead'", "'trail '", "char(9) || 'tab'", "'a,b'", "'say \"hi\"'", "'\"'", "'\"\"'",
+        "'x\"'", "'\"x'", "'a' || char(13,10) || 'b'", "char(10) || 'x'", "'x' || char(13)", "printf('%.65c','L')",
+        "printf('%.64c','L')", "'NULL'", "'a,b'", "' x'", "NULL", "CAST(X'61FF62' AS TEXT)", "CAST(X'610062' AS TEXT)",
+        "CAST(X'EFBBBF62' AS TEXT)", "'Größe'", "'€,'", "1", "-9223372036854775808", "0.25", "1e20", "0.1 + 0.2",
+        "-0.0", "1e999", "-1e999", "x'CAFE'", "x''",
+    };
+    for (const char* big : {"printf('%.1048576c','m')", "printf('%.1048576c','m') || '€' || char(10) || '\"'"})
+        ExpectCellsAsLines(*db, QString("SELECT ") + big + ", 1", 0, 1, "1 MiB cell");
+    QStringList cols, rows;
+    for (int i = 0; i < values.size(); ++i) {
+        cols << values[i] + " AS c" + QString::number(i);
+        rows << "SELECT " + QString::number(i) + ", " + values[i];
+    }
+    for (const QByteArray& nulls : {QByteArray("NULL"), QByteArray(""), QByteArray("a,b"), QByteArray(" x"),
+                                    QByteArray("\"q"), QByteArray("x\r\ny"), QByteArray("n\""), QByteArray("Ø")}) {
+        NullTextScope scope(nulls);
+        for (int lineNos : {-1, 1}) {
+            const QByteArray what = "null text '" + nulls + "' line numbers " + QByteArray::number(lineNos);
+            ExpectCellsAsLines(*db, "SELECT " + cols.join(", "), 0, lineNos, what);
+            ExpectCellsAsLines(*db, rows.join(" UNION ALL "), 0, lineNos, what);
+            for (const QString& v : values) ExpectCellsAsLines(*db, "SELECT " + v, 0, lineNos, what);
+            ExpectCellsAsLines(*db, "SELECT '' AS \"\", NULL AS \"a,b\", 1 AS \"x\ny\"", 0, lineNos, what);
+        }
+    }
+    // the same rows at the memory limit, whichever row reaches it
+    const QString many = "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c WHERE x<40) "
+                         "SELECT x, CASE WHEN x % 3 THEN 'v' || x ELSE 'q\"' || x END AS v, NULL AS n FROM c";
+    for (int limit = 1; limit < 500; limit += 7) ExpectCellsAsLines(*db, many, limit, 1, "limit");
+    // no rows, no columns, a failure
+    RawExec(*db, "CREATE TABLE t(a, b)");
+    for (const char* sql : {"SELECT a, b FROM t", "CREATE TABLE IF NOT EXISTS u(x)", "SELECT * FROM nope", "SELECT a FROM t"})
+        ExpectCellsAsLines(*db, sql, 0, -1, "kinds");
 }

@@ -3,6 +3,9 @@
 #include "KProgress.h"
 #include <gtest/gtest.h>
 #include "SQLiteTestUtil.h"
+#include "Graphics.h"
+#include "StdToolsText.h"
+#include <QImage>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -154,5 +157,35 @@ TEST(KProgressLayout, HeightsFollowBarsAndButtons)
     p->SetfontColor(0x00FFFFFF);
     p->SetfontColor(-1);   // ignored
     EXPECT_TRUE(p->lblProgHeader->styleSheet().contains("#ffffff"));
+    delete p;
+}
+
+TEST(KProgressLayout, BackgroundAndBarShades)
+{
+    IntervalGuard ig;
+    ProgressMinUpdateMs = 0;
+    TKProgress* p = ShowProgress("Shades", false, false, true, true, -1, -1);
+    p->advance(0.25, -1, "");
+    const auto rgb = [](int c) { return ColorToQColor(c).rgb(); };
+    // the window: a fade from the light tint down to the back colour inside a double frame
+    QImage win(p->size(), QImage::Format_RGB32);
+    p->render(&win, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+    const int W = win.width(), H = win.height();
+    const int back = p->backColor(), light = BlendColors(back, 0xFFFFFF, 0.4);
+    for (int b : {2, H / 2, H - 3})
+        for (int x : {2, W / 2, W - 3}) EXPECT_EQ(win.pixel(x, b), rgb(BlendColors(light, back, double(b) / H))) << x << "," << b;
+    EXPECT_EQ(win.pixel(0, H / 2), rgb(p->fontColor()));
+    EXPECT_EQ(win.pixel(1, H / 2), rgb(BlendColors(p->fontColor(), back, 0.3)));
+    // the bar: a quarter done, each row fading toward the done and the remaining colours
+    const QImage bar = p->bar1->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
+    const int bw = bar.width(), bh = bar.height(), D = int(bw * 0.25);
+    const int A = p->barColor(), B = BlendColors(A, 0xFFFFFF, 0.8);
+    const int lightA = BlendColors(A, 0xFFFFFF, 0.4), darkB = BlendColors(B, 0, 0.2);
+    for (int i : {1, bh - 2}) {
+        const double t = double(i) / bh / 2;
+        for (int x : {1, D - 1}) EXPECT_EQ(bar.pixel(x, i), rgb(BlendColors(lightA, A, t))) << x << "," << i;
+        for (int x : {D, bw - 2}) EXPECT_EQ(bar.pixel(x, i), rgb(BlendColors(darkB, B, t))) << x << "," << i;
+    }
+    EXPECT_EQ(bar.pixel(0, bh / 2), rgb(0x00C0C0C0));
     delete p;
 }
