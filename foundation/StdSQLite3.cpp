@@ -422,7 +422,6 @@ bool TSQLite3Database::Open(const QString& sFileName, int msTimeOut, bool bReadO
         flags |= SQLITE_OPEN_READWRITE;
         if (!bFailIfNotExist) flags |= SQLITE_OPEN_CREATE;
     }
-    if (SingleThread) flags |= SQLITE_OPEN_NOMUTEX;
     sqlite3* h = nullptr;
     const int rc = sqlite3_open_v2(sFileName.toUtf8().constData(), &h, flags, nullptr);
     FHandle = h;

@@ -262,9 +262,6 @@ public:
     TSQLite3Database& operator=(const TSQLite3Database&) = delete;
 
     QString LastError() const { return FLastErr; }
-    // Opens without the library's connection mutex: for a connection that only its own
-    // thread ever uses (set before Open).
-    bool SingleThread = false;
     bool Open(const QString& sFileName, int msTimeOut, bool bReadOnly, bool bFailIfNotExist, bool bSharedCache);
     void Close();
     bool IsOpen() const { return FHandle != nullptr; }

@@ -187,7 +187,6 @@ QString TKvdScriptCache::tbl() const { return QuoteIdent(fTable, false, true); }
 bool TKvdScriptCache::openCache(const QString& FileName)
 {
     fDBS.Close();
-    fDBS.SingleThread = true;
     if (!fDBS.Open(FileName, 500, false, false, false) || !fDBS.Execute(QStringLiteral("PRAGMA cache_size=100000;"))) {
         fError = fDBS.LastError();
         fDBS.Close();

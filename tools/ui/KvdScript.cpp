@@ -565,7 +565,6 @@ bool TfrmKvdScript::init(const QString& DBFile)
         fError = QStringLiteral("Initialization failed");
     if (fError.isEmpty()) {
         fDBFile = QFileInfo(name).absoluteFilePath();
-        fDB.SingleThread = true;   // the run's statements all come from this window's thread
         if (!fDB.Open(fDBFile, 300000, false, true, false))
             fError = fDB.LastError();
         else if (!fCache.openCache())
