@@ -234,7 +234,9 @@ struct TSQliteProgStats {
     qint64 OpCurrent = 0;
     qint64 OpTarget = 0;
     qint64 PError = 0;           // 0 not stopped, 1 the callback raised, 4 cancelled
-    TBackupProgressCallback PHandler;
+    // shared: a call holds it without a copy of the function, and the handler may be
+    // replaced while it runs
+    std::shared_ptr<const TBackupProgressCallback> PHandler;
 };
 
 int SQLiteProgressCallback(void* pArg);
@@ -280,7 +282,10 @@ public:
 
     // -- progress and statistics
     void SetProgressHandler(const TBackupProgressCallback& ProgressHandler);
-    TBackupProgressCallback ProgressHandler() const { return FProgress.PHandler; }
+    TBackupProgressCallback ProgressHandler() const
+    {
+        return FProgress.PHandler ? *FProgress.PHandler : TBackupProgressCallback();
+    }
     bool ReleaseMem();
     void StatResetSysCounts();
     // The schemas' memory is read here, once after each call that ended since the last look.

@@ -55,7 +55,8 @@ void TSQLite3Database::SetProgressHandler(const TBackupProgressCallback& Progres
 {
     if (!CheckConnected()) return;
     FProgress.VMStepInterval = SQLiteProgressInterval;
-    FProgress.PHandler = ProgressHandler;
+    FProgress.PHandler =
+        ProgressHandler ? std::make_shared<const TBackupProgressCallback>(ProgressHandler) : nullptr;
     sqlite3_progress_handler(FHandle, SQLiteProgressInterval, SQLiteProgressCallback, this);
 }
 
@@ -93,11 +94,11 @@ bool TSQLite3Database::ProgressStep()
     if (!due || !p.PHandler) return true;
     bool cancelled = false;
     try {
-        // A copy: the method may replace the handler while it runs.
-        const TBackupProgressCallback handler = p.PHandler;
+        // Held: the method may replace the handler while it runs.
+        const std::shared_ptr<const TBackupProgressCallback> handler = p.PHandler;
         ++FCallbackDepth;
         struct Leave { ~Leave() { --FCallbackDepth; } } leave;
-        handler(this, iDone, iTotal, cancelled);
+        (*handler)(this, iDone, iTotal, cancelled);
     } catch (const std::exception& e) {
         p.AllowProgress = 0;
         p.PError = 1;

@@ -21,6 +21,11 @@ public:
         fPrevious = db.ProgressHandler();
         TBackupProgressCallback progress = Ports.Progress;
         std::function<bool()> cancel = Ports.Cancel;
+        // without a cancel test the progress port is the handler itself
+        if (!cancel) {
+            db.SetProgressHandler(progress);
+            return;
+        }
         db.SetProgressHandler([progress, cancel](TSQLite3Database* s, qint64 d, qint64 t, bool& c) {
             if (progress) progress(s, d, t, c);
             if (cancel && cancel()) c = true;
