@@ -218,7 +218,7 @@ int TKvdScriptRun::onProgress()
     return 0;
 }
 
-void TKvdScriptRun::runCommand(const std::vector<TScriptGridRow>& Rows, int SelRow)
+void TKvdScriptRun::runCommand(const TScriptGridRows& Rows, int SelRow)
 {
     fStopped = 0;   // a stop of an earlier run does not stop this one
     if (!fRunning) {
@@ -240,7 +240,7 @@ void TKvdScriptRun::runCommand(const std::vector<TScriptGridRow>& Rows, int SelR
     runLoop();
 }
 
-void TKvdScriptRun::runToEnd(const std::vector<TScriptGridRow>& Rows, int SelRow)
+void TKvdScriptRun::runToEnd(const TScriptGridRows& Rows, int SelRow)
 {
     if (fRunning && !fRunData.RunItems.empty()) {
         const int count = int(fRunData.RunItems.size());
@@ -268,7 +268,7 @@ void TKvdScriptRun::interrupt()
     else if (fRunning && !fLooping) runLoop();
 }
 
-bool TKvdScriptRun::runBegin(const std::vector<TScriptGridRow>& Rows, int SelRow)
+bool TKvdScriptRun::runBegin(const TScriptGridRows& Rows, int SelRow)
 {
     if (fRunning) return false;
     fError.clear();
@@ -312,10 +312,13 @@ bool TKvdScriptRun::runBegin(const std::vector<TScriptGridRow>& Rows, int SelRow
     }
     // the log is collected and written a MiB at a time, and whenever the loop hands back
     fOutBuf.clear();
-    fOutBuf.reserve(kOutChunk);
+    fOutBuf.reserve(size_t(kOutChunk));
     Log.Sink = [this](const QByteArray& b) {
-        fOutBuf += b;
-        return fOutBuf.size() < kOutChunk || flushOut();
+        // the buffer never grows past its chunk: a part that would not fit is written first
+        if (qsizetype(fOutBuf.size()) + b.size() > kOutChunk && !flushOut()) return false;
+        if (b.size() >= kOutChunk) return fOut && fOut->write(b) == b.size();
+        fOutBuf.insert(fOutBuf.end(), b.begin(), b.end());
+        return true;
     };
     Log.OutSize = 0;
 
@@ -327,6 +330,8 @@ bool TKvdScriptRun::runBegin(const std::vector<TScriptGridRow>& Rows, int SelRow
     R.OutSize = R.RowMods = R.vmTotSteps = 0;
     R.QryTime = 0;
     R.RunItems.clear();
+    R.RunItems.shrink_to_fit();
+    R.RunItems.reserve(Rows.size());   // one block: no copy of the records while the list grows
     for (size_t k = 0; k < Rows.size(); ++k) {
         const TScriptGridRow& g = Rows[k];
         TRunItem it;
@@ -416,9 +421,10 @@ bool TKvdScriptRun::runLoop()
 
 bool TKvdScriptRun::flushOut()
 {
-    if (fOutBuf.isEmpty()) return true;
-    const bool ok = fOut && fOut->write(fOutBuf) == fOutBuf.size();
-    fOutBuf.resize(0);
+    if (fOutBuf.empty()) return true;
+    const qint64 n = qint64(fOutBuf.size());
+    const bool ok = fOut && fOut->write(fOutBuf.data(), n) == n;
+    fOutBuf.clear();
     return ok;
 }
 
@@ -771,6 +777,7 @@ void TKvdScriptRun::closeRun()
         fOut->close();
         fOut.reset();
     }
+    fOutBuf.shrink_to_fit();
     Log.Sink = nullptr;
     if (fProgressOpen && Ports.ProgressClose) Ports.ProgressClose();
     fProgressOpen = false;

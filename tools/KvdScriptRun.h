@@ -2,6 +2,7 @@
 // The script runner: the items of a script executed one by one in one transaction of the target
 // database, ended by commit, rollback or a question; Run, Step and Run to modes; the run log.
 #include "KvdScriptLog.h"
+#include "TPageBlocks.h"
 #include "TStringList.h"
 
 #include <QElapsedTimer>
@@ -33,7 +34,8 @@ struct TRunItem {
     double ElapsedTot = 0;
     QString vErr;
 };
-using TRunItems = std::vector<TRunItem>;
+// one record per item: a long script's list is pages of its own
+using TRunItems = std::vector<TRunItem, TPageAllocator<TRunItem>>;
 
 // An item's result as the log and the Run page show it: "Pending...", "Busy...", "Success." or its error + ".".
 QString RunItemResultText(const TRunItem& Item);
@@ -63,6 +65,7 @@ struct TScriptGridRow {
     int Status = 1;
     int LogMode = 1;
 };
+using TScriptGridRows = std::vector<TScriptGridRow, TPageAllocator<TScriptGridRow>>;
 
 struct TScriptRunPorts {
     // Kind: 1 information, 2 success, 3 error, other a note.
@@ -99,15 +102,15 @@ public:
     TKvdScriptLog Log;
 
     // The Run command: opens a run on Rows (the list in grid order) or continues the open one.
-    void runCommand(const std::vector<TScriptGridRow>& Rows, int SelRow);
+    void runCommand(const TScriptGridRows& Rows, int SelRow);
     // Run to End with the selected row.
-    void runToEnd(const std::vector<TScriptGridRow>& Rows, int SelRow);
+    void runToEnd(const TScriptGridRows& Rows, int SelRow);
     // Stop (Roll back).
     void stopCommand();
     // Interrupts a running item (a closing window); the run ends as Stop does.
     void interrupt();
 
-    bool runBegin(const std::vector<TScriptGridRow>& Rows, int SelRow);
+    bool runBegin(const TScriptGridRows& Rows, int SelRow);
     bool runLoop();
     bool runEnd();
 
@@ -155,7 +158,7 @@ private:
     QString fError, fLogBookmark;
     QString fItemSQL, fItemLog;   // the text run and its lines for the log
     std::unique_ptr<QFile> fOut;
-    QByteArray fOutBuf;   // log bytes not yet written
+    std::vector<char, TPageAllocator<char>> fOutBuf;   // log bytes not yet written, at most a chunk
     bool flushOut();
     std::unique_ptr<TSQLite3Statement> fReadItem;   // an item's log mode and text
     bool fProgressOpen = false;

@@ -70,9 +70,9 @@ struct TRealUse : TScriptCacheFixture {
         SQLiteReleaseID = "2022-12-28 14:03:47 abc";
         AppVersionStr = "1.2.3.4";
     }
-    std::vector<TScriptGridRow> grid()
+    TScriptGridRows grid()
     {
-        std::vector<TScriptGridRow> g;
+        TScriptGridRows g;
         for (const QStringList& r : rows()) g.push_back({r[0].toLongLong(), r[2].toInt(), r[3].toInt()});
         return g;
     }

@@ -42,9 +42,9 @@ struct TRunFixture : TScriptCacheFixture {
         ASSERT_GT(open(script), 0);
         run.OutFile = folder + "/run.output.txt";
     }
-    std::vector<TScriptGridRow> grid()
+    TScriptGridRows grid()
     {
-        std::vector<TScriptGridRow> g;
+        TScriptGridRows g;
         for (const QStringList& r : rows()) g.push_back({r[0].toLongLong(), r[2].toInt(), r[3].toInt()});
         return g;
     }

@@ -847,9 +847,10 @@ void TfrmKvdScript::btnOutFileClick(const QString& FileName)
     setLabels();
 }
 
-std::vector<TScriptGridRow> TfrmKvdScript::gridRows() const
+TScriptGridRows TfrmKvdScript::gridRows() const
 {
-    std::vector<TScriptGridRow> rows;
+    TScriptGridRows rows;
+    rows.reserve(size_t(std::max(0, fRunGrid.RowCount() - 1)));
     for (int r = 1; r < fRunGrid.RowCount(); ++r) {
         const qint64 id = fRunGrid.Cells(0, r).toLongLong();
         if (id <= 0) continue;

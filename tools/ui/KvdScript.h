@@ -137,7 +137,7 @@ private:
     void writeCfg();
     void paramsToGrid();
     void gridToParams();
-    std::vector<TScriptGridRow> gridRows() const;
+    TScriptGridRows gridRows() const;
     QString refusedTarget(const QString& FileName, bool AlsoScript) const;
     bool prepareRun();
     void fitButtons();
