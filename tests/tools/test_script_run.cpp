@@ -316,3 +316,25 @@ TEST(ScriptRun, LogLevelAndEngineLog)
     EXPECT_TRUE(log.mid(sec).contains("decode('***','***')")) << log.mid(sec).toStdString();
     EXPECT_FALSE(log.mid(sec).contains("'pw'"));
 }
+
+TEST(ScriptRun, LogPartsLongerThanAChunkStayWholeAndInOrder)
+{
+    // an executed text of 1.2 MiB is one log part longer than the buffer's chunk
+    TRunFixture fx("bigpart");
+    const QByteArray big(1200 * 1024, 'x');
+    const QByteArray insert = "INSERT INTO t VALUES(1,'" + big + "');";
+    QByteArray script;
+    for (int k = 0; k < 3000; ++k) script += "SELECT 'before " + QByteArray::number(k) + "';\n";
+    script += insert + "\nSELECT 'after';\n";
+    fx.load(script);
+    fx.run.FullQueries = true;
+    fx.run.runCommand(fx.grid(), 1);
+    EXPECT_EQ(fx.status.last(), "Transaction Committed.");
+    const QByteArray log = ReadAll(fx.run.OutFile);
+    const qsizetype at = log.indexOf(insert);
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(log.indexOf(insert, at + 1), -1);
+    EXPECT_LT(log.lastIndexOf("SELECT 'before 2999';"), at);
+    EXPECT_GT(log.indexOf("SELECT 'after';"), at);
+    EXPECT_TRUE(log.endsWith(QByteArray("  -- ") + QByteArray(96, '=') + "\r\n\r\n"));
+}
