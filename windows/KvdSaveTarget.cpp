@@ -2,11 +2,15 @@
 
 #include "StdSQLite3Header.h"
 
+#include <QFile>
 #include <QSaveFile>
+#include <QThreadPool>
 #include <cerrno>
 #include <cstring>
-#ifdef Q_OS_LINUX
+#include <utility>
+#ifdef Q_OS_UNIX
 #include <fcntl.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -35,6 +39,40 @@ protected:
 private:
     static constexpr qint64 WriteBackBytes = 4 * 1024 * 1024;
     qint64 fUnsynced = 0;
+};
+
+// The file a commit replaces, held open so that the commit's rename only unlinks it: freeing
+// its pages and blocks (tens of milliseconds for a large file, more while it is still being
+// written back) happens when the hold is let go, which after a commit is on a pool thread.
+class TReplacedFileHold {
+public:
+    explicit TReplacedFileHold(const QString& FileName)
+    {
+#ifdef Q_OS_UNIX
+        fFd = ::open(QFile::encodeName(FileName).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+#else
+        Q_UNUSED(FileName);
+#endif
+    }
+    ~TReplacedFileHold()
+    {
+#ifdef Q_OS_UNIX
+        if (fFd >= 0) ::close(fFd);
+#endif
+    }
+    TReplacedFileHold(const TReplacedFileHold&) = delete;
+    TReplacedFileHold& operator=(const TReplacedFileHold&) = delete;
+    // The file is no longer linked: its release leaves the calling thread.
+    void ReleaseElsewhere()
+    {
+#ifdef Q_OS_UNIX
+        if (fFd < 0) return;
+        QThreadPool::globalInstance()->start([fd = std::exchange(fFd, -1)] { ::close(fd); });
+#endif
+    }
+
+private:
+    int fFd = -1;
 };
 
 // The system's text of the last failed call when the device gives none of its own.
@@ -70,11 +108,13 @@ bool SaveThroughTarget(const QString& FileName, const TDBFileHeld& Held,
         f.cancelWriting();
         return false;
     }
+    TReplacedFileHold replaced(FileName);
     errno = 0;
     if (f.error() != QFileDevice::NoError || !f.commit()) {
         Error = QStringLiteral("Write Error: ") + systemError(f, errno);
         return false;
     }
+    replaced.ReleaseElsewhere();
     return true;
 }
 

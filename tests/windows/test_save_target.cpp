@@ -1,5 +1,6 @@
 // Files written through a save target: a text of many megabytes, handed to the disk while it
-// is written, arrives whole, and a run that fails after most of it leaves the old file.
+// is written, arrives whole over an old file, and a run that fails after most of it leaves
+// the file as it was.
 #include "KvdSaveTarget.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,7 @@ QByteArray readAll(const QString& File)
 QByteArray block(int i) { return QByteArray(64 * 1024, char('a' + i % 26)); }
 }  // namespace
 
-TEST(SaveTarget, LargeTextArrivesWholeAndAFailureKeepsTheOldFile)
+TEST(SaveTarget, LargeTextReplacesTheOldFileWholeAndAFailureKeepsIt)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -30,6 +31,7 @@ TEST(SaveTarget, LargeTextArrivesWholeAndAFailureKeepsTheOldFile)
     for (int i = 0; i < blocks; ++i) expected += block(i);
 
     QString error;
+    ASSERT_TRUE(SaveBytesToTarget(file, {}, QByteArray(9 * 1024 * 1024, 'o'), error)) << error.toStdString();
     const auto writeAll = [&](QIODevice& Out, QString&) {
         for (int i = 0; i < blocks; ++i)
             if (Out.write(block(i)) != block(i).size()) return false;
