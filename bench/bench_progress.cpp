@@ -68,7 +68,8 @@ int main(int argc, char** argv)
     }
     BenchSide ours{"ours", {}, [&] { return RunProcess(SelfPath(), {"ours", db}); }};
     BenchSide base{"base", {}, [&] { return RunProcess(SelfPath(), {"base", db}); }};
-    const BenchResult r = RunInterleaved(ours, base, 11);
+    // 21 runs: one run's time varies widely on a busy machine
+    const BenchResult r = RunInterleaved(ours, base, 21);
     PrintBenchLine("progress", r, 1.05);
     return r.ok ? 0 : 1;
 }

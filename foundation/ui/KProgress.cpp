@@ -213,16 +213,16 @@ void TKProgress::layout()
 void TKProgress::advance(double NewSubProgress, double NewMainProgress, const QString& CurDescr)
 {
     if (!CurDescr.isEmpty()) lblProgItemSub->setText(CurDescr);
+    bool stored = false;
     if (fDualBars) {
-        if (NewMainProgress >= 0) setBar(0, NewMainProgress);
-        if (NewSubProgress >= 0) setBar(1, NewSubProgress);
+        const bool main = storeBar(0, NewMainProgress);
+        stored = storeBar(1, NewSubProgress) || main;
     } else {
         const double v = std::max(NewSubProgress, NewMainProgress);
-        if (v >= 0) {
-            setBar(0, v);
-            setBar(1, v);
-        }
+        stored = storeBar(0, v) && storeBar(1, v);
     }
+    // both bars in one repaint, after one look at the clock
+    if (stored) repaintIfDue();
 }
 
 bool TKProgress::advanceIfNotCancelled(double NewSubProgress, double NewMainProgress, const QString& CurDescr)
@@ -286,23 +286,32 @@ QString TKProgress::FormatSpan(double Days)
 
 void TKProgress::setBar(int Index, double Value)
 {
-    // 1: keep the value
-    if (Value < 0 || std::isnan(Value)) return;
+    if (storeBar(Index, Value)) repaintIfDue();
+}
+
+bool TKProgress::storeBar(int Index, double Value)
+{
+    if (Value < 0 || std::isnan(Value)) return false;
     if (Index == 0) fProg1 = Value;
     else fProg2 = Value;
-    // 2: repaint at most once per interval
+    return true;
+}
+
+void TKProgress::repaintIfDue()
+{
+    // 1: at most once per interval
     const double t = now();
     if (fMinUpdInterval > 0 && !(t > DTLast + fMinUpdInterval)) return;
-    // 3: the elapsed and remaining times
+    // 2: the elapsed and remaining times
     DTLast = t;
     lblProgTimeElapsed->setText(FormatSpan(t - DTStart));
     lblProgTimeRem->setText(FormatSpan(getTimeRemain()));
     lblProgTimeElapsed->adjustSize();
     lblProgTimeRem->adjustSize();
-    // 4: the bars
+    // 3: the bars
     paintBar(bar1, fProg1, fBarText1);
     if (fDualBars) paintBar(bar2, fProg2, fBarText2);
-    // 5: let pending events run once
+    // 4: let pending events run once
     QCoreApplication::processEvents();
 }
 

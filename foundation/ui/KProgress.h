@@ -89,6 +89,10 @@ protected:
 
 private:
     void setBar(int Index, double Value);
+    // Keeps a bar's value; false (nothing kept) for a negative or NaN one.
+    bool storeBar(int Index, double Value);
+    // Repaints the times and bars unless the last repaint is more recent than the interval.
+    void repaintIfDue();
     void paintBar(QLabel* Bar, double Fraction, QString& Text);
     void appStateChanged(Qt::ApplicationState State);
 

@@ -107,6 +107,22 @@ TEST(KProgressClock, BarsDescriptionsAndThrottledRepaints)
     delete p;
 }
 
+TEST(KProgressClock, ADueRepaintShowsBothNewBars)
+{
+    IntervalGuard ig;
+    ProgressMinUpdateMs = 200;
+    FakeClock clock;
+    TKProgress* p = ShowProgress("Two bars", true, false, false, false, -1, -1);
+    p->advance(0.4, 0.6, "");
+    EXPECT_EQ(p->barText(0), "60.0%");
+    EXPECT_EQ(p->barText(1), "40.0%");
+    clock.advanceMs(250);
+    p->advance(0.8, -1, "");   // the main bar keeps its value
+    EXPECT_EQ(p->barText(0), "60.0%");
+    EXPECT_EQ(p->barText(1), "80.0%");
+    delete p;
+}
+
 TEST(KProgressClock, MinimumIntervalIsNormalised)
 {
     IntervalGuard ig;
