@@ -71,7 +71,21 @@ bool IsOneLine(QStringView Text)
     return true;
 }
 
-QString HeadOf(const QString& Text)
+// A statement's head: its first 48 characters made one line, trimmed and upper-cased. ASCII
+// heads are kept in place, others in a string of their own.
+class THead {
+public:
+    explicit THead(const QString& Text);
+    QStringView view() const { return fWide ? QStringView(fOther) : QStringView(fBuf, fSize); }
+
+private:
+    char16_t fBuf[64];
+    qsizetype fSize = 0;
+    bool fWide = false;
+    QString fOther;
+};
+
+THead::THead(const QString& Text)
 {
     QStringView t(Text);
     while (!t.isEmpty() && t.front().unicode() <= 32) t = t.mid(1);
@@ -83,26 +97,26 @@ QString HeadOf(const QString& Text)
     }
     const QStringView cut = t.left(64);
     // ASCII, the common case: white-space runs made single blanks, 48 kept, trimmed, upper-cased
-    char16_t buf[64];
     qsizetype n = 0;
     bool blank = false;
     for (const QChar ch : cut) {
         const char16_t c = ch.unicode();
         if (c >= 0x80) {
-            QString head = cut.toString().simplified().left(48).trimmed().toUpper();
-            return head;
+            fOther = cut.toString().simplified().left(48).trimmed().toUpper();
+            fWide = true;
+            return;
         }
         if (c == ' ' || (c >= '\t' && c <= '\r')) {
             blank = n > 0;
             continue;
         }
-        if (blank) buf[n++] = u' ';
+        if (blank) fBuf[n++] = u' ';
         blank = false;
-        buf[n++] = (c >= 'a' && c <= 'z') ? char16_t(c - 32) : c;
+        fBuf[n++] = (c >= 'a' && c <= 'z') ? char16_t(c - 32) : c;
     }
     n = std::min<qsizetype>(n, 48);
-    while (n > 0 && buf[n - 1] == u' ') --n;
-    return QString(reinterpret_cast<const QChar*>(buf), n);
+    while (n > 0 && fBuf[n - 1] == u' ') --n;
+    fSize = n;
 }
 
 bool IsBlankText(QStringView s)
@@ -165,11 +179,11 @@ TKvdScriptRun::~TKvdScriptRun()
     }
 }
 
-int TKvdScriptRun::QueryKind(const QString& Text) { return KindOfHead(HeadOf(Text)); }
+int TKvdScriptRun::QueryKind(const QString& Text) { return KindOfHead(THead(Text).view()); }
 
-QString TKvdScriptRun::TransactionReplacement(const QString& Text) { return TransactionOfHead(HeadOf(Text)); }
+QString TKvdScriptRun::TransactionReplacement(const QString& Text) { return TransactionOfHead(THead(Text).view()); }
 
-int TKvdScriptRun::KindOfHead(const QString& Head)
+int TKvdScriptRun::KindOfHead(QStringView Head)
 {
     if (Head.isEmpty()) return 0;
     int d, e;
@@ -178,16 +192,20 @@ int TKvdScriptRun::KindOfHead(const QString& Head)
     return e >= d ? 1 : 0;
 }
 
-QString TKvdScriptRun::TransactionOfHead(const QString& Head)
+QString TKvdScriptRun::TransactionOfHead(QStringView Head)
 {
     if (Head.isEmpty()) return QString();
-    // "TRANSACTION" removed first, then every character but ASCII letters and digits
-    QString h = Head;
-    h.remove(QLatin1String("TRANSACTION"));
+    // "TRANSACTION" removed first (each occurrence in the head as it is), then every character
+    // but ASCII letters and digits
+    static const QLatin1StringView word("TRANSACTION");
     char k[16];
     int n = 0;
-    for (const QChar ch : std::as_const(h)) {
-        const char16_t c = ch.unicode();
+    for (qsizetype i = 0, size = Head.size(); i < size;) {
+        if (Head.mid(i).startsWith(word)) {
+            i += word.size();
+            continue;
+        }
+        const char16_t c = Head[i++].unicode();
         if (!((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9'))) continue;
         if (n == 14) return QString();   // longer than any of the names below
         k[n++] = char(c);
@@ -495,9 +513,9 @@ bool TKvdScriptRun::runSQLItem(int& QryKind, int& LogMode, qint64 ItemID, bool& 
         Skipped = true;
         return true;
     }
-    const QString head = HeadOf(text);
-    QryKind = KindOfHead(head);
-    const QString tx = TransactionOfHead(head);
+    const THead head(text);
+    QryKind = KindOfHead(head.view());
+    const QString tx = TransactionOfHead(head.view());
     if (!tx.isEmpty()) {
         fItemSQL = tx;
     } else {
@@ -549,7 +567,8 @@ bool TKvdScriptRun::runSQLQuery(const QString& SQL, int ItemIdx, bool bConvertBl
     fPrepMode = 1;
     sqlite3* h = fDB.Handle();
     const qint64 changes0 = sqlite3_total_changes64(h);
-    auto st = fDB.Prepare(SQL);
+    bool whole = false;
+    TSQLite3Statement* st = fDB.PrepareHeld(fRunStmt, SQL, whole);
     const double prepEnd = now();
     bool ok = true;
     qint64 rows = 0;
@@ -562,7 +581,7 @@ bool TKvdScriptRun::runSQLQuery(const QString& SQL, int ItemIdx, bool bConvertBl
         fRunData.vErr = QStringLiteral("Script Failed in Item ") + QString::number(ItemIdx) + QStringLiteral(": ") + m;
         if (Ports.Status) Ports.Status(m, 3);
         ok = false;
-    } else if (!fDB.CheckNoTail(st.get(), SQL)) {
+    } else if (!whole) {
         fPrepMode = 0;
         const QString m = fDB.LastError();
         if (ItemIdx >= 0) fRunData.RunItems[size_t(ItemIdx)].vErr = QStringLiteral("Query Failed: ") + m;
@@ -639,7 +658,7 @@ bool TKvdScriptRun::runSQLQuery(const QString& SQL, int ItemIdx, bool bConvertBl
         fRunData.vmTotSteps += it.vmWorkSteps;
         fRunData.QryTime += it.ElapsedTot;
     }
-    st.reset();
+    if (st) st->Finalize();
     if (ok && table) Log.writeOutput(QString(), false, 1, true);
     return ok;
 }
@@ -782,6 +801,7 @@ void TKvdScriptRun::closeRun()
     if (fProgressOpen && Ports.ProgressClose) Ports.ProgressClose();
     fProgressOpen = false;
     fReadItem.reset();
+    fRunStmt.reset();
     fCache.endRun();
     if (fDB.Handle()) sqlite3_progress_handler(fDB.Handle(), 0, nullptr, nullptr);
     SQLiteLogLevel = fOldLogMode;
