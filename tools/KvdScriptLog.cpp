@@ -73,7 +73,7 @@ void AppendAlignedUtf8(QByteArray& Out, QStringView s, int width, int align)
 }
 
 // The value of a number text; plain integers are read without the locale machinery.
-double NumberOf(const QString& v)
+double NumberOf(QStringView v)
 {
     const qsizetype n = v.size();
     qsizetype i = n > 0 && v[0] == u'-' ? 1 : 0;
@@ -87,9 +87,11 @@ double NumberOf(const QString& v)
     return v[0] == u'-' ? -double(x) : double(x);
 }
 
-bool HasFraction(const QString& v)
+bool HasFraction(QStringView v)
 {
-    return v.contains(u'.') || v.contains(u'e') || v.contains(u'E');
+    for (const QChar c : v)
+        if (c == u'.' || c == u'e' || c == u'E') return true;
+    return false;
 }
 
 bool HasBreak(QStringView v)
@@ -193,14 +195,24 @@ void TKvdScriptLog::startTable(const QString& Header)
     r.iPadWidth = std::clamp(PadWidth, 0, 64);
     r.sDivChar = DivChar;
     r.sSep = Sep;
-    r.vCol.clear();
-    TStringList fields;
-    ParseCSVLine(Header, fields, u',');
-    for (int k = 0; k < fields.Count(); ++k) {
-        TOutFormatRec::TCol c;
-        c.VHead = fields[k];
-        c.vRow.reserve(size_t(std::min(r.iRowBufferSz, 64)));
-        r.vCol.push_back(std::move(c));
+    // a header as the last one is not read again
+    if (Header != fHeader || fHeader.isNull()) {
+        TStringList fields;
+        ParseCSVLine(Header, fields, u',');
+        fHeader = Header;
+        fHeadFields = fields.ToQStringList();
+    }
+    // the columns' buffers are kept from the last table
+    r.vCol.resize(size_t(fHeadFields.size()));
+    for (qsizetype k = 0; k < fHeadFields.size(); ++k) {
+        TOutFormatRec::TCol& c = r.vCol[size_t(k)];
+        c.bWrapWords = true;
+        c.iWidth = 0;
+        c.iAlign = 0;
+        c.VHead = fHeadFields[k];
+        c.vText.resize(0);
+        c.vEnd.clear();
+        c.vEnd.reserve(size_t(std::min(r.iRowBufferSz, 64)));
     }
     r.iCols = int(r.vCol.size());
     r.iBuffRow = 0;
@@ -211,8 +223,11 @@ bool TKvdScriptLog::writeTable(const QString& Line)
 {
     TOutFormatRec& r = fFmtRec;
     if (r.iStatus <= 0) return true;
-    if (Line.left(10).trimmed().remove(u' ').toUpper() == QLatin1String("<FO>")) {
+    if (Line == QLatin1StringView("<FO>") || Line.left(10).trimmed().remove(u' ').toUpper() == QLatin1String("<FO>")) {
         const bool ok = flush();
+        // the next table keeps the columns' buffers, but not a large one
+        for (TOutFormatRec::TCol& c : r.vCol)
+            if (c.vText.capacity() > 65536) c.vText = QString();
         return ok;
     }
     TStringList fields;
@@ -225,8 +240,11 @@ bool TKvdScriptLog::writeRow(const std::vector<QString>& Fields)
 {
     TOutFormatRec& r = fFmtRec;
     if (r.iStatus <= 0) return true;
-    for (int k = 0; k < r.iCols; ++k)
-        r.vCol[size_t(k)].vRow.push_back(size_t(k) < Fields.size() ? Fields[size_t(k)] : QString());
+    for (int k = 0; k < r.iCols; ++k) {
+        TOutFormatRec::TCol& c = r.vCol[size_t(k)];
+        if (size_t(k) < Fields.size()) c.vText.append(Fields[size_t(k)].constData(), Fields[size_t(k)].size());
+        c.vEnd.push_back(c.vText.size());
+    }
     ++r.iBuffRow;
     if (r.iBuffRow >= r.iRowBufferSz) return flush();
     return true;
@@ -234,11 +252,19 @@ bool TKvdScriptLog::writeRow(const std::vector<QString>& Fields)
 
 QString TKvdScriptLog::TableValue(const QString& Value)
 {
-    // most values read back as they are: no quote, no comma, no leading blank
-    if (!Value.startsWith(u' ') && !Value.contains(u'"') && !Value.contains(u',')) return Value;
+    if (!TableValueDiffers(Value)) return Value;
     TStringList one;
     ParseCSVLine(CSVQuoteField(Value, false, QStringLiteral(",")), one, u',');
     return one.Count() > 0 ? one[0] : QString();
+}
+
+bool TKvdScriptLog::TableValueDiffers(QStringView Value)
+{
+    // most values read back as they are: no quote, no comma, no leading blank
+    if (Value.startsWith(u' ')) return true;
+    for (const QChar c : Value)
+        if (c == u'"' || c == u',') return true;
+    return false;
 }
 
 void TKvdScriptLog::measure()
@@ -257,7 +283,7 @@ void TKvdScriptLog::measure()
         bool increasing = true;
         double prev = 0;
         for (int k = 0; k < r.iBuffRow; ++k) {
-            const QString& v = c.vRow[size_t(k)];
+            const QStringView v = c.value(size_t(k));
             if (HasBreak(v)) {
                 cls = cText;
                 SplitLines(v, lines);
@@ -305,6 +331,7 @@ void TKvdScriptLog::measure()
 bool TKvdScriptLog::flush()
 {
     TOutFormatRec& r = fFmtRec;
+    if (r.iStatus != 1 && r.iBuffRow == 0) return true;   // nothing to write
     const QString sep = separator();
     bool ok = true;
     if (r.iStatus == 1) {
@@ -352,11 +379,11 @@ bool TKvdScriptLog::flush()
             TOutFormatRec::TCol& c = r.vCol[k];
             std::vector<QStringView>& cell = cells[k];
             cell.clear();
-            const QString& value = c.vRow[size_t(row)];
+            const QStringView value = c.value(size_t(row));
             if (HasBreak(value))
                 SplitLines(value, lines);
             else
-                lines.assign(1, QStringView(value));
+                lines.assign(1, value);
             for (QStringView line : lines) {
                 if (IsBlank(line)) continue;
                 while (line.size() > c.iWidth) {
@@ -394,7 +421,10 @@ bool TKvdScriptLog::flush()
         }
     }
     if (!fLine.isEmpty()) ok = writeLine() && ok;
-    for (TOutFormatRec::TCol& c : r.vCol) c.vRow.clear();
+    for (TOutFormatRec::TCol& c : r.vCol) {
+        c.vText.resize(0);
+        c.vEnd.clear();
+    }
     r.iBuffRow = 0;
     return ok;
 }

@@ -24,7 +24,14 @@ struct TOutFormatRec {
         int iWidth = 0;
         int iAlign = 0;    // 0 left, 1 centred, 2 right
         QString VHead;
-        std::vector<QString> vRow;
+        // the buffered rows' values one after another, and where each ends
+        QString vText;
+        std::vector<qsizetype> vEnd;
+        QStringView value(size_t Row) const
+        {
+            const qsizetype from = Row ? vEnd[Row - 1] : 0;
+            return QStringView(vText).mid(from, vEnd[Row] - from);
+        }
     };
     std::vector<TCol> vCol;
 };
@@ -54,6 +61,8 @@ public:
     bool writeRow(const std::vector<QString>& Fields);
     // A text value as a row shows it: the value made a CSV field and read back.
     static QString TableValue(const QString& Value);
+    // Whether TableValue changes Value's text.
+    static bool TableValueDiffers(QStringView Value);
 
     TOutFormatRec fFmtRec;
 
@@ -63,6 +72,8 @@ private:
     QString separator() const;
     bool fOk = true;
     QByteArray fLine;   // the entry being written
+    QString fHeader;    // the last table's header and its fields
+    QStringList fHeadFields;
     bool writeLine();   // fLine to the sink
 };
 

@@ -7,11 +7,13 @@
 #include "StdSQLite3Schema.h"
 #include "StdSQLite3Split.h"
 #include "StdToolsCSV.h"
+#include "StdToolsEscape.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <charconv>
 #include <cstring>
 #include <sqlite3.h>
 
@@ -123,6 +125,24 @@ bool IsBlankText(QStringView s)
 {
     for (const QChar c : s)
         if (!c.isSpace()) return false;
+    return true;
+}
+
+// Text's Latin-1 bytes into S, its buffer used again.
+void SetLatin1(QString& S, const char* Text, qsizetype N)
+{
+    S.resize(N);
+    char16_t* d = reinterpret_cast<char16_t*>(S.data());
+    for (qsizetype i = 0; i < N; ++i) d[i] = static_cast<unsigned char>(Text[i]);
+}
+
+// The same for ASCII bytes (its own UTF-8); false, S untouched, for other bytes.
+bool SetAscii(QString& S, const char* Text, qsizetype N)
+{
+    unsigned char high = 0;
+    for (qsizetype i = 0; i < N; ++i) high |= static_cast<unsigned char>(Text[i]);
+    if (high >= 0x80) return false;
+    SetLatin1(S, Text, N);
     return true;
 }
 
@@ -599,23 +619,39 @@ bool TKvdScriptRun::runSQLQuery(const QString& SQL, int ItemIdx, bool bConvertBl
                 Log.startTable(head.join(u','));
                 table = true;
             }
-            // the row's values go to the table as they are, no CSV line between
+            // the row's values go to the table as they are, no CSV line between; each is made
+            // in a string of its column, used again row after row
             std::vector<QString> fields(static_cast<size_t>(cols));
             const QString nullText = TKvdScriptLog::TableValue(QString::fromUtf8(ResultNullText));
+            sqlite3_stmt* sh = st->Handle();
             while (rc == SQLITE_ROW) {
                 for (int c = 0; c < cols; ++c) {
                     QString& f = fields[size_t(c)];
-                    switch (st->ColumnType(c)) {
-                    case SQLITE_INTEGER: f = QString::number(st->ColumnInt64(c)); break;   // as SQLite writes it
+                    switch (sqlite3_column_type(sh, c)) {
+                    case SQLITE_INTEGER: {   // as SQLite writes it
+                        char buf[24];
+                        const auto end = std::to_chars(buf, buf + sizeof buf, sqlite3_column_int64(sh, c)).ptr;
+                        SetAscii(f, buf, end - buf);
+                        break;
+                    }
                     case SQLITE_FLOAT: {
                         int n = 0;
                         const char* p = st->ColumnTextNative(c, n);
-                        f = QString::fromLatin1(p, n);
+                        SetLatin1(f, p, n);
                         break;
                     }
-                    case SQLITE_TEXT: f = TKvdScriptLog::TableValue(st->ColumnText(c)); break;
+                    case SQLITE_TEXT: {
+                        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(sh, c));
+                        const qsizetype n = p ? sqlite3_column_bytes(sh, c) : 0;
+                        if (!SetAscii(f, p, n)) f = TextOfUTF8(p, n);
+                        if (TKvdScriptLog::TableValueDiffers(f)) f = TKvdScriptLog::TableValue(f);
+                        break;
+                    }
                     case SQLITE_BLOB: f = QString::fromUtf8(st->ColumnBlobText(c, bConvertBlobs)); break;
-                    default: f = nullText; break;
+                    default:
+                        f.resize(0);
+                        f.append(nullText.constData(), nullText.size());
+                        break;
                     }
                 }
                 if (table && !Log.writeRow(fields)) {
