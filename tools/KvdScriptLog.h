@@ -38,6 +38,8 @@ struct TOutFormatRec {
 
 // "-- --- --- --- --.----" for 0 or less, else "<d>d hhh nnm and ss.zzzs" (Span in days).
 QString FormatRunTime(double Span);
+// The same into Buf (64 bytes at least); answers its length.
+int FormatRunTime(double Span, char* Buf);
 
 class TKvdScriptLog {
 public:
@@ -48,6 +50,7 @@ public:
     // One entry: "  -- " (unless NoPrefix), the time stamp (Stamp), Text and CR LF; Kind 1 adds
     // an empty line, 2 a "-" divider, 4 a "=" divider. False when the sink failed.
     bool writeOutput(const QString& Text, bool Stamp, int Kind, bool NoPrefix);
+    bool writeOutput(QLatin1StringView Text, bool Stamp, int Kind, bool NoPrefix);
     // A status message as the log records it: "[Info]", "[Success]", "[ERROR]" or "[Note]".
     bool statusEntry(const QString& Value, int Kind);
 
@@ -75,6 +78,7 @@ private:
     QString fHeader;    // the last table's header and its fields
     QStringList fHeadFields;
     bool writeLine();   // fLine to the sink
+    template <class T> bool entry(T Text, bool Stamp, int Kind, bool NoPrefix);
 };
 
 namespace KvdScriptLog {

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <sqlite3.h>
 
@@ -49,12 +50,13 @@ void FirstWords(QStringView Head, int& Read, int& Change)
         qsizetype end = i + 1;
         while (end < n && IsWordCh(Head[end])) ++end;
         const QStringView word = Head.mid(i, end - i);
+        auto is = [&](QLatin1StringView w) { return word.size() == w.size() && word[0] == QLatin1Char(w[0]) && word == w; };
         if (Read == INT_MAX)
             for (const QLatin1StringView w : reads)
-                if (word == w) Read = int(i) + 1;
+                if (is(w)) Read = int(i) + 1;
         if (Change == INT_MAX)
             for (const QLatin1StringView w : changes)
-                if (word == w) Change = int(i) + 1;
+                if (is(w)) Change = int(i) + 1;
         i = end;
     }
 }
@@ -66,6 +68,7 @@ bool IsOneLine(QStringView Text)
     const qsizetype n = Text.size();
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = Text[i].unicode();
+        if (c > u';') continue;   // beyond every character looked for
         if (c == u'\r' || c == u'\n') return false;
         if ((c == u'-' || c == u'/') && i + 1 < n && Text[i + 1].unicode() == (c == u'-' ? u'-' : u'*')) return false;
         if (c == u';' && i + 1 < n) return false;
@@ -221,7 +224,7 @@ QString TKvdScriptRun::TransactionOfHead(QStringView Head)
     char k[16];
     int n = 0;
     for (qsizetype i = 0, size = Head.size(); i < size;) {
-        if (Head.mid(i).startsWith(word)) {
+        if (Head[i] == u'T' && Head.mid(i).startsWith(word)) {
             i += word.size();
             continue;
         }
@@ -725,9 +728,17 @@ void TKvdScriptRun::runProgress(bool Final)
     const int m = it.LogMode, s = fRunData.StatLogMode;
     if ((m < 2 && (s == 0 || s == 1)) || (m < 2 && s == 2 && it.QryKind != 1)) return;
     const bool failed = it.ExecuteResult == 3;
-    auto num = [](qint64 v) { return QString::number(v).leftJustified(8); };
+    // the lines are made in place, the numbers as QString::number writes them
+    char buf[160];
     auto pair = [&](const char* Left, qint64 A, const char* Right, qint64 B) {
-        Log.writeOutput(QLatin1StringView(Left) + num(A) + QLatin1StringView(Right) + QString::number(B), false, 0, false);
+        const int n = std::snprintf(buf, sizeof buf, "%s%-8lld%s%lld", Left, static_cast<long long>(A), Right,
+                                    static_cast<long long>(B));
+        Log.writeOutput(QLatin1StringView(buf, std::min<int>(n, sizeof buf - 1)), false, 0, false);
+    };
+    auto time = [&](const char* Label, double Span) {
+        const int n = int(std::strlen(Label));
+        std::memcpy(buf, Label, size_t(n));
+        Log.writeOutput(QLatin1StringView(buf, n + FormatRunTime(Span, buf + n)), false, 0, false);
     };
     if (m > 0) {
         pair("   Item Stats:  Item No:           ", fCurExecuteIdx + 1, "      Query Size (Chars):  ", fItemSQL.size());
@@ -736,14 +747,11 @@ void TKvdScriptRun::runProgress(bool Final)
         pair("                VM Work Steps:     ", it.vmWorkSteps, "      Rows Modified:       ", it.RowMods);
         if (m == 2) {
             pair("                Sort Operations:   ", it.SortOps, "      Table-Scan Steps:    ", it.TableScanSteps);
-            Log.writeOutput(QStringLiteral("                Prepare Time:      ") + FormatRunTime(it.ElapsedPrep), false, 0, false);
-            Log.writeOutput(QStringLiteral("                Query Run:         ") + FormatRunTime(it.ElapsedQry), false, 0, false);
+            time("                Prepare Time:      ", it.ElapsedPrep);
+            time("                Query Run:         ", it.ElapsedQry);
         }
-        Log.writeOutput(QStringLiteral("                Full Query Time:   ") + FormatRunTime(it.ElapsedTot), false, 0, false);
-        if (m == 2)
-            Log.writeOutput(QStringLiteral("                Script Time:       ") +
-                                FormatRunTime(now() - fRunData.StartTime),
-                            false, 0, false);
+        time("                Full Query Time:   ", it.ElapsedTot);
+        if (m == 2) time("                Script Time:       ", now() - fRunData.StartTime);
     }
     if (m > 0 || failed) {
         Log.writeOutput(QStringLiteral("                Query Result:      ") + RunItemResultText(it), false, 2, false);
