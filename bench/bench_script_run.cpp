@@ -211,11 +211,12 @@ int main(int argc, char** argv)
         const TOurs m = ours(big);
         if (!b.ok || !k.ok || !a.ok || !m.ok) {
             ok = false;
-            std::fprintf(stderr, "a run failed (shell %d, shell with foreign keys %d, ours %d, ours with the big SELECT %d)\n",
+            std::fprintf(stderr,
+                         "a run failed (shell %d, shell with foreign keys %d, ours %d, ours with the big SELECT %d)\n",
                          b.ok, k.ok, a.ok, m.ok);
         }
-        std::printf("  round %d: shell %.3f s (foreign keys on %.3f s); ours open %.3f s, run %.3f s, rise %ld KiB; with the big SELECT "
-                    "run %.3f s, rise %ld KiB\n",
+        std::printf("  round %d: shell %.3f s (foreign keys on %.3f s); ours open %.3f s, run %.3f s, rise %ld KiB; "
+                    "with the big SELECT run %.3f s, rise %ld KiB\n",
                     i, b.seconds, k.seconds, a.open, a.run, a.rise, m.run, m.rise);
         std::fflush(stdout);
         if (i < 0) continue;

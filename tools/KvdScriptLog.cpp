@@ -192,7 +192,8 @@ bool TKvdScriptLog::writeOutput(QLatin1StringView Text, bool Stamp, int Kind, bo
     return entry(Text, Stamp, Kind, NoPrefix);
 }
 
-template <class T> bool TKvdScriptLog::entry(T Text, bool Stamp, int Kind, bool NoPrefix)
+template <class T>
+bool TKvdScriptLog::entry(T Text, bool Stamp, int Kind, bool NoPrefix)
 {
     if (!Sink) return false;
     QByteArray& out = fLine;

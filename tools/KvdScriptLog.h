@@ -78,7 +78,8 @@ private:
     QString fHeader;    // the last table's header and its fields
     QStringList fHeadFields;
     bool writeLine();   // fLine to the sink
-    template <class T> bool entry(T Text, bool Stamp, int Kind, bool NoPrefix);
+    template <class T>
+    bool entry(T Text, bool Stamp, int Kind, bool NoPrefix);
 };
 
 namespace KvdScriptLog {

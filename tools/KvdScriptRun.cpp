@@ -50,7 +50,9 @@ void FirstWords(QStringView Head, int& Read, int& Change)
         qsizetype end = i + 1;
         while (end < n && IsWordCh(Head[end])) ++end;
         const QStringView word = Head.mid(i, end - i);
-        auto is = [&](QLatin1StringView w) { return word.size() == w.size() && word[0] == QLatin1Char(w[0]) && word == w; };
+        auto is = [&](QLatin1StringView w) {
+            return word.size() == w.size() && word[0] == QLatin1Char(w[0]) && word == w;
+        };
         if (Read == INT_MAX)
             for (const QLatin1StringView w : reads)
                 if (is(w)) Read = int(i) + 1;
