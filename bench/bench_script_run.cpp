@@ -197,24 +197,31 @@ int main(int argc, char** argv)
     };
 
     bool ok = true;
-    std::vector<double> shell, open, run, after, plain, withBig, bigRun;
+    std::vector<double> shell, shellFK, open, run, after, plain, withBig, bigRun;
     TOurs last;
     long shellRss = 0, oursRss = 0;
     for (int i = -1; i < 5; ++i) {  // round -1 warms the cache
         fresh();
         const BenchRun b = RunProcess("sqlite3", {db, ".read " + script}, QString(), "/dev/null");
+        // our connections enforce foreign keys: the shell so too, for the like-for-like figure
+        fresh();
+        const BenchRun k =
+            RunProcess("sqlite3", {"-cmd", "PRAGMA foreign_keys=1", db, ".read " + script}, QString(), "/dev/null");
         const TOurs a = ours(script);
         const TOurs m = ours(big);
-        if (!b.ok || !a.ok || !m.ok) {
+        if (!b.ok || !k.ok || !a.ok || !m.ok) {
             ok = false;
-            std::fprintf(stderr, "a run failed (shell %d, ours %d, ours with the big SELECT %d)\n", b.ok, a.ok, m.ok);
+            std::fprintf(stderr,
+                         "a run failed (shell %d, shell with foreign keys %d, ours %d, ours with the big SELECT %d)\n",
+                         b.ok, k.ok, a.ok, m.ok);
         }
-        std::printf("  round %d: shell %.3f s; ours open %.3f s, run %.3f s, rise %ld KiB; with the big SELECT "
-                    "run %.3f s, rise %ld KiB\n",
-                    i, b.seconds, a.open, a.run, a.rise, m.run, m.rise);
+        std::printf("  round %d: shell %.3f s (foreign keys on %.3f s); ours open %.3f s, run %.3f s, rise %ld KiB; "
+                    "with the big SELECT run %.3f s, rise %ld KiB\n",
+                    i, b.seconds, k.seconds, a.open, a.run, a.rise, m.run, m.rise);
         std::fflush(stdout);
         if (i < 0) continue;
         shell.push_back(b.seconds);
+        shellFK.push_back(k.seconds);
         open.push_back(a.open);
         run.push_back(a.run);
         after.push_back(a.after);
@@ -232,6 +239,8 @@ int main(int argc, char** argv)
     r.oursRss = oursRss;
     r.baseRss = shellRss;
     PrintBenchLine("script_run", r, 1.00);
+    std::printf("  like for like: the shell with foreign keys on %.3f s, ours %.3f s, ratio %.2f\n", MedianOf(shellFK),
+                r.oursMedian, r.oursMedian / std::max(1e-9, MedianOf(shellFK)));
     std::printf("  %d items, log %lld bytes; after the run, the log shown and the list refilled in %.3f s\n",
                 last.items, static_cast<long long>(last.log), MedianOf(after));
     r.oursMedian = MedianOf(open);

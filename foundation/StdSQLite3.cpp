@@ -290,7 +290,15 @@ void TSQLite3Database::SetError(const QString& Text)
 
 void TSQLite3Database::SetLastQryPending(QStringView SQL)
 {
+    FLastQryPendingText.clear();
     FLastQryPending = SQL;
+    FLastQryIsPending = true;
+}
+
+void TSQLite3Database::SetLastQryPending(const QString& SQL)
+{
+    FLastQryPendingText = SQL;
+    FLastQryPending = FLastQryPendingText;
     FLastQryIsPending = true;
 }
 
@@ -304,8 +312,9 @@ void TSQLite3Database::SettleLastQry()
 void TSQLite3Database::SetLastQry(const QString& SQL)
 {
     FLastQryIsPending = false;
-    FLastQryPending = QStringView();
     QString q = MaskSecretLiterals(SQL);
+    FLastQryPending = QStringView();
+    FLastQryPendingText.clear();
     if (q.size() > 128) q = q.left(125) + QStringLiteral("...");
     const QChar* d = q.constData();
     for (qsizetype i = 0, n = q.size(); i < n; ++i)

@@ -448,6 +448,11 @@ public:
 
     // False ("DB Error: " + the rest) when SQL holds more than St's statement and comments.
     bool CheckNoTail(TSQLite3Statement* St, const QString& SQL);
+    // Prepare and CheckNoTail in one, for a caller running one text after another: the
+    // statement goes into Held (made on first use, its earlier statement freed) and SQL is
+    // kept for the log only when the log reads it. Answers Held's statement, or nullptr as
+    // Prepare does; Whole is CheckNoTail's answer.
+    TSQLite3Statement* PrepareHeld(std::unique_ptr<TSQLite3Statement>& Held, const QString& SQL, bool& Whole);
 
 private:
     friend class TSQLite3Statement;
@@ -468,6 +473,8 @@ private:
     // SQL becomes the last query text when it is read; the text must live until then, or
     // until SettleLastQry.
     void SetLastQryPending(QStringView SQL);
+    // The same, the text kept (shared) until then.
+    void SetLastQryPending(const QString& SQL);
     void SettleLastQry();
     // True when the busy flag is set and the caller is not the operation holding it (a
     // callback run inside it); sets "Database Busy" then.
@@ -602,6 +609,8 @@ private:
     QString FLastErr;
     QString FLastQry;
     QStringView FLastQryPending;
+    QString FLastQryPendingText;   // what FLastQryPending views when the connection keeps it
+    QByteArray FHeldUtf8;          // the UTF-8 text of PrepareHeld's statement
     bool FLastQryIsPending = false;
     const char16_t* FHookID;
     TStringList FLog;
@@ -671,6 +680,8 @@ public:
     int Step();
     void Reset();
     void StepAndReset();
+    // Frees the statement; the object stays listed, empty.
+    void Finalize();
 
 private:
     friend class TSQLite3Database;

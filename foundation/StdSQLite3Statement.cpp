@@ -47,6 +47,8 @@ void TSQLite3Statement::Replace(sqlite3_stmt* Handle)
     FHandle = Handle;
 }
 
+void TSQLite3Statement::Finalize() { Replace(nullptr); }
+
 void TSQLite3Statement::Detach()
 {
     if (FHandle) sqlite3_finalize(FHandle);
@@ -59,6 +61,29 @@ std::unique_ptr<TSQLite3Statement> TSQLite3Database::Prepare(const QString& SQL)
     if (CheckBusy()) return nullptr;
     FLastErr.clear();
     return PrepareInternal(SQL);
+}
+
+TSQLite3Statement* TSQLite3Database::PrepareHeld(std::unique_ptr<TSQLite3Statement>& Held, const QString& SQL,
+                                                 bool& Whole)
+{
+    Whole = false;
+    if (Held) Held->Finalize();
+    if (CheckBusy()) return nullptr;
+    FLastErr.clear();
+    if (!FHandle) {
+        // not connected: the statement's own way, with its error and log entry
+        Held = PrepareInternal(SQL);
+        if (Held) Whole = CheckNoTail(Held.get(), SQL);
+        return Held.get();
+    }
+    SetLastQryPending(SQL);
+    if (!CheckNoNul(SQL)) return nullptr;
+    if (!Held) Held.reset(new TSQLite3Statement(this, static_cast<sqlite3_stmt*>(nullptr)));
+    const char* tail = nullptr;
+    Held->Replace(PrepareUtf8(SQL, FHeldUtf8, tail));
+    if (!Held->Handle()) return nullptr;
+    Whole = !tail || CheckNoTailBytes(tail, FHeldUtf8.constData() + FHeldUtf8.size());
+    return Held.get();
 }
 
 std::unique_ptr<TSQLite3Statement> TSQLite3Database::PrepareInternal(const QString& SQL)

@@ -298,7 +298,7 @@ QString ExtractNumberStr(const QString& S)
     return r;
 }
 
-bool IsNumericStr(const QString& S)
+bool IsNumericStr(QStringView S)
 {
     if (S.isEmpty()) return false;
     int digits = 0, signs = 0, dots = 0;

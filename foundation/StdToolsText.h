@@ -40,7 +40,7 @@ double EnsureRangeFloat(double Value, double Min, double Max);
 void RemoveDelimited(const QString& OpenMark, const QString& CloseMark, QString& S);
 QString StripCommentsFromSQL(const QString& S);
 QString ExtractNumberStr(const QString& S);
-bool IsNumericStr(const QString& S);
+bool IsNumericStr(QStringView S);
 double StrToFloatSafe(const QString& S);
 QString ShortenStr(const QString& S, int MaxLen);
 QString CountStr(const QString& Singular, const QString& Plural, const QString& Zero, qint64 Count,

@@ -58,22 +58,52 @@ void AppendUtf8(QByteArray& Out, QStringView Text)
     }
 }
 
-// As AppendAligned, into UTF-8.
-void AppendAlignedUtf8(QByteArray& Out, QStringView s, int width, int align)
+// Latin-1 text as UTF-8 at the end of Out.
+void AppendUtf8(QByteArray& Out, QLatin1StringView Text)
+{
+    for (const char c : Text)
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            Out += QString(Text).toUtf8();
+            return;
+        }
+    Put(Out, QByteArray::fromRawData(Text.data(), Text.size()));
+}
+
+// Text as UTF-8 at D, which has room for three bytes a character; answers the end.
+char* PutUtf8(char* D, QStringView Text)
+{
+    char* const start = D;
+    for (const QChar c : Text) {
+        if (c.unicode() >= 0x80) {
+            const QByteArray b = Text.toUtf8();
+            std::memcpy(start, b.constData(), size_t(b.size()));
+            return start + b.size();
+        }
+        *D++ = char(c.unicode());
+    }
+    return D;
+}
+
+// As AppendAligned, into UTF-8 at D.
+char* PutAlignedUtf8(char* D, QStringView s, int width, int align)
 {
     const int total = width - int(s.size());
-    if (total <= 0) {
-        AppendUtf8(Out, s);
-        return;
-    }
+    if (total <= 0) return PutUtf8(D, s);
     const int left = align == 0 ? 0 : align == 2 ? total : (total + 1) / 2;
-    if (left > 0) Put(Out, left, ' ');
-    AppendUtf8(Out, s);
-    if (total > left) Put(Out, total - left, ' ');
+    std::memset(D, ' ', size_t(left));
+    D = PutUtf8(D + left, s);
+    std::memset(D, ' ', size_t(total - left));
+    return D + (total - left);
+}
+
+char* PutBytes(char* D, const QByteArray& S)
+{
+    std::memcpy(D, S.constData(), size_t(S.size()));
+    return D + S.size();
 }
 
 // The value of a number text; plain integers are read without the locale machinery.
-double NumberOf(const QString& v)
+double NumberOf(QStringView v)
 {
     const qsizetype n = v.size();
     qsizetype i = n > 0 && v[0] == u'-' ? 1 : 0;
@@ -87,9 +117,11 @@ double NumberOf(const QString& v)
     return v[0] == u'-' ? -double(x) : double(x);
 }
 
-bool HasFraction(const QString& v)
+bool HasFraction(QStringView v)
 {
-    return v.contains(u'.') || v.contains(u'e') || v.contains(u'E');
+    for (const QChar c : v)
+        if (c == u'.' || c == u'e' || c == u'E') return true;
+    return false;
 }
 
 bool HasBreak(QStringView v)
@@ -126,7 +158,18 @@ bool IsBlank(QStringView v)
 
 QString FormatRunTime(double Span)
 {
-    if (Span <= 0) return QStringLiteral("-- --- --- --- --.----");
+    char buf[64];
+    const int n = FormatRunTime(Span, buf);
+    return QString::fromLatin1(buf, n);
+}
+
+int FormatRunTime(double Span, char* Buf)
+{
+    static const char none[] = "-- --- --- --- --.----";
+    if (Span <= 0) {
+        std::memcpy(Buf, none, sizeof none);
+        return int(sizeof none) - 1;
+    }
     const qint64 ms = qint64(std::llround(Span * 86400000.0));
     const qint64 days = ms / 86400000;
     qint64 rest = ms % 86400000;
@@ -134,31 +177,42 @@ QString FormatRunTime(double Span)
     rest %= 3600000;
     const int m = int(rest / 60000);
     rest %= 60000;
-    char buf[64];
-    const int n = std::snprintf(buf, sizeof buf, "%lldd %02dh %02dm and %02d.%03ds", static_cast<long long>(days), h, m,
+    const int n = std::snprintf(Buf, 64, "%lldd %02dh %02dm and %02d.%03ds", static_cast<long long>(days), h, m,
                                 int(rest / 1000), int(rest % 1000));
-    return QString::fromLatin1(buf, n);
+    return std::min(n, 63);
 }
 
 bool TKvdScriptLog::writeOutput(const QString& Text, bool Stamp, int Kind, bool NoPrefix)
+{
+    return entry(QStringView(Text), Stamp, Kind, NoPrefix);
+}
+
+bool TKvdScriptLog::writeOutput(QLatin1StringView Text, bool Stamp, int Kind, bool NoPrefix)
+{
+    return entry(Text, Stamp, Kind, NoPrefix);
+}
+
+template <class T>
+bool TKvdScriptLog::entry(T Text, bool Stamp, int Kind, bool NoPrefix)
 {
     if (!Sink) return false;
     QByteArray& out = fLine;
     out.resize(0);
     if (!Text.isEmpty() || Stamp) {
-        if (!NoPrefix) out += "  -- ";
+        if (!NoPrefix) Put(out, kPrefix8);
         if (Stamp) {
             AppendUtf8(out, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
             out += "  |  ";
         }
         AppendUtf8(out, Text);
-        out += "\r\n";
+        Put(out, kCRLF8);
     }
-    if (Kind == 1) out += "\r\n";
+    if (Kind == 1) Put(out, kCRLF8);
     if (Kind == 2 || Kind == 4) {
-        out += "  -- ";
-        out.append(96, Kind == 2 ? '-' : '=');
-        out += "\r\n\r\n";
+        Put(out, kPrefix8);
+        Put(out, 96, Kind == 2 ? '-' : '=');
+        Put(out, kCRLF8);
+        Put(out, kCRLF8);
     }
     if (out.isEmpty()) return true;
     return writeLine();
@@ -193,14 +247,24 @@ void TKvdScriptLog::startTable(const QString& Header)
     r.iPadWidth = std::clamp(PadWidth, 0, 64);
     r.sDivChar = DivChar;
     r.sSep = Sep;
-    r.vCol.clear();
-    TStringList fields;
-    ParseCSVLine(Header, fields, u',');
-    for (int k = 0; k < fields.Count(); ++k) {
-        TOutFormatRec::TCol c;
-        c.VHead = fields[k];
-        c.vRow.reserve(size_t(std::min(r.iRowBufferSz, 64)));
-        r.vCol.push_back(std::move(c));
+    // a header as the last one is not read again
+    if (Header != fHeader || fHeader.isNull()) {
+        TStringList fields;
+        ParseCSVLine(Header, fields, u',');
+        fHeader = Header;
+        fHeadFields = fields.ToQStringList();
+    }
+    // the columns' buffers are kept from the last table
+    r.vCol.resize(size_t(fHeadFields.size()));
+    for (qsizetype k = 0; k < fHeadFields.size(); ++k) {
+        TOutFormatRec::TCol& c = r.vCol[size_t(k)];
+        c.bWrapWords = true;
+        c.iWidth = 0;
+        c.iAlign = 0;
+        c.VHead = fHeadFields[k];
+        c.vText.resize(0);
+        c.vEnd.clear();
+        c.vEnd.reserve(size_t(std::min(r.iRowBufferSz, 64)));
     }
     r.iCols = int(r.vCol.size());
     r.iBuffRow = 0;
@@ -211,8 +275,11 @@ bool TKvdScriptLog::writeTable(const QString& Line)
 {
     TOutFormatRec& r = fFmtRec;
     if (r.iStatus <= 0) return true;
-    if (Line.left(10).trimmed().remove(u' ').toUpper() == QLatin1String("<FO>")) {
+    if (Line == QLatin1StringView("<FO>") || Line.left(10).trimmed().remove(u' ').toUpper() == QLatin1String("<FO>")) {
         const bool ok = flush();
+        // the next table keeps the columns' buffers, but not a large one
+        for (TOutFormatRec::TCol& c : r.vCol)
+            if (c.vText.capacity() > 65536) c.vText = QString();
         return ok;
     }
     TStringList fields;
@@ -225,8 +292,11 @@ bool TKvdScriptLog::writeRow(const std::vector<QString>& Fields)
 {
     TOutFormatRec& r = fFmtRec;
     if (r.iStatus <= 0) return true;
-    for (int k = 0; k < r.iCols; ++k)
-        r.vCol[size_t(k)].vRow.push_back(size_t(k) < Fields.size() ? Fields[size_t(k)] : QString());
+    for (int k = 0; k < r.iCols; ++k) {
+        TOutFormatRec::TCol& c = r.vCol[size_t(k)];
+        if (size_t(k) < Fields.size()) c.vText.append(Fields[size_t(k)].constData(), Fields[size_t(k)].size());
+        c.vEnd.push_back(c.vText.size());
+    }
     ++r.iBuffRow;
     if (r.iBuffRow >= r.iRowBufferSz) return flush();
     return true;
@@ -234,11 +304,19 @@ bool TKvdScriptLog::writeRow(const std::vector<QString>& Fields)
 
 QString TKvdScriptLog::TableValue(const QString& Value)
 {
-    // most values read back as they are: no quote, no comma, no leading blank
-    if (!Value.startsWith(u' ') && !Value.contains(u'"') && !Value.contains(u',')) return Value;
+    if (!TableValueDiffers(Value)) return Value;
     TStringList one;
     ParseCSVLine(CSVQuoteField(Value, false, QStringLiteral(",")), one, u',');
     return one.Count() > 0 ? one[0] : QString();
+}
+
+bool TKvdScriptLog::TableValueDiffers(QStringView Value)
+{
+    // most values read back as they are: no quote, no comma, no leading blank
+    if (Value.startsWith(u' ')) return true;
+    for (const QChar c : Value)
+        if (c == u'"' || c == u',') return true;
+    return false;
 }
 
 void TKvdScriptLog::measure()
@@ -257,7 +335,7 @@ void TKvdScriptLog::measure()
         bool increasing = true;
         double prev = 0;
         for (int k = 0; k < r.iBuffRow; ++k) {
-            const QString& v = c.vRow[size_t(k)];
+            const QStringView v = c.value(size_t(k));
             if (HasBreak(v)) {
                 cls = cText;
                 SplitLines(v, lines);
@@ -305,6 +383,7 @@ void TKvdScriptLog::measure()
 bool TKvdScriptLog::flush()
 {
     TOutFormatRec& r = fFmtRec;
+    if (r.iStatus != 1 && r.iBuffRow == 0) return true;   // nothing to write
     const QString sep = separator();
     bool ok = true;
     if (r.iStatus == 1) {
@@ -352,11 +431,11 @@ bool TKvdScriptLog::flush()
             TOutFormatRec::TCol& c = r.vCol[k];
             std::vector<QStringView>& cell = cells[k];
             cell.clear();
-            const QString& value = c.vRow[size_t(row)];
+            const QStringView value = c.value(size_t(row));
             if (HasBreak(value))
                 SplitLines(value, lines);
             else
-                lines.assign(1, QStringView(value));
+                lines.assign(1, value);
             for (QStringView line : lines) {
                 if (IsBlank(line)) continue;
                 while (line.size() > c.iWidth) {
@@ -380,13 +459,20 @@ bool TKvdScriptLog::flush()
         }
         // the row's lines are entries with the prefix, built as UTF-8 and written in chunks
         for (size_t l = 0; l < height; ++l) {
-            Put(fLine, kPrefix8);
+            // room for the line at three bytes a character, cut to what was written
+            qsizetype room = kPrefix8.size() + kCRLF8.size() + sep8.size() * qsizetype(r.vCol.size());
+            for (size_t k = 0; k < r.vCol.size(); ++k)
+                room += 3 * std::max<qsizetype>(r.vCol[k].iWidth, l < cells[k].size() ? cells[k][l].size() : 0);
+            const qsizetype at = fLine.size();
+            fLine.resize(at + room);
+            char* d = PutBytes(fLine.data() + at, kPrefix8);
             for (size_t k = 0; k < r.vCol.size(); ++k) {
-                if (k) Put(fLine, sep8);
-                AppendAlignedUtf8(fLine, l < cells[k].size() ? cells[k][l] : QStringView(), r.vCol[k].iWidth,
-                                  r.vCol[k].iAlign);
+                if (k) d = PutBytes(d, sep8);
+                d = PutAlignedUtf8(d, l < cells[k].size() ? cells[k][l] : QStringView(), r.vCol[k].iWidth,
+                                   r.vCol[k].iAlign);
             }
-            Put(fLine, kCRLF8);
+            d = PutBytes(d, kCRLF8);
+            fLine.resize(d - fLine.constData());
             if (fLine.size() >= 65536) {
                 ok = writeLine() && ok;
                 fLine.resize(0);
@@ -394,7 +480,10 @@ bool TKvdScriptLog::flush()
         }
     }
     if (!fLine.isEmpty()) ok = writeLine() && ok;
-    for (TOutFormatRec::TCol& c : r.vCol) c.vRow.clear();
+    for (TOutFormatRec::TCol& c : r.vCol) {
+        c.vText.resize(0);
+        c.vEnd.clear();
+    }
     r.iBuffRow = 0;
     return ok;
 }

@@ -24,13 +24,22 @@ struct TOutFormatRec {
         int iWidth = 0;
         int iAlign = 0;    // 0 left, 1 centred, 2 right
         QString VHead;
-        std::vector<QString> vRow;
+        // the buffered rows' values one after another, and where each ends
+        QString vText;
+        std::vector<qsizetype> vEnd;
+        QStringView value(size_t Row) const
+        {
+            const qsizetype from = Row ? vEnd[Row - 1] : 0;
+            return QStringView(vText).mid(from, vEnd[Row] - from);
+        }
     };
     std::vector<TCol> vCol;
 };
 
 // "-- --- --- --- --.----" for 0 or less, else "<d>d hhh nnm and ss.zzzs" (Span in days).
 QString FormatRunTime(double Span);
+// The same into Buf (64 bytes at least); answers its length.
+int FormatRunTime(double Span, char* Buf);
 
 class TKvdScriptLog {
 public:
@@ -41,6 +50,7 @@ public:
     // One entry: "  -- " (unless NoPrefix), the time stamp (Stamp), Text and CR LF; Kind 1 adds
     // an empty line, 2 a "-" divider, 4 a "=" divider. False when the sink failed.
     bool writeOutput(const QString& Text, bool Stamp, int Kind, bool NoPrefix);
+    bool writeOutput(QLatin1StringView Text, bool Stamp, int Kind, bool NoPrefix);
     // A status message as the log records it: "[Info]", "[Success]", "[ERROR]" or "[Note]".
     bool statusEntry(const QString& Value, int Kind);
 
@@ -54,6 +64,8 @@ public:
     bool writeRow(const std::vector<QString>& Fields);
     // A text value as a row shows it: the value made a CSV field and read back.
     static QString TableValue(const QString& Value);
+    // Whether TableValue changes Value's text.
+    static bool TableValueDiffers(QStringView Value);
 
     TOutFormatRec fFmtRec;
 
@@ -63,7 +75,11 @@ private:
     QString separator() const;
     bool fOk = true;
     QByteArray fLine;   // the entry being written
+    QString fHeader;    // the last table's header and its fields
+    QStringList fHeadFields;
     bool writeLine();   // fLine to the sink
+    template <class T>
+    bool entry(T Text, bool Stamp, int Kind, bool NoPrefix);
 };
 
 namespace KvdScriptLog {

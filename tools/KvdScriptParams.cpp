@@ -77,7 +77,11 @@ void CollectParams(const QStringList& Texts, const TStringList& Typed, TStringLi
 
 void writeParams(QString& Text, const TStringList& Params)
 {
-    if (!Text.contains(QLatin1String("<@"))) return;
+    bool marked = false;
+    const QStringView t(Text);
+    for (qsizetype i = t.indexOf(u'<'); i >= 0 && !marked; i = t.indexOf(u'<', i + 1))
+        marked = i + 1 < t.size() && t[i + 1] == u'@';
+    if (!marked) return;
     TStringList sorted;
     sorted.SetCaseSensitive(false);
     for (int k = 0; k < Params.Count(); ++k) sorted.Add(Params[k]);

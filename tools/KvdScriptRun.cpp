@@ -7,11 +7,14 @@
 #include "StdSQLite3Schema.h"
 #include "StdSQLite3Split.h"
 #include "StdToolsCSV.h"
+#include "StdToolsEscape.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <sqlite3.h>
 
@@ -47,12 +50,15 @@ void FirstWords(QStringView Head, int& Read, int& Change)
         qsizetype end = i + 1;
         while (end < n && IsWordCh(Head[end])) ++end;
         const QStringView word = Head.mid(i, end - i);
+        auto is = [&](QLatin1StringView w) {
+            return word.size() == w.size() && word[0] == QLatin1Char(w[0]) && word == w;
+        };
         if (Read == INT_MAX)
             for (const QLatin1StringView w : reads)
-                if (word == w) Read = int(i) + 1;
+                if (is(w)) Read = int(i) + 1;
         if (Change == INT_MAX)
             for (const QLatin1StringView w : changes)
-                if (word == w) Change = int(i) + 1;
+                if (is(w)) Change = int(i) + 1;
         i = end;
     }
 }
@@ -64,6 +70,7 @@ bool IsOneLine(QStringView Text)
     const qsizetype n = Text.size();
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = Text[i].unicode();
+        if (c > u';') continue;   // beyond every character looked for
         if (c == u'\r' || c == u'\n') return false;
         if ((c == u'-' || c == u'/') && i + 1 < n && Text[i + 1].unicode() == (c == u'-' ? u'-' : u'*')) return false;
         if (c == u';' && i + 1 < n) return false;
@@ -71,7 +78,21 @@ bool IsOneLine(QStringView Text)
     return true;
 }
 
-QString HeadOf(const QString& Text)
+// A statement's head: its first 48 characters made one line, trimmed and upper-cased. ASCII
+// heads are kept in place, others in a string of their own.
+class THead {
+public:
+    explicit THead(const QString& Text);
+    QStringView view() const { return fWide ? QStringView(fOther) : QStringView(fBuf, fSize); }
+
+private:
+    char16_t fBuf[64];
+    qsizetype fSize = 0;
+    bool fWide = false;
+    QString fOther;
+};
+
+THead::THead(const QString& Text)
 {
     QStringView t(Text);
     while (!t.isEmpty() && t.front().unicode() <= 32) t = t.mid(1);
@@ -83,32 +104,50 @@ QString HeadOf(const QString& Text)
     }
     const QStringView cut = t.left(64);
     // ASCII, the common case: white-space runs made single blanks, 48 kept, trimmed, upper-cased
-    char16_t buf[64];
     qsizetype n = 0;
     bool blank = false;
     for (const QChar ch : cut) {
         const char16_t c = ch.unicode();
         if (c >= 0x80) {
-            QString head = cut.toString().simplified().left(48).trimmed().toUpper();
-            return head;
+            fOther = cut.toString().simplified().left(48).trimmed().toUpper();
+            fWide = true;
+            return;
         }
         if (c == ' ' || (c >= '\t' && c <= '\r')) {
             blank = n > 0;
             continue;
         }
-        if (blank) buf[n++] = u' ';
+        if (blank) fBuf[n++] = u' ';
         blank = false;
-        buf[n++] = (c >= 'a' && c <= 'z') ? char16_t(c - 32) : c;
+        fBuf[n++] = (c >= 'a' && c <= 'z') ? char16_t(c - 32) : c;
     }
     n = std::min<qsizetype>(n, 48);
-    while (n > 0 && buf[n - 1] == u' ') --n;
-    return QString(reinterpret_cast<const QChar*>(buf), n);
+    while (n > 0 && fBuf[n - 1] == u' ') --n;
+    fSize = n;
 }
 
 bool IsBlankText(QStringView s)
 {
     for (const QChar c : s)
         if (!c.isSpace()) return false;
+    return true;
+}
+
+// Text's Latin-1 bytes into S, its buffer used again.
+void SetLatin1(QString& S, const char* Text, qsizetype N)
+{
+    S.resize(N);
+    char16_t* d = reinterpret_cast<char16_t*>(S.data());
+    for (qsizetype i = 0; i < N; ++i) d[i] = static_cast<unsigned char>(Text[i]);
+}
+
+// The same for ASCII bytes (its own UTF-8); false, S untouched, for other bytes.
+bool SetAscii(QString& S, const char* Text, qsizetype N)
+{
+    unsigned char high = 0;
+    for (qsizetype i = 0; i < N; ++i) high |= static_cast<unsigned char>(Text[i]);
+    if (high >= 0x80) return false;
+    SetLatin1(S, Text, N);
     return true;
 }
 
@@ -165,11 +204,11 @@ TKvdScriptRun::~TKvdScriptRun()
     }
 }
 
-int TKvdScriptRun::QueryKind(const QString& Text) { return KindOfHead(HeadOf(Text)); }
+int TKvdScriptRun::QueryKind(const QString& Text) { return KindOfHead(THead(Text).view()); }
 
-QString TKvdScriptRun::TransactionReplacement(const QString& Text) { return TransactionOfHead(HeadOf(Text)); }
+QString TKvdScriptRun::TransactionReplacement(const QString& Text) { return TransactionOfHead(THead(Text).view()); }
 
-int TKvdScriptRun::KindOfHead(const QString& Head)
+int TKvdScriptRun::KindOfHead(QStringView Head)
 {
     if (Head.isEmpty()) return 0;
     int d, e;
@@ -178,16 +217,20 @@ int TKvdScriptRun::KindOfHead(const QString& Head)
     return e >= d ? 1 : 0;
 }
 
-QString TKvdScriptRun::TransactionOfHead(const QString& Head)
+QString TKvdScriptRun::TransactionOfHead(QStringView Head)
 {
     if (Head.isEmpty()) return QString();
-    // "TRANSACTION" removed first, then every character but ASCII letters and digits
-    QString h = Head;
-    h.remove(QLatin1String("TRANSACTION"));
+    // "TRANSACTION" removed first (each occurrence in the head as it is), then every character
+    // but ASCII letters and digits
+    static const QLatin1StringView word("TRANSACTION");
     char k[16];
     int n = 0;
-    for (const QChar ch : std::as_const(h)) {
-        const char16_t c = ch.unicode();
+    for (qsizetype i = 0, size = Head.size(); i < size;) {
+        if (Head[i] == u'T' && Head.mid(i).startsWith(word)) {
+            i += word.size();
+            continue;
+        }
+        const char16_t c = Head[i++].unicode();
         if (!((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9'))) continue;
         if (n == 14) return QString();   // longer than any of the names below
         k[n++] = char(c);
@@ -495,9 +538,9 @@ bool TKvdScriptRun::runSQLItem(int& QryKind, int& LogMode, qint64 ItemID, bool& 
         Skipped = true;
         return true;
     }
-    const QString head = HeadOf(text);
-    QryKind = KindOfHead(head);
-    const QString tx = TransactionOfHead(head);
+    const THead head(text);
+    QryKind = KindOfHead(head.view());
+    const QString tx = TransactionOfHead(head.view());
     if (!tx.isEmpty()) {
         fItemSQL = tx;
     } else {
@@ -549,7 +592,8 @@ bool TKvdScriptRun::runSQLQuery(const QString& SQL, int ItemIdx, bool bConvertBl
     fPrepMode = 1;
     sqlite3* h = fDB.Handle();
     const qint64 changes0 = sqlite3_total_changes64(h);
-    auto st = fDB.Prepare(SQL);
+    bool whole = false;
+    TSQLite3Statement* st = fDB.PrepareHeld(fRunStmt, SQL, whole);
     const double prepEnd = now();
     bool ok = true;
     qint64 rows = 0;
@@ -562,7 +606,7 @@ bool TKvdScriptRun::runSQLQuery(const QString& SQL, int ItemIdx, bool bConvertBl
         fRunData.vErr = QStringLiteral("Script Failed in Item ") + QString::number(ItemIdx) + QStringLiteral(": ") + m;
         if (Ports.Status) Ports.Status(m, 3);
         ok = false;
-    } else if (!fDB.CheckNoTail(st.get(), SQL)) {
+    } else if (!whole) {
         fPrepMode = 0;
         const QString m = fDB.LastError();
         if (ItemIdx >= 0) fRunData.RunItems[size_t(ItemIdx)].vErr = QStringLiteral("Query Failed: ") + m;
@@ -580,23 +624,39 @@ bool TKvdScriptRun::runSQLQuery(const QString& SQL, int ItemIdx, bool bConvertBl
                 Log.startTable(head.join(u','));
                 table = true;
             }
-            // the row's values go to the table as they are, no CSV line between
+            // the row's values go to the table as they are, no CSV line between; each is made
+            // in a string of its column, used again row after row
             std::vector<QString> fields(static_cast<size_t>(cols));
             const QString nullText = TKvdScriptLog::TableValue(QString::fromUtf8(ResultNullText));
+            sqlite3_stmt* sh = st->Handle();
             while (rc == SQLITE_ROW) {
                 for (int c = 0; c < cols; ++c) {
                     QString& f = fields[size_t(c)];
-                    switch (st->ColumnType(c)) {
-                    case SQLITE_INTEGER: f = QString::number(st->ColumnInt64(c)); break;   // as SQLite writes it
+                    switch (sqlite3_column_type(sh, c)) {
+                    case SQLITE_INTEGER: {   // as SQLite writes it
+                        char buf[24];
+                        const auto end = std::to_chars(buf, buf + sizeof buf, sqlite3_column_int64(sh, c)).ptr;
+                        SetAscii(f, buf, end - buf);
+                        break;
+                    }
                     case SQLITE_FLOAT: {
                         int n = 0;
                         const char* p = st->ColumnTextNative(c, n);
-                        f = QString::fromLatin1(p, n);
+                        SetLatin1(f, p, n);
                         break;
                     }
-                    case SQLITE_TEXT: f = TKvdScriptLog::TableValue(st->ColumnText(c)); break;
+                    case SQLITE_TEXT: {
+                        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(sh, c));
+                        const qsizetype n = p ? sqlite3_column_bytes(sh, c) : 0;
+                        if (!SetAscii(f, p, n)) f = TextOfUTF8(p, n);
+                        if (TKvdScriptLog::TableValueDiffers(f)) f = TKvdScriptLog::TableValue(f);
+                        break;
+                    }
                     case SQLITE_BLOB: f = QString::fromUtf8(st->ColumnBlobText(c, bConvertBlobs)); break;
-                    default: f = nullText; break;
+                    default:
+                        f.resize(0);
+                        f.append(nullText.constData(), nullText.size());
+                        break;
                     }
                 }
                 if (table && !Log.writeRow(fields)) {
@@ -639,7 +699,7 @@ bool TKvdScriptRun::runSQLQuery(const QString& SQL, int ItemIdx, bool bConvertBl
         fRunData.vmTotSteps += it.vmWorkSteps;
         fRunData.QryTime += it.ElapsedTot;
     }
-    st.reset();
+    if (st) st->Finalize();
     if (ok && table) Log.writeOutput(QString(), false, 1, true);
     return ok;
 }
@@ -670,9 +730,17 @@ void TKvdScriptRun::runProgress(bool Final)
     const int m = it.LogMode, s = fRunData.StatLogMode;
     if ((m < 2 && (s == 0 || s == 1)) || (m < 2 && s == 2 && it.QryKind != 1)) return;
     const bool failed = it.ExecuteResult == 3;
-    auto num = [](qint64 v) { return QString::number(v).leftJustified(8); };
+    // the lines are made in place, the numbers as QString::number writes them
+    char buf[160];
     auto pair = [&](const char* Left, qint64 A, const char* Right, qint64 B) {
-        Log.writeOutput(QLatin1StringView(Left) + num(A) + QLatin1StringView(Right) + QString::number(B), false, 0, false);
+        const int n = std::snprintf(buf, sizeof buf, "%s%-8lld%s%lld", Left, static_cast<long long>(A), Right,
+                                    static_cast<long long>(B));
+        Log.writeOutput(QLatin1StringView(buf, std::min<int>(n, sizeof buf - 1)), false, 0, false);
+    };
+    auto time = [&](const char* Label, double Span) {
+        const int n = int(std::strlen(Label));
+        std::memcpy(buf, Label, size_t(n));
+        Log.writeOutput(QLatin1StringView(buf, n + FormatRunTime(Span, buf + n)), false, 0, false);
     };
     if (m > 0) {
         pair("   Item Stats:  Item No:           ", fCurExecuteIdx + 1, "      Query Size (Chars):  ", fItemSQL.size());
@@ -681,14 +749,11 @@ void TKvdScriptRun::runProgress(bool Final)
         pair("                VM Work Steps:     ", it.vmWorkSteps, "      Rows Modified:       ", it.RowMods);
         if (m == 2) {
             pair("                Sort Operations:   ", it.SortOps, "      Table-Scan Steps:    ", it.TableScanSteps);
-            Log.writeOutput(QStringLiteral("                Prepare Time:      ") + FormatRunTime(it.ElapsedPrep), false, 0, false);
-            Log.writeOutput(QStringLiteral("                Query Run:         ") + FormatRunTime(it.ElapsedQry), false, 0, false);
+            time("                Prepare Time:      ", it.ElapsedPrep);
+            time("                Query Run:         ", it.ElapsedQry);
         }
-        Log.writeOutput(QStringLiteral("                Full Query Time:   ") + FormatRunTime(it.ElapsedTot), false, 0, false);
-        if (m == 2)
-            Log.writeOutput(QStringLiteral("                Script Time:       ") +
-                                FormatRunTime(now() - fRunData.StartTime),
-                            false, 0, false);
+        time("                Full Query Time:   ", it.ElapsedTot);
+        if (m == 2) time("                Script Time:       ", now() - fRunData.StartTime);
     }
     if (m > 0 || failed) {
         Log.writeOutput(QStringLiteral("                Query Result:      ") + RunItemResultText(it), false, 2, false);
@@ -782,6 +847,7 @@ void TKvdScriptRun::closeRun()
     if (fProgressOpen && Ports.ProgressClose) Ports.ProgressClose();
     fProgressOpen = false;
     fReadItem.reset();
+    fRunStmt.reset();
     fCache.endRun();
     if (fDB.Handle()) sqlite3_progress_handler(fDB.Handle(), 0, nullptr, nullptr);
     SQLiteLogLevel = fOldLogMode;

@@ -127,8 +127,8 @@ public:
     static QString TransactionReplacement(const QString& Text);
 
 private:
-    static int KindOfHead(const QString& Head);
-    static QString TransactionOfHead(const QString& Head);
+    static int KindOfHead(QStringView Head);
+    static QString TransactionOfHead(QStringView Head);
     // Now in days, on the run's own clock (the run's start plus the time since).
     double now() const;
     // Whether the progress window (or the statistics) is due again: at the first call, in the
@@ -161,6 +161,7 @@ private:
     std::vector<char, TPageAllocator<char>> fOutBuf;   // log bytes not yet written, at most a chunk
     bool flushOut();
     std::unique_ptr<TSQLite3Statement> fReadItem;   // an item's log mode and text
+    std::unique_ptr<TSQLite3Statement> fRunStmt;    // the item's statement, one object for the run
     bool fProgressOpen = false;
     QElapsedTimer fClock;
     qint64 fLastAdvance = -1, fLastRefresh = -1;   // clock readings (ns) of the last refreshes

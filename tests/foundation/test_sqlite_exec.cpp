@@ -685,3 +685,46 @@ TEST(SQLiteExecute, LastErrorIsTheLastCallsOwn)
         EXPECT_EQ(db->LastError(), "") << c.what;
     }
 }
+
+TEST(SQLiteExecute, PrepareHeldAnswersAsPrepareWithCheckNoTail)
+{
+    LogLevelScope level(2);
+    auto db = OpenNewDB("held");
+    RawExec(*db, "CREATE TABLE t(v UNIQUE); INSERT INTO t VALUES(1);");
+    const char* cases[] = {"SELECT v FROM t",      "SELECT v FROM t; -- done\n",
+                           "SELECT 1; SELECT 2;",  "SELECT nope FROM t",
+                           "-- nothing",           "SELECT 'ä' || v FROM t; SELECT 'ö'",
+                           "SELECT 1; x",          "SELECT decode('x', 'pw') FROM nosuch"};
+    std::unique_ptr<TSQLite3Statement> held;
+    for (const char* c : cases) {
+        const QString sql = QString::fromUtf8(c);
+        auto st = db->Prepare(sql);
+        const bool prepared = st != nullptr;
+        const bool whole = st && db->CheckNoTail(st.get(), sql);
+        const QString used = st ? QString::fromUtf8(sqlite3_sql(st->Handle())) : QString();
+        const QString err = db->LastError();
+        const QStringList log = TakeLog();
+        st.reset();
+        bool heldWhole = !whole;
+        TSQLite3Statement* h = db->PrepareHeld(held, sql, heldWhole);
+        ASSERT_EQ(h != nullptr, prepared) << c;
+        if (h) {
+            EXPECT_EQ(heldWhole, whole) << c;
+            EXPECT_EQ(QString::fromUtf8(sqlite3_sql(h->Handle())), used) << c;
+        }
+        EXPECT_EQ(db->LastError(), err) << c;
+        const QStringList heldLog = TakeLog();
+        ASSERT_EQ(heldLog.size(), log.size()) << c;
+        for (qsizetype k = 0; k < log.size(); ++k) EXPECT_EQ(LogText(heldLog[k]), LogText(log[k])) << c;
+    }
+    // a later error reports the text the statement was prepared from, whatever the caller's became
+    QString sql = QStringLiteral("INSERT INTO t VALUES(1)");
+    bool heldWhole = false;
+    ASSERT_NE(db->PrepareHeld(held, sql, heldWhole), nullptr);
+    sql.replace(0, 6, QStringLiteral("XXXXXX"));
+    EXPECT_FALSE(db->CheckNoTail(held.get(), QStringLiteral("INSERT INTO t VALUES(1); x")));
+    const QStringList log = TakeLog();
+    ASSERT_FALSE(log.isEmpty());
+    EXPECT_EQ(LogText(log[0]), "Failed Query: INSERT INTO t VALUES(1)");
+    held.reset();
+}
