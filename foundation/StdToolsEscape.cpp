@@ -1,4 +1,5 @@
 #include "StdToolsEscape.h"
+#include "SysUtils.h"
 #include <QStringDecoder>
 #include <cstring>
 
@@ -227,9 +228,7 @@ QString TextOfUTF8(const char* p, qsizetype n)
 {
     if (n <= 0) return QString();
     // ASCII is its own UTF-8
-    unsigned char high = 0;
-    for (qsizetype i = 0; i < n; ++i) high |= static_cast<unsigned char>(p[i]);
-    if (high < 0x80) return QString::fromLatin1(p, n);
+    if (IsAsciiBytes(p, n)) return QString::fromLatin1(p, n);
     QStringDecoder d(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
                                                  QStringConverter::Flag::ConvertInitialBom);
     return d.decode(QByteArrayView(p, n));

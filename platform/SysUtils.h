@@ -5,6 +5,14 @@
 #include <QtGlobal>
 #include <functional>
 
+// Whether the N bytes at P are all ASCII (and so their own UTF-8 and Latin-1).
+inline bool IsAsciiBytes(const char* P, qsizetype N)
+{
+    unsigned char acc = 0;
+    for (qsizetype i = 0; i < N; ++i) acc |= static_cast<unsigned char>(P[i]);
+    return acc < 0x80;
+}
+
 struct TFormatSettings {
     QChar DecimalSeparator = u'.';
     QChar ThousandSeparator = u' ';

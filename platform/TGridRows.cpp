@@ -1,4 +1,5 @@
 #include "TGridRows.h"
+#include "SysUtils.h"
 #include <QStringDecoder>
 #include <algorithm>
 #include <cstdlib>
@@ -95,13 +96,6 @@ void PutEnd(char* Ends, bool Ends32, qsizetype c, qsizetype v)
         const quint16 e = quint16(v);
         std::memcpy(Ends + 2 * c, &e, 2);
     }
-}
-
-bool IsAscii(const char* p, qsizetype n)
-{
-    unsigned char acc = 0;
-    for (qsizetype i = 0; i < n; ++i) acc |= static_cast<unsigned char>(p[i]);
-    return acc < 0x80;
 }
 
 // Copies Len bytes, doubled quotes made single when Undouble; answers the bytes written.
@@ -387,7 +381,7 @@ void TGridRows::AppendUtf8(QByteArrayView Line, const TUtf8Field* Fields, qsizet
     bool ascii = true;
     qsizetype bytes = 0;
     for (qsizetype f = 0; f < Count && ascii; ++f) {
-        ascii = IsAscii(s + Fields[f].Pos, Fields[f].Len);
+        ascii = IsAsciiBytes(s + Fields[f].Pos, Fields[f].Len);
         bytes += Fields[f].Len;
     }
     char *ends, *text;

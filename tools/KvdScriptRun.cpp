@@ -8,6 +8,7 @@
 #include "StdSQLite3Split.h"
 #include "StdToolsCSV.h"
 #include "StdToolsEscape.h"
+#include "SysUtils.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -144,9 +145,7 @@ void SetLatin1(QString& S, const char* Text, qsizetype N)
 // The same for ASCII bytes (its own UTF-8); false, S untouched, for other bytes.
 bool SetAscii(QString& S, const char* Text, qsizetype N)
 {
-    unsigned char high = 0;
-    for (qsizetype i = 0; i < N; ++i) high |= static_cast<unsigned char>(Text[i]);
-    if (high >= 0x80) return false;
+    if (!IsAsciiBytes(Text, N)) return false;
     SetLatin1(S, Text, N);
     return true;
 }
@@ -340,6 +339,7 @@ bool TKvdScriptRun::runBegin(const TScriptGridRows& Rows, int SelRow)
         fProgressOpen = false;
         fOut.reset();
         fOutBuf.clear();
+        fOutBuf.shrink_to_fit();
         SQLiteLogLevel = fOldLogMode;
         if (Ports.Status) Ports.Status(QStringLiteral("Script not Started: ") + e, 0);
         return false;
