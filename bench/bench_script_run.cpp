@@ -6,6 +6,8 @@
 // - script_run_memory: the peak RSS rise of that run with one more SELECT of 1,000,000 rows,
 //   against the same run without it.
 // Each side runs in a process of its own on a fresh copy, the editor with a fresh cache.
+// An informational floor: the library alone on the same file, as our connections run it (foreign
+// keys on), every statement prepared and stepped and every value read as text, nothing written.
 #include "BenchCommon.h"
 #include "BenchHome.h"
 #include "BenchProbe.h"
@@ -21,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QPointer>
 #include <cstdio>
+#include <sqlite3.h>
 #include <vector>
 
 namespace {
@@ -133,6 +136,41 @@ int RunOurs(QApplication& app, const QString& DB, const QString& Script)
     return 0;
 }
 
+// "--floor db script": prints "<seconds> <statements>" for the loop over the file's statements.
+int RunFloor(const char* DB, const QString& Script)
+{
+    QFile f(Script);
+    if (!f.open(QIODevice::ReadOnly)) return 2;
+    const QByteArray text = f.readAll();
+    sqlite3* h = nullptr;
+    if (sqlite3_open_v2(DB, &h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) return 3;
+    sqlite3_exec(h, "PRAGMA foreign_keys=1;", nullptr, nullptr, nullptr);
+    QElapsedTimer clock;
+    clock.start();
+    const char* p = text.constData();
+    int statements = 0;
+    while (*p) {
+        sqlite3_stmt* st = nullptr;
+        const char* tail = nullptr;
+        if (sqlite3_prepare_v2(h, p, -1, &st, &tail) != SQLITE_OK) {
+            std::fprintf(stderr, "%s\n", sqlite3_errmsg(h));
+            return 4;
+        }
+        if (!st) break;
+        ++statements;
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+            for (int c = 0, n = sqlite3_column_count(st); c < n; ++c) sqlite3_column_text(st, c);
+        sqlite3_finalize(st);
+        if (rc != SQLITE_DONE) return 5;
+        p = tail;
+    }
+    const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    sqlite3_close(h);
+    std::printf("%.6f %d\n", seconds, statements);
+    return 0;
+}
+
 struct TOurs {
     bool ok = false;
     long peakKiB = 0;
@@ -166,6 +204,7 @@ TOurs ParseOurs(const BenchRun& r, const QString& Out)
 
 int main(int argc, char** argv)
 {
+    if (argc == 4 && QByteArray(argv[1]) == "--floor") return RunFloor(argv[2], QString::fromLocal8Bit(argv[3]));
     if (argc == 5 && QByteArray(argv[1]) == "--ours") {
         UseBenchHome(argv[4]);
         QApplication app(argc, argv);
@@ -197,7 +236,7 @@ int main(int argc, char** argv)
     };
 
     bool ok = true;
-    std::vector<double> shell, shellFK, open, run, after, plain, withBig, bigRun;
+    std::vector<double> shell, shellFK, floorTimes, open, run, after, plain, withBig, bigRun;
     TOurs last;
     long shellRss = 0, oursRss = 0;
     for (int i = -1; i < 5; ++i) {  // round -1 warms the cache
@@ -207,21 +246,28 @@ int main(int argc, char** argv)
         fresh();
         const BenchRun k =
             RunProcess("sqlite3", {"-cmd", "PRAGMA foreign_keys=1", db, ".read " + script}, QString(), "/dev/null");
+        fresh();
+        const QString floorOut = tmp.filePath("floor.txt");
+        const BenchRun l = RunProcess(SelfPath(), {"--floor", db, script}, QString(), floorOut);
+        QFile lf(floorOut);
+        const double floorSeconds = lf.open(QIODevice::ReadOnly) ? lf.readAll().split(' ').value(0).toDouble() : -1;
         const TOurs a = ours(script);
         const TOurs m = ours(big);
+        if (!l.ok || floorSeconds <= 0) std::fprintf(stderr, "the floor's run failed\n");
         if (!b.ok || !k.ok || !a.ok || !m.ok) {
             ok = false;
             std::fprintf(stderr,
                          "a run failed (shell %d, shell with foreign keys %d, ours %d, ours with the big SELECT %d)\n",
                          b.ok, k.ok, a.ok, m.ok);
         }
-        std::printf("  round %d: shell %.3f s (foreign keys on %.3f s); ours open %.3f s, run %.3f s, rise %ld KiB; "
-                    "with the big SELECT run %.3f s, rise %ld KiB\n",
-                    i, b.seconds, k.seconds, a.open, a.run, a.rise, m.run, m.rise);
+        std::printf("  round %d: shell %.3f s (foreign keys on %.3f s); floor %.3f s; ours open %.3f s, run %.3f s, "
+                    "rise %ld KiB; with the big SELECT run %.3f s, rise %ld KiB\n",
+                    i, b.seconds, k.seconds, floorSeconds, a.open, a.run, a.rise, m.run, m.rise);
         std::fflush(stdout);
         if (i < 0) continue;
         shell.push_back(b.seconds);
         shellFK.push_back(k.seconds);
+        floorTimes.push_back(floorSeconds);
         open.push_back(a.open);
         run.push_back(a.run);
         after.push_back(a.after);
@@ -241,6 +287,9 @@ int main(int argc, char** argv)
     PrintBenchLine("script_run", r, 1.00);
     std::printf("  like for like: the shell with foreign keys on %.3f s, ours %.3f s, ratio %.2f\n", MedianOf(shellFK),
                 r.oursMedian, r.oursMedian / std::max(1e-9, MedianOf(shellFK)));
+    std::printf("  floor: the library alone, foreign keys on, every value read, nothing written: %.3f s, %.2f of the "
+                "shell's base\n",
+                MedianOf(floorTimes), MedianOf(floorTimes) / std::max(1e-9, r.baseMedian));
     std::printf("  %d items, log %lld bytes; after the run, the log shown and the list refilled in %.3f s\n",
                 last.items, static_cast<long long>(last.log), MedianOf(after));
     r.oursMedian = MedianOf(open);
