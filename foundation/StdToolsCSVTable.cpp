@@ -14,55 +14,66 @@ public:
     bool Run()
     {
         FLineBreakRepl = C.Delimeter == u';' ? u'|' : u';';
-        FColCount = Tab.Col.size();
-        FEntries = QList<QString>(FColCount);
+        FNamed = Tab.Col.size();
         // rows are read anew into columns a former read left
         for (TCSVColumnRec& col : Tab.Col) col.Row.clear();
         const qsizetype n = T.size();
+        const QChar* t = T.constData();
         const QChar q = C.QuoteChar;
         const QChar d = C.Delimeter;
+        const bool doubled = C.DoubledDelim;
         bool inQuotes = false;
-        bool quotedPart = false; // the field opened with a quote
         bool inRecord = false;
         for (qsizetype i = 0; i < n; ++i) {
-            const QChar ch = T[i];
+            const QChar ch = t[i];
             if (inQuotes) {
                 if (ch == q) {
-                    if (i + 1 < n && T[i + 1] == q) {
+                    if (i + 1 < n && t[i + 1] == q) {
                         FField += q;
                         ++i;
                     } else {
                         inQuotes = false;
                     }
                 } else {
-                    FField += ch;
+                    qsizetype j = i + 1;
+                    while (j < n && t[j] != q) ++j;
+                    FField.append(t + i, j - i);
+                    i = j - 1;
                 }
                 continue;
             }
             inRecord = true;
             if (ch == u'\r' || ch == u'\n') {
-                if (i + 1 < n && (T[i + 1] == u'\r' || T[i + 1] == u'\n') && T[i + 1] != ch) ++i;
-                EndField();
+                EndField(i);
+                if (i + 1 < n && (t[i + 1] == u'\r' || t[i + 1] == u'\n') && t[i + 1] != ch) ++i;
                 EndRecord();
-                quotedPart = false;
                 inRecord = false;
-            } else if (!C.DoubledDelim && ch == q && !quotedPart && FBlankSoFar) {
-                FField.clear();
+                FStart = i + 1;
+            } else if (!doubled && ch == q && !FQuoted && FBlankSoFar) {
                 inQuotes = true;
-                quotedPart = true;
                 FQuoted = true;
-            } else if (ch == d && (!C.DoubledDelim || (i + 1 < n && T[i + 1] == d))) {
-                if (C.DoubledDelim) ++i;
-                EndField();
-                quotedPart = false;
+            } else if (ch == d && (!doubled || (i + 1 < n && t[i + 1] == d))) {
+                EndField(i);
+                if (doubled) ++i;
+                FStart = i + 1;
             } else {
-                FField += ch;
-                if (ch != u' ') FBlankSoFar = false;
+                // the run of characters up to the next one that may end the field or open a quote
+                bool blank = FBlankSoFar && ch == u' ';
+                qsizetype j = i + 1;
+                for (; j < n; ++j) {
+                    const QChar c = t[j];
+                    if (c == u'\r' || c == u'\n' || c == d) break;
+                    if (c == q && blank && !FQuoted && !doubled) break;
+                    if (c != u' ') blank = false;
+                }
+                FBlankSoFar = blank;
+                if (FQuoted) FField.append(t + i, j - i);
+                i = j - 1;
             }
         }
         if (inQuotes) return false;
         if (inRecord) {
-            EndField();
+            EndField(n);
             EndRecord();
         }
         return true;
@@ -74,35 +85,80 @@ public:
         for (TCSVColumnRec& col : Tab.Col) PadRows(col, FRow + 1);
     }
 
+    // The columns that no header record named get their cell names.
+    void NameColumns()
+    {
+        for (qsizetype c = FNamed; c < Tab.Col.size(); ++c) Tab.Col[c].Header = CellRefStr(int(c + 1), 1, false, false);
+        FNamed = Tab.Col.size();
+    }
+
+    // The columns of the fields ended so far, when reading stopped inside a record.
+    void AddEndedColumns() { AddColumns(FFieldIndex + 1); }
+
     qintptr RowIndex() const { return FRow; }
-    qintptr ColCount() const { return FColCount; }
+    qintptr ColCount() const { return Tab.Col.size(); }
 
 private:
-    void EndField()
+    void AddColumns(qintptr Count)
+    {
+        if (Tab.Col.size() < Count) Tab.Col.resize(Count);
+    }
+
+    // The field ends at End: an unquoted one is the text from FStart, a quoted one was
+    // copied into FField without its quotes and the blanks before them.
+    void EndField(qsizetype End)
     {
         ++FFieldIndex;
-        while (FFieldIndex >= FColCount) {
-            TCSVColumnRec col;
-            col.Header = CellRefStr(int(FColCount + 1), 1, false, false);
-            Tab.Col.append(std::move(col));
-            FEntries.append(QString());
-            ++FColCount;
-        }
-        QString v = std::move(FField);
-        FField = QString();
+        QString v = FQuoted ? QuotedValue() : PlainValue(QStringView(T).sliced(FStart, End - FStart));
+        if (FFieldIndex < FEntries.size()) FEntries[FFieldIndex] = std::move(v);
+        else FEntries.append(std::move(v));
+        if (FQuoted) FField.truncate(0);
         FBlankSoFar = true;
-        if (FQuoted && !C.NullText.isEmpty() && QuotedNullLayers(v, C.NullText) >= 0)
-            v = u'"' + v + u'"';
         FQuoted = false;
-        if (!C.KeepWhteSpace) {
-            if (!C.KeepLineBreaks)
-                for (QChar& c : v) {
-                    if (c == u'\t' || c == u'\n') c = u' ';
-                    else if (c == u'\r') c = FLineBreakRepl;
-                }
-            v = v.trimmed();
+    }
+
+    // An empty field stays null where trimming leaves the text as it is.
+    QString PlainValue(QStringView Raw) const
+    {
+        if (C.KeepWhteSpace) return Raw.isEmpty() ? QString() : Raw.toString();
+        // the field holds no line break, and TAB, which becomes a blank, is trimmed alike
+        const QStringView v = Raw.trimmed();
+        if (v.isEmpty()) return Raw.isEmpty() && C.KeepLineBreaks ? QString() : QStringLiteral("");
+        QString r = v.toString();
+        if (!C.KeepLineBreaks && std::find(v.begin(), v.end(), u'\t') != v.end()) r.replace(u'\t', u' ');
+        return r;
+    }
+
+    QString QuotedValue()
+    {
+        if (!C.NullText.isEmpty() && QuotedNullLayers(FField, C.NullText) >= 0) {
+            QString v;
+            v.reserve(FField.size() + 2);
+            v += u'"';
+            v += FField;
+            v += u'"';
+            return Trimmed(v);
         }
-        FEntries[FFieldIndex] = std::move(v);
+        if (C.KeepWhteSpace) return FField.isEmpty() ? QString() : QString(FField.constData(), FField.size());
+        if (!C.KeepLineBreaks) ReplaceBreaks(FField);
+        const QStringView v = QStringView(FField).trimmed();
+        if (!v.isEmpty()) return v.toString();
+        return FField.isEmpty() && C.KeepLineBreaks ? QString() : QStringLiteral("");
+    }
+
+    QString Trimmed(QString& v)
+    {
+        if (C.KeepWhteSpace) return v;
+        if (!C.KeepLineBreaks) ReplaceBreaks(v);
+        return v.trimmed();
+    }
+
+    void ReplaceBreaks(QString& v) const
+    {
+        for (QChar& c : v) {
+            if (c == u'\t' || c == u'\n') c = u' ';
+            else if (c == u'\r') c = FLineBreakRepl;
+        }
     }
 
     // Only the fields of this record are visited: the columns it does not reach get
@@ -110,21 +166,24 @@ private:
     void EndRecord()
     {
         const qintptr fields = FFieldIndex + 1;
+        AddColumns(fields);
         bool keep = C.KeepEmptyLines;
         for (qintptr c = 0; c < fields && !keep; ++c) keep = !IsBlank(FEntries[c]);
-        if (keep) {
+        if (keep && C.HeaderPresent && !FHeaderDone) {
+            FHeaderDone = true;
+            for (qintptr c = 0; c < fields; ++c) {
+                TCSVColumnRec& col = Tab.Col[c];
+                if (!FEntries[c].isEmpty()) col.ColIsEmpty = false;
+                col.Header = std::move(FEntries[c]);
+                FEntries[c] = QString();
+            }
+            for (qsizetype c = fields; c < Tab.Col.size(); ++c) Tab.Col[c].Header = QString();
+            FNamed = Tab.Col.size();
+        } else if (keep) {
             ++FRow;
             for (qintptr c = 0; c < fields; ++c) {
                 StoreRow(Tab.Col[c], FRow, std::move(FEntries[c]));
                 FEntries[c] = QString();
-            }
-            if (C.HeaderPresent && !FHeaderDone) {
-                FHeaderDone = true;
-                for (TCSVColumnRec& col : Tab.Col) {
-                    col.Header = col.Row.value(0);
-                    col.Row.clear();
-                }
-                FRow = -1;
             }
         } else {
             for (qintptr c = 0; c < fields; ++c) FEntries[c] = QString();
@@ -151,6 +210,8 @@ private:
 
     static void StoreRow(TCSVColumnRec& col, qintptr Row, QString&& v)
     {
+        // a column's first row allocates no spare room: wide tables have few rows
+        if (col.Row.capacity() == 0) col.Row.reserve(Row + 1);
         PadRows(col, Row);
         if (!v.isEmpty()) col.ColIsEmpty = false;
         if (Row > 0 && v != col.Row[0]) col.ColValsAllSame = false;
@@ -161,13 +222,14 @@ private:
     TCSVTableRec& Tab;
     TCSVConfigRec& C;
     QChar FLineBreakRepl;
-    QString FField;
-    QList<QString> FEntries;
+    QString FField;           // the quoted field read so far; keeps its capacity
+    qsizetype FStart = 0;     // where the field begins in T
+    QList<QString> FEntries;  // the fields of the record
     qintptr FFieldIndex = -1;
-    qintptr FColCount = 0;
+    qsizetype FNamed = 0;     // the columns before it have their header
     qintptr FRow = -1;
     bool FBlankSoFar = true;  // the field holds only blanks so far
-    bool FQuoted = false;     // the field opened with a quote
+    bool FQuoted = false;     // the field opened with a quote, its text is in FField
     bool FHeaderDone = false;
 };
 
@@ -233,11 +295,19 @@ qintptr ReadCSVTable(QString& Text, TCSVTableRec& Table)
     TTableScanner scan(Text, Table);
     try {
         if (!scan.Run()) {
+            scan.AddEndedColumns();
+            scan.NameColumns();
             C.ErrorRow = scan.RowIndex() + 1;
             C.ErrorDescr = QStringLiteral("Unterminated quoted field");
             return 0;
         }
+        scan.NameColumns();
     } catch (const std::exception&) {
+        try {
+            scan.AddEndedColumns();
+            scan.NameColumns();
+        } catch (const std::exception&) {
+        }
         C.ErrorRow = scan.RowIndex() + 1;
         C.ErrorDescr = QStringLiteral("Exception while reading CSV");
         return 0;
