@@ -3,12 +3,18 @@
 #include "StdToolsCSV.h"
 #include <algorithm>
 #include <exception>
+#include <optional>
 
 namespace {
 
 class TTableScanner {
 public:
-    TTableScanner(const QString& text, TCSVTableRec& table) : T(text), Tab(table), C(table.Cfg) {}
+    // Buffered keeps each record's fields until the record ends; else they go to their
+    // columns as soon as the record is known to be kept.
+    TTableScanner(const QString& text, TCSVTableRec& table, bool buffered)
+        : T(text), Tab(table), C(table.Cfg), FBuffered(buffered), FKeep(KeepFromStart())
+    {
+    }
 
     // Answers false when a quoted field is never closed.
     bool Run()
@@ -110,8 +116,21 @@ private:
     {
         ++FFieldIndex;
         QString v = FQuoted ? QuotedValue() : PlainValue(QStringView(T).sliced(FStart, End - FStart));
-        if (FFieldIndex < FEntries.size()) FEntries[FFieldIndex] = std::move(v);
-        else FEntries.append(std::move(v));
+        if (FKeep) {
+            Store(FFieldIndex, std::move(v));
+        } else if (!FBuffered && !IsBlank(v)) {
+            // the record is kept: the blank fields before this one go first
+            FKeep = true;
+            for (qintptr c = 0; c < FFieldIndex; ++c) {
+                Store(c, std::move(FEntries[c]));
+                FEntries[c] = QString();
+            }
+            Store(FFieldIndex, std::move(v));
+        } else if (FFieldIndex < FEntries.size()) {
+            FEntries[FFieldIndex] = std::move(v);
+        } else {
+            FEntries.append(std::move(v));
+        }
         if (FQuoted) FField.truncate(0);
         FBlankSoFar = true;
         FQuoted = false;
@@ -167,28 +186,38 @@ private:
     {
         const qintptr fields = FFieldIndex + 1;
         AddColumns(fields);
-        bool keep = C.KeepEmptyLines;
-        for (qintptr c = 0; c < fields && !keep; ++c) keep = !IsBlank(FEntries[c]);
-        if (keep && C.HeaderPresent && !FHeaderDone) {
-            FHeaderDone = true;
+        if (!FKeep) {
+            FKeep = C.KeepEmptyLines;
+            for (qintptr c = 0; c < fields && !FKeep; ++c) FKeep = !IsBlank(FEntries[c]);
             for (qintptr c = 0; c < fields; ++c) {
-                TCSVColumnRec& col = Tab.Col[c];
-                if (!FEntries[c].isEmpty()) col.ColIsEmpty = false;
-                col.Header = std::move(FEntries[c]);
+                if (FKeep) Store(c, std::move(FEntries[c]));
                 FEntries[c] = QString();
             }
+        }
+        if (FKeep && C.HeaderPresent && !FHeaderDone) {
+            FHeaderDone = true;
             for (qsizetype c = fields; c < Tab.Col.size(); ++c) Tab.Col[c].Header = QString();
             FNamed = Tab.Col.size();
-        } else if (keep) {
+        } else if (FKeep) {
             ++FRow;
-            for (qintptr c = 0; c < fields; ++c) {
-                StoreRow(Tab.Col[c], FRow, std::move(FEntries[c]));
-                FEntries[c] = QString();
-            }
-        } else {
-            for (qintptr c = 0; c < fields; ++c) FEntries[c] = QString();
         }
+        FKeep = KeepFromStart();
         FFieldIndex = -1;
+    }
+
+    bool KeepFromStart() const { return C.KeepEmptyLines && !FBuffered; }
+
+    // Field Col of the record being read, as the header or as the next row.
+    void Store(qintptr Col, QString&& v)
+    {
+        AddColumns(Col + 1);
+        TCSVColumnRec& col = Tab.Col[Col];
+        if (C.HeaderPresent && !FHeaderDone) {
+            if (!v.isEmpty()) col.ColIsEmpty = false;
+            col.Header = std::move(v);
+        } else {
+            StoreRow(col, FRow + 1, std::move(v));
+        }
     }
 
     static bool IsBlank(const QString& s)
@@ -224,13 +253,15 @@ private:
     QChar FLineBreakRepl;
     QString FField;           // the quoted field read so far; keeps its capacity
     qsizetype FStart = 0;     // where the field begins in T
-    QList<QString> FEntries;  // the fields of the record
+    QList<QString> FEntries;  // the fields of the record not stored yet
     qintptr FFieldIndex = -1;
     qsizetype FNamed = 0;     // the columns before it have their header
     qintptr FRow = -1;
     bool FBlankSoFar = true;  // the field holds only blanks so far
     bool FQuoted = false;     // the field opened with a quote, its text is in FField
     bool FHeaderDone = false;
+    const bool FBuffered;
+    bool FKeep;               // the record is kept; its fields are stored as they end
 };
 
 } // namespace
@@ -292,29 +323,38 @@ qintptr ReadCSVTable(QString& Text, TCSVTableRec& Table)
         C.Delimeter = d;
         C.DoubledDelim = dd;
     }
-    TTableScanner scan(Text, Table);
+    // the columns of a former read without their rows, should this read have to start again
+    QList<TCSVColumnRec> former;
+    former.reserve(Table.Col.size());
+    for (const TCSVColumnRec& col : Table.Col) former.append({col.ColIsEmpty, col.ColValsAllSame, col.Header, {}});
+    std::optional<TTableScanner> scan(std::in_place, Text, Table, false);
     try {
-        if (!scan.Run()) {
-            scan.AddEndedColumns();
-            scan.NameColumns();
-            C.ErrorRow = scan.RowIndex() + 1;
+        if (!scan->Run()) {
+            // The open record may have stored fields: read again holding each record's
+            // fields until it ends, so the open one leaves none.
+            Table.Col = std::move(former);
+            scan.emplace(Text, Table, true);
+            scan->Run();
+            scan->AddEndedColumns();
+            scan->NameColumns();
+            C.ErrorRow = scan->RowIndex() + 1;
             C.ErrorDescr = QStringLiteral("Unterminated quoted field");
             return 0;
         }
-        scan.NameColumns();
+        scan->NameColumns();
     } catch (const std::exception&) {
         try {
-            scan.AddEndedColumns();
-            scan.NameColumns();
+            scan->AddEndedColumns();
+            scan->NameColumns();
         } catch (const std::exception&) {
         }
-        C.ErrorRow = scan.RowIndex() + 1;
+        C.ErrorRow = scan->RowIndex() + 1;
         C.ErrorDescr = QStringLiteral("Exception while reading CSV");
         return 0;
     }
-    scan.PadColumns();
-    C.RowCount = scan.RowIndex() + 1;
-    C.ColCount = scan.ColCount();
+    scan->PadColumns();
+    C.RowCount = scan->RowIndex() + 1;
+    C.ColCount = scan->ColCount();
     C.ErrorDescr.clear();
     return C.RowCount;
 }

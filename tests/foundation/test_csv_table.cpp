@@ -244,3 +244,24 @@ TEST(ReadCSVTable, WideRecords)
     EXPECT_EQ(t.Col[20000].Row, QList<QString>({"extra", ""}));
     EXPECT_FALSE(t.Col[20000].ColValsAllSame);
 }
+
+// A quote left open fails the read, and the record it is in leaves no value behind.
+TEST(ReadCSVTable, OpenQuoteLeavesOnlyTheEndedRecords)
+{
+    TCSVTableRec t;
+    SetupCSVConfig(t.Cfg, true, false, false, false, false, u',', u'"');
+    QString first = "p,q,r\r\n1,2,3\r\n";
+    ASSERT_EQ(ReadCSVTable(first, t), 1);
+    QString text = "h\r\n1,2\r\nx,y,z,w,\"open\r\n";
+    EXPECT_EQ(ReadCSVTable(text, t), 0);
+    EXPECT_EQ(t.Cfg.ErrorDescr, QString("Unterminated quoted field"));
+    EXPECT_EQ(t.Cfg.ErrorRow, 1);
+    ASSERT_EQ(t.Col.size(), 4);
+    EXPECT_EQ(Describe(t), QString("[h: 1] [: 2] [: ] [D1: ] "));
+    // a header record left open keeps the names of the former read
+    QString noHeader = "x,\"open\r\n";
+    SetupCSVConfig(t.Cfg, true, false, false, false, false, u',', u'"');
+    ReadCSVTable(first, t);
+    EXPECT_EQ(ReadCSVTable(noHeader, t), 0);
+    EXPECT_EQ(Describe(t), QString("[p: ] [q: ] [r: ] [: ] "));
+}
