@@ -36,6 +36,8 @@ struct TCSVColumnRec {
     QList<QString> Row;
 };
 
+Q_DECLARE_TYPEINFO(TCSVColumnRec, Q_RELOCATABLE_TYPE);
+
 struct TCSVTableRec {
     TCSVConfigRec Cfg;
     QList<TCSVColumnRec> Col;

@@ -3,66 +3,83 @@
 #include "StdToolsCSV.h"
 #include <algorithm>
 #include <exception>
+#include <optional>
 
 namespace {
 
 class TTableScanner {
 public:
-    TTableScanner(const QString& text, TCSVTableRec& table) : T(text), Tab(table), C(table.Cfg) {}
+    // Buffered keeps each record's fields until the record ends; else they go to their
+    // columns as soon as the record is known to be kept.
+    TTableScanner(const QString& text, TCSVTableRec& table, bool buffered)
+        : T(text), Tab(table), C(table.Cfg), FBuffered(buffered), FKeep(KeepFromStart())
+    {
+    }
 
     // Answers false when a quoted field is never closed.
     bool Run()
     {
         FLineBreakRepl = C.Delimeter == u';' ? u'|' : u';';
-        FColCount = Tab.Col.size();
-        FEntries = QList<QString>(FColCount);
+        FNamed = Tab.Col.size();
         // rows are read anew into columns a former read left
         for (TCSVColumnRec& col : Tab.Col) col.Row.clear();
         const qsizetype n = T.size();
+        const QChar* t = T.constData();
         const QChar q = C.QuoteChar;
         const QChar d = C.Delimeter;
+        const bool doubled = C.DoubledDelim;
         bool inQuotes = false;
-        bool quotedPart = false; // the field opened with a quote
         bool inRecord = false;
         for (qsizetype i = 0; i < n; ++i) {
-            const QChar ch = T[i];
+            const QChar ch = t[i];
             if (inQuotes) {
                 if (ch == q) {
-                    if (i + 1 < n && T[i + 1] == q) {
+                    if (i + 1 < n && t[i + 1] == q) {
                         FField += q;
                         ++i;
                     } else {
                         inQuotes = false;
                     }
                 } else {
-                    FField += ch;
+                    qsizetype j = i + 1;
+                    while (j < n && t[j] != q) ++j;
+                    FField.append(t + i, j - i);
+                    i = j - 1;
                 }
                 continue;
             }
             inRecord = true;
             if (ch == u'\r' || ch == u'\n') {
-                if (i + 1 < n && (T[i + 1] == u'\r' || T[i + 1] == u'\n') && T[i + 1] != ch) ++i;
-                EndField();
+                EndField(i);
+                if (i + 1 < n && (t[i + 1] == u'\r' || t[i + 1] == u'\n') && t[i + 1] != ch) ++i;
                 EndRecord();
-                quotedPart = false;
                 inRecord = false;
-            } else if (!C.DoubledDelim && ch == q && !quotedPart && FBlankSoFar) {
-                FField.clear();
+                FStart = i + 1;
+            } else if (!doubled && ch == q && !FQuoted && FBlankSoFar) {
                 inQuotes = true;
-                quotedPart = true;
                 FQuoted = true;
-            } else if (ch == d && (!C.DoubledDelim || (i + 1 < n && T[i + 1] == d))) {
-                if (C.DoubledDelim) ++i;
-                EndField();
-                quotedPart = false;
+            } else if (ch == d && (!doubled || (i + 1 < n && t[i + 1] == d))) {
+                EndField(i);
+                if (doubled) ++i;
+                FStart = i + 1;
             } else {
-                FField += ch;
-                if (ch != u' ') FBlankSoFar = false;
+                // the run of characters up to the next one that may end the field or open a quote
+                bool blank = FBlankSoFar && ch == u' ';
+                qsizetype j = i + 1;
+                for (; j < n; ++j) {
+                    const QChar c = t[j];
+                    if (c == u'\r' || c == u'\n' || c == d) break;
+                    if (c == q && blank && !FQuoted && !doubled) break;
+                    if (c != u' ') blank = false;
+                }
+                FBlankSoFar = blank;
+                if (FQuoted) FField.append(t + i, j - i);
+                i = j - 1;
             }
         }
         if (inQuotes) return false;
         if (inRecord) {
-            EndField();
+            EndField(n);
             EndRecord();
         }
         return true;
@@ -74,35 +91,93 @@ public:
         for (TCSVColumnRec& col : Tab.Col) PadRows(col, FRow + 1);
     }
 
+    // The columns that no header record named get their cell names.
+    void NameColumns()
+    {
+        for (qsizetype c = FNamed; c < Tab.Col.size(); ++c) Tab.Col[c].Header = CellRefStr(int(c + 1), 1, false, false);
+        FNamed = Tab.Col.size();
+    }
+
+    // The columns of the fields ended so far, when reading stopped inside a record.
+    void AddEndedColumns() { AddColumns(FFieldIndex + 1); }
+
     qintptr RowIndex() const { return FRow; }
-    qintptr ColCount() const { return FColCount; }
+    qintptr ColCount() const { return Tab.Col.size(); }
 
 private:
-    void EndField()
+    void AddColumns(qintptr Count)
+    {
+        if (Tab.Col.size() < Count) Tab.Col.resize(Count);
+    }
+
+    // The field ends at End: an unquoted one is the text from FStart, a quoted one was
+    // copied into FField without its quotes and the blanks before them.
+    void EndField(qsizetype End)
     {
         ++FFieldIndex;
-        while (FFieldIndex >= FColCount) {
-            TCSVColumnRec col;
-            col.Header = CellRefStr(int(FColCount + 1), 1, false, false);
-            Tab.Col.append(std::move(col));
-            FEntries.append(QString());
-            ++FColCount;
+        QString v = FQuoted ? QuotedValue() : PlainValue(QStringView(T).sliced(FStart, End - FStart));
+        if (FKeep) {
+            Store(FFieldIndex, std::move(v));
+        } else if (!FBuffered && !IsBlank(v)) {
+            // the record is kept: the blank fields before this one go first
+            FKeep = true;
+            for (qintptr c = 0; c < FFieldIndex; ++c) {
+                Store(c, std::move(FEntries[c]));
+                FEntries[c] = QString();
+            }
+            Store(FFieldIndex, std::move(v));
+        } else if (FFieldIndex < FEntries.size()) {
+            FEntries[FFieldIndex] = std::move(v);
+        } else {
+            FEntries.append(std::move(v));
         }
-        QString v = std::move(FField);
-        FField = QString();
+        if (FQuoted) FField.truncate(0);
         FBlankSoFar = true;
-        if (FQuoted && !C.NullText.isEmpty() && QuotedNullLayers(v, C.NullText) >= 0)
-            v = u'"' + v + u'"';
         FQuoted = false;
-        if (!C.KeepWhteSpace) {
-            if (!C.KeepLineBreaks)
-                for (QChar& c : v) {
-                    if (c == u'\t' || c == u'\n') c = u' ';
-                    else if (c == u'\r') c = FLineBreakRepl;
-                }
-            v = v.trimmed();
+    }
+
+    // An empty field stays null where trimming leaves the text as it is.
+    QString PlainValue(QStringView Raw) const
+    {
+        if (C.KeepWhteSpace) return Raw.isEmpty() ? QString() : Raw.toString();
+        // the field holds no line break, and TAB, which becomes a blank, is trimmed alike
+        const QStringView v = Raw.trimmed();
+        if (v.isEmpty()) return Raw.isEmpty() && C.KeepLineBreaks ? QString() : QStringLiteral("");
+        QString r = v.toString();
+        if (!C.KeepLineBreaks && std::find(v.begin(), v.end(), u'\t') != v.end()) r.replace(u'\t', u' ');
+        return r;
+    }
+
+    QString QuotedValue()
+    {
+        if (!C.NullText.isEmpty() && QuotedNullLayers(FField, C.NullText) >= 0) {
+            QString v;
+            v.reserve(FField.size() + 2);
+            v += u'"';
+            v += FField;
+            v += u'"';
+            return Trimmed(v);
         }
-        FEntries[FFieldIndex] = std::move(v);
+        if (C.KeepWhteSpace) return FField.isEmpty() ? QString() : QString(FField.constData(), FField.size());
+        if (!C.KeepLineBreaks) ReplaceBreaks(FField);
+        const QStringView v = QStringView(FField).trimmed();
+        if (!v.isEmpty()) return v.toString();
+        return FField.isEmpty() && C.KeepLineBreaks ? QString() : QStringLiteral("");
+    }
+
+    QString Trimmed(QString& v)
+    {
+        if (C.KeepWhteSpace) return v;
+        if (!C.KeepLineBreaks) ReplaceBreaks(v);
+        return v.trimmed();
+    }
+
+    void ReplaceBreaks(QString& v) const
+    {
+        for (QChar& c : v) {
+            if (c == u'\t' || c == u'\n') c = u' ';
+            else if (c == u'\r') c = FLineBreakRepl;
+        }
     }
 
     // Only the fields of this record are visited: the columns it does not reach get
@@ -110,26 +185,39 @@ private:
     void EndRecord()
     {
         const qintptr fields = FFieldIndex + 1;
-        bool keep = C.KeepEmptyLines;
-        for (qintptr c = 0; c < fields && !keep; ++c) keep = !IsBlank(FEntries[c]);
-        if (keep) {
-            ++FRow;
+        AddColumns(fields);
+        if (!FKeep) {
+            FKeep = C.KeepEmptyLines;
+            for (qintptr c = 0; c < fields && !FKeep; ++c) FKeep = !IsBlank(FEntries[c]);
             for (qintptr c = 0; c < fields; ++c) {
-                StoreRow(Tab.Col[c], FRow, std::move(FEntries[c]));
+                if (FKeep) Store(c, std::move(FEntries[c]));
                 FEntries[c] = QString();
             }
-            if (C.HeaderPresent && !FHeaderDone) {
-                FHeaderDone = true;
-                for (TCSVColumnRec& col : Tab.Col) {
-                    col.Header = col.Row.value(0);
-                    col.Row.clear();
-                }
-                FRow = -1;
-            }
-        } else {
-            for (qintptr c = 0; c < fields; ++c) FEntries[c] = QString();
         }
+        if (FKeep && C.HeaderPresent && !FHeaderDone) {
+            FHeaderDone = true;
+            for (qsizetype c = fields; c < Tab.Col.size(); ++c) Tab.Col[c].Header = QString();
+            FNamed = Tab.Col.size();
+        } else if (FKeep) {
+            ++FRow;
+        }
+        FKeep = KeepFromStart();
         FFieldIndex = -1;
+    }
+
+    bool KeepFromStart() const { return C.KeepEmptyLines && !FBuffered; }
+
+    // Field Col of the record being read, as the header or as the next row.
+    void Store(qintptr Col, QString&& v)
+    {
+        AddColumns(Col + 1);
+        TCSVColumnRec& col = Tab.Col[Col];
+        if (C.HeaderPresent && !FHeaderDone) {
+            if (!v.isEmpty()) col.ColIsEmpty = false;
+            col.Header = std::move(v);
+        } else {
+            StoreRow(col, FRow + 1, std::move(v));
+        }
     }
 
     static bool IsBlank(const QString& s)
@@ -151,6 +239,8 @@ private:
 
     static void StoreRow(TCSVColumnRec& col, qintptr Row, QString&& v)
     {
+        // a column's first row allocates no spare room: wide tables have few rows
+        if (col.Row.capacity() == 0) col.Row.reserve(Row + 1);
         PadRows(col, Row);
         if (!v.isEmpty()) col.ColIsEmpty = false;
         if (Row > 0 && v != col.Row[0]) col.ColValsAllSame = false;
@@ -161,14 +251,17 @@ private:
     TCSVTableRec& Tab;
     TCSVConfigRec& C;
     QChar FLineBreakRepl;
-    QString FField;
-    QList<QString> FEntries;
+    QString FField;           // the quoted field read so far; keeps its capacity
+    qsizetype FStart = 0;     // where the field begins in T
+    QList<QString> FEntries;  // the fields of the record not stored yet
     qintptr FFieldIndex = -1;
-    qintptr FColCount = 0;
+    qsizetype FNamed = 0;     // the columns before it have their header
     qintptr FRow = -1;
     bool FBlankSoFar = true;  // the field holds only blanks so far
-    bool FQuoted = false;     // the field opened with a quote
+    bool FQuoted = false;     // the field opened with a quote, its text is in FField
     bool FHeaderDone = false;
+    const bool FBuffered;
+    bool FKeep;               // the record is kept; its fields are stored as they end
 };
 
 } // namespace
@@ -230,21 +323,38 @@ qintptr ReadCSVTable(QString& Text, TCSVTableRec& Table)
         C.Delimeter = d;
         C.DoubledDelim = dd;
     }
-    TTableScanner scan(Text, Table);
+    // the columns of a former read without their rows, should this read have to start again
+    QList<TCSVColumnRec> former;
+    former.reserve(Table.Col.size());
+    for (const TCSVColumnRec& col : Table.Col) former.append({col.ColIsEmpty, col.ColValsAllSame, col.Header, {}});
+    std::optional<TTableScanner> scan(std::in_place, Text, Table, false);
     try {
-        if (!scan.Run()) {
-            C.ErrorRow = scan.RowIndex() + 1;
+        if (!scan->Run()) {
+            // The open record may have stored fields: read again holding each record's
+            // fields until it ends, so the open one leaves none.
+            Table.Col = std::move(former);
+            scan.emplace(Text, Table, true);
+            scan->Run();
+            scan->AddEndedColumns();
+            scan->NameColumns();
+            C.ErrorRow = scan->RowIndex() + 1;
             C.ErrorDescr = QStringLiteral("Unterminated quoted field");
             return 0;
         }
+        scan->NameColumns();
     } catch (const std::exception&) {
-        C.ErrorRow = scan.RowIndex() + 1;
+        try {
+            scan->AddEndedColumns();
+            scan->NameColumns();
+        } catch (const std::exception&) {
+        }
+        C.ErrorRow = scan->RowIndex() + 1;
         C.ErrorDescr = QStringLiteral("Exception while reading CSV");
         return 0;
     }
-    scan.PadColumns();
-    C.RowCount = scan.RowIndex() + 1;
-    C.ColCount = scan.ColCount();
+    scan->PadColumns();
+    C.RowCount = scan->RowIndex() + 1;
+    C.ColCount = scan->ColCount();
     C.ErrorDescr.clear();
     return C.RowCount;
 }

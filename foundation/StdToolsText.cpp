@@ -472,14 +472,14 @@ QString CellRefStr(int Col, int Row, bool AbsCol, bool AbsRow)
 {
     Col = EnsureRangeInt(Col, 1, 65535);
     Row = EnsureRangeInt(Row, 1, 65535);
-    QString letters;
-    for (int c = Col; c > 0; c = (c - 1) / 26) letters.prepend(QChar(u'A' + (c - 1) % 26));
-    QString r;
-    if (AbsCol) r += u'$';
-    r += letters;
-    if (AbsRow) r += u'$';
-    r += QString::number(Row);
-    return r;
+    // built in place: at most "$" + 4 letters + "$" + 5 digits
+    QChar buf[12];
+    qsizetype n = sizeof buf / sizeof buf[0];
+    for (int r = Row; r > 0; r /= 10) buf[--n] = QChar(u'0' + r % 10);
+    if (AbsRow) buf[--n] = u'$';
+    for (int c = Col; c > 0; c = (c - 1) / 26) buf[--n] = QChar(u'A' + (c - 1) % 26);
+    if (AbsCol) buf[--n] = u'$';
+    return QString(buf + n, qsizetype(sizeof buf / sizeof buf[0]) - n);
 }
 
 QString DateToStrDef(const QString& EmptyText, const QString& Format, const QString& NewDefaultFormat,

@@ -59,6 +59,7 @@ TEST(ReadCSVTable, CasesTable)
         {"doubled keeps quotes", "\"a;;b\"\r\n", false, false, u';', true, 1, {"A1", "B1"}, {{"\"a"}, {"b\""}}, ""},
         {"header only", "a,b\r\n", true, false, u',', false, 0, {"a", "b"}, {{}, {}}, ""},
         {"whitespace trimmed", " a\t,\tb \r\n", false, false, u',', false, 1, {"A1", "B1"}, {{"a"}, {"b"}}, ""},
+        {"TAB inside a field", "a\tb,\"c\td\"\te\r\n", false, false, u',', false, 1, {"A1", "B1"}, {{"a b"}, {"c d e"}}, ""},
         {"unterminated quote", "a,\"open\nb,c\n", false, false, u',', false, 0, {}, {}, "Unterminated quoted field"},
     };
     for (const TableCase& c : cases) {
@@ -219,4 +220,48 @@ TEST(ReadCSVTable, ReadingAgainReplacesTheRowsOfEveryColumn)
     EXPECT_EQ(t.Col[1].Header, QString(""));
     EXPECT_EQ(t.Col[0].Row, QList<QString>({"1", "2"}));
     EXPECT_EQ(t.Col[2].Row, QList<QString>({"", ""}));
+}
+
+TEST(ReadCSVTable, WideRecords)
+{
+    // 20,000 named columns; the first data record runs one column further, the second stops short
+    QString text;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int c = 0; c < 20000; ++c) text += QString(c ? ",%1%2" : "%1%2").arg(pass ? "v" : "h").arg(c);
+        text += pass ? ",extra\r\n" : "\r\n";
+    }
+    text += "a,b\r\n";
+    TCSVTableRec t;
+    SetupCSVConfig(t.Cfg, true, false, false, false, false, u',', u'"');
+    ASSERT_EQ(ReadCSVTable(text, t), 2);
+    ASSERT_EQ(t.Col.size(), 20001);
+    EXPECT_EQ(t.Cfg.ColCount, 20001);
+    EXPECT_EQ(t.Col[0].Header, QString("h0"));
+    EXPECT_EQ(t.Col[19999].Header, QString("h19999"));
+    EXPECT_EQ(t.Col[20000].Header, QString("ACOG1"));
+    EXPECT_EQ(t.Col[1].Row, QList<QString>({"v1", "b"}));
+    EXPECT_EQ(t.Col[19999].Row, QList<QString>({"v19999", ""}));
+    EXPECT_EQ(t.Col[20000].Row, QList<QString>({"extra", ""}));
+    EXPECT_FALSE(t.Col[20000].ColValsAllSame);
+}
+
+// A quote left open fails the read, and the record it is in leaves no value behind.
+TEST(ReadCSVTable, OpenQuoteLeavesOnlyTheEndedRecords)
+{
+    TCSVTableRec t;
+    SetupCSVConfig(t.Cfg, true, false, false, false, false, u',', u'"');
+    QString first = "p,q,r\r\n1,2,3\r\n";
+    ASSERT_EQ(ReadCSVTable(first, t), 1);
+    QString text = "h\r\n1,2\r\nx,y,z,w,\"open\r\n";
+    EXPECT_EQ(ReadCSVTable(text, t), 0);
+    EXPECT_EQ(t.Cfg.ErrorDescr, QString("Unterminated quoted field"));
+    EXPECT_EQ(t.Cfg.ErrorRow, 1);
+    ASSERT_EQ(t.Col.size(), 4);
+    EXPECT_EQ(Describe(t), QString("[h: 1] [: 2] [: ] [D1: ] "));
+    // a header record left open keeps the names of the former read
+    QString noHeader = "x,\"open\r\n";
+    SetupCSVConfig(t.Cfg, true, false, false, false, false, u',', u'"');
+    ReadCSVTable(first, t);
+    EXPECT_EQ(ReadCSVTable(noHeader, t), 0);
+    EXPECT_EQ(Describe(t), QString("[p: ] [q: ] [r: ] [: ] "));
 }
