@@ -371,5 +371,11 @@ bool TQtApplication::Guarded(const std::function<bool()>& f)
 
 bool TQtApplication::notify(QObject* receiver, QEvent* e)
 {
-    return Guarded([&] { return QApplication::notify(receiver, e); });
+    // one captured pointer keeps the call in std::function's own storage: no allocation per event
+    struct Call {
+        TQtApplication* app;
+        QObject* receiver;
+        QEvent* e;
+    } call{this, receiver, e};
+    return Guarded([&call] { return call.app->QApplication::notify(call.receiver, call.e); });
 }

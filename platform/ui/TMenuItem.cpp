@@ -96,8 +96,15 @@ void TMenuItem::RebuildMenu()
         FMenu = new QMenu();
         setMenu(FMenu);
     }
-    FMenu->clear();
-    for (const QPointer<TMenuItem>& it : FItems) FMenu->addAction(it.data());
+    // a menu that shows a leading run of the items only gets the rest added
+    const QList<QAction*> shown = FMenu->actions();
+    qsizetype same = 0;
+    while (same < shown.size() && same < FItems.size() && shown[same] == FItems[same].data()) ++same;
+    if (same < shown.size()) {
+        FMenu->clear();
+        same = 0;
+    }
+    for (qsizetype i = same; i < FItems.size(); ++i) FMenu->addAction(FItems[i].data());
 }
 
 void TMenuItem::Click()

@@ -210,8 +210,11 @@ TStringGridView::~TStringGridView()
 
 void TStringGridView::SetGrid(TStringGrid* grid)
 {
-    setModel(nullptr);
-    delete FModel;
+    // the view lets go of an old model before it goes; a new view holds none yet
+    if (FModel) {
+        setModel(nullptr);
+        delete FModel;
+    }
     FModel = grid ? new TStringGridModel(grid, this) : nullptr;
     setModel(FModel);
     if (!FModel) return;

@@ -256,8 +256,9 @@ TfrmKvdOview::TfrmKvdOview(QWidget* parent) : TKForm(parent)
     splMain = new QSplitter(Qt::Horizontal, this);
     lay->addWidget(splMain);
 
-    // the file pane
+    // the file pane and the pages; the splitter takes them while still empty
     pnlDBFiles = new QWidget(splMain);
+    pgcMain = new QTabWidget(splMain);
     auto* pl = new QVBoxLayout(pnlDBFiles);
     pl->setContentsMargins(2, 2, 2, 2);
     pl->setSpacing(2);
@@ -267,20 +268,21 @@ TfrmKvdOview::TfrmKvdOview(QWidget* parent) : TKForm(parent)
     auto* hl = new QHBoxLayout(pnlDBFilesHeader);
     hl->setContentsMargins(0, 0, 0, 0);
     hl->setSpacing(HeaderLeftMargin);
-    const auto headerButton = [&](TKvdPaneButton*& b, int Tag, QStyle::StandardPixmap Icon, auto Handler) {
+    const auto headerButton = [&](TKvdPaneButton*& b, int Tag, const QIcon& Icon, auto Handler) {
         b = new TKvdPaneButton(pnlDBFilesHeader);
         b->setProperty("Tag", Tag);
-        b->setIcon(style()->standardIcon(Icon));
+        b->setIcon(Icon);
         if (Tag > 0) b->setToolTip(PaneButtonText(Tag));
         hl->addWidget(b);
         connect(b, &QToolButton::clicked, this, Handler);
     };
-    headerButton(btnDBExpand, 0, QStyle::SP_ArrowRight, [this] { expandPane(-1); });
-    headerButton(btnProjectAdd, 1, QStyle::SP_FileDialogNewFolder, [this] { btnProjectAddClick(); });
-    headerButton(btnProjectDelete, 2, QStyle::SP_TrashIcon, [this] { btnProjectDeleteClick(); });
-    headerButton(btnDBAdd, 3, QStyle::SP_DialogOpenButton, [this] { openDBDialog(); });
-    headerButton(btnDBPurge, 4, QStyle::SP_DialogResetButton, [this] { btnDBPurgeClick(); });
-    headerButton(btnDBMenu, 5, QStyle::SP_FileDialogListView, [this] { btnDBMenuClick(); });
+    const auto icon = [this](QStyle::StandardPixmap Icon) { return style()->standardIcon(Icon); };
+    headerButton(btnDBExpand, 0, expandArrow(false), [this] { expandPane(-1); });
+    headerButton(btnProjectAdd, 1, icon(QStyle::SP_FileDialogNewFolder), [this] { btnProjectAddClick(); });
+    headerButton(btnProjectDelete, 2, icon(QStyle::SP_TrashIcon), [this] { btnProjectDeleteClick(); });
+    headerButton(btnDBAdd, 3, icon(QStyle::SP_DialogOpenButton), [this] { openDBDialog(); });
+    headerButton(btnDBPurge, 4, icon(QStyle::SP_DialogResetButton), [this] { btnDBPurgeClick(); });
+    headerButton(btnDBMenu, 5, icon(QStyle::SP_FileDialogListView), [this] { btnDBMenuClick(); });
     hl->addStretch(1);
     lbDBFiles = new QListWidget(pnlDBFiles);
     lbDBFiles->setItemDelegate(new TKvdEntryDelegate(this));
@@ -291,8 +293,16 @@ TfrmKvdOview::TfrmKvdOview(QWidget* parent) : TKForm(parent)
     pl->addWidget(pnlDBFilesHeader);
     pl->addWidget(lbDBFiles, 1);
 
+    // the split, sized before the pages are built: the pages' width is the fixed minimum
+    pgcMain->setMinimumWidth(200);   // the pane's width decides, not the pages' contents
+    splMain->setStretchFactor(0, 0);
+    splMain->setStretchFactor(1, 1);
+    splMain->setCollapsible(0, false);
+    splMain->setCollapsible(1, false);
+    resize(900, 600);
+    setPaneWidth(PaneDesignWidth);
+
     // the pages
-    pgcMain = new QTabWidget(splMain);
     tsSearch = new QWidget(pgcMain);
     tsDBInfo = new QWidget(pgcMain);
     tsDocs = new QWidget(pgcMain);
@@ -367,16 +377,6 @@ TfrmKvdOview::TfrmKvdOview(QWidget* parent) : TKForm(parent)
     buildDocsPage();
     buildSettingsPage();
     buildLogPage();
-
-    splMain->addWidget(pnlDBFiles);
-    splMain->addWidget(pgcMain);
-    pgcMain->setMinimumWidth(200);   // the pane's width decides, not the pages' contents
-    splMain->setStretchFactor(0, 0);
-    splMain->setStretchFactor(1, 1);
-    splMain->setCollapsible(0, false);
-    splMain->setCollapsible(1, false);
-    resize(900, 600);
-    setPaneWidth(PaneDesignWidth);
 
     connect(edtSearchDBFolder, &QLineEdit::textChanged, this, [this](const QString& t) { fCfg.edtSearchDBFolder = t; });
     for (auto [box, field] : {std::pair{edtSearchDBText, &TKvdOviewCfg::edtSearchDBText},
@@ -543,7 +543,7 @@ void TfrmKvdOview::expandPane(int Mode)
     if (r.Window.topLeft() != pos()) move(r.Window.topLeft());
     // 3: the hints and glyphs of the two expand buttons
     btnDBExpand->setToolTip(PaneExpandHint(fExpanded));
-    btnDBExpand->setIcon(style()->standardIcon(fExpanded ? QStyle::SP_ArrowLeft : QStyle::SP_ArrowRight));
+    btnDBExpand->setIcon(expandArrow(fExpanded));
     btnSearchExpand->setText(SearchExpandCaption(fExpanded));
     btnSearchExpand->setToolTip(SearchExpandHint(fExpanded));
     // 4: the header buttons' width and captions; one row height that holds every caption
@@ -564,6 +564,13 @@ void TfrmKvdOview::expandPane(int Mode)
     setPaneWidth(r.PaneWidth);
     setUpdatesEnabled(true);
     lbDBFiles->viewport()->update();
+}
+
+QIcon TfrmKvdOview::expandArrow(bool Expanded)
+{
+    QIcon& i = fExpandArrows[Expanded ? 1 : 0];
+    if (i.isNull()) i = style()->standardIcon(Expanded ? QStyle::SP_ArrowLeft : QStyle::SP_ArrowRight);
+    return i;
 }
 
 void TfrmKvdOview::rgSearchInClick()

@@ -363,6 +363,8 @@ private:
     void saveProjectNames();
     void setPaneWidth(int Width);
     void initVersions();
+    // The expand button's arrow for the pane's mode; each is loaded once per style.
+    QIcon expandArrow(bool Expanded);
 
     QList<TDBWindowRef> fDBs;
     TDBStatusList fDBFileStatus;
@@ -372,6 +374,7 @@ private:
     // Set when the window is asked to close during its transfer: the transfer stops.
     bool fTransferCloseAsked = false;
     bool fExpanded = false;
+    QIcon fExpandArrows[2];
     int fListDragItem = -1;
     TStringList fDBFiles;   // the file list that lbDBFiles shows
     TKvdOviewCfg fCfg;

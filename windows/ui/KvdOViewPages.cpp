@@ -441,5 +441,6 @@ void TfrmKvdOview::FormActivate()
 void TfrmKvdOview::changeEvent(QEvent* e)
 {
     TKForm::changeEvent(e);
+    if (e->type() == QEvent::StyleChange) fExpandArrows[0] = fExpandArrows[1] = QIcon();
     if (e->type() == QEvent::ActivationChange && isActiveWindow()) FormActivate();
 }

@@ -26,6 +26,23 @@ TEST(TMenuItem, SubItemsFollowTheirLifetime)
     EXPECT_EQ(a->Parent(), root);
     ASSERT_NE(root->SubMenu(), nullptr);
     EXPECT_EQ(root->SubMenu()->actions(), QList<QAction*>({b, a}));
+    // appended, inserted between, and added to the menu past the items: the menu shows the items
+    auto* c = new TMenuItem(&owner);
+    auto* d = new TMenuItem(&owner);
+    root->Add(c);
+    EXPECT_EQ(root->SubMenu()->actions(), QList<QAction*>({b, a, c}));
+    root->Insert(1, d);
+    EXPECT_EQ(root->SubMenu()->actions(), QList<QAction*>({b, d, a, c}));
+    QAction stray;
+    root->SubMenu()->addAction(&stray);
+    root->Remove(d);
+    EXPECT_EQ(root->SubMenu()->actions(), QList<QAction*>({b, a, c}));
+    root->SubMenu()->addAction(&stray);
+    root->Add(d);
+    EXPECT_EQ(root->SubMenu()->actions(), QList<QAction*>({b, a, c, d}));
+    delete c;
+    delete d;
+    EXPECT_EQ(root->SubMenu()->actions(), QList<QAction*>({b, a}));
     delete b;
     EXPECT_EQ(root->Count(), 1);
     EXPECT_EQ(root->SubMenu()->actions(), QList<QAction*>({a}));

@@ -298,6 +298,28 @@ TEST(ProjectWindow, ExpandAndCollapseThePane)
     endProgram();
 }
 
+// The expand button keeps its two arrows: each mode shows its own, also after a style change.
+TEST(ProjectWindow, ExpandButtonArrowFollowsTheMode)
+{
+    ConfigSetStr("ExpandedPane", "0");
+    TfrmKvdOview* o = startWith({});
+    const auto shows = [o](QStyle::StandardPixmap Arrow) {
+        return o->btnDBExpand->icon().pixmap(16).toImage() == o->style()->standardIcon(Arrow).pixmap(16).toImage();
+    };
+    ASSERT_NE(o->style()->standardIcon(QStyle::SP_ArrowLeft).pixmap(16).toImage(),
+              o->style()->standardIcon(QStyle::SP_ArrowRight).pixmap(16).toImage());
+    EXPECT_TRUE(shows(QStyle::SP_ArrowRight));
+    for (int round = 0; round < 2; ++round) {
+        QTest::mouseClick(o->btnDBExpand, Qt::LeftButton);
+        EXPECT_TRUE(shows(QStyle::SP_ArrowLeft)) << round;
+        QTest::mouseClick(o->btnDBExpand, Qt::LeftButton);
+        EXPECT_TRUE(shows(QStyle::SP_ArrowRight)) << round;
+        QEvent changed(QEvent::StyleChange);
+        QApplication::sendEvent(o, &changed);
+    }
+    endProgram();
+}
+
 TEST(ProjectWindow, KeepLastOpenedAtTop)
 {
     const QStringList dbs = makeDatabases("attop", {"x1.db", "x2.db", "x3.db"});
