@@ -150,26 +150,16 @@ private:
 
     QString QuotedValue()
     {
+        // a quoted null text keeps one more layer of quotes, and is never empty
         if (!C.NullText.isEmpty() && QuotedNullLayers(FField, C.NullText) >= 0) {
-            QString v;
-            v.reserve(FField.size() + 2);
-            v += u'"';
-            v += FField;
-            v += u'"';
-            return Trimmed(v);
+            FField.prepend(u'"');
+            FField.append(u'"');
         }
         if (C.KeepWhteSpace) return FField.isEmpty() ? QString() : QString(FField.constData(), FField.size());
         if (!C.KeepLineBreaks) ReplaceBreaks(FField);
         const QStringView v = QStringView(FField).trimmed();
         if (!v.isEmpty()) return v.toString();
         return FField.isEmpty() && C.KeepLineBreaks ? QString() : QStringLiteral("");
-    }
-
-    QString Trimmed(QString& v)
-    {
-        if (C.KeepWhteSpace) return v;
-        if (!C.KeepLineBreaks) ReplaceBreaks(v);
-        return v.trimmed();
     }
 
     void ReplaceBreaks(QString& v) const
