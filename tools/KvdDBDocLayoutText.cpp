@@ -315,12 +315,13 @@ void WriteTableScript(QIODevice& S, TTableLayout& t, const TDBTableExtra& X, int
 void WriteViewScript(QIODevice& S, TViewLayout& v, int I)
 {
     const QString in = sp(I);
-    const QStringList lines = scriptLines(KvdViewLayout::sqlFrom(v));
+    QStringList lines = scriptLines(KvdViewLayout::sqlFrom(v));
     if (lines.size() < 2) {
         WriteDocLine(S, in + QStringLiteral("(No valid View Schema)"));
         return;
     }
     WriteDocLine(S, in + QStringLiteral("-- SQL Create Script for Data View: ") + commentSafe(v.vName));
+    lines.last() += u';';
     for (const QString& l : lines) WriteDocLine(S, in + l);
 }
 

@@ -35,6 +35,35 @@ QString lineStarting(const QStringList& Lines, const QString& Prefix)
 }
 
 QStringList textDoc(const QString& F) { return DocLines(F, 0, GetDBDoc); }
+
+// Runs SQL through the sqlite3 shell with -bail; the shell's error output.
+QString shellRun(const QString& DB, const QByteArray& SQL)
+{
+    QProcess p;
+    p.start("sqlite3", {"-bail", DB});
+    p.write(SQL);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(60000)) return QStringLiteral("(shell did not finish)");
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    return p.exitCode() == 0 ? err : QStringLiteral("(exit %1) ").arg(p.exitCode()) + err;
+}
+
+// A file made by the sqlite3 shell.
+QString shellDB(const QString& Name, const char* SQL)
+{
+    const QString path = NewDBPath(Name);
+    EXPECT_EQ(shellRun(path, SQL), QString());
+    return path;
+}
+
+// The script of F run by the shell into an empty file rebuilds F's schema.
+void expectShellRebuild(const QString& F, const QString& Name)
+{
+    const QByteArray script = DBDocBytes(F, 1);
+    const QString fresh = NewTestFolder(Name) + "/fresh.db";
+    EXPECT_EQ(shellRun(fresh, script), QString()) << script.toStdString();
+    EXPECT_EQ(SchemaFacts(fresh), SchemaFacts(F));
+}
 }  // namespace
 
 TEST(DBDocChinook, TextDocumentation)
@@ -271,6 +300,24 @@ TEST(DBDocScript, RebuildSources)
         }
         EXPECT_EQ(SchemaFacts(fresh), SchemaFacts(f));
     }
+}
+
+TEST(DBDocScript, ViewsRebuildInTheShell)
+{
+    const QString f = shellDB("doc_views",
+                              "CREATE TABLE t(id INTEGER PRIMARY KEY, a TEXT, b REAL);"
+                              "CREATE VIEW v1 AS SELECT id, a FROM t WHERE b > 0;"
+                              "CREATE VIEW v2 AS SELECT a FROM v1 ORDER BY a;"
+                              "CREATE VIEW v3(x, y) AS SELECT id, b FROM t;");
+    const QString script = QString::fromUtf8(DBDocBytes(f, 1));
+    EXPECT_TRUE(script.contains("CREATE VIEW v3(x, y) AS \r\nSELECT id, b FROM t;\r\n")) << script.toStdString();
+    expectShellRebuild(f, "doc_views_fresh");
+    const QString fresh = NewTestFolder("doc_views_list") + "/fresh.db";
+    TSQLite3Database db;
+    ASSERT_TRUE(db.Open(fresh, 0, false, false, false));
+    EXPECT_TRUE(db.ExecuteList(script)) << db.LastError().toStdString();
+    db.Close();
+    EXPECT_EQ(SchemaFacts(fresh), SchemaFacts(f));
 }
 
 namespace {
