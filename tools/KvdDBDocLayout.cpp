@@ -38,6 +38,20 @@ void forRows(sqlite3* db, const char* sql, const QStringList& params, const std:
     sqlite3_finalize(st);
 }
 
+// The first column of every row of a catalogue query; false with SQLite's error text.
+bool catalogue(sqlite3* db, const char* sql, TStringList& Names, QString& Err)
+{
+    Names.Clear();
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+    if (rc == SQLITE_OK) rc = SQLITE_ROW;
+    while (rc == SQLITE_ROW && (rc = sqlite3_step(st)) == SQLITE_ROW)
+        Names.Add(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), sqlite3_column_bytes(st, 0)));
+    if (rc != SQLITE_DONE) Err = QString::fromUtf8(sqlite3_errmsg(db));
+    sqlite3_finalize(st);
+    return rc == SQLITE_DONE;
+}
+
 QString colText(sqlite3_stmt* st, int c)
 {
     return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c));
@@ -153,9 +167,17 @@ void LoadDBLayout(TDBLayout& Layout, const QString& FileName)
     Layout.sFile = FileName;
     const TSchemaReaders readers = KvdSchemaNodes::DefaultReaders();
     // 4
+    // a catalogue that cannot be read is no empty schema
+    const auto failed = [&](const QString& Err) {
+        DB.Close();
+        ClearDBLayout(Layout);
+        Layout.dHdr.Status = 1;
+        Layout.dHdr.StatusText = Err;
+    };
     TStringList names;
-    DB.QuerySingleColumn(names, QStringLiteral("SELECT \"name\" FROM \"sqlite_master\" WHERE \"type\"='table';"), -1,
-                         false);
+    QString err;
+    if (!catalogue(DB.Handle(), "SELECT \"name\" FROM \"sqlite_master\" WHERE \"type\"='table';", names, err))
+        return failed(err);
     const QSet<QString> shadows = shadowTables(DB.Handle());
     for (int i = 0; i < names.Count(); ++i) {
         TTableLayout t;
@@ -168,11 +190,11 @@ void LoadDBLayout(TDBLayout& Layout, const QString& FileName)
         Layout.aTblExtra.append(x);
     }
     // 5
-    names.Clear();
-    DB.QuerySingleColumn(names,
-                         QStringLiteral("SELECT \"name\" FROM \"sqlite_master\" WHERE \"type\"='view' UNION ALL "
-                                        "SELECT \"name\" FROM \"sqlite_temp_master\" WHERE \"type\"='view';"),
-                         -1, false);
+    if (!catalogue(DB.Handle(),
+                   "SELECT \"name\" FROM \"sqlite_master\" WHERE \"type\"='view' UNION ALL "
+                   "SELECT \"name\" FROM \"sqlite_temp_master\" WHERE \"type\"='view';",
+                   names, err))
+        return failed(err);
     for (int i = 0; i < names.Count(); ++i) {
         TViewLayout v;
         if (!KvdViewLayout::readView(&DB, names[i], QString(), v)) continue;
@@ -258,6 +280,16 @@ void GetDBCheck(TStringList& Lines, const QString& FileName, int Mode)
     toLines(Lines, collect(WriteDBCheck, FileName, Mode));
 }
 QByteArray DBDocBytes(const QString& FileName, int Mode) { return collect(WriteDBDoc, FileName, Mode); }
+
+bool DBDocExportBytes(const QString& FileName, int Mode, QByteArray& Bytes, QString& Error)
+{
+    Bytes = DBDocBytes(FileName, Mode);
+    static const QByteArray mark = "#ERROR: ";
+    if (!Bytes.startsWith(mark)) return true;
+    Error = QString::fromUtf8(Bytes.mid(mark.size())).trimmed();
+    Bytes.clear();
+    return false;
+}
 
 // ---- shared pieces ----
 

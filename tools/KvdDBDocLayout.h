@@ -48,6 +48,9 @@ void GetPrototypes(TStringList& Lines, const QString& FileName, int Mode);
 void GetDBCheck(TStringList& Lines, const QString& FileName, int Mode);
 // The same documents as one text (CR LF lines), for the saves and exports.
 QByteArray DBDocBytes(const QString& FileName, int Mode);
+// The same for a file export: false with the error document's text (without "#ERROR: ") when the
+// file could not be documented.
+bool DBDocExportBytes(const QString& FileName, int Mode, QByteArray& Bytes, QString& Error);
 
 // Shared pieces
 QString TableKeyText(const TTableLayout& T);

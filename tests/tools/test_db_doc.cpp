@@ -4,7 +4,9 @@
 #include "SQLiteTestUtil.h"
 #include "DBDocTestUtil.h"
 
+#include <QFileInfo>
 #include <QProcess>
+#include <QThread>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -35,6 +37,7 @@ QString lineStarting(const QStringList& Lines, const QString& Prefix)
 }
 
 QStringList textDoc(const QString& F) { return DocLines(F, 0, GetDBDoc); }
+QStringList textDocLines(const QString& F, int Mode) { return DocLines(F, Mode, GetDBDoc); }
 
 // Runs SQL through the sqlite3 shell with -bail; the shell's error output.
 QString shellRun(const QString& DB, const QByteArray& SQL)
@@ -318,6 +321,69 @@ TEST(DBDocScript, ViewsRebuildInTheShell)
     EXPECT_TRUE(db.ExecuteList(script)) << db.LastError().toStdString();
     db.Close();
     EXPECT_EQ(SchemaFacts(fresh), SchemaFacts(f));
+}
+
+TEST(DBDocModel, UnreadableSchemaIsNoEmptySchema)
+{
+    const char* schema = "PRAGMA page_size = 512; CREATE TABLE a(id INTEGER PRIMARY KEY, x TEXT DEFAULT "
+                         "'a long default text that fills the schema page');"
+                         "CREATE TABLE b(id INTEGER PRIMARY KEY, y TEXT DEFAULT 'another long default text for the page');"
+                         "CREATE TABLE c(id INTEGER PRIMARY KEY, z TEXT DEFAULT 'and a third long default text as well');"
+                         "CREATE INDEX a_x ON a(x); CREATE INDEX b_y ON b(y); CREATE INDEX c_z ON c(z);";
+    const QString zeroed = shellDB("doc_zeroed", schema);
+    {
+        QFile f(zeroed);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(100);
+        f.write(QByteArray(412, '\0'));
+    }
+    const QString cut = shellDB("doc_cut", schema);
+    ASSERT_GT(QFileInfo(cut).size(), 512);
+    QFile::resize(cut, 512);
+    const QString locked = shellDB("doc_locked", schema);
+    QProcess holder;
+    holder.start("sqlite3", {locked});
+    ASSERT_TRUE(holder.waitForStarted());
+    holder.write("BEGIN EXCLUSIVE; CREATE TABLE d(x);\n");
+    holder.waitForBytesWritten();
+    bool isLocked = false;
+    for (int i = 0; i < 100 && !isLocked; ++i) {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(locked.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        isLocked = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) == SQLITE_BUSY;
+        sqlite3_close(db);
+        if (!isLocked) QThread::msleep(20);
+    }
+    ASSERT_TRUE(isLocked);
+
+    const struct {
+        QString file;
+        const char* error;
+    } cases[] = {{zeroed, "database disk image is malformed"},
+                 {cut, "database disk image is malformed"},
+                 {locked, "database is locked"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        const QString line = QString("#ERROR: Database File not loaded (%1)").arg(c.error);
+        for (int mode : {0, 1, 4}) EXPECT_EQ(textDocLines(c.file, mode), QStringList{line}) << mode;
+        EXPECT_EQ(DocLines(c.file, 0, GetDBCheck), QStringList{line});
+        EXPECT_EQ(DocLines(c.file, 0, GetPrototypes), QStringList{line});
+        for (int mode : {1, 4}) {
+            QByteArray b = "x";
+            QString e;
+            EXPECT_FALSE(DBDocExportBytes(c.file, mode, b, e));
+            EXPECT_EQ(e, line.mid(8));
+            EXPECT_TRUE(b.isEmpty());
+        }
+    }
+    holder.closeWriteChannel();
+    EXPECT_TRUE(holder.waitForFinished(10000));
+
+    const QString sound = shellDB("doc_sound", schema);
+    QByteArray b;
+    QString e;
+    EXPECT_TRUE(DBDocExportBytes(sound, 1, b, e));
+    EXPECT_TRUE(b.contains("-- SQL Create Script for Table: c")) << b.toStdString();
 }
 
 namespace {

@@ -157,6 +157,30 @@ TEST(DBDocWindow, SavesAndExports)
     EXPECT_FALSE(QFile::exists(f + "-wal"));
 }
 
+TEST(DBDocWindow, ExportsOfAnUnreadableSchemaFail)
+{
+    DocWindow d;
+    FileCatcher shell;
+    const QString f = ChinookCopy("docwin_damaged");
+    {
+        QFile db(f);
+        ASSERT_TRUE(db.open(QIODevice::ReadWrite));
+        db.seek(100);
+        db.write(QByteArray(900, '\0'));
+    }
+    d.w->ShowDoc(f);
+    EXPECT_EQ(d.pane(), QStringList({"#ERROR: Database File not loaded (database disk image is malformed)"}));
+    const QString out = NewTestFolder("docwin_damaged_out");
+    for (const auto& [button, header, name] :
+         {std::tuple{d.w->btnSQLExport, "Failed to Export SQL", "/schema.sql"}, {d.w->btnHTMLExport, "Failed to Export HTML", "/page.html"}}) {
+        d.chosenFile = out + name;
+        d.click(button);
+        EXPECT_EQ(d.notice(), QString(header) + " | Database File not loaded (database disk image is malformed)");
+        EXPECT_FALSE(QFile::exists(out + name));
+    }
+    EXPECT_TRUE(shell.Opened.isEmpty());
+}
+
 TEST(DBDocWindow, ColourSettingsAreKept)
 {
     setAllColors(0x102030);
