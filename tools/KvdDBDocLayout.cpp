@@ -149,6 +149,7 @@ void ClearDBLayout(TDBLayout& Layout)
     Layout.aTbl.clear();
     Layout.aVws.clear();
     Layout.aTblExtra.clear();
+    Layout.aVwTrigs.clear();
 }
 
 void LoadDBLayout(TDBLayout& Layout, const QString& FileName)
@@ -199,7 +200,20 @@ void LoadDBLayout(TDBLayout& Layout, const QString& FileName)
         TViewLayout v;
         if (!KvdViewLayout::readView(&DB, names[i], QString(), v)) continue;
         KvdViewLayout::readViewFields(&DB, v);
+        TTriggerList trigs;
+        forRows(DB.Handle(),
+                "SELECT name, sql FROM main.sqlite_master WHERE type = 'trigger' AND tbl_name = ?1 COLLATE NOCASE "
+                "AND sql IS NOT NULL ORDER BY rowid;",
+                {v.vName}, [&](sqlite3_stmt* st) {
+                    TTriggerLayout t;
+                    if (!KvdTrigLayout::parseTrigger(colText(st, 1), t)) t = TTriggerLayout();
+                    t.trigName = colText(st, 0);
+                    t.trigTable = v.vName;
+                    t.StoredSQL = colText(st, 1);
+                    trigs.append(t);
+                });
         Layout.aVws.append(v);
+        Layout.aVwTrigs.append(trigs);
     }
     // 6
     DocCollationList().clear();

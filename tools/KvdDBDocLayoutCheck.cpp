@@ -107,7 +107,16 @@ void CheckDB(QIODevice& S, TDBLayout& L, int I)
         }
     };
     checkAll(L.aTbl, "one Table", "%1 Tables", CheckTable);
-    checkAll(L.aVws, "one View", "%1 Views", CheckView);
+    if (!L.aVws.isEmpty()) {
+        section(L.aVws.size(), "one View", "%1 Views");
+        for (int n = 0; n < L.aVws.size(); ++n) {
+            int e = 0, w = 0;
+            CheckView(S, L.aVws[n], L, I + 4, e, w, L.aVwTrigs.value(n).size());
+            E += e;
+            W += w;
+            WriteDocLine(S, QString());
+        }
+    }
     const QString p = problemText(E, W);
     if (p.isEmpty()) WriteDocLine(S, in + QStringLiteral("No problems found - This Schema is perfect."));
     else WriteDocLine(S, in + QStringLiteral("Found ") + p + QStringLiteral(" in ") + obj + u'.');
@@ -250,7 +259,7 @@ void CheckTable(QIODevice& S, const TTableLayout& t, const TDBLayout& L, int J, 
     Warnings = f.Warnings;
 }
 
-void CheckView(QIODevice& S, const TViewLayout& v, const TDBLayout& L, int J, int& Errors, int& Warnings)
+void CheckView(QIODevice& S, const TViewLayout& v, const TDBLayout& L, int J, int& Errors, int& Warnings, qsizetype Triggers)
 {
     TFindings f{S, J};
     QStringList names;
@@ -267,6 +276,9 @@ void CheckView(QIODevice& S, const TViewLayout& v, const TDBLayout& L, int J, in
                             (R == 1   ? QStringLiteral(" and referencing one other table or view")
                              : R > 0 ? QStringLiteral(" and referencing %1 tables or views").arg(R)
                                      : QStringLiteral(". No referenced objects found (joined sub-queries are not currently checked)")) +
+                            (Triggers == 1  ? QStringLiteral(", with one trigger")
+                             : Triggers > 0 ? QStringLiteral(", with %1 triggers").arg(Triggers)
+                                            : QString()) +
                             QStringLiteral("..."));
         for (const QString& r : v.vRefs)
             if (!names.contains(UnquoteIdent(r).toUpper())) {

@@ -169,6 +169,26 @@ void writeSQLBlock(QIODevice& S, const QString& SQL)
     }
 }
 
+// The trigger block of a table or view section (Owner "Table" or "View").
+void triggerBlockHTML(QIODevice& S, const TTriggerList& Trigs, const char* Owner)
+{
+    if (Trigs.isEmpty()) return;
+    WriteDocLine(S, QStringLiteral("        <div class=\"table-label\" ><br />") + QLatin1String(Owner) +
+                        QStringLiteral(" Triggers</div>\r\n        <table "
+                                       "class=\"table-prop\">\r\n          <tr align=\"center\" class=\"table-trigs\"><th "
+                                       "width=\"40\">No.</th><th width=\"150\">Name</th><th width=\"150\">Event Type</th><th "
+                                       "width=\"500\">Trigger Program</th><th width=\"200\">Comment</th></tr>"));
+    QString rows;
+    for (int n = 0; n < Trigs.size(); ++n) {
+        const TTriggerLayout& g = Trigs[n];
+        rows += QStringLiteral("          <tr align=\"center\"><td>%1</td><td>").arg(n + 1) + esc(g.trigName) +
+                QStringLiteral("</td><td class=\"hilite\">") + TriggerTimingEventText(g) + QStringLiteral("</td><td>") +
+                esc(g.trigExecCode) + QStringLiteral("</td><td>") + esc(g.Comment) + QStringLiteral("</td></tr>\r\n");
+    }
+    WriteDocLine(S, rows);
+    WriteDocLine(S, QStringLiteral("        </table>"));
+}
+
 const char* const kSectionEnd = "      </div>\r\n    </div>";
 const char* const kIndexEnd = "        </table>\r\n      </div>\r\n    </div>";
 }  // namespace
@@ -289,7 +309,7 @@ void WriteDBHTML(QIODevice& S, TDBLayout& L, int)
                                 .arg(n + 1) +
                             esc(L.aVws[n].vName) +
                             QStringLiteral("</span>\r\n      </div>\r\n      <div class=\"content\" ><br />"));
-        WriteViewHTML(S, L.aVws[n], 0);
+        WriteViewHTML(S, L.aVws[n], 0, L.aVwTrigs.value(n));
         WriteDocLine(S, QString::fromLatin1(kSectionEnd));
     }
     // 9
@@ -402,28 +422,14 @@ void WriteTableHTML(QIODevice& S, TTableLayout& t, int, const TDBTableExtra& X)
         WriteDocLine(S, rows);
         WriteDocLine(S, QStringLiteral("        </table>"));
     }
-    if (!t.Trigs.isEmpty()) {
-        WriteDocLine(S, QStringLiteral("        <div class=\"table-label\" ><br />Table Triggers</div>\r\n        <table "
-                                       "class=\"table-prop\">\r\n          <tr align=\"center\" class=\"table-trigs\"><th "
-                                       "width=\"40\">No.</th><th width=\"150\">Name</th><th width=\"150\">Event Type</th><th "
-                                       "width=\"500\">Trigger Program</th><th width=\"200\">Comment</th></tr>"));
-        rows.clear();
-        for (int n = 0; n < t.Trigs.size(); ++n) {
-            const TTriggerLayout& g = t.Trigs[n];
-            rows += QStringLiteral("          <tr align=\"center\"><td>%1</td><td>").arg(n + 1) + esc(g.trigName) +
-                    QStringLiteral("</td><td class=\"hilite\">") + TriggerTimingEventText(g) + QStringLiteral("</td><td>") +
-                    esc(g.trigExecCode) + QStringLiteral("</td><td>") + esc(g.Comment) + QStringLiteral("</td></tr>\r\n");
-        }
-        WriteDocLine(S, rows);
-        WriteDocLine(S, QStringLiteral("        </table>"));
-    }
+    triggerBlockHTML(S, t.Trigs, "Table");
     WriteDocLine(S, QStringLiteral("        <div class=\"table-label\" ><br />Table Schema SQL</div>\r\n        <table "
                                    "class=\"table-prop\">\r\n          <tr><td width=\"1100\" align=\"left\" class=\"mono\">"));
     writeSQLBlock(S, t.layoutRefused ? X.StoredSQL : KvdTableLayout::convTableLayoutToSQL(t));
     WriteDocLine(S, QStringLiteral("          </td></tr>\r\n        </table><br />"));
 }
 
-void WriteViewHTML(QIODevice& S, TViewLayout& v, int)
+void WriteViewHTML(QIODevice& S, TViewLayout& v, int, const TTriggerList& Trigs)
 {
     QStringList refs;
     for (const QString& r : v.vRefs) {
@@ -447,6 +453,7 @@ void WriteViewHTML(QIODevice& S, TViewLayout& v, int)
                 QStringLiteral("</td><td>") + esc(v.vTypes.value(n)) + QStringLiteral("</td></tr>\r\n");
     WriteDocLine(S, rows);
     WriteDocLine(S, QStringLiteral("        </table>"));
+    triggerBlockHTML(S, Trigs, "View");
     WriteDocLine(S, QStringLiteral("        <div class=\"table-label\" ><br />Data View SQL</div>\r\n        <table "
                                    "class=\"table-prop\">\r\n          <tr><td width=\"1100\" align=\"left\" class=\"mono\">"));
     writeSQLBlock(S, KvdViewLayout::sqlFrom(v));

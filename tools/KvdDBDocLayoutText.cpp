@@ -153,10 +153,10 @@ void WriteDBText(QIODevice& S, TDBLayout& L, int I)
         WriteDocLine(S, QString());
         WriteTableText(S, t, I);
     }
-    for (const TViewLayout& v : L.aVws) {
+    for (int n = 0; n < L.aVws.size(); ++n) {
         WriteDocLine(S, QString());
         WriteDocLine(S, QString());
-        WriteViewText(S, v, I);
+        WriteViewText(S, L.aVws[n], I, L.aVwTrigs.value(n));
     }
 }
 
@@ -222,18 +222,22 @@ void WriteTableText(QIODevice& S, const TTableLayout& t, int I)
             WriteDocLine(S, J + QStringLiteral("  ") + (i.IdxUnique ? QStringLiteral("Unique ") : QString()) +
                                 QStringLiteral("Index \"") + i.IdxName + QStringLiteral("\" on (") + i.IdxFields + u')');
     }
-    if (!t.Trigs.isEmpty()) {
-        WriteDocLine(S, QString());
-        WriteDocLine(S, J + QStringLiteral("%1 Table %2:").arg(t.Trigs.size()).arg(plural(t.Trigs.size(), "Trigger", "Triggers")));
-        for (const TTriggerLayout& g : t.Trigs) {
-            const QString T = TriggerTimingEventText(g) + QStringLiteral("Trigger \"") + g.trigName + QStringLiteral("\" { ") +
-                              CompactWhiteSpace(g.trigExecCode.trimmed(), u' ');
-            WriteDocLine(S, J + QStringLiteral("  ") + ShortenStr(T, 137) + QStringLiteral(" }"));
-        }
+    WriteTriggerBlock(S, t.Trigs, "Table", I + 2);
+}
+
+void WriteTriggerBlock(QIODevice& S, const TTriggerList& Trigs, const char* Owner, int J)
+{
+    if (Trigs.isEmpty()) return;
+    WriteDocLine(S, QString());
+    WriteDocLine(S, sp(J) + QStringLiteral("%1 %2 %3:").arg(Trigs.size()).arg(QLatin1String(Owner), plural(Trigs.size(), "Trigger", "Triggers")));
+    for (const TTriggerLayout& g : Trigs) {
+        const QString T = TriggerTimingEventText(g) + QStringLiteral("Trigger \"") + g.trigName + QStringLiteral("\" { ") +
+                          CompactWhiteSpace(g.trigExecCode.trimmed(), u' ');
+        WriteDocLine(S, sp(J) + QStringLiteral("  ") + ShortenStr(T, 137) + QStringLiteral(" }"));
     }
 }
 
-void WriteViewText(QIODevice& S, const TViewLayout& v, int I)
+void WriteViewText(QIODevice& S, const TViewLayout& v, int I, const TTriggerList& Trigs)
 {
     const QString in = sp(I);
     WriteDocLine(S, in + QStringLiteral("Data View:          ") + v.vName);
@@ -245,6 +249,7 @@ void WriteViewText(QIODevice& S, const TViewLayout& v, int I)
     for (int n = 0; n < v.vCols.size(); ++n)
         WriteDocLine(S, in + QStringLiteral("  ") + PadL(QString::number(n + 1), 4) + u' ' + PadL(ShortenStr(v.vCols[n], 70), 70) +
                             QStringLiteral("  ") + PadR(ShortenStr(v.vTypes.value(n), 20), 20));
+    WriteTriggerBlock(S, Trigs, "View", I + 2);
 }
 
 void WriteDBScript(QIODevice& S, TDBLayout& L, int I)
@@ -297,6 +302,14 @@ void WriteDBScript(QIODevice& S, TDBLayout& L, int I)
         WriteDocLine(S, QString());
         WriteViewScript(S, v, I);
     }
+    // the views' triggers once every view exists
+    for (const TTriggerList& trigs : L.aVwTrigs)
+        for (const TTriggerLayout& g : trigs) {
+            WriteDocLine(S, QString());
+            WriteDocLine(S, QString());
+            WriteDocLine(S, in + QStringLiteral("-- SQL Create Script for View Trigger: ") + commentSafe(g.trigName));
+            for (const QString& l : scriptLines(g.StoredSQL + u';')) WriteDocLine(S, in + l);
+        }
 }
 
 void WriteTableScript(QIODevice& S, TTableLayout& t, const TDBTableExtra& X, int I)

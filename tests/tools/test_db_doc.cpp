@@ -323,6 +323,42 @@ TEST(DBDocScript, ViewsRebuildInTheShell)
     EXPECT_EQ(SchemaFacts(fresh), SchemaFacts(f));
 }
 
+TEST(DBDocScript, ViewTriggersInEveryDocument)
+{
+    const QString f = shellDB("doc_vtrig",
+                              "CREATE TABLE t(id INTEGER PRIMARY KEY, a TEXT);"
+                              "CREATE VIEW v AS SELECT id, a FROM t;"
+                              "CREATE VIEW w AS SELECT a FROM v;"
+                              "CREATE TRIGGER v_ins INSTEAD OF INSERT ON v BEGIN INSERT INTO t(a) VALUES (new.a); END;\n"
+                              "CREATE TRIGGER \"v upd\" INSTEAD OF UPDATE OF a ON \"V\"\nBEGIN\n"
+                              "  UPDATE t SET a = new.a WHERE id = old.id;\nEND;");
+    const QStringList l = textDoc(f);
+    const qsizetype sec = l.indexOf("Data View:          v");
+    ASSERT_GT(sec, 0) << l.join('\n').toStdString();
+    EXPECT_EQ(l.mid(sec + 7, 4), QStringList({"", "  2 View Triggers:",
+                                              "    instead of Insert Trigger \"v_ins\" { INSERT INTO t(a) VALUES (new.a); }",
+                                              "    instead of Update Trigger \"v upd\" { UPDATE t SET a = new.a WHERE id = old.id; }"}))
+        << l.join('\n').toStdString();
+
+    const QStringList c = DocLines(f, 0, GetDBCheck);
+    EXPECT_TRUE(c.contains("    Checking Data View \"v\" producing 2 columns and referencing one other table or view, with 2 "
+                           "triggers..."))
+        << c.join('\n').toStdString();
+    EXPECT_TRUE(c.contains("    Checking Data View \"w\" producing one column and referencing one other table or view..."));
+
+    const QString page = QString::fromUtf8(DBDocBytes(f, 4));
+    const qsizetype view = page.indexOf("id=\"dataview-1\"");
+    ASSERT_GT(view, 0);
+    const qsizetype block = page.indexOf("<br />View Triggers</div>", view);
+    EXPECT_GT(block, view);
+    EXPECT_LT(block, page.indexOf("Data View SQL", view));
+    EXPECT_TRUE(page.contains("<tr align=\"center\"><td>2</td><td>v upd</td><td class=\"hilite\">instead of Update </td>"));
+
+    const QString script = QString::fromUtf8(DBDocBytes(f, 1));
+    EXPECT_GT(script.indexOf("-- SQL Create Script for View Trigger: v_ins"), script.indexOf("CREATE VIEW w"));
+    expectShellRebuild(f, "doc_vtrig_fresh");
+}
+
 TEST(DBDocModel, UnreadableSchemaIsNoEmptySchema)
 {
     const char* schema = "PRAGMA page_size = 512; CREATE TABLE a(id INTEGER PRIMARY KEY, x TEXT DEFAULT "
