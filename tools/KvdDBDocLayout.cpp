@@ -9,6 +9,7 @@
 #include "KvdSQLTemplates.h"
 #include "KvdSchemaNodes.h"
 #include "StdSQLite3.h"
+#include "StdSQLite3Schema.h"
 #include "StdToolsCSV.h"
 #include "StdToolsLists.h"
 #include "StdToolsSettings.h"
@@ -65,6 +66,23 @@ QString storedStatements(sqlite3* db, const QString& Table)
             "SELECT sql FROM main.sqlite_master WHERE tbl_name = ?1 AND sql IS NOT NULL "
             "ORDER BY type <> 'table', type <> 'index', rowid;",
             {Table}, [&](sqlite3_stmt* st) { r += colText(st, 0) + QStringLiteral(";\r\n"); });
+    return r;
+}
+
+// Why a table could not be read, with its stored CREATE statement.
+TDBLeftOut leftOut(sqlite3* db, const QString& Table)
+{
+    TDBLeftOut r;
+    r.Name = Table;
+    const QByteArray sql = ("SELECT * FROM main." + QuoteIdent(Table, false, true) + " LIMIT 0;").toUtf8();
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK)
+        r.Reason = QString::fromUtf8(sqlite3_errmsg(db));
+    else
+        r.Reason = QStringLiteral("its columns could not be converted");
+    sqlite3_finalize(st);
+    forRows(db, "SELECT sql FROM main.sqlite_master WHERE type = 'table' AND name = ?1;", {Table},
+            [&](sqlite3_stmt* s) { r.StoredSQL = colText(s, 0); });
     return r;
 }
 
@@ -150,7 +168,9 @@ void ClearDBLayout(TDBLayout& Layout)
     Layout.aVws.clear();
     Layout.aTblExtra.clear();
     Layout.aVwTrigs.clear();
+    Layout.aLeftOut.clear();
 }
+
 
 void LoadDBLayout(TDBLayout& Layout, const QString& FileName)
 {
@@ -182,7 +202,10 @@ void LoadDBLayout(TDBLayout& Layout, const QString& FileName)
     const QSet<QString> shadows = shadowTables(DB.Handle());
     for (int i = 0; i < names.Count(); ++i) {
         TTableLayout t;
-        if (!readers.readTable(DB, QStringLiteral("main"), names[i], t) || t.tblName.isEmpty()) continue;
+        if (!readers.readTable(DB, QStringLiteral("main"), names[i], t) || t.tblName.isEmpty()) {
+            Layout.aLeftOut.append(leftOut(DB.Handle(), names[i]));
+            continue;
+        }
         TDBTableExtra x;
         if (t.layoutRefused) x.StoredSQL = storedStatements(DB.Handle(), names[i]);
         x.Internal = names[i].startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive) ||
@@ -448,3 +471,8 @@ bool SaveDocFile(const QString& FileName, const QByteArray& Bytes, QString& Erro
     }
 }
 }  // namespace KvdDBDocLayout
+
+QString TDBLeftOut::Text() const
+{
+    return QStringLiteral("Table \"") + Name + QStringLiteral("\" could not be read: ") + Reason;
+}

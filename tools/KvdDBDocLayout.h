@@ -19,6 +19,15 @@ struct TDBTableExtra {
     bool Internal = false;
 };
 
+// A table of the catalogue that could not be read: in no document but named by each.
+struct TDBLeftOut {
+    QString Name;
+    QString Reason;     // SQLite's error when it gave one
+    QString StoredSQL;  // its CREATE statement as stored
+    // "Table "<name>" could not be read: <reason>"
+    QString Text() const;
+};
+
 struct TDBLayout {
     QString sFile;
     QString sProps;
@@ -27,6 +36,7 @@ struct TDBLayout {
     QList<TViewLayout> aVws;
     QList<TDBTableExtra> aTblExtra;  // one per aTbl entry
     QList<TTriggerList> aVwTrigs;    // one per aVws entry: the view's triggers (INSTEAD OF), as stored
+    QList<TDBLeftOut> aLeftOut;      // the tables that could not be read
 };
 
 namespace KvdDBDocLayout {

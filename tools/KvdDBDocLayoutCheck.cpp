@@ -79,7 +79,7 @@ void addLayout(TStringList& List, const QString& Cols, const QString& Label) { S
 void CheckDB(QIODevice& S, TDBLayout& L, int I)
 {
     const QString in = sp(I);
-    const qsizetype T = L.aTbl.size(), V = L.aVws.size();
+    const qsizetype T = L.aTbl.size() + L.aLeftOut.size(), V = L.aVws.size();
     const QString obj = objectText(T, V);
     WriteDocLine(S, in + QStringLiteral("Checking Database ") + DBName(L.sFile) +
                         (obj.isEmpty() ? QString() : QStringLiteral(" with ") + obj) + QStringLiteral("..."));
@@ -106,6 +106,11 @@ void CheckDB(QIODevice& S, TDBLayout& L, int I)
             WriteDocLine(S, QString());
         }
     };
+    for (const TDBLeftOut& o : L.aLeftOut) {
+        WriteDocLine(S, in + QStringLiteral("WARNING:  ") + o.Text() + u'.');
+        ++W;
+    }
+    if (!L.aLeftOut.isEmpty()) WriteDocLine(S, QString());
     checkAll(L.aTbl, "one Table", "%1 Tables", CheckTable);
     if (!L.aVws.isEmpty()) {
         section(L.aVws.size(), "one View", "%1 Views");

@@ -251,7 +251,10 @@ void WriteDBHTML(QIODevice& S, TDBLayout& L, int)
                             QStringLiteral("</td><td>") + (t.noRowID ? QStringLiteral("No") : QStringLiteral("Yes")) +
                             QStringLiteral("</td></tr>"));
     }
-    WriteDocLine(S, QString::fromLatin1(kIndexEnd));
+    WriteDocLine(S, QStringLiteral("        </table>"));
+    for (const TDBLeftOut& o : L.aLeftOut)
+        WriteDocLine(S, QStringLiteral("        <div class=\"table-label\" >") + esc(o.Text()) + QStringLiteral("</div>"));
+    WriteDocLine(S, QStringLiteral("      </div>\r\n    </div>"));
     // 5
     if (V > 0) {
         indexHead(QStringLiteral("Data-Views Index  ( ") + QString::number(V) +

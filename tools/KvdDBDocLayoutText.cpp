@@ -1,6 +1,7 @@
 #include "KvdDBDocLayout.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 
 #include "KvdSQLTemplates.h"
 #include "StdSQLite3Schema.h"
@@ -131,6 +132,7 @@ void WriteDBText(QIODevice& S, TDBLayout& L, int I)
     WriteDocLine(S, in + kTableListHead);
     WriteDocLine(S, in + kTableListRule);
     for (int n = 0; n < L.aTbl.size(); ++n) WriteDocLine(S, in + tableListLine(n + 1, L.aTbl[n]));
+    for (const TDBLeftOut& o : L.aLeftOut) WriteDocLine(S, in + o.Text());
     if (!L.aVws.isEmpty()) {
         WriteDocLine(S, QString());
         WriteDocLine(S, QString());
@@ -266,6 +268,7 @@ void WriteDBScript(QIODevice& S, TDBLayout& L, int I)
     WriteDocLine(S, in + QStringLiteral("-- ") + kTableListRule);
     for (int k = 0; k < made.size(); ++k)
         WriteDocLine(S, in + QStringLiteral("-- ") + commentSafe(tableListLine(k + 1, L.aTbl[made[k]])));
+    for (const TDBLeftOut& o : L.aLeftOut) WriteDocLine(S, in + QStringLiteral("-- ") + commentSafe(o.Text()));
     if (!L.aVws.isEmpty()) {
         WriteDocLine(S, QString());
         WriteDocLine(S, QString());
@@ -296,6 +299,14 @@ void WriteDBScript(QIODevice& S, TDBLayout& L, int I)
         WriteDocLine(S, QString());
         WriteDocLine(S, QString());
         WriteTableScript(S, L.aTbl[n], L.aTblExtra.value(n), I);
+    }
+    // the tables that could not be read, as stored, for the reader of the script
+    for (const TDBLeftOut& o : L.aLeftOut) {
+        WriteDocLine(S, QString());
+        WriteDocLine(S, QString());
+        WriteDocLine(S, in + QStringLiteral("-- ") + commentSafe(o.Text()));
+        for (const QString& l : o.StoredSQL.split(QRegularExpression(QStringLiteral("\r\n|\r|\n"))))
+            WriteDocLine(S, in + QStringLiteral("-- ") + l);
     }
     for (TViewLayout& v : L.aVws) {
         WriteDocLine(S, QString());
@@ -342,6 +353,7 @@ void WritePrototypes(QIODevice& S, TDBLayout& L, int I)
 {
     const QString in = sp(I);
     WriteDocLine(S, in + QStringLiteral("Database:  ") + DBName(L.sFile));
+    for (const TDBLeftOut& o : L.aLeftOut) WriteDocLine(S, in + o.Text());
     if (!L.aTbl.isEmpty()) {
         WriteDocLine(S, in + QStringLiteral("Tables with Fields:"));
         for (const TTableLayout& t : L.aTbl) WriteTablePrototype(S, t, false, I + 4);

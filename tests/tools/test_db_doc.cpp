@@ -359,6 +359,35 @@ TEST(DBDocScript, ViewTriggersInEveryDocument)
     expectShellRebuild(f, "doc_vtrig_fresh");
 }
 
+TEST(DBDocModel, UnreadableTableIsNamed)
+{
+    const QString f = shellDB("doc_nomodule",
+                              "CREATE TABLE a(id INTEGER PRIMARY KEY);"
+                              "PRAGMA writable_schema = ON;"
+                              "INSERT INTO sqlite_master VALUES ('table', 'vx', 'vx', 0, "
+                              "'CREATE VIRTUAL TABLE vx USING nosuchmod(a,\nb)');");
+    const QString why = "Table \"vx\" could not be read: no such module: nosuchmod";
+    const QStringList l = textDoc(f);
+    ASSERT_GT(l.size(), 5);
+    EXPECT_TRUE(l[4].startsWith("   1" + QString(40, ' ') + "a  id"));
+    EXPECT_EQ(l[5], why);
+    EXPECT_FALSE(l.contains("Table:        vx"));
+    EXPECT_EQ(DocLines(f, 0, GetPrototypes).mid(0, 2), QStringList({"Database:  doc_nomodule", why}));
+    const QStringList c = DocLines(f, 0, GetDBCheck);
+    EXPECT_EQ(c.first(), "Checking Database doc_nomodule with 2 tables...");
+    EXPECT_TRUE(c.contains("WARNING:  " + why + "."));
+    EXPECT_EQ(c.last(), "Found one warning in 2 tables.");
+    EXPECT_TRUE(QString::fromUtf8(DBDocBytes(f, 4)).contains("<div class=\"table-label\" >" + why.toHtmlEscaped() + "</div>"));
+
+    const QString script = QString::fromUtf8(DBDocBytes(f, 1));
+    EXPECT_TRUE(script.contains("-- The following 1 Tables will be created during this script:"));
+    EXPECT_TRUE(script.contains("\r\n\r\n\r\n-- " + why + "\r\n-- CREATE VIRTUAL TABLE vx USING nosuchmod(a,\r\n-- b)\r\n"))
+        << script.toStdString();
+    const QString fresh = NewTestFolder("doc_nomodule_fresh") + "/fresh.db";
+    EXPECT_EQ(shellRun(fresh, script.toUtf8()), QString());
+    EXPECT_EQ(SchemaFacts(fresh), SchemaFacts(shellDB("doc_nomodule_a", "CREATE TABLE a(id INTEGER PRIMARY KEY);")));
+}
+
 TEST(DBDocModel, UnreadableSchemaIsNoEmptySchema)
 {
     const char* schema = "PRAGMA page_size = 512; CREATE TABLE a(id INTEGER PRIMARY KEY, x TEXT DEFAULT "
