@@ -100,11 +100,6 @@ bool TKvdCompCore::readLayout(const QString& Table, TTableLayout& L, QSet<QStrin
     Generated.clear();
     if (!KvdTableLayout::convDBTableToLayout(fdb, QString(), Table, L)) {
         if (!KvdTableLayout::convDBTableToLayoutXInfo(fdb, QString(), Table, L)) return false;
-        // the collation the parser would have read; the default one shows as none
-        for (TFieldLayout& c : L.Cols) {
-            const QString coll = fdb->ColMetaData(Table, c.fName, QStringLiteral("main")).sCollation;
-            c.fCollation = coll.compare(QLatin1String("BINARY"), Qt::CaseInsensitive) == 0 ? QString() : coll;
-        }
     }
     auto st = fdb->Prepare(QStringLiteral("SELECT name FROM pragma_table_xinfo(?1, 'main') WHERE hidden IN (2, 3)"));
     if (!st) return false;

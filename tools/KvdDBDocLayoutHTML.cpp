@@ -1,5 +1,7 @@
 #include "KvdDBDocLayout.h"
 
+#include <QRegularExpression>
+
 #include "StdToolsCSV.h"
 #include "StdToolsLists.h"
 #include "StdToolsText.h"
@@ -156,7 +158,7 @@ bool holds(const QString& List, const QString& Col) { return HoldsColumn(List, C
 // An SQL text as page lines: leading blanks as non-breaking spaces.
 void writeSQLBlock(QIODevice& S, const QString& SQL)
 {
-    QStringList lines = SQL.split(QStringLiteral("\r\n"));
+    QStringList lines = SQL.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
     if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
     for (const QString& line : lines) {
         QString lead;

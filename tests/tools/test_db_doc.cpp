@@ -388,6 +388,44 @@ TEST(DBDocModel, UnreadableTableIsNamed)
     EXPECT_EQ(SchemaFacts(fresh), SchemaFacts(shellDB("doc_nomodule_a", "CREATE TABLE a(id INTEGER PRIMARY KEY);")));
 }
 
+// A table the exact reader refuses documents its keys as the same table without STRICT does.
+TEST(DBDocModel, RefusedTableKeepsItsConstraints)
+{
+    const char* body = "(id INTEGER PRIMARY KEY AUTOINCREMENT, code TEXT UNIQUE COLLATE NOCASE,\n"
+                       " n INT CONSTRAINT positive CHECK (n > 0), m INT, CONSTRAINT pair UNIQUE (code, n),\n"
+                       " CONSTRAINT small CHECK (n < 100), UNIQUE (m, n))";
+    const QString strict = makeDB("doc_strict", (QString("CREATE TABLE t") + body + " STRICT;").toUtf8().constData());
+    const QString plain = makeDB("doc_plain", (QString("CREATE TABLE t") + body + ";").toUtf8().constData());
+    auto section = [](const QString& F) {
+        const QStringList l = DocLines(F, 0, GetDBDoc);
+        return l.mid(l.indexOf("Table:        t"));
+    };
+    const QStringList s = section(strict);
+    EXPECT_EQ(s, section(plain));
+    EXPECT_EQ(s.mid(4, 2), QStringList({"     1                             id  INTEGER                   Allow         1" + QString(63, ' '),
+                                        "     2                           code  TEXT           NOCASE     Allow  Yes" + QString(68, ' ')}))
+        << s.join('\n').toStdString();
+    EXPECT_TRUE(s.contains("    Check constraint \"small\" (n < 100)"));
+    EXPECT_TRUE(s.contains("    Unique Index \"pair\" on (code, n)"));
+    EXPECT_TRUE(s.contains("    Unique Index on (m, n)"));
+    const QStringList c = DocLines(strict, 0, GetDBCheck);
+    EXPECT_EQ(c.mid(c.indexOf(QRegularExpression("^    Checking Table \"t\".*")), 1), DocLines(plain, 0, GetDBCheck).filter("Checking Table \"t\""));
+
+    auto htmlSection = [](const QString& Page) {
+        const qsizetype a = Page.indexOf("id=\"table-1\""), b = Page.indexOf("Table Schema SQL", a);
+        return Page.mid(a, b - a);
+    };
+    const QString page = QString::fromUtf8(DBDocBytes(strict, 4));
+    EXPECT_EQ(htmlSection(page), htmlSection(QString::fromUtf8(DBDocBytes(plain, 4))));
+    for (const char* cell : {"<td class=\"hilite\">Primary Key Auto-Inc</td>", "<td>NOCASE</td><td class=\"hilite\"> Unique</td>",
+                             "<td class=\"hilite\"> CHECK</td>"})
+        EXPECT_TRUE(htmlSection(page).contains(cell)) << cell;
+    // the stored text's own line breaks are lines of the page
+    EXPECT_TRUE(page.contains("CREATE TABLE t(id INTEGER PRIMARY KEY AUTOINCREMENT, code TEXT UNIQUE COLLATE NOCASE,<br />\r\n"
+                              "&nbsp; n INT CONSTRAINT positive CHECK (n &gt; 0), m INT"))
+        << page.toStdString();
+}
+
 TEST(DBDocModel, UnreadableSchemaIsNoEmptySchema)
 {
     const char* schema = "PRAGMA page_size = 512; CREATE TABLE a(id INTEGER PRIMARY KEY, x TEXT DEFAULT "
