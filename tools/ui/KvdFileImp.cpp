@@ -365,8 +365,9 @@ void TfrmKvdFileImp::btnRefreshColNamesClick()
 void TfrmKvdFileImp::validateSheet()
 {
     fImpDest = rbImportToCSV->isChecked() ? 1 : 0;
+    const int maxCols = sql && sql->Handle() ? sqlite3_limit(sql->Handle(), SQLITE_LIMIT_COLUMN, -1) : 0;
     const TValidation v = KvdFileImpSheet::validateSheet(*sgData, fValidData, lblTableNameError->text().isEmpty(), fImpDest,
-                                                         edtMaxImportRows->text());
+                                                         edtMaxImportRows->text(), maxCols);
     fImpRows = v.ImpRows;
     if (edtMaxImportRows->text() != v.RowLimitText) edtMaxImportRows->setText(v.RowLimitText);
     lblError->setText(v.Error.isEmpty() || fValidData ? v.Error : (LastError.isEmpty() ? v.Error : LastError));
