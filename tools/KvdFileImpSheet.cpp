@@ -161,9 +161,12 @@ bool showPreview(TStringGrid& G, const QString& Preview, bool Whole, const TPars
     QString text = Preview;
     const QChar eol = readCharCode(S.EOLSep);
     if (eol != QChar(NoChar)) text.replace(eol, QStringLiteral("\r\n"));
+    // a first line that fills the preview: its cut would give columns and names of half a line
+    const bool noLineEnd = !Whole && !text.contains(u'\r') && !text.contains(u'\n');
     text = cutPreview(text, quote, sep, Whole);
     if (text.size() < 2)
         return invalid(Error, QStringLiteral("The selected End-of-Line (Row Delimeter) is not found in the file."));
+    if (noLineEnd) return invalid(Error, QStringLiteral("The header line is longer than the preview (64 KiB)"));
     ReadCSVTable(text, table);
     if (!table.Cfg.ErrorDescr.isEmpty()) return invalid(Error, table.Cfg.ErrorDescr);
     G.BeginUpdate();

@@ -87,6 +87,11 @@ TEST(FileImpSheet, PreviewAndTypes)
     s.EOLSep = "010 < LineFeed > (Unix/iOS)";
     EXPECT_FALSE(showPreview(p, QString("x").repeated(1000), false, s, err));
     EXPECT_EQ(err, "The selected End-of-Line (Row Delimeter) is not found in the file.");
+    // a header line longer than the preview: no names from half a line
+    QStringList names;
+    for (int c = 1; names.join(',').size() < 65536; ++c) names << QString("c%1").arg(c);
+    EXPECT_FALSE(showPreview(p, names.join(',').left(65536), false, s, err));
+    EXPECT_EQ(err, "The header line is longer than the preview (64 KiB)");
 }
 
 TEST(FileImpSheet, Validation)
