@@ -64,6 +64,8 @@ struct TValidation {
     QString RowLimitText;   // the box rewritten
     QString Error;
 };
-// Validates the sheet for the destination (0 table, 1 CSV file); reduces the names in row 1.
-TValidation validateSheet(TStringGrid& G, bool ValidData, bool TableNameOk, int Dest, const QString& RowLimit);
+// Validates the sheet for the destination (0 table, 1 CSV file); reduces the names in row 1. A
+// table takes at most MaxColumns columns (no limit when 0).
+TValidation validateSheet(TStringGrid& G, bool ValidData, bool TableNameOk, int Dest, const QString& RowLimit,
+                          int MaxColumns = 0);
 }  // namespace KvdFileImpSheet

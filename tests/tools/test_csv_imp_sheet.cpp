@@ -46,6 +46,20 @@ TEST(CSVImpSheet, EndToEndImportOfPastedText)
     EXPECT_EQ(CSV(*db, "SELECT * FROM t"), "1,a\r\n2,b\r\n");
 }
 
+// A one-column text gives a one-column sheet and table; nothing the sheet adds is imported.
+TEST(CSVImpSheet, OneColumnTextMakesAOneColumnTable)
+{
+    auto db = OpenNewDB("sheet_one_col");
+    Sheet s("name\r\nalpha\r\nbeta");
+    ASSERT_TRUE(s.error.isEmpty());
+    EXPECT_EQ(s.G.ColCount(), 1);
+    EXPECT_EQ(CheckColumnNames(s.G), "");
+    TImportResult r;
+    ASSERT_TRUE(importSheet(*db, s.G, "t", "", {}, r)) << r.LastError;
+    EXPECT_EQ(r.CreateSQL, "CREATE TABLE IF NOT EXISTS t (\"name\" TEXT PRIMARY KEY);");
+    EXPECT_EQ(CSV(*db, "SELECT * FROM t"), "alpha\r\nbeta\r\n");
+}
+
 TEST(CSVImpSheet, TableNamesAreQuotedAndHeadersCannotShapeTheSQL)
 {
     auto db = OpenNewDB("sheet_names");
@@ -255,6 +269,18 @@ TEST(CSVImpSheet, Analysis)
     EXPECT_EQ(e.G.Cells(0, 0), "A");
     EXPECT_EQ(e.G.Cells(25, 0), "Z");
     EXPECT_EQ(e.G.Cells(26, 0), "XA");
+
+    // 5,000 headers, the last repeating the first (case-blind) and the next candidate taken too
+    QStringList wide;
+    for (int c = 1; c <= 4998; ++c) wide << QString("c%1").arg(c);
+    wide << "C1A" << "C1";
+    Sheet w(wide.join(',') + "\r\n" + QString("1,").repeated(4999) + "1\r\n");
+    ASSERT_EQ(w.G.ColCount(), 5000);
+    EXPECT_EQ(w.G.Cells(4998, 0), "C1A");
+    EXPECT_EQ(w.G.Cells(4999, 0), "C1B");
+    EXPECT_EQ(CheckColumnNames(w.G), "");
+    EXPECT_EQ(ColumnLimitError(5000, 2000), "Too many Columns for a Table: 5000 (the database allows 2000)");
+    EXPECT_EQ(ColumnLimitError(2000, 2000), "");
 
     struct Case {
         QStringList values;

@@ -23,6 +23,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <sqlite3.h>
 
 QPointer<TfrmKvdCSVImp> frmKvdCSVImp;
 
@@ -247,7 +248,9 @@ bool TfrmKvdCSVImp::checkSheet()
 {
     QString msg;
     if (!fValidData || !lblTableNameError->text().isEmpty()) msg = QStringLiteral("Problem with Table Name.");
-    else msg = CheckColumnNames(*sgData);
+    else if (sql && sql->Handle())
+        msg = ColumnLimitError(sgData->ColCount(), sqlite3_limit(sql->Handle(), SQLITE_LIMIT_COLUMN, -1));
+    if (msg.isEmpty()) msg = CheckColumnNames(*sgData);
     lblError->setText(msg);
     btnAccept->setEnabled(msg.isEmpty());
     return msg.isEmpty();

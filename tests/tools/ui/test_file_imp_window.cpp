@@ -104,6 +104,66 @@ TEST(FileImpWindow, PreviewCutKeepsAQuotedFieldWhole)
               "\"first line" + QString(40, 'x') + "\r\nsecond line\"\r\n");
 }
 
+// A file that cannot be previewed keeps its own reason in the error label, and the column boxes
+// show no column of an earlier file.
+TEST(FileImpWindow, LoadFailuresKeepTheirOwnReason)
+{
+    ToolHooksScope tools;
+    DbWindow x("fileimp_loadfail", "CREATE TABLE other(a);");
+    const QString good = WriteBytes(x.folder + "/good.csv", "id,name\r\n1,a\r\n");
+    QByteArray wide;
+    for (int c = 1; wide.size() < 70000; ++c) wide += "c" + QByteArray::number(c) + ",";
+    struct Case {
+        QString file;
+        QString error;
+    };
+    const QString missing = x.folder + "/missing.csv";
+    const Case cases[] = {
+        {missing, "File \"" + missing + "\" not Found"},
+        {WriteBytes(x.folder + "/empty.csv", ""), "File is Empty"},
+        {x.folder, "File is not Accessible"},
+        {WriteBytes(x.folder + "/latin.csv", "a,b\r\n\xE9t\xE9,2\r\n"),
+         "Invalid code-point data for UTF-8 - choose the file's encoding"},
+        {WriteBytes(x.folder + "/wide.csv", wide + "\r\n1,2\r\n"), "The header line is longer than the preview (64 KiB)"},
+    };
+    ImportLarge(x, good, [&](TfrmKvdFileImp* w) {
+        for (const Case& c : cases) {
+            ClickCell(w->sgDataView, 1, 3);
+            ASSERT_EQ(w->edtColName->text(), "B1");
+            x.chosenFile = c.file;
+            Click(w->btnNewFile);
+            EXPECT_EQ(w->lblError->text(), c.error);
+            EXPECT_FALSE(w->btnAccept->isEnabled()) << c.error.toStdString();
+            EXPECT_EQ(w->edtColName->text(), "") << c.error.toStdString();
+            x.chosenFile = good;
+            Click(w->btnNewFile);
+            ASSERT_EQ(w->lblError->text(), "");
+        }
+        Click(w->btnCancel);
+    });
+}
+
+// After another encoding the column boxes show the new parse's column 0, not a name typed before.
+TEST(FileImpWindow, EncodingChangeShowsTheNewColumnNames)
+{
+    ToolHooksScope tools;
+    DbWindow x("fileimp_encoding", "CREATE TABLE other(a);");
+    const QString file = WriteBytes(x.folder + "/names.csv", "id,name\r\n1,a\r\n");
+    x.lastAnswer = MessgAnswer::Yes();
+    ImportLarge(x, file, [&](TfrmKvdFileImp* w) {
+        SetChecked(w->cbCfgUseDataHeader, true);
+        ClickCell(w->sgDataView, 1, 3);
+        TypeInto(w->edtColName, "label");
+        ASSERT_EQ(w->sgData->Cells(1, 1), "label");
+        Choose(w->cbEncoding, "ANSI");
+        EXPECT_EQ(w->sgData->RowList(1), QStringList({"id", "name"}));
+        EXPECT_EQ(w->edtColName->text(), "id");
+        EXPECT_EQ(w->cbType->currentText(), "INTEGER");
+        Click(w->btnCancel);
+    });
+    EXPECT_TRUE(x.questions().contains("File PreviewRe-load the file using ANSI?"));
+}
+
 // A CSV destination: the source itself, a link to it or another spelling get the note; a hard
 // link is a file of its own; the open database and its sidecars are refused. Nothing changes.
 TEST(FileImpWindow, CSVDestinationsThatAreNotFree)
