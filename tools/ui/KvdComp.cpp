@@ -408,11 +408,19 @@ void TfrmKvdComp::btnCloseClick()
 void TfrmKvdComp::btnRDFixesClick(QObject* Sender)
 {
     const int tag = Sender ? Sender->property("Tag").toInt() : 0;
-    const int before = int(core.Fixes.size());
-    const bool added = tag >= 1 && tag <= 3 && core.requestFix(tag);
     if (tag < 1 || tag > 3) {
         if (core.FixesPageVisible) core.ActivePage = 2;
         showPages();
+        return;
+    }
+    // the request is for the value the detail grid shows as current
+    const QModelIndex cur = sgRowData->currentIndex();
+    if (cur.isValid() && sgRowData->GridModel()) core.selectDetailRow(sgRowData->GridModel()->GridRow(cur.row()));
+    const int before = int(core.Fixes.size());
+    const bool added = core.requestFix(tag);
+    if (!core.FixRefused.isEmpty()) {
+        showState();
+        ShowNotice(QStringLiteral("No Fix requested"), core.FixRefused, 9, true);
         return;
     }
     if (added) {
@@ -551,6 +559,8 @@ void TfrmKvdComp::showState()
     lblTableEquivalent->setVisible(core.Equivalent);
     lblTableUnequivalent->setVisible(core.Unequivalent);
     btnCompareContent->setEnabled(core.CanCompareData && core.fdb);
+    btnCompareContent->setToolTip(core.NoKeyReason.isEmpty() ? QStringLiteral("List DATA differences between these Tables")
+                                                             : core.NoKeyReason);
     lblTotRowDiffs->setText(QString::number(core.TotRowDiffs));
     lblTotDataDiffs->setText(QString::number(core.TotDataDiffs));
     lblCompDataHeader->setText(core.DataHeader);
