@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <exception>
@@ -585,8 +586,23 @@ void TfrmKvdComp::showState()
     cbViewField->setCurrentIndex(std::max(0, int(core.ViewFields.indexOf(core.ViewField))));
     rgViewStyle[std::clamp(core.ViewStyle, 0, 2)]->setChecked(true);
     showPages();
+    fitDetailHeaders();
     if (core.SelDetailRow >= 1) selectGridRow(sgRowData, core.SelDetailRow, 1);
     fSyncing = false;
+}
+
+void TfrmKvdComp::fitDetailHeaders()
+{
+    TStringGrid& g = core.sgRowData;
+    QFont f = sgRowData->font();
+    f.setBold(true);
+    const QFontMetrics fm(f);
+    // drawText's inner margins, and the header section's own frame
+    const int pad = 8 + 2 * sgRowData->style()->pixelMetric(QStyle::PM_HeaderMargin) + 2;
+    for (int c = 0; c < g.ColCount(); ++c) {
+        const int need = fm.horizontalAdvance(g.Cells(c, 0)) + pad;
+        if (g.ColWidths(c) < need) g.SetColWidths(c, need);
+    }
 }
 
 void TfrmKvdComp::showHelp(QWidget* Control)

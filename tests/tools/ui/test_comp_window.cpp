@@ -260,6 +260,30 @@ TEST(CompWindow, AnAttachedTableIsComparedInItsSchema)
     EXPECT_EQ(c->sgDataComp->model()->rowCount(), 1);
 }
 
+// Tables with no shared key, one without a rowid: Data Comparison is off before the click, and its
+// hint and the help say why.
+TEST(CompWindow, NoDataComparisonWithoutAKeyOrRowid)
+{
+    Hooks hooks;
+    DbWindow x("compwinnokey",
+               "CREATE TABLE a(p, q, v, PRIMARY KEY(p, q)) WITHOUT ROWID; INSERT INTO a VALUES (1, 1, 'x');"
+               "CREATE TABLE b(p, q, v, PRIMARY KEY(p, q)) WITHOUT ROWID; INSERT INTO b VALUES (1, 1, 'y');"
+               "CREATE TABLE c(p PRIMARY KEY, v) WITHOUT ROWID; CREATE TABLE d(p PRIMARY KEY, v) WITHOUT ROWID;",
+               "a");
+    ASSERT_TRUE(compareIn(x, "a", "b"));
+    TfrmKvdComp* c = frmKvdComp;
+    const QString why = "These tables share no single-column key and one has no rowid";
+    EXPECT_FALSE(c->btnCompareContent->isEnabled());
+    EXPECT_EQ(c->btnCompareContent->toolTip(), why);
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(c->imgHelpTableDiffs, &enter);
+    EXPECT_TRUE(c->lblHelp->text().endsWith("\n\n" + why)) << c->lblHelp->text().toStdString();
+    // a pair that shares a key compares again, with the usual hint
+    ASSERT_TRUE(compareIn(x, "c", "d"));
+    EXPECT_TRUE(c->btnCompareContent->isEnabled());
+    EXPECT_EQ(c->btnCompareContent->toolTip(), "List DATA differences between these Tables");
+}
+
 // The fix buttons follow the detail grid's current cell from row to row; a request that cannot be
 // made says why.
 TEST(CompWindow, FixButtonsFollowTheDetailGrid)
