@@ -80,6 +80,8 @@ TFieldMachine::TFieldMachine(const TSettings& Settings, TRowFn OnRow, TWarnFn On
     mark(FLineEnd, RoleLineEnd);
     mark(FSep, RoleSep);
     mark(FQuote, RoleQuote);
+    // a NUL that is no control character of the text is data the user should know about
+    if (FRole[0] == 0) FRole[0] = RoleNul;
     FSlots.resize(size_t(S.Names.size()));
     FArena.reserve(256);
     FHeaderPending = S.HeaderRow;
@@ -202,6 +204,13 @@ void TFieldMachine::wideOut(const char* C, int Width)
 
 void TFieldMachine::charOut(const char* C, int Width, unsigned char Role)
 {
+    if (Role & RoleNul) {
+        Role = 0;
+        if (FOnWarn && FNulRow != RowNumber()) {
+            FNulRow = RowNumber();
+            FOnWarn(QStringLiteral("Line ") + QString::number(FNulRow) + QStringLiteral(" holds a NUL character"));
+        }
+    }
     if (FInQuotes) {
         if (FQuotePending) {
             FQuotePending = false;
@@ -278,9 +287,10 @@ bool TFieldMachine::Feed(QByteArrayView Text)
     while (p < e && !FStopped) {
         // the plain runs: inside quotes up to a quote, outside after the field's start up to a
         // separator or row end; the bytes go to the value as they are
-        const unsigned char stop = FInQuotes ? (FQuotePending ? 0xFF : RoleQuote)
-                                   : (FFieldStart || FSepPending || FSkipEOL || FAfterQuote) ? 0xFF
-                                                                              : (RoleEOL | RoleLineEnd | RoleSep);
+        const unsigned char stop = FInQuotes ? (FQuotePending ? 0xFF : RoleQuote | RoleNul)
+                                   : (FFieldStart || FSepPending || FSkipEOL || FAfterQuote)
+                                       ? 0xFF
+                                       : (RoleEOL | RoleLineEnd | RoleSep | RoleNul);
         if (stop != 0xFF) {
             const char* q = p;
             while (q < e && !(FRole[static_cast<unsigned char>(*q)] & stop)) ++q;

@@ -89,7 +89,7 @@ public:
 
 private:
     // what a character is to the machine; a lead byte of a wide special carries its roles too
-    enum : unsigned char { RoleEOL = 1, RoleLineEnd = 2, RoleSep = 4, RoleQuote = 8, RoleLead = 16 };
+    enum : unsigned char { RoleEOL = 1, RoleLineEnd = 2, RoleSep = 4, RoleQuote = 8, RoleLead = 16, RoleNul = 32 };
     unsigned char roleOf(char32_t C) const;
     void wideOut(const char* C, int Width);
     void charOut(const char* C, int Width, unsigned char Role);
@@ -122,6 +122,7 @@ private:
     bool FSepPending = false;     // a separator with the doubled-separator option
     bool FFieldStart = true;      // only blanks so far in this field
     bool FAfterQuote = false;     // blanks only since the field's closing quote
+    qint64 FNulRow = -1;          // the row whose NUL character was reported
     bool FSkipEOL = false;        // a CR or LF right after a row end belongs to it
     bool FHeaderPending = false;
     bool FStopped = false;

@@ -183,6 +183,8 @@ TEST(CSVImpSheet, ReaderOutcomes)
         {"a,b\n1,\"x\n2,\"y\n3,z\n", "", stray},
         {"a,b\n1,\"x\n2,\"  y  ,3\n", "", stray},
         {"a,b\n1,\"x\ny\"\n2,\"p\nq\"  ,r\n3,\"x\"y\n", "", ""},
+        {QString("a,b\n1,x") + QChar(0) + "y" + QChar(0) + "\n2,\"p" + QChar(0) + "\"\n", "",
+         "Line 1 holds a NUL character\r\nLine 2 holds a NUL character"},
         {"a,b\n" + QString("1,\"x\n2,\"y\n").repeated(12), "",
          "Line 1: a quoted field runs over a line end\r\nLine 2: a quoted field runs over a line end\r\n"
          "Line 3: a quoted field runs over a line end\r\nLine 4: a quoted field runs over a line end\r\n"

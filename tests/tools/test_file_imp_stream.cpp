@@ -209,6 +209,8 @@ TEST(FileImpStream, SuspectTextWarns)
         {"a,b\n1,\"x\ny\"\n\"p\nq\"  ,r\n", QStringList()},
         // text after a quote on one line
         {"a,b\n1,\"x\"y\n", QStringList()},
+        // a NUL character, said once a row
+        {QByteArray("a,b\n1,x\0y\0\n2,\"p\0q\"\n3,z\n", 23), {"Line 1 holds a NUL character", "Line 2 holds a NUL character"}},
     };
     TSettings s = settings(2);
     s.HeaderRow = true;
@@ -217,6 +219,9 @@ TEST(FileImpStream, SuspectTextWarns)
         for (qsizetype step : {0, 1, 2, 3}) EXPECT_EQ(machineWarnings(c.text, s, step), c.warnings) << c.text << " step " << step;
     TSettings plain = settings(2);
     plain.HeaderRow = true;
+    TSettings nulSep = plain;
+    nulSep.Sep = QChar(0);
+    EXPECT_EQ(machineWarnings(QByteArray("a\0b\n1\0x\n", 8), nulSep), QStringList());
     EXPECT_EQ(machineRows("a,b\n1,\"x\n2,\"y\n3,z\n", plain), QList<QStringList>({{"1", "x 2,y"}, {"3", "z"}}));
 
     // the table import asks before it keeps such rows
