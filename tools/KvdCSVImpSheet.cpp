@@ -101,6 +101,11 @@ bool ParseSheetText(QString csvData, TCSVTableRec& Data, QString& e, const QStri
     return true;
 }
 
+QString ReadWarnings(const TCSVTableRec& Data)
+{
+    return Data.Cfg.Warnings.mid(0, 10).join(QStringLiteral("\r\n"));
+}
+
 bool LoadSheet(TStringGrid& G, const TCSVTableRec& Data)
 {
     G.BeginUpdate();
@@ -556,9 +561,10 @@ bool importSheet(TSQLite3Database& DB, const TStringGrid& G, const QString& Tabl
                 }
             }
             const int rc = st->Step();
+            const QString why = rc == SQLITE_DONE || rc == SQLITE_ROW ? QString() : QString::fromUtf8(sqlite3_errmsg(DB.Handle()));
             st->Reset();
             if (rc != SQLITE_DONE && rc != SQLITE_ROW)
-                return fail(KvdFileImpStream::InvalidDataText(r - HeadCount + 1));
+                return fail(KvdFileImpStream::InvalidDataText(r - HeadCount + 1, why));
             if (Ports.Progress && ((r - HeadCount) % 256 == 0 || r == rows - 1))
                 Ports.Progress(r - HeadCount + 1, rows - HeadCount, QString());
         }

@@ -28,6 +28,9 @@ struct TPorts {
 // reads the result CSV instead: comma, every value and line kept, quoted NULL texts marked
 // (QuotedNullLayers).
 bool ParseSheetText(QString csvData, TCSVTableRec& Data, QString& e, const QString& NullText = QString());
+// The reader's warnings for the notice shown when the sheet loads: the first ten, one a line;
+// empty when there are none.
+QString ReadWarnings(const TCSVTableRec& Data);
 // Fills the sheet from Data: data from HeadCount on, headers in row 0; at least one data row, and
 // the text's own columns only. False (an empty 6 x 3 sheet) when there is nothing to show.
 bool LoadSheet(TStringGrid& G, const TCSVTableRec& Data);

@@ -64,6 +64,14 @@ TTextEncoding EncodingOf(const QString& Item)
     return TTextEncoding::UTF8;
 }
 
+QString EncodingOfBOM(QByteArrayView Head)
+{
+    if (Head.startsWith("\xEF\xBB\xBF")) return QStringLiteral("UTF-8");
+    if (Head.startsWith("\xFF\xFE")) return QStringLiteral("Unicode");
+    if (Head.startsWith("\xFE\xFF")) return QStringLiteral("BE Unicode");
+    return QString();
+}
+
 QChar readCharCode(const QString& Text)
 {
     QString digits;

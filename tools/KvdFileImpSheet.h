@@ -23,6 +23,9 @@ const QStringList& QuoteCharItems();
 // The items of the encoding box, and the encoding each stands for.
 const QStringList& EncodingItems();
 TTextEncoding EncodingOf(const QString& Item);
+// The encoding box's item for the byte-order mark Head begins with; empty without one. A mark
+// overrides the encoding chosen in the box.
+QString EncodingOfBOM(QByteArrayView Head);
 
 // The first three digits of Text as a character code 0..254; NoChar otherwise.
 QChar readCharCode(const QString& Text);

@@ -13,10 +13,12 @@ namespace {
 struct Sheet {
     TStringGrid G{2, 6, 0, 5};
     QString error;
+    QString warnings;   // the notice shown on loading
     explicit Sheet(const QString& Text, bool Analyse = true)
     {
         TCSVTableRec data;
         if (!ParseSheetText(Text, data, error)) return;
+        warnings = ReadWarnings(data);
         LoadSheet(G, data);
         if (Analyse) analyzeColumns(G);
     }
@@ -89,11 +91,20 @@ TEST(CSVImpSheet, ImportFailuresRollBackWithTheirMessage)
         EXPECT_EQ(s.G.Cells(0, 4), "_I_U_____");
         TImportResult r;
         EXPECT_FALSE(importSheet(*db, s.G, "t", "", {}, r));
-        EXPECT_EQ(r.LastError, "Line 2 contained invalid data");
+        EXPECT_EQ(r.LastError, "Line 2 contained invalid data: datatype mismatch");
         EXPECT_FALSE(db->TableExists("t", ""));
         SetConstraint(s.G, 0, "---");
         ASSERT_TRUE(importSheet(*db, s.G, "t", "", {}, r)) << r.LastError;
         EXPECT_EQ(CSV(*db, "SELECT count(*) FROM t"), "3\r\n");
+    }
+    {
+        // a constraint the values break: the step's own error
+        Sheet s("id,name\r\n1,a\r\n2,b\r\n3,a\r\n");
+        SetConstraint(s.G, 1, "UNIQUE");
+        TImportResult r;
+        EXPECT_FALSE(importSheet(*db, s.G, "u", "", {}, r));
+        EXPECT_EQ(r.LastError, "Line 3 contained invalid data: UNIQUE constraint failed: u.name");
+        EXPECT_FALSE(db->TableExists("u", ""));
     }
     {
         Sheet s("a\r\n1\r\n");
@@ -176,14 +187,29 @@ TEST(CSVImpSheet, ReaderOutcomes)
     struct Case {
         QString text;
         QString error;
+        QString warnings;
     };
+    const QString stray = "Line 1: a quoted field runs over a line end";
     const Case cases[] = {
-        {"a,b\r\n\"x,1\r\n", "Import CSV Data Error - Unterminated quoted field"},
-        {"h1,h2\r\n5\" screen,x\r\ny,z\r\n", ""},
+        {"a,b\r\n\"x,1\r\n", "Import CSV Data Error - Unterminated quoted field", ""},
+        {"h1,h2\r\n5\" screen,x\r\ny,z\r\n", "", ""},
+        // a stray opening quote merges rows: read, but said
+        {"a,b\n1,\"x\n2,\"y\n3,z\n", "", stray},
+        {"a,b\n1,\"x\n2,\"  y  ,3\n", "", stray},
+        {"a,b\n1,\"x\ny\"\n2,\"p\nq\"  ,r\n3,\"x\"y\n", "", ""},
+        {QString("a,b\n1,x") + QChar(0) + "y" + QChar(0) + "\n2,\"p" + QChar(0) + "\"\n", "",
+         "Line 1 holds a NUL character\r\nLine 2 holds a NUL character"},
+        {"a,b\n" + QString("1,\"x\n2,\"y\n").repeated(12), "",
+         "Line 1: a quoted field runs over a line end\r\nLine 2: a quoted field runs over a line end\r\n"
+         "Line 3: a quoted field runs over a line end\r\nLine 4: a quoted field runs over a line end\r\n"
+         "Line 5: a quoted field runs over a line end\r\nLine 6: a quoted field runs over a line end\r\n"
+         "Line 7: a quoted field runs over a line end\r\nLine 8: a quoted field runs over a line end\r\n"
+         "Line 9: a quoted field runs over a line end\r\nLine 10: a quoted field runs over a line end"},
     };
     for (const Case& c : cases) {
         Sheet s(c.text, false);
         EXPECT_EQ(s.error, c.error) << c.text;
+        EXPECT_EQ(s.warnings, c.warnings) << c.text;
     }
     Sheet inch("h1,h2\r\n5\" screen,x\r\ny,z\r\n");
     EXPECT_EQ(inch.col(0), QStringList({"5\" screen", "y"}));

@@ -207,6 +207,8 @@ void TfrmKvdCSVImp::resetSheet()
     fEditMode = false;
     edtTableName->setText(fTableName);
     loadSheet();
+    // what the reader took as it stands but may be a fault of the text: said once, on loading
+    if (!fLoaded && fValidData && !fData.Cfg.Warnings.isEmpty()) ShowNote(ReadWarnings(fData), QStringLiteral("Please Note:"));
     analyzeColumns();
     fCol = FRow = -1;
     if (sgData->ColCount() > 1) sgDataSelectCell(1, HeadCount);

@@ -295,6 +295,11 @@ bool TfrmKvdFileImp::loadPreview()
         if (bytes.isEmpty()) {
             LastError = QStringLiteral("Error reading File: \"") + fFileName + u'"';
         } else {
+            const QString bom = EncodingOfBOM(bytes);
+            if (!bom.isEmpty() && bom != fPreviewEncoding) {
+                fPreviewEncoding = bom;
+                cbEncoding->setCurrentIndex(cbEncoding->findText(bom));
+            }
             TTextDecoder dec(EncodingOf(fPreviewEncoding));
             QString text;
             if (!dec.Decode(bytes, text, fPreviewWhole) || text.isEmpty())

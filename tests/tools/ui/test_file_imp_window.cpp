@@ -68,6 +68,34 @@ TEST(FileImpWindow, PipeLineEndsPreviewAndImport)
               "\"h1 INTEGER,h2 INTEGER\"\r\n");
 }
 
+// The encoding kept from the last import reads a file without a byte-order mark; a file with
+// one is read in the mark's encoding. An import that gives no row fails and leaves no table.
+TEST(FileImpWindow, AByteOrderMarkOverridesTheKeptEncoding)
+{
+    ToolHooksScope tools;
+    DbWindow x("fileimp_bom", nullptr);
+    const QByteArray text = "h1,h2\r\n1,2\r\n";
+    const QString plain = WriteBytes(x.folder + "/plain.csv", text);
+    const QString marked = WriteBytes(x.folder + "/marked.csv", "\xEF\xBB\xBF" + text);
+    x.answers << MessgAnswer::Yes() << MessgAnswer::Ok();   // re-load using Unicode; the import error
+    ImportLarge(x, plain, [&](TfrmKvdFileImp* w) {
+        Choose(w->cbEncoding, "Unicode");
+        SetChecked(w->cbCfgUseDataHeader, true);
+        Click(w->btnAccept);
+        Click(w->btnCancel);
+    });
+    EXPECT_TRUE(x.questions().contains("WARNING: Import ErrorNo rows imported")) << x.questions().join("\n").toStdString();
+    EXPECT_EQ(x.read("SELECT count(*) FROM sqlite_master"), "0\r\n");
+    QString encoding;
+    ImportLarge(x, marked, [&](TfrmKvdFileImp* w) {
+        encoding = w->cbEncoding->currentText();
+        SetChecked(w->cbCfgUseDataHeader, true);
+        Click(w->btnAccept);
+    });
+    EXPECT_EQ(encoding, "UTF-8");
+    EXPECT_EQ(x.read("SELECT * FROM marked"), "1,2\r\n");
+}
+
 // The preview reads 65,535 bytes whole; a longer file is cut after its last line end outside
 // quotes, so a quoted two-line field across byte 65,536 stays whole.
 TEST(FileImpWindow, PreviewCutKeepsAQuotedFieldWhole)
