@@ -91,6 +91,8 @@ public:
     void setLogModeClick(int Tag);
     void readParams();
     void setItemList();
+    // After a run: only the rows whose cells changed are set again.
+    void refreshItemList();
     void sgRunSelectCell(int ACol, int ARow);
     void sgRunDrawCell(QPainter& Canvas, int ACol, int ARow, const QRect& Rect, int State);
     bool sgRunMouseWheel(bool Down, Qt::KeyboardModifiers Shift);

@@ -757,6 +757,32 @@ TEST_F(ScriptEditor, TheShellsDumpRunsAsTheShellReadsIt)
     EXPECT_EQ(ok, "ok");
 }
 
+// After a run the list holds what a full refill gives: here the edit stored at the Run click.
+TEST_F(ScriptEditor, TheListAfterARunShowsTheStoredEdit)
+{
+    const QString db = NewDB("editor-refill");
+    const QString script = QFileInfo(db).absolutePath() + "/refill.sql";
+    WriteScriptFile(script, "SELECT 1;\nSELECT 2,\n  'two lines';\nSELECT 3;\n");
+    QPointer<TfrmKvdScript> w = OpenScriptEditor(db, script, "");
+    ASSERT_TRUE(w);
+    w->rbEndMode[0]->setChecked(true);
+    clickRow(w, 2);
+    type(w, "SELECT 22;");
+    click(w->btnRun);
+    EXPECT_EQ(w->lblStatus->text(), "Transaction Committed.");
+    auto cells = [&] {
+        QStringList all;
+        for (int r = 0; r < w->fRunGrid.RowCount(); ++r) all << w->fRunGrid.RowList(r).join('|');
+        return all;
+    };
+    const QStringList after = cells();
+    EXPECT_EQ(w->fRunGrid.Cells(4, 2), "SELECT 22;");
+    w->setItemList();
+    EXPECT_EQ(after, cells());
+    w->fModified = false;
+    w->close();
+}
+
 TEST_F(ScriptEditor, OpenTakesTheScriptOfALogOrParameterFile)
 {
     const QString db = NewDB("editor-open");
