@@ -24,8 +24,22 @@ QColor RGB(int c) { return QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF); 
 QColor Pen(int c) { return ReadableOn(RGB(c), {QColor(Qt::white), RGB(0xFCFAE0)}); }
 }  // namespace
 
+qint64 TfrmKvdScript::cacheStamp()
+{
+    // this connection's row changes and the other connections' commits to the file
+    sqlite3* h = fDBS.Handle();
+    if (!h) return -1;
+    sqlite3_stmt* st = nullptr;
+    qint64 version = -1;
+    if (sqlite3_prepare_v2(h, "PRAGMA data_version;", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        version = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    return version < 0 ? -1 : (version << 40) ^ sqlite3_total_changes64(h);
+}
+
 void TfrmKvdScript::setItemList()
 {
+    fListStamp = cacheStamp();
     fCurItem = -1;
     TStringList csv;
     const bool ok = fCache.listItems(csv);
@@ -62,6 +76,9 @@ void TfrmKvdScript::refreshItemList()
     // after a run: the rows are read again and only cells that differ are set; another set of
     // items (added, deleted, moved) fills the list anew
     if (!fCache.ready() || fCache.itemTable().isEmpty()) return setItemList();
+    const qint64 stamp = cacheStamp();
+    if (stamp >= 0 && stamp == fListStamp) return;   // nothing in the item table changed since the list was read
+    fListStamp = stamp;
     auto st = fDBS.Prepare(QStringLiteral("SELECT ID, Srt, Status, LogMode, SubStr(SQLEdit,1,256) FROM %1 ORDER BY Srt ASC;")
                                .arg(QuoteIdent(fCache.itemTable(), false, true)));
     if (!st) return setItemList();
