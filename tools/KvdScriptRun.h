@@ -82,6 +82,8 @@ struct TScriptRunPorts {
     std::function<void(int Row)> SelectRow;
     // After the statistics change (the Run page's labels).
     std::function<void()> Refresh;
+    // Why the log may not be written there ('' when it may): a file the program holds.
+    std::function<QString(const QString& FileName)> RefusedTarget;
 };
 
 // Now as days since 1899-12-30, local time.
@@ -117,6 +119,8 @@ public:
     bool running() const { return fRunning; }
     bool executing() const { return fExecuting; }
     bool looping() const { return fLooping; }
+    // The last run ended with a commit.
+    bool committed() const { return fCommitted; }
     const TRunData& runData() const { return fRunData; }
     int curExecuteIdx() const { return fCurExecuteIdx; }
     QString LastError() const { return fError; }
@@ -151,7 +155,7 @@ private:
     TSQLite3Database& fDB;
     TKvdScriptCache& fCache;
     TRunData fRunData;
-    bool fRunning = false, fExecuting = false, fLooping = false;
+    bool fRunning = false, fExecuting = false, fLooping = false, fCommitted = false;
     int fCurExecuteIdx = -1, fNextItemIdx = -1, fPrepMode = 0, fStopped = 0;
     qint64 fCurItemID = -1;
     int fOldLogMode = 0;
@@ -161,6 +165,13 @@ private:
     std::vector<char, TPageAllocator<char>> fOutBuf;   // log bytes not yet written, at most a chunk
     bool flushOut();
     std::unique_ptr<TSQLite3Statement> fReadItem;   // an item's log mode and text
+    struct TAheadItem {
+        int LogMode = 1;
+        QString Text;
+    };
+    std::vector<TAheadItem> fAhead;   // the items from fAheadFrom on, read ahead
+    size_t fAheadFrom = 0;
+    bool readAhead(size_t From);
     std::unique_ptr<TSQLite3Statement> fRunStmt;    // the item's statement, one object for the run
     bool fProgressOpen = false;
     QElapsedTimer fClock;
