@@ -192,9 +192,18 @@ bool TKvdScriptCache::openCache(const QString& FileName)
         fDBS.Close();
         return false;
     }
-    if (!fDBS.TableExists(QStringLiteral("Sys_File_Specs"), QStringLiteral("main")) &&
-        !fDBS.Execute(QStringLiteral(
-            "CREATE TABLE \"Sys_File_Specs\"(\"Filename\" TEXT PRIMARY KEY, \"Age\" NUMERIC) WITHOUT ROWID;"))) {
+    // the size beside the age: a file rewritten within its second is cut again; an older
+    // cache gets the column, its rows of unknown size
+    QString hasSize, e;
+    bool ok = true;
+    if (!fDBS.TableExists(QStringLiteral("Sys_File_Specs"), QStringLiteral("main")))
+        ok = fDBS.Execute(QStringLiteral("CREATE TABLE \"Sys_File_Specs\"(\"Filename\" TEXT PRIMARY KEY, \"Age\" NUMERIC, "
+                                         "\"Size\" INTEGER) WITHOUT ROWID;"));
+    else if (QueryBound(fDBS, QStringLiteral("SELECT count(*) FROM pragma_table_info('Sys_File_Specs') WHERE name='Size';"),
+                        {}, hasSize, e) &&
+             hasSize == QLatin1String("0"))
+        ok = fDBS.Execute(QStringLiteral("ALTER TABLE \"Sys_File_Specs\" ADD COLUMN \"Size\" INTEGER;"));
+    if (!ok) {
         fError = fDBS.LastError();
         fDBS.Close();
         return false;
@@ -213,16 +222,36 @@ void TKvdScriptCache::setScript(const QString& FileName)
 
 QString TKvdScriptCache::storedAge(const QString& FileName)
 {
-    QString age, err;
-    QueryBound(fDBS, QStringLiteral("SELECT \"Age\" FROM \"Sys_File_Specs\" WHERE \"Filename\"=? LIMIT 1;"),
-               {FileName}, age, err);
-    return age;
+    qint64 size = -1;
+    return storedAge(FileName, size);
 }
 
-bool TKvdScriptCache::storeAge(const QString& FileName, const QString& Age)
+QString TKvdScriptCache::storedAge(const QString& FileName, qint64& Size)
 {
-    return RunBound(fDBS, QStringLiteral("REPLACE INTO \"Sys_File_Specs\" (\"Filename\",\"Age\") VALUES (?,?);"),
-                    {FileName, Age}, fError);
+    Size = -1;
+    QString err;
+    auto st = PrepareBound(fDBS, QStringLiteral("SELECT \"Age\", \"Size\" FROM \"Sys_File_Specs\" WHERE \"Filename\"=? LIMIT 1;"),
+                           {FileName}, err);
+    if (!st || st->Step() != SQLITE_ROW) return QString();
+    if (st->ColumnType(1) == SQLITE_INTEGER) Size = st->ColumnInt64(1);
+    return st->ColumnText(0);
+}
+
+bool TKvdScriptCache::storeAge(const QString& FileName, const QString& Age, qint64 Size)
+{
+    QString err;
+    auto st = PrepareBound(fDBS, QStringLiteral("REPLACE INTO \"Sys_File_Specs\" (\"Filename\",\"Age\",\"Size\") VALUES (?,?,?);"),
+                           {FileName, Age}, err);
+    if (!st) {
+        fError = err;
+        return false;
+    }
+    if (Size >= 0) st->BindInt64(3, Size);
+    if (st->Step() != SQLITE_DONE) {
+        fError = connectionError();
+        return false;
+    }
+    return true;
 }
 
 int TKvdScriptCache::openScript(bool& Reused)
@@ -234,7 +263,9 @@ int TKvdScriptCache::openScript(bool& Reused)
         return -1;
     }
     fScrSize = QFileInfo(fScriptFile).size();
-    if (!fTable.isEmpty() && storedAge(fScriptFile) == age && fDBS.TableExists(fTable, QStringLiteral("main"))) {
+    qint64 size = -1;
+    if (!fTable.isEmpty() && storedAge(fScriptFile, size) == age && size == fScrSize &&
+        fDBS.TableExists(fTable, QStringLiteral("main"))) {
         Reused = true;
         return 0;
     }
@@ -244,9 +275,10 @@ int TKvdScriptCache::openScript(bool& Reused)
              fScriptFile + u']');
         return -1;
     }
-    const int n = loadScript(f, f.size());
+    const qint64 cutSize = f.size();
+    const int n = loadScript(f, cutSize);
     if (n <= 0) return -1;
-    storeAge(fScriptFile, age);
+    storeAge(fScriptFile, age, cutSize);
     return n;
 }
 
@@ -320,7 +352,8 @@ int TKvdScriptCache::loadScript(QIODevice& Stream, qint64 Size)
     };
 
     TStatementCutter cutter(addItem);
-    TTextDecoder decoder(TTextEncoding::UTF8);
+    // UTF-8, or UTF-16 by its byte-order mark (which the decoder drops)
+    std::unique_ptr<TTextDecoder> decoder;
     qint64 done = 0;
     bool ok = true;
     QString text;
@@ -328,16 +361,23 @@ int TKvdScriptCache::loadScript(QIODevice& Stream, qint64 Size)
         const QByteArray chunk = Stream.read(1024);
         done += chunk.size();
         const bool last = chunk.size() < 1024 || Stream.atEnd();
+        if (!decoder) {
+            const TTextEncoding enc = chunk.startsWith("\xFF\xFE")   ? TTextEncoding::UTF16LE
+                                      : chunk.startsWith("\xFE\xFF") ? TTextEncoding::UTF16BE
+                                                                     : TTextEncoding::UTF8;
+            decoder = std::make_unique<TTextDecoder>(enc);
+        }
         text.clear();
-        decoder.Decode(chunk, text, last);
+        decoder->Decode(chunk, text, last);
         ok = cutter.Feed(text);
         progress(title, int(100 * (done + 1) / (Size + 1)), QStringLiteral("Reading Script..."));
         if (last) break;
     }
     if (ok) ok = cutter.Finish();
-    if (ok && decoder.HasError()) {
+    if (ok && decoder && decoder->HasError()) {
         ok = false;
-        err = QStringLiteral("The file is not valid UTF-8 text");
+        err = decoder->Encoding() == TTextEncoding::UTF8 ? QStringLiteral("The file is not valid UTF-8 text")
+                                                         : QStringLiteral("The file is not valid UTF-16 text");
     }
     if (ok && !send()) ok = false;
     if (ok && !fDBS.Execute(QStringLiteral("UPDATE %1 SET \"SQL\"=\"SQLEdit\" WHERE 1;").arg(tbl()))) {
@@ -564,21 +604,23 @@ bool TKvdScriptCache::saveScriptFile(const QString& FileName, const std::functio
     if (!f.commit()) return fail(QStringLiteral("Could not create Script file (EFCreateError): ") + f.errorString());
     if (!WriteParams && QFileInfo(FileName).absoluteFilePath() == fScriptFile) {
         fScrSize = QFileInfo(FileName).size();
-        storeAge(fScriptFile, FileAge(fScriptFile));
+        storeAge(fScriptFile, FileAge(fScriptFile), fScrSize);
     }
     return true;
 }
 
-bool TKvdScriptCache::beginRun()
+bool TKvdScriptCache::beginRead()
 {
-    if (fDBS.BeginTransaction()) return true;
-    fError = fDBS.LastError();
+    if (fDBS.Handle() && sqlite3_exec(fDBS.Handle(), "BEGIN DEFERRED TRANSACTION;", nullptr, nullptr, nullptr) == SQLITE_OK)
+        return true;
+    fError = connectionError();
     return false;
 }
 
-void TKvdScriptCache::endRun()
+void TKvdScriptCache::endRead()
 {
-    if (fDBS.TransactionOpen()) fDBS.Commit();
+    if (fDBS.Handle() && !sqlite3_get_autocommit(fDBS.Handle()))
+        sqlite3_exec(fDBS.Handle(), "COMMIT;", nullptr, nullptr, nullptr);
 }
 
 std::unique_ptr<TSQLite3Statement> TKvdScriptCache::prepareRead(const QStringList& Columns)

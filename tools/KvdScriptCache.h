@@ -57,9 +57,11 @@ public:
     QString itemTable() const { return fTable; }
     qint64 scriptSize() const { return fScrSize; }
 
-    // The stored age of a file ('' when none).
+    // The stored age of a file ('' when none) and its size when it was cut (-1 unknown).
     QString storedAge(const QString& FileName);
-    bool storeAge(const QString& FileName, const QString& Age);
+    QString storedAge(const QString& FileName, qint64& Size);
+    // Size -1: unknown, which the next opening takes as changed.
+    bool storeAge(const QString& FileName, const QString& Age, qint64 Size = -1);
     // Reuse or cut: the file's items are cut unless its stored age is its own. Answers the
     // count cut, 0 when reused (Reused set), -1 on failure.
     int openScript(bool& Reused);
@@ -90,9 +92,9 @@ public:
     // then the file's new age is stored.
     bool saveScriptFile(const QString& FileName, const std::function<void(QString&)>& WriteParams);
 
-    // The run holds the cache in a transaction of its own; its reads are prepared once.
-    bool beginRun();
-    void endRun();
+    // A short read of several items in one go: a read transaction, never held while events run.
+    bool beginRead();
+    void endRead();
     // SELECT the Columns (in order) of the item bound to ?1.
     std::unique_ptr<TSQLite3Statement> prepareRead(const QStringList& Columns);
     QString connectionError() const;

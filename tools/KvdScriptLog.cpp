@@ -1,5 +1,6 @@
 #include "KvdScriptLog.h"
 
+#include "StdSQLite3Header.h"
 #include "StdToolsCSV.h"
 #include "StdToolsText.h"
 #include "TStringList.h"
@@ -493,6 +494,8 @@ namespace KvdScriptLog {
 bool LoadOutputTail(const QString& FileName, QString& Text, qint64 MaxBytes)
 {
     Text.clear();
+    // a FIFO or device would block the open or never end
+    if (!IsRegularOrNewFile(FileName)) return false;
     QFile f(FileName);
     if (!f.open(QIODevice::ReadOnly)) return false;
     const qint64 size = f.size();

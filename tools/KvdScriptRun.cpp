@@ -4,6 +4,7 @@
 #include "KvdScriptParams.h"
 #include "KvdVersionTexts.h"
 #include "StdSQLite3.h"
+#include "StdSQLite3Header.h"
 #include "StdSQLite3Schema.h"
 #include "StdSQLite3Split.h"
 #include "StdToolsCSV.h"
@@ -421,6 +422,7 @@ bool TKvdScriptRun::runBegin(const TScriptGridRows& Rows, int SelRow)
 {
     if (fRunning) return false;
     fError.clear();
+    fCommitted = false;
     fCurExecuteIdx = -1;
     fCurItemID = -1;
     fNextItemIdx = 0;
@@ -457,6 +459,13 @@ bool TKvdScriptRun::runBegin(const TScriptGridRows& Rows, int SelRow)
     if (Ports.ProgressOpen) Ports.ProgressOpen(QStringLiteral("Running Script \"") + QFileInfo(fCache.scriptFile()).fileName() + u'"');
     fProgressOpen = true;
 
+    // the log's name is checked again right before it is opened
+    if (Ports.RefusedTarget) {
+        const QString refused = Ports.RefusedTarget(OutFile);
+        if (!refused.isEmpty()) return failStart(QStringLiteral("Could not Create Output File: ") + refused);
+    }
+    if (!IsRegularOrNewFile(OutFile))
+        return failStart(QStringLiteral("Could not Create Output File: The target is not a regular file"));
     fOut = std::make_unique<QFile>(OutFile);
     if (!fOut->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
         const QString e = fOut->errorString();
@@ -510,8 +519,10 @@ bool TKvdScriptRun::runBegin(const TScriptGridRows& Rows, int SelRow)
             }
     }
 
-    if (!fCache.ready() || !fCache.beginRun()) return failStart(QStringLiteral("Script DB Error - ") + fCache.LastError());
+    if (!fCache.ready()) return failStart(QStringLiteral("Script DB Error - ") + fCache.connectionError());
     fReadItem = fCache.prepareRead({QStringLiteral("LogMode"), QStringLiteral("SQLEdit")});
+    fAhead.clear();
+    fAheadFrom = 0;
 
     fRunning = true;
     sqlite3_progress_handler(fDB.Handle(), SQLiteProgressInterval, &TKvdScriptRun::ProgressThunk, this);
@@ -707,6 +718,46 @@ bool TKvdScriptRun::runItemPrepare(bool& NoneLeft)
     }
 }
 
+bool TKvdScriptRun::readAhead(size_t From)
+{
+    // In Run mode the next items (up to 256, or a MiB of text) are read in one short read of
+    // the cache; stepping reads one at a time. No cache transaction outlives this call, so the
+    // other editors write to the cache while the run is open.
+    fAhead.clear();
+    fAheadFrom = From;
+    const size_t count = fRunData.RunItems.size();
+    const size_t last = fRunData.RunMode == 0 ? std::min(count, From + 256) : std::min(count, From + 1);
+    if (!fReadItem) {
+        fError = fCache.LastError();
+        return false;
+    }
+    if (!fCache.beginRead()) {
+        fError = fCache.LastError();
+        return false;
+    }
+    qsizetype chars = 0;
+    bool ok = true;
+    for (size_t k = From; k < last && (k == From || chars < (1 << 19)); ++k) {
+        TAheadItem item;
+        fReadItem->BindInt64(1, fRunData.RunItems[k].ItemID);
+        const int rc = fReadItem->Step();
+        if (rc == SQLITE_ROW) {
+            if (fReadItem->ColumnType(0) != SQLITE_NULL) item.LogMode = std::clamp(fReadItem->ColumnInt(0), -1, 2);
+            if (item.LogMode != -1) item.Text = fReadItem->ColumnText(1);
+        } else if (rc != SQLITE_DONE) {
+            fError = fCache.connectionError();
+            ok = false;
+        }
+        fReadItem->Reset();
+        if (!ok) break;
+        chars += item.Text.size();
+        fAhead.push_back(std::move(item));
+    }
+    fCache.endRead();
+    if (!ok) fAhead.clear();
+    return ok;
+}
+
 bool TKvdScriptRun::runSQLItem(int& QryKind, int& LogMode, qint64 ItemID, bool& Skipped)
 {
     QryKind = 0;
@@ -715,25 +766,18 @@ bool TKvdScriptRun::runSQLItem(int& QryKind, int& LogMode, qint64 ItemID, bool& 
     fItemSQL.clear();
     fItemLog.clear();
     LogMode = 1;
-    // one look-up reads both: an item whose row is gone reads as empty and is passed over
-    QString text;
-    int rc = SQLITE_ERROR;
-    if (fReadItem) {
-        fReadItem->BindInt64(1, ItemID);
-        rc = fReadItem->Step();
-        if (rc == SQLITE_ROW) {
-            if (fReadItem->ColumnType(0) != SQLITE_NULL) LogMode = std::clamp(fReadItem->ColumnInt(0), -1, 2);
-            if (LogMode != -1) text = fReadItem->ColumnText(1);
+    // an item whose row is gone reads as empty and is passed over
+    const size_t idx = size_t(fCurExecuteIdx);
+    if (fCurExecuteIdx < 0 || idx < fAheadFrom || idx >= fAheadFrom + fAhead.size()) {
+        if (fCurExecuteIdx < 0 || !readAhead(idx)) {
+            fRunData.vErr = QStringLiteral("Script DB Error - ") + fError;
+            fError = fRunData.vErr;
+            return false;
         }
     }
-    if (!fReadItem || (rc != SQLITE_ROW && rc != SQLITE_DONE)) {
-        const QString e = fReadItem ? fCache.connectionError() : fCache.LastError();
-        if (fReadItem) fReadItem->Reset();
-        fRunData.vErr = QStringLiteral("Script DB Error - ") + e;
-        fError = fRunData.vErr;
-        return false;
-    }
-    fReadItem->Reset();
+    TAheadItem& item = fAhead[idx - fAheadFrom];
+    LogMode = item.LogMode;
+    const QString text = std::move(item.Text);
     if (LogMode == -1) {
         Skipped = true;
         return true;
@@ -1039,7 +1083,7 @@ bool TKvdScriptRun::runEnd()
             fDB.Rollback();
     } else if (fDB.TransactionOpen()) {
         if (commit) {
-            if ((committed = fDB.Commit()))
+            if ((committed = fCommitted = fDB.Commit()))
                 statusMsg(QStringLiteral("Transaction Committed."), 2);
             else
                 statusMsg(QStringLiteral("Failed to Commit: ") + fDB.LastError(), 3);
@@ -1079,7 +1123,8 @@ void TKvdScriptRun::closeRun()
     fProgressOpen = false;
     fReadItem.reset();
     fRunStmt.reset();
-    fCache.endRun();
+    fAhead.clear();
+    fAhead.shrink_to_fit();
     if (fDB.Handle()) {
         sqlite3_progress_handler(fDB.Handle(), 0, nullptr, nullptr);
         sqlite3_busy_timeout(fDB.Handle(), BusyTimeOut);

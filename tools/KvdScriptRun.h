@@ -82,6 +82,8 @@ struct TScriptRunPorts {
     std::function<void(int Row)> SelectRow;
     // After the statistics change (the Run page's labels).
     std::function<void()> Refresh;
+    // Why the log may not be written there ('' when it may): a file the program holds.
+    std::function<QString(const QString& FileName)> RefusedTarget;
 };
 
 // Now as days since 1899-12-30, local time.
@@ -118,6 +120,8 @@ public:
     bool running() const { return fRunning; }
     bool executing() const { return fExecuting; }
     bool looping() const { return fLooping; }
+    // The last run ended with a commit.
+    bool committed() const { return fCommitted; }
     const TRunData& runData() const { return fRunData; }
     int curExecuteIdx() const { return fCurExecuteIdx; }
     QString LastError() const { return fError; }
@@ -157,7 +161,7 @@ private:
     TSQLite3Database& fDB;
     TKvdScriptCache& fCache;
     TRunData fRunData;
-    bool fRunning = false, fExecuting = false, fLooping = false;
+    bool fRunning = false, fExecuting = false, fLooping = false, fCommitted = false;
     bool fWaiting = false, fWaitCancelled = false;   // in the busy handler; a wait ended by Cancel or Stop
     QElapsedTimer fWaitClock;
     bool fTxnOwned = false;   // the run's own transaction is open (checked after every item)
@@ -175,6 +179,13 @@ private:
     bool outFailed(TRunItem* Item);
     QString fOutError;   // the first failed log write's error
     std::unique_ptr<TSQLite3Statement> fReadItem;   // an item's log mode and text
+    struct TAheadItem {
+        int LogMode = 1;
+        QString Text;
+    };
+    std::vector<TAheadItem> fAhead;   // the items from fAheadFrom on, read ahead
+    size_t fAheadFrom = 0;
+    bool readAhead(size_t From);
     std::unique_ptr<TSQLite3Statement> fRunStmt;    // the item's statement, one object for the run
     bool fProgressOpen = false;
     QElapsedTimer fClock;

@@ -221,3 +221,91 @@ TEST(ScriptCache, WriteBackAndNothingToSave)
     EXPECT_EQ(seen.last(), "Nothing to Save");
     EXPECT_EQ(ReadAll(path), before);
 }
+
+// A file rewritten with its old modification time is cut again when its size changed; a row
+// of an older cache (no size) counts as changed.
+TEST(ScriptCache, SizeBesideTheAgeDecidesTheReuse)
+{
+    TScriptCacheFixture fx("size");
+    const QString path = WriteScriptFile(fx.folder + "/s.sql", "SELECT 1;\n");
+    const QDateTime time = QFileInfo(path).lastModified();
+    auto rewrite = [&](const QByteArray& text) {
+        WriteScriptFile(path, text);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(time, QFileDevice::FileModificationTime));
+    };
+    ASSERT_EQ(fx.open(path), 1);
+    struct Case { const char* name; QByteArray text; bool dropSize; bool reused; const char* item; };
+    const Case cases[] = {
+        {"same size and age", "SELECT 1;\n", false, true, "SELECT 1;"},
+        {"other size, same age", "SELECT 22;\n", false, false, "SELECT 22;"},
+        {"size unknown", "SELECT 22;\n", true, false, "SELECT 22;"},
+    };
+    for (const Case& c : cases) {
+        rewrite(c.text);
+        if (c.dropSize) {
+            ASSERT_TRUE(fx.dbs.Execute("UPDATE \"Sys_File_Specs\" SET \"Size\" = NULL;"));
+        }
+        bool reused = false;
+        fx.open(path, &reused);
+        EXPECT_EQ(reused, c.reused) << c.name;
+        EXPECT_EQ(fx.texts(), QStringList({c.item})) << c.name;
+    }
+    // a cache made before the size was kept gets the column, its rows of unknown size
+    ASSERT_TRUE(fx.dbs.Execute("ALTER TABLE \"Sys_File_Specs\" DROP COLUMN \"Size\";"));
+    ASSERT_TRUE(fx.cache.openCache(fx.folder + "/cache.sqlitedb")) << fx.cache.LastError().toStdString();
+    bool reused = true;
+    EXPECT_EQ(fx.open(path, &reused), 1);
+    EXPECT_FALSE(reused);
+    qint64 size = -1;
+    fx.cache.storedAge(QFileInfo(path).absoluteFilePath(), size);
+    EXPECT_EQ(size, QFileInfo(path).size());
+}
+
+// A script with a byte-order mark is read in its encoding, also across chunk ends; a Save
+// writes UTF-8 without a mark.
+TEST(ScriptCache, ByteOrderMarkPicksTheEncoding)
+{
+    TScriptCacheFixture fx("bom");
+    QString text = QString::fromUtf8("SELECT 'é€😀';\n");
+    QStringList want{QString::fromUtf8("SELECT 'é€😀';")};
+    while (text.size() < 700) {
+        const QString s = "SELECT " + QString::number(text.size()) + QString::fromUtf8(" AS \"ü\";\n");
+        text += s;
+        want << s.trimmed();
+    }
+    auto utf16 = [&](bool little) {
+        QByteArray b = little ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
+        for (const QChar c : text) {
+            const char lo = char(c.unicode() & 0xFF), hi = char(c.unicode() >> 8);
+            b.append(little ? lo : hi).append(little ? hi : lo);
+        }
+        return b;
+    };
+    struct Case { const char* name; QByteArray file; bool ok; };
+    const Case cases[] = {
+        {"UTF-8 with mark", "\xEF\xBB\xBF" + text.toUtf8(), true},
+        {"UTF-16 LE", utf16(true), true},
+        {"UTF-16 BE", utf16(false), true},
+        {"UTF-16 LE cut short", utf16(true).chopped(1), false},
+    };
+    for (const Case& c : cases) {
+        const QString path = WriteScriptFile(fx.folder + "/bom.sql", c.file);
+        fx.cache.setScript(path);
+        ASSERT_TRUE(fx.cache.storeAge(fx.cache.scriptFile(), KvdScriptCache::Day1Age()));
+        QStringList seen;
+        fx.cache.Ports.Status = [&](const QString& t, int) { seen << t; };
+        bool reused = false;
+        const int n = fx.cache.openScript(reused);
+        if (!c.ok) {
+            EXPECT_EQ(n, -1) << c.name;
+            EXPECT_EQ(seen.value(0), "Script Load Error: The file is not valid UTF-16 text") << c.name;
+            continue;
+        }
+        EXPECT_EQ(n, want.size()) << c.name << seen.join("|").toStdString();
+        EXPECT_EQ(fx.texts(), want) << c.name;
+        ASSERT_TRUE(fx.cache.saveScriptFile(path, nullptr));
+        EXPECT_EQ(ReadAll(path), (want.join("\r\n\r\n") + "\r\n\r\n").toUtf8()) << c.name;
+    }
+}

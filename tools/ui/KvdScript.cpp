@@ -18,6 +18,7 @@
 #include "SynEdit.h"
 #include "TStringGridView.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -43,6 +44,8 @@
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <sqlite3.h>
+#include <sys/stat.h>
 
 using namespace KvdScriptCache;
 
@@ -86,6 +89,29 @@ struct TCommandDepth {
     explicit TCommandDepth(int& D) : Depth(D) { ++Depth; }
     ~TCommandDepth() { --Depth; }
 };
+
+// Two names of one file: links followed, hard links too.
+bool SameFile(const QString& A, const QString& B)
+{
+    if (A.isEmpty() || B.isEmpty()) return false;
+    if (SameDBFile(A, B)) return true;
+    struct stat a {}, b {};
+    return ::stat(QFile::encodeName(A).constData(), &a) == 0 && ::stat(QFile::encodeName(B).constData(), &b) == 0 &&
+           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// A database window's schema read again once its connection is idle and outside a transaction.
+void RefreshSchemaWhenIdle(const QPointer<TfrmKvdMain>& W)
+{
+    if (!W) return;
+    const TSQLite3Database* c = W->Connection();
+    if (!c) return;
+    if (!c->IsBusy() && (!c->Handle() || sqlite3_get_autocommit(c->Handle()))) {
+        W->RefreshSchema();
+        return;
+    }
+    QTimer::singleShot(250, W.data(), [W] { RefreshSchemaWhenIdle(W); });
+}
 
 bool WriteTextFile(const QString& FileName, const QString& Text)
 {
@@ -144,7 +170,11 @@ TfrmKvdScript::TfrmKvdScript(QWidget* parent) : TKForm(parent)
         if (fProg) fProg->endProgress();
         fProg = nullptr;
     };
-    fRunner.Ports.Refresh = [this] { refreshStats(); };
+    fRunner.Ports.Refresh = [this] {
+        refreshStats();
+        if (!fRunner.running() && fRunner.committed()) refreshWindowsOnTarget();
+    };
+    fRunner.Ports.RefusedTarget = [this](const QString& File) { return refusedTarget(File, true); };
     fRunner.Ports.Advance = [this](double Main, double Sub, const QString& Text) {
         return !fProg || fProg->advanceIfNotCancelled(Sub, Main, Text);
     };
@@ -253,6 +283,10 @@ void TfrmKvdScript::buildUi()
     sl->addWidget(sgRun);
     auto* right = new QVBoxLayout;
     memSQL = new TSynEdit;
+    QFont fixed(QStringLiteral("Courier New"), 10);
+    fixed.setStyleHint(QFont::TypeWriter);
+    fixed.setFixedPitch(true);
+    memSQL->SetFont(fixed);
     const QList<QPixmap> marks = BookMarkImages();
     for (int i = 0; i < marks.size() && i < 10; ++i) memSQL->markerDefine(marks[i], i);
     right->addWidget(memSQL, 1);
@@ -406,6 +440,8 @@ void TfrmKvdScript::buildUi()
     auto* ol = new QVBoxLayout(output);
     memResult = new QPlainTextEdit;
     memResult->setReadOnly(true);
+    // the log's tables line up in the editor's fixed-width font
+    memResult->setFont(memSQL->Font());
     memResult->setLineWrapMode(QPlainTextEdit::NoWrap);
     ol->addWidget(memResult, 1);
     auto* ob = new QHBoxLayout;
@@ -427,6 +463,7 @@ void TfrmKvdScript::buildUi()
         if (SameDBFile(f[0], fScriptFile)) return btnSaveClick();
         const QString refused = refusedTarget(f[0], true);
         if (!refused.isEmpty()) return (void)ShowNotice(QStringLiteral("Save Script As..."), refused, 9, true);
+        if (!scriptFree(f[0])) return;
         btnSaveClick();
         QFile::remove(f[0]);
         const QString pf = WithExt(f[0], QStringLiteral(".param.txt"));
@@ -600,6 +637,7 @@ void TfrmKvdScript::editScript(const QString& ScriptFile, const QString& Script)
         const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
         QDir().mkpath(docs);
         file = QDir(docs).filePath(QStringLiteral("SQLiteAutoScript.sql"));
+        if (!scriptFree(file)) return;
         if (!WriteTextFile(file, text))
             file = QStringLiteral("*FORCESELECT");
         else   // rewritten within the second of its stored age: cut anew, not reused
@@ -608,9 +646,9 @@ void TfrmKvdScript::editScript(const QString& ScriptFile, const QString& Script)
     fError.clear();
     if (file == QLatin1String("*FORCESELECT"))
         btnOpenClick();
-    else if (!setScript(file) && fError.isEmpty())
+    else if (!setScript(file) && fError.isEmpty() && !fHandedTo)
         fError = fCache.LastError();
-    if (fError.isEmpty()) show();
+    if (fError.isEmpty() && !fHandedTo) show();
 }
 
 bool TfrmKvdScript::setScript(const QString& FileName)
@@ -626,10 +664,12 @@ bool TfrmKvdScript::setScript(const QString& FileName)
         statusMsg(fError, 3);
         return false;
     }
+    if (!scriptFree(fi.absoluteFilePath())) return false;
     if (fModified && fCurItem > 0) storeEditor();
     writeCfg();
     fScriptFile = fi.absoluteFilePath();
     fFileTime = fConfirmedTime = fi.lastModified();
+    fFileSize = fConfirmedSize = fi.size();
     fScriptName = ScriptNameOf(fScriptFile);
     fParamFile = WithExt(fScriptFile, QStringLiteral(".param.txt"));
     fOutFile = WithExt(fScriptFile, QStringLiteral(".output.txt"));
@@ -713,6 +753,10 @@ void TfrmKvdScript::writeCfg()
 void TfrmKvdScript::loadOutput()
 {
     QString text;
+    if (QFileInfo::exists(fOutFile) && !IsRegularOrNewFile(fOutFile)) {
+        memResult->setPlainText(QStringLiteral("The output file is not a regular file"));
+        return;
+    }
     if (QFileInfo::exists(fOutFile) && KvdScriptLog::LoadOutputTail(fOutFile, text)) {
         memResult->setPlainText(text);
         memResult->verticalScrollBar()->setValue(memResult->verticalScrollBar()->maximum());
@@ -761,7 +805,9 @@ bool TfrmKvdScript::saveScriptFile()
     const bool ok = fCache.saveScriptFile(fScriptFile, nullptr);
     if (ok) {
         fModified = false;
-        fFileTime = fConfirmedTime = QFileInfo(fScriptFile).lastModified();
+        const QFileInfo fi(fScriptFile);
+        fFileTime = fConfirmedTime = fi.lastModified();
+        fFileSize = fConfirmedSize = fi.size();
     }
     gridToParams();
     QString e;
@@ -773,6 +819,8 @@ bool TfrmKvdScript::saveScriptFile()
 void TfrmKvdScript::btnSaveClick()
 {
     if (fRunner.running()) return;
+    // the items would be written over a text changed outside
+    if (fileChangedOutside() && askReload()) return;
     storeEditor();
     if (!fCache.commitItems()) return;
     saveScriptFile();
@@ -808,10 +856,16 @@ void TfrmKvdScript::btnOpenClick()
 
 QString TfrmKvdScript::refusedTarget(const QString& FileName, bool AlsoScript) const
 {
-    const QStringList guarded = DBSidecarNames(fDBFile);
-    auto hit = [&](const QString& f) { return SameDBFile(FileName, f); };
-    bool refused = hit(fDBFile) || std::any_of(guarded.begin(), guarded.end(), hit) ||
-                   TfrmKvdMain::FileOpenInWindow(FileName) || (AlsoScript && hit(fScriptFile));
+    // every file the program holds: the databases of every editor and database window with
+    // their attachments, the script cache, the settings files and the script itself
+    QStringList files{fDBFile, CacheFileName(), DataSetFileName(QStringLiteral("SystemConfig")),
+                      DataSetFileName(QStringLiteral("SystemGlobals"))};
+    if (!fScriptName.isEmpty()) files << DataSetFileName(QStringLiteral("ScriptCfg") + fScriptName);
+    if (AlsoScript) files << fScriptFile;
+    for (QWidget* t : QApplication::topLevelWidgets())
+        if (const auto* s = qobject_cast<const TfrmKvdScript*>(t))
+            files << s->fDBFile << ConnectionFiles(s->fDB) << ConnectionFiles(s->fDBS);
+    bool refused = DBFileOrSidecarAmong(FileName, files) || TfrmKvdMain::FileOpenInWindow(FileName);
     for (const QString& s : DBSidecarNames(FileName))
         refused = refused || TfrmKvdMain::FileOpenInWindow(s);
     return refused ? QStringLiteral("The file is the database or in use by the program: ") + FileName : QString();
@@ -835,6 +889,7 @@ void TfrmKvdScript::btnOutFileClick(const QString& FileName)
 {
     const QString refused = refusedTarget(FileName, true);
     QString err = refused;
+    if (err.isEmpty() && !IsRegularOrNewFile(FileName)) err = QStringLiteral("The target is not a regular file");
     if (err.isEmpty() && !WriteTextFile(FileName, memResult->toPlainText())) err = QStringLiteral("the file could not be written");
     if (!err.isEmpty()) {
         ShowNotice(QStringLiteral("Output File Error"),
@@ -845,6 +900,41 @@ void TfrmKvdScript::btnOutFileClick(const QString& FileName)
     }
     fOutFile = QFileInfo(FileName).absoluteFilePath();
     setLabels();
+}
+
+TfrmKvdScript* TfrmKvdScript::editorOf(const QString& File) const
+{
+    for (QWidget* t : QApplication::topLevelWidgets())
+        if (auto* s = qobject_cast<TfrmKvdScript*>(t); s && s != this && SameFile(s->fScriptFile, File))
+            return s;
+    return nullptr;
+}
+
+bool TfrmKvdScript::scriptFree(const QString& File)
+{
+    fHandedTo = nullptr;
+    TfrmKvdScript* other = editorOf(File);
+    if (!other) return true;
+    // one item table per script: a second editor would save the first one's edits
+    if (SameFile(other->fDBFile, fDBFile)) {
+        fHandedTo = other;
+        other->show();
+        other->raise();
+        other->activateWindow();
+        return false;
+    }
+    fError = QStringLiteral("The script ") + File + QStringLiteral(" is already open in the window \"") +
+             other->windowTitle() + QStringLiteral("\" of the database ") + other->fDBFile;
+    if (isVisible()) ShowNotice(QStringLiteral("Script already open"), fError, 9, true);
+    return false;
+}
+
+void TfrmKvdScript::refreshWindowsOnTarget()
+{
+    // once the run command is done; a window busy or in a transaction waits until it is idle
+    for (TfrmKvdMain* w : TfrmKvdMain::Windows())
+        if (SameFile(w->SqlFile(), fDBFile))
+            QTimer::singleShot(0, w, [p = QPointer<TfrmKvdMain>(w)] { RefreshSchemaWhenIdle(p); });
 }
 
 TScriptGridRows TfrmKvdScript::gridRows() const
@@ -862,11 +952,6 @@ TScriptGridRows TfrmKvdScript::gridRows() const
 bool TfrmKvdScript::prepareRun()
 {
     if (fRunner.running()) return true;
-    const QString refused = refusedTarget(fOutFile, true);
-    if (!refused.isEmpty()) {
-        ShowNotice(QStringLiteral("Failed to Start"), refused, 9, true);
-        return false;
-    }
     storeEditor();
     applyRunSettings();
     gridToParams();
@@ -940,23 +1025,40 @@ void TfrmKvdScript::btnOpenOutputClick()
     if (QFileInfo::exists(fOutFile)) ShellOpen(fOutFile, QString(), 1, QFileInfo(fOutFile).absolutePath());
 }
 
+bool TfrmKvdScript::fileChangedOutside() const
+{
+    if (fScriptFile.isEmpty()) return false;
+    const QFileInfo fi(fScriptFile);
+    return fi.exists() && (fi.lastModified() != fFileTime || fi.size() != fFileSize);
+}
+
+bool TfrmKvdScript::askReload()
+{
+    const QFileInfo fi(fScriptFile);
+    fConfirmedTime = fi.lastModified();
+    fConfirmedSize = fi.size();
+    if (!AskYesNo(QStringLiteral("Script-File updated"),
+                  QStringLiteral("This script was updated externally.\nReload?\n(This will discard any changes made here)"),
+                  30, QStringLiteral("Yes"), QStringLiteral("No")))
+        return false;
+    // cut anew whatever the stored age says
+    fCache.storeAge(fScriptFile, Day1Age());
+    fModified = false;
+    fCurItem = -1;
+    setScript(fScriptFile);
+    return true;
+}
+
 bool TfrmKvdScript::checkFileUpdated(bool Ask)
 {
     if (fScriptFile.isEmpty() || !fConfirmedTime.isValid()) return false;
     const QFileInfo fi(fScriptFile);
-    if (!fi.exists()) return false;
+    if (!fi.exists() || !fileChangedOutside()) return false;
     const QDateTime t = fi.lastModified();
-    if (fFileTime.msecsTo(t) <= 2000) return false;
-    if (Ask && t != fConfirmedTime) {
-        fConfirmedTime = t;
-        if (AskYesNo(QStringLiteral("Script-File updated"),
-                     QStringLiteral("This script was updated externally.\nReload?\n(This will discard any changes made here)"),
-                     30, QStringLiteral("Yes"), QStringLiteral("No"))) {
-            setScript(fScriptFile);
-            return false;
-        }
-    }
+    const qint64 size = fi.size();
+    if (Ask && (t != fConfirmedTime || size != fConfirmedSize) && askReload()) return false;
     fConfirmedTime = t;
+    fConfirmedSize = size;
     return true;
 }
 
@@ -1059,6 +1161,12 @@ TfrmKvdScript* OpenScriptEditor(const QString& DBFile, const QString& ScriptFile
         err = w->LastError();
     } catch (const std::exception& e) {
         err = TSQLite3Database::ExceptionText(QStringLiteral("Exception Opening Script"), e);
+    }
+    if (w->fHandedTo) {
+        // the script is open in an editor of this database: that one is the editor
+        TfrmKvdScript* other = w->fHandedTo;
+        delete w;
+        return other;
     }
     if (!err.isEmpty()) {
         ShowNotice(QStringLiteral("Failed to Initialize Script"), err, 9, true);

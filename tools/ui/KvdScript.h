@@ -114,6 +114,7 @@ public:
     qint64 fCurItem = -1;
     int fSelRow = -1;
     QDateTime fFileTime, fConfirmedTime;
+    qint64 fFileSize = -1, fConfirmedSize = -1;   // beside the times: a rewrite within a second
     TStringList fParams;
     TStringList fCfg;
     bool checkFileUpdated(bool Ask);
@@ -142,8 +143,19 @@ private:
     void paramsToGrid();
     void gridToParams();
     TScriptGridRows gridRows() const;
+    // The other editor that has the script File open (by file identity); nullptr when none.
+    TfrmKvdScript* editorOf(const QString& File) const;
+    // Whether File may be opened (or written) here: not while another editor has it. That
+    // editor comes to the front when it is on the same database (fHandedTo), else a notice names it.
+    bool scriptFree(const QString& File);
+    // The script file's time or size differs from what was read or written last.
+    bool fileChangedOutside() const;
+    // "Script-File updated": Yes reloads the file, the edits discarded; answers Yes.
+    bool askReload();
     QString refusedTarget(const QString& FileName, bool AlsoScript) const;
     bool prepareRun();
+    // After a committed run: the schema of every database window on the target read again.
+    void refreshWindowsOnTarget();
     void fitButtons();
     bool busy() const;
     void closeWhenIdle();
@@ -157,6 +169,9 @@ private:
     int fHandlerDepth = 0;   // run commands on the stack
     int fStatusKind = 0;
     QPointer<TKProgress> fProg, fCutProg;
+    QPointer<TfrmKvdScript> fHandedTo;   // the editor an opening went to instead
+
+    friend TfrmKvdScript* OpenScriptEditor(const QString&, const QString&, const QString&);
 };
 
 // A new editor window on DBFile; nullptr (after a notice) when it cannot start.

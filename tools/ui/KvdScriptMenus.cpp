@@ -213,6 +213,7 @@ void TfrmKvdScript::btnNewScriptClick(int Tag)
         text = QApplication::clipboard()->text();
         if (text.isEmpty()) text = QStringLiteral(" -- No Clipboard text found... \r\n\r\n") + stmts;
     }
+    if (!scriptFree(file)) return;
     if (!SameDBFile(file, fScriptFile) && fModified && !fScriptFile.isEmpty() &&
         AskYesNo(QStringLiteral("Save Changes..."), QStringLiteral("Save the current script file?\n") + fScriptFile, 30,
                  QStringLiteral("Yes"), QStringLiteral("No")))

@@ -1,0 +1,366 @@
+// The script editor beside the rest of the program: the files its log may not overwrite, one
+// script in one editor, outside changes, the log's kind, and the windows a committed run refreshes.
+#include "Dialogs.h"
+#include "ScriptTestUtil.h"
+#include "KvdMain.h"
+#include "KvdScript.h"
+#include "KvdTools.h"
+#include "StdToolsSettings.h"
+#include "SynEdit.h"
+#include "TStringGridView.h"
+#include "testmain.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontInfo>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTreeWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString NewTarget(const QString& Folder, const char* SQL = "CREATE TABLE t(id INTEGER PRIMARY KEY, v); INSERT INTO t VALUES(1, 'a');")
+{
+    const QString f = NewTestFolder(Folder) + "/target.db";
+    TSQLite3Database d;
+    EXPECT_TRUE(d.Open(f, 0, false, false, false));
+    EXPECT_TRUE(d.ExecuteList(SQL));
+    d.Close();
+    return f;
+}
+
+// One value read through a connection of its own.
+QString ValueIn(const QString& DB, const QString& SQL)
+{
+    TSQLite3Database d;
+    QString v;
+    if (!d.Open(DB, 0, true, true, false) || !d.QuerySingleValue(v, SQL)) return "(failed)";
+    return v;
+}
+
+// A write of another connection: false while a run holds the file.
+bool othersCanWrite(const QString& DB)
+{
+    TSQLite3Database d;
+    return d.Open(DB, 0, false, true, false) && d.Execute("BEGIN IMMEDIATE;") && d.Execute("ROLLBACK;");
+}
+
+QList<TfrmKvdScript*> Editors()
+{
+    QList<TfrmKvdScript*> out;
+    for (QWidget* t : QApplication::topLevelWidgets())
+        if (auto* s = qobject_cast<TfrmKvdScript*>(t)) out << s;
+    return out;
+}
+
+struct ScriptEditorGuards : ::testing::Test {
+    QList<MessgPrompt> prompts;
+    QString chosenFile;   // the answer of the next file dialog
+    bool yes = true;      // the answer of the next question
+    void SetUp() override
+    {
+        setMessgResponder([this](const MessgPrompt& p) {
+            prompts << p;
+            if (p.routine.contains("File")) return MessgAnswer::Files({chosenFile});
+            if (p.HasButton(mrYes)) return yes ? MessgAnswer::Yes() : MessgAnswer::No();
+            return MessgAnswer::Ok();
+        });
+    }
+    void TearDown() override
+    {
+        setMessgResponder({});
+        for (TfrmKvdScript* w : Editors()) delete w;
+    }
+    static void clickRow(TfrmKvdScript* w, int row)
+    {
+        const QModelIndex ix = w->sgRun->model()->index(row, 4);
+        const QRect r = w->sgRun->visualRect(ix);
+        ASSERT_TRUE(r.isValid() && r.height() > 0);
+        QTest::mouseClick(w->sgRun->viewport(), Qt::LeftButton, {}, r.center());
+    }
+    static void type(TfrmKvdScript* w, const QString& text)
+    {
+        w->memSQL->setFocus();
+        w->memSQL->selectAll();
+        QTest::keyClicks(w->memSQL, text);
+    }
+    static void click(QPushButton* b)
+    {
+        ASSERT_TRUE(b->isVisible() && b->width() > 0 && b->height() > 0) << b->text().toStdString();
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+    QStringList notices() const
+    {
+        QStringList out;
+        for (const MessgPrompt& p : prompts)
+            if (!p.routine.contains("File")) out << p.header + ": " + p.message;
+        return out;
+    }
+};
+
+}  // namespace
+
+TEST_F(ScriptEditorGuards, LogIsRefusedOnEveryFileTheProgramHolds)
+{
+    const QString db = NewTarget("guard-log");
+    const QString folder = QFileInfo(db).absolutePath();
+    const QString other = folder + "/other.db";
+    {
+        TSQLite3Database d;
+        ASSERT_TRUE(d.Open(other, 0, false, false, false));
+        ASSERT_TRUE(d.ExecuteList("CREATE TABLE u(x); INSERT INTO u VALUES(7);"));
+    }
+    const QString script = WriteScriptFile(folder + "/guard.sql", ("ATTACH '" + other + "' AS aux;\n"
+                                                                   "INSERT INTO t VALUES(2, 'b');\n").toUtf8());
+    const QString link = folder + "/link.db";
+    ASSERT_EQ(::link(QFile::encodeName(db).constData(), QFile::encodeName(link).constData()), 0);
+    QPointer<TfrmKvdScript> w = OpenScriptEditor(db, script, "");
+    ASSERT_TRUE(w);
+    w->rbEndMode[0]->setChecked(true);
+    click(w->btnRun);   // the editor's connection now holds other.db as well
+    ASSERT_EQ(ValueIn(db, "SELECT count(*) FROM t"), "2");
+
+    const QString refused = "Output File Error: Could not write to selected output file: The file is the database or "
+                            "in use by the program: ";
+    const QString logBefore = w->fOutFile;
+    const QString cases[] = {KvdScriptCache::CacheFileName(), other, link, script, db + "-journal",
+                             KvdScriptCache::CacheFileName() + "-journal", DataSetFileName("SystemGlobals")};
+    for (const QString& f : cases) {
+        SCOPED_TRACE(f.toStdString());
+        const QByteArray bytes = ReadAll(f);
+        const bool existed = QFileInfo::exists(f);
+        prompts.clear();
+        chosenFile = f;
+        click(w->btnOutFile);
+        EXPECT_EQ(notices(), QStringList({refused + f + "\nPlease check file name, path and access."}));
+        EXPECT_EQ(ReadAll(f), bytes);
+        EXPECT_EQ(QFileInfo::exists(f), existed);
+        EXPECT_EQ(w->fOutFile, logBefore);
+    }
+
+    // a log name taken from the settings is checked again when the run starts
+    const QByteArray target = ReadAll(db);
+    w->fOutFile = link;
+    prompts.clear();
+    click(w->btnRun);
+    EXPECT_EQ(notices(), QStringList({"Failed to Start: Could not Create Output File: The file is the database or in "
+                                      "use by the program: " + link}));
+    EXPECT_FALSE(w->Runner().running());
+    EXPECT_EQ(ReadAll(db), target);
+    EXPECT_EQ(ValueIn(db, "PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(ValueIn(db, "SELECT count(*) FROM t"), "2");
+    EXPECT_EQ(ValueIn(other, "SELECT count(*) FROM u"), "1");
+    EXPECT_EQ(ValueIn(KvdScriptCache::CacheFileName(), "PRAGMA integrity_check"), "ok");
+    w->close();
+}
+
+// A Step run leaves the cache free between the clicks: another editor cuts, edits and saves.
+TEST_F(ScriptEditorGuards, StepRunLeavesTheCacheToOtherEditors)
+{
+    const QString db = NewTarget("guard-step");
+    const QString folder = QFileInfo(db).absolutePath();
+    const QString a = WriteScriptFile(folder + "/a.sql", "INSERT INTO t VALUES(2, 'b');\nINSERT INTO t VALUES(3, 'c');\n");
+    const QString b = WriteScriptFile(folder + "/b.sql", "SELECT 1;\n");
+    QPointer<TfrmKvdScript> w = OpenScriptEditor(db, a, "");
+    ASSERT_TRUE(w);
+    w->rbRunMode[1]->setChecked(true);
+    w->rbEndMode[0]->setChecked(true);
+    click(w->btnRun);
+    ASSERT_TRUE(w->Runner().running());
+    QPointer<TfrmKvdScript> other = OpenScriptEditor(db, b, "");
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->lblStatus->text(), "Loaded 1 Script items.");
+    clickRow(other, 1);
+    type(other, "SELECT 2;");
+    click(other->btnSave);
+    EXPECT_EQ(other->lblStatus->text(), "Success saving Script File.");
+    EXPECT_EQ(ReadAll(b), "SELECT 2;\r\n\r\n");
+    {
+        TSQLite3Database c;   // a connection of its own writes to the cache as well
+        ASSERT_TRUE(c.Open(KvdScriptCache::CacheFileName(), 0, false, true, false));
+        EXPECT_TRUE(c.Execute("BEGIN IMMEDIATE;") && c.Execute("COMMIT;")) << c.LastError().toStdString();
+    }
+    for (int k = 0; k < 3 && w->Runner().running(); ++k) click(w->btnRun);
+    EXPECT_FALSE(w->Runner().running());
+    EXPECT_EQ(w->lblStatus->text(), "Transaction Committed.");
+    EXPECT_EQ(ValueIn(db, "SELECT group_concat(id) FROM t"), "1,2,3");
+    EXPECT_EQ(ValueIn(KvdScriptCache::CacheFileName(), "PRAGMA integrity_check"), "ok");
+}
+
+// One script, one editor: the same database gets the open editor, another one a refusal; no
+// road inside an editor takes or writes a script another editor has.
+TEST_F(ScriptEditorGuards, OneScriptIsOpenInOneEditor)
+{
+    const QString db = NewTarget("guard-one");
+    const QString folder = QFileInfo(db).absolutePath();
+    const QString db2 = folder + "/second.db";
+    ASSERT_TRUE(QFile::copy(db, db2));
+    const QString s = WriteScriptFile(folder + "/s.sql", "SELECT 1;\nSELECT 2;\n");
+    const QString linked = folder + "/s-link.sql";
+    ASSERT_EQ(::link(QFile::encodeName(s).constData(), QFile::encodeName(linked).constData()), 0);
+    const QString mine = WriteScriptFile(folder + "/mine.sql", "SELECT 3;\n");
+    QPointer<TfrmKvdScript> w = OpenScriptEditor(db, s, "");
+    ASSERT_TRUE(w);
+    EXPECT_EQ(OpenScriptEditor(db, s, ""), w.data());
+    EXPECT_EQ(OpenScriptEditor(db, linked, ""), w.data());
+    EXPECT_EQ(Editors().size(), 1);
+    EXPECT_TRUE(notices().isEmpty()) << notices().join("|").toStdString();
+    const QString held = "The script " + QFileInfo(s).absoluteFilePath() + " is already open in the window \"Script "
+                         "Editor  [ " + QFileInfo(s).absoluteFilePath() + " ]\" of the database " + QFileInfo(db).absoluteFilePath();
+    EXPECT_EQ(OpenScriptEditor(db2, s, ""), nullptr);
+    EXPECT_EQ(notices(), QStringList({"Failed to Initialize Script: " + held}));
+    EXPECT_EQ(Editors().size(), 1);
+
+    // an editor of the other database: Open and As... onto the script are refused
+    QPointer<TfrmKvdScript> other = OpenScriptEditor(db2, mine, "");
+    ASSERT_TRUE(other);
+    const QByteArray bytes = ReadAll(s);
+    for (QPushButton* b : {other->btnOpen, other->btnSaveAs}) {
+        SCOPED_TRACE(b->text().toStdString());
+        prompts.clear();
+        chosenFile = s;
+        click(b);
+        EXPECT_EQ(notices(), QStringList({"Script already open: " + held}));
+        EXPECT_EQ(other->fScriptFile, QFileInfo(mine).absoluteFilePath());
+        EXPECT_EQ(ReadAll(s), bytes);
+    }
+    // an editor of the same database hands the opening over and keeps its own script
+    QPointer<TfrmKvdScript> third =
+        OpenScriptEditor(db, WriteScriptFile(folder + "/third.sql", "SELECT 4;\n"), "");
+    ASSERT_TRUE(third);
+    prompts.clear();
+    chosenFile = s;
+    click(third->btnOpen);
+    EXPECT_TRUE(notices().isEmpty()) << notices().join("|").toStdString();
+    EXPECT_NE(third->fScriptFile, QFileInfo(s).absoluteFilePath());
+    EXPECT_EQ(Editors().size(), 3);
+    EXPECT_EQ(ReadAll(s), bytes);
+}
+
+// A Save asks about a file changed outside with the age it was read at: Yes reloads it, No
+// writes the editor's items over it.
+TEST_F(ScriptEditorGuards, SaveAsksAboutAnOutsideChangeOfTheSameAge)
+{
+    struct Case { const char* name; bool yes; QByteArray file; QString firstItem; };
+    const Case cases[] = {
+        {"reload", true, "SELECT 222;\n", "SELECT 222;"},
+        {"keep mine", false, "SELECT 10;\r\n\r\n", "SELECT 10;"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString db = NewTarget(QString("guard-age-") + (c.yes ? "y" : "n"));
+        const QString s = WriteScriptFile(QFileInfo(db).absolutePath() + "/s.sql", "SELECT 1;\n");
+        QPointer<TfrmKvdScript> w = OpenScriptEditor(db, s, "");
+        ASSERT_TRUE(w);
+        clickRow(w, 1);
+        type(w, "SELECT 10;");
+        const QDateTime time = QFileInfo(s).lastModified();
+        WriteScriptFile(s, "SELECT 222;\n");
+        {
+            QFile f(s);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(f.setFileTime(time, QFileDevice::FileModificationTime));
+        }
+        prompts.clear();
+        yes = c.yes;
+        click(w->btnSave);
+        ASSERT_EQ(prompts.size(), 1);
+        EXPECT_EQ(prompts[0].header, "Script-File updated");
+        EXPECT_EQ(ReadAll(s), c.file);
+        EXPECT_EQ(w->fRunGrid.Cells(4, 1), c.firstItem);
+        w->close();
+    }
+}
+
+// A FIFO named as the log is neither read for the Output page nor written by a run.
+TEST_F(ScriptEditorGuards, FifoLogIsNeitherReadNorWritten)
+{
+    const QString db = NewTarget("guard-fifo");
+    const QString folder = QFileInfo(db).absolutePath();
+    const QString s = WriteScriptFile(folder + "/fifo.sql", "INSERT INTO t VALUES(2, 'b');\n");
+    const QString fifo = folder + "/log.fifo";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    TStringList cfg;
+    SetListValue(cfg, "OutFile", fifo);
+    ASSERT_TRUE(SaveDataSet(cfg, "ScriptCfg" + KvdScriptCache::ScriptNameOf(s)));
+    QPointer<TfrmKvdScript> w = OpenScriptEditor(db, s, "");
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->fOutFile, fifo);
+    EXPECT_EQ(w->memResult->toPlainText(), "The output file is not a regular file");
+    w->rbEndMode[0]->setChecked(true);
+    prompts.clear();
+    click(w->btnRun);
+    EXPECT_EQ(notices(), QStringList({"Failed to Start: Could not Create Output File: The target is not a regular file"}));
+    EXPECT_FALSE(w->Runner().running());
+    EXPECT_EQ(ValueIn(db, "SELECT count(*) FROM t"), "1");
+    EXPECT_TRUE(othersCanWrite(db));
+    prompts.clear();
+    chosenFile = fifo;
+    click(w->btnOutFile);
+    EXPECT_EQ(notices(), QStringList({"Output File Error: Could not write to selected output file: The target is not a "
+                                      "regular file\nPlease check file name, path and access."}));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(fifo).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// After a committed run every database window on the file shows the new schema; one inside a
+// transaction once it has ended.
+TEST_F(ScriptEditorGuards, CommittedRunRefreshesTheDatabaseWindows)
+{
+    InstallToolHooks();
+    const QString db = NewTarget("guard-refresh");
+    auto main = std::make_unique<TfrmKvdMain>();
+    main->Init(db, "");
+    main->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+    auto shows = [&](const QString& name) {
+        return !main->vtsDB->findItems(name, Qt::MatchContains | Qt::MatchRecursive, 0).isEmpty();
+    };
+    for (const bool inTransaction : {false, true}) {
+        SCOPED_TRACE(inTransaction ? "in a transaction" : "idle");
+        const QString table = inTransaction ? "made_in_tx" : "made_idle", view = table + "_view";
+        const QString s = WriteScriptFile(QFileInfo(db).absolutePath() + "/" + table + ".sql",
+                                          ("CREATE TABLE " + table + "(x);\nCREATE VIEW " + view + " AS SELECT x FROM " +
+                                           table + ";\n").toUtf8());
+        sqlite3* h = main->Connection()->Handle();
+        if (inTransaction) {
+            ASSERT_EQ(sqlite3_exec(h, "BEGIN;", nullptr, nullptr, nullptr), SQLITE_OK);
+        }
+        QPointer<TfrmKvdScript> w = OpenScriptEditor(db, s, "");
+        ASSERT_TRUE(w);
+        w->rbEndMode[0]->setChecked(true);
+        click(w->btnRun);
+        ASSERT_EQ(w->lblStatus->text(), "Transaction Committed.");
+        if (inTransaction) {
+            QTest::qWait(600);
+            EXPECT_FALSE(shows(table));
+            ASSERT_EQ(sqlite3_exec(h, "COMMIT;", nullptr, nullptr, nullptr), SQLITE_OK);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(shows(table) && shows(view), 3000);
+        w->close();
+    }
+    QApplication::processEvents();
+    main.reset();
+}
+
+TEST_F(ScriptEditorGuards, OutputPageUsesTheEditorsFixedFont)
+{
+    const QString db = NewTarget("guard-font");
+    QPointer<TfrmKvdScript> w = OpenScriptEditor(db, WriteScriptFile(QFileInfo(db).absolutePath() + "/f.sql", "SELECT 1;"), "");
+    ASSERT_TRUE(w);
+    const QFontInfo out(w->memResult->font()), editor(w->memSQL->Font());
+    EXPECT_TRUE(out.fixedPitch());
+    EXPECT_EQ(out.family(), editor.family());
+    const QFontMetrics m(w->memResult->font());
+    EXPECT_EQ(m.horizontalAdvance("iiii"), m.horizontalAdvance("WWWW"));
+}
