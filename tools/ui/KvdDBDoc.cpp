@@ -427,6 +427,12 @@ void TfrmKvdDBDoc::btnHTMLExportClick()
     if (fDocDB.isEmpty()) return;
     const QString f = chooseFile(1, QStringLiteral(".html"));
     if (f.isEmpty() || refuseTarget(f, QStringLiteral("Failed to Export HTML"))) return;
+    // the page's script file is written beside it
+    if (QFileInfo(f).fileName().compare(QLatin1String("jquery.js"), Qt::CaseInsensitive) == 0) {
+        ShowNotice(QStringLiteral("Failed to Export HTML"),
+                   QStringLiteral("The page cannot be named jquery.js: the page loads its script from that file"), 9, true);
+        return;
+    }
     QByteArray b;
     QString e;
     if (!DBDocExportBytes(fDocDB, 4, b, e)) {

@@ -136,6 +136,13 @@ TEST(DBDocWindow, SavesAndExports)
     d.click(d.w->btnHTMLExport);
     EXPECT_EQ(ReadBytes(out + "/jquery.js"), jq);
 
+    // the page never replaces its own script
+    d.chosenFile = out + "/jquery.js";
+    d.click(d.w->btnHTMLExport);
+    EXPECT_EQ(d.notice(), "Failed to Export HTML | The page cannot be named jquery.js: the page loads its script from that file");
+    EXPECT_EQ(ReadBytes(out + "/jquery.js"), jq);
+    EXPECT_EQ(shell.Opened.size(), 2);
+
     d.chosenFile = out + "/missing/page.html";
     d.click(d.w->btnHTMLExport);
     EXPECT_EQ(d.notice(), "Failed to Export HTML | Could not write Output file. Please ensure destination path is accessible.");
