@@ -314,6 +314,8 @@ void TfrmKvdDBDoc::swatchClick(TColorSwatch* S)
     const int c = QColorToColor(CP->selectedColor());
     if (int* v = swatchSetting(S->Tag())) *v = c;
     applyColors();
+    // the previews show the chosen colour behind their text
+    swatchEnter(S);
 }
 
 void TfrmKvdDBDoc::swatchEnter(TColorSwatch* S)
