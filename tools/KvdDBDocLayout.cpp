@@ -419,7 +419,7 @@ QList<QPair<QString, QString>> HeaderProperties(const TDBLayout& L, TPropsFor Fo
     r.append({QStringLiteral("File Size"), NumberText(double(h.FileSize)) + b});
     r.append({QStringLiteral("Default Page Cache"), NumberText(h.DefaultPageCache) + b});
     r.append({QStringLiteral("SQLite Version"), NumberText(h.SQLiteVersionNo, QStringLiteral("Error"))});
-    r.append({QStringLiteral("User version"), QString::number(h.UserVersion)});
+    r.append({QStringLiteral("User version"), QString::number(qint32(h.UserVersion))});
     if (For == TPropsFor::Check) {
         QString v;
         for (const QString& line : L.sProps.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))

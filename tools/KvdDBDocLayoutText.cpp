@@ -389,7 +389,7 @@ void WriteTablePrototype(QIODevice& S, const TTableLayout& t, bool WithTypes, in
             e += QStringLiteral(" : ") + c.fType + c.fVarSpec + QStringLiteral(" [") + DeclaredTypeAffinity(c.fType) + u']';
         entries << e;
     }
-    WriteDocLine(S, sp(I) + QuoteIdent(t.tblName, true, false) + QStringLiteral(" (") + entries.join(QStringLiteral(",  ")) + u')');
+    WriteDocLine(S, sp(I) + QuoteIdent(t.tblName, false, false) + QStringLiteral(" (") + entries.join(QStringLiteral(",  ")) + u')');
 }
 
 void WriteViewPrototype(QIODevice& S, const TViewLayout& v, bool WithTypes, int I)
@@ -401,6 +401,6 @@ void WriteViewPrototype(QIODevice& S, const TViewLayout& v, bool WithTypes, int 
         if (WithTypes && !ty.isEmpty() && ty != QLatin1String("NULL")) e += u':' + ty;
         entries << e;
     }
-    WriteDocLine(S, sp(I) + QuoteIdent(v.vName, true, false) + QStringLiteral(" (") + entries.join(QStringLiteral(", ")) + u')');
+    WriteDocLine(S, sp(I) + QuoteIdent(v.vName, false, false) + QStringLiteral(" (") + entries.join(QStringLiteral(", ")) + u')');
 }
 }  // namespace KvdDBDocLayout

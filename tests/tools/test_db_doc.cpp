@@ -426,6 +426,63 @@ TEST(DBDocModel, RefusedTableKeepsItsConstraints)
         << page.toStdString();
 }
 
+// Lines of the documents, byte-exact, for schemas the documents once got wrong.
+TEST(DBDocModel, DocumentLines)
+{
+    struct TCase {
+        const char* sql;
+        void (*get)(TStringList&, const QString&, int);
+        QStringList lines;   // each a whole line of the document
+        const char* absent;  // '': nothing to miss
+    };
+    const QString cols4 = QString(4, ' ');
+    const TCase cases[] = {
+        // quoted names with blanks and brackets are whole references
+        {"CREATE TABLE \"parent co\"(a); CREATE TABLE \"<script>alert(1)</script>\"(b);"
+         "CREATE VIEW v AS SELECT * FROM \"parent co\" p JOIN \"<script>alert(1)</script>\" s ON p.a = s.b;",
+         GetDBDoc, {"Referenced Tables:  <script>alert(1)</script>, parent co"}, ""},
+        {"CREATE TABLE \"parent co\"(a); CREATE TABLE \"<script>alert(1)</script>\"(b);"
+         "CREATE VIEW v AS SELECT * FROM \"parent co\" p JOIN \"<script>alert(1)</script>\" s ON p.a = s.b;",
+         GetDBCheck, {"    Checking Data View \"v\" producing 2 columns and referencing 2 tables or views..."}, "does not exist"},
+        // SQLite's own type names
+        {"CREATE TABLE t(id INTEGER PRIMARY KEY, a UNSIGNED BIG INT, b VARYING CHARACTER(255), c DOUBLE PRECISION,"
+         " d NATIVE CHARACTER (70));",
+         GetDBCheck,
+         {"        WARNING:  Column \"a\" has a declared SQL type \"UNSIGNED BIG INT\" that is not used by SQLite - it will "
+          "have INTEGER affinity."},
+         "unknown declared type"},
+        // a view that does not compile names itself
+        {"CREATE TABLE gone(x); CREATE VIEW v_gone AS SELECT x FROM gone; DROP TABLE gone;", GetDBCheck,
+         {"        ERROR:    View \"v_gone\" failed to compile: no such table: main.gone."}, ""},
+        // a partial index is no duplicate of the key; the same WHERE is
+        {"CREATE TABLE t(id INTEGER PRIMARY KEY, flag INT); CREATE UNIQUE INDEX u_pos ON t(id) WHERE flag > 0;", GetDBCheck,
+         {"        No problems found."}, "duplicates"},
+        {"CREATE TABLE t(id INTEGER PRIMARY KEY, flag INT); CREATE INDEX i1 ON t(flag) WHERE flag > 0;"
+         "CREATE INDEX i2 ON t(flag) WHERE flag > 0; CREATE INDEX i3 ON t(flag);",
+         GetDBCheck,
+         {"        WARNING:  Index  [ i2 ] duplicates the column layout of \"Index  [ i1 ]\" - this is expensive and offers "
+          "no performance gains."},
+         "[ i3 ] duplicates"},
+        // a negative user_version
+        {"PRAGMA user_version = -5; CREATE TABLE t(a);", GetDBDoc,
+         {"        User version  :  -5", "        user_version  :  -5"}, "4294967291"},
+        {"PRAGMA user_version = -5; CREATE TABLE t(a);", GetDBCheck, {"        User version  :  -5"}, "4294967291"},
+        // a dotted name is one name
+        {"CREATE TABLE \"my.table\"(a); CREATE VIEW \"my.view\" AS SELECT a FROM \"my.table\";", GetPrototypes,
+         {cols4 + "\"my.table\" (a)", cols4 + "\"my.view\" (a)"}, "\"my\".\"table\""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.sql);
+        const QString f = makeDB("doc_lines", c.sql);
+        const QStringList l = DocLines(f, 0, c.get);
+        for (const QString& line : c.lines) EXPECT_TRUE(l.contains(line)) << line.toStdString() << "\n" << l.join('\n').toStdString();
+        if (*c.absent) {
+            EXPECT_FALSE(l.join('\n').contains(QString::fromUtf8(c.absent)));
+        }
+        QFile::remove(f);
+    }
+}
+
 TEST(DBDocModel, UnreadableSchemaIsNoEmptySchema)
 {
     const char* schema = "PRAGMA page_size = 512; CREATE TABLE a(id INTEGER PRIMARY KEY, x TEXT DEFAULT "
@@ -450,7 +507,7 @@ TEST(DBDocModel, UnreadableSchemaIsNoEmptySchema)
     holder.write("BEGIN EXCLUSIVE; CREATE TABLE d(x);\n");
     holder.waitForBytesWritten();
     bool isLocked = false;
-    for (int i = 0; i < 100 && !isLocked; ++i) {
+    for (int i = 0; i < 500 && !isLocked; ++i) {
         sqlite3* db = nullptr;
         sqlite3_open_v2(locked.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
         isLocked = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) == SQLITE_BUSY;

@@ -314,6 +314,8 @@ void TfrmKvdDBDoc::swatchClick(TColorSwatch* S)
     const int c = QColorToColor(CP->selectedColor());
     if (int* v = swatchSetting(S->Tag())) *v = c;
     applyColors();
+    // the previews show the chosen colour behind their text
+    swatchEnter(S);
 }
 
 void TfrmKvdDBDoc::swatchEnter(TColorSwatch* S)
@@ -427,6 +429,12 @@ void TfrmKvdDBDoc::btnHTMLExportClick()
     if (fDocDB.isEmpty()) return;
     const QString f = chooseFile(1, QStringLiteral(".html"));
     if (f.isEmpty() || refuseTarget(f, QStringLiteral("Failed to Export HTML"))) return;
+    // the page's script file is written beside it
+    if (QFileInfo(f).fileName().compare(QLatin1String("jquery.js"), Qt::CaseInsensitive) == 0) {
+        ShowNotice(QStringLiteral("Failed to Export HTML"),
+                   QStringLiteral("The page cannot be named jquery.js: the page loads its script from that file"), 9, true);
+        return;
+    }
     QByteArray b;
     QString e;
     if (!DBDocExportBytes(fDocDB, 4, b, e)) {

@@ -9,12 +9,14 @@
 #include "../../windows/ui/DbWindowFixture.h"
 #include "../../windows/ui/ProjectTestProgram.h"
 
+#include <QColorDialog>
 #include <QListWidget>
 
 #include <QDesktopServices>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QTimer>
 #include <QToolButton>
 #include <QMenu>
 #include <QtTest/QTest>
@@ -136,6 +138,13 @@ TEST(DBDocWindow, SavesAndExports)
     d.click(d.w->btnHTMLExport);
     EXPECT_EQ(ReadBytes(out + "/jquery.js"), jq);
 
+    // the page never replaces its own script
+    d.chosenFile = out + "/jquery.js";
+    d.click(d.w->btnHTMLExport);
+    EXPECT_EQ(d.notice(), "Failed to Export HTML | The page cannot be named jquery.js: the page loads its script from that file");
+    EXPECT_EQ(ReadBytes(out + "/jquery.js"), jq);
+    EXPECT_EQ(shell.Opened.size(), 2);
+
     d.chosenFile = out + "/missing/page.html";
     d.click(d.w->btnHTMLExport);
     EXPECT_EQ(d.notice(), "Failed to Export HTML | Could not write Output file. Please ensure destination path is accessible.");
@@ -179,6 +188,29 @@ TEST(DBDocWindow, ExportsOfAnUnreadableSchemaFail)
         EXPECT_FALSE(QFile::exists(out + name));
     }
     EXPECT_TRUE(shell.Opened.isEmpty());
+}
+
+// A chosen header colour stays behind the "Header Text" preview; a background behind the others.
+TEST(DBDocWindow, SwatchColourShowsInThePreviews)
+{
+    ApplyHTMLScheme(0);
+    DocWindow d;
+    d.w->Show();
+    auto choose = [&](TColorSwatch* S, const QColor& C) {
+        QTimer::singleShot(0, d.w.get(), [&] {
+            d.w->CP->setCurrentColor(C);
+            d.w->CP->accept();
+        });
+        ASSERT_TRUE(S->isVisible() && S->width() > 0);
+        QTest::mouseClick(S, Qt::LeftButton);
+    };
+    choose(d.w->colHTMLKeys, QColor(0x12, 0x34, 0x56));
+    EXPECT_EQ(HTMLColHdrBarKeys, 0x563412);
+    EXPECT_TRUE(d.w->colHTMLFontHeader->styleSheet().contains("background-color:#123456;")) << d.w->colHTMLFontHeader->styleSheet().toStdString();
+    choose(d.w->colHTMLFrame, QColor(0xAB, 0xCD, 0xEF));
+    for (QLabel* l : {d.w->colHTMLFontText, d.w->colHTMLFonthilite})
+        EXPECT_TRUE(l->styleSheet().contains("background-color:#abcdef;")) << l->styleSheet().toStdString();
+    ApplyHTMLScheme(0);
 }
 
 TEST(DBDocWindow, ColourSettingsAreKept)
