@@ -351,6 +351,15 @@ TEST(CSVImpWindow, HelpPanelsFollowThePointer)
         EXPECT_EQ(HelpOver(w, w->lblError), importError);
         // over the disabled Accept the import error instead of what Accept does
         EXPECT_EQ(HelpOver(w, w->btnAccept), importError);
+        // closed with a panel showing: the next sheet opens without it
+        Hover(w->imgHelpTable);
+        ASSERT_TRUE(w->pnlHelp->isVisible());
         Click(w->btnCancel);
     });
+    bool helpShown = true;
+    Edit(*db, "id,name\r\n1,a\r\n", "t", [&](TfrmKvdCSVImp* w) {
+        helpShown = w->pnlHelp->isVisible();
+        Click(w->btnCancel);
+    });
+    EXPECT_FALSE(helpShown);
 }
