@@ -185,6 +185,14 @@ TEST(CSVImpWindow, NameAndColumnChecks)
         EXPECT_EQ(w->sgData->Cells(2, 2), "TEXT");
         Click(w->btnCancel);
     });
+    // wider than the connection's column limit: refused before Accept
+    QStringList cols;
+    for (int c = 1; c <= 2001; ++c) cols << QString("c%1").arg(c);
+    Edit(*db, cols.join(',') + "\r\n" + cols.join(',') + "\r\n", "wide", [&](TfrmKvdCSVImp* w) {
+        EXPECT_EQ(w->lblError->text(), "Too many Columns for a Table: 2001 (the database allows 2000)");
+        EXPECT_FALSE(w->btnAccept->isEnabled());
+        Click(w->btnCancel);
+    });
 }
 
 // A sheet replacing a table: Accept under its name replaces it, Cancel or another name keeps it.
