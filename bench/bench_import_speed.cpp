@@ -3,13 +3,18 @@
 // quote, UTF-8, header row on, the proposed types, the progress window offscreen) and reports
 // its time from importFile's call to its return. Peak RSS of the whole file is compared with a
 // run limited to 100,000 rows, for both destinations.
+// import_wide: a file of 20,000 columns through the large-file window's preview, format
+// estimate, type analysis and one validation (CSV destination), against the CSV table reader
+// reading the same file.
 #include "BenchCommon.h"
 #include "BenchHome.h"
 #include "KProgress.h"
+#include "KvdFileImpSheet.h"
 #include "KvdFileImpStream.h"
 #include "StdSQLite3.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -55,6 +60,55 @@ int RunOurs(const QString& Db, const QString& Csv, const QString& Dest, bool Typ
     return ok ? 0 : 1;
 }
 
+// import_wide, our side: the preview of File as the window loads it, analysed and validated.
+int RunWideOurs(const QString& File)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QFile f(File);
+    if (!f.open(QIODevice::ReadOnly)) return 2;
+    const bool whole = f.size() < KvdFileImpSheet::PreviewBytes;
+    TTextDecoder dec(TTextEncoding::UTF8);
+    QString text;
+    if (!dec.Decode(f.read(KvdFileImpSheet::PreviewBytes), text, whole)) return 2;
+    const KvdFileImpSheet::TFormatEstimate fmt = KvdFileImpSheet::estimateFormat(text);
+    KvdFileImpSheet::TParseSettings s;
+    s.ColSep = fmt.ColSep;
+    s.EOLSep = fmt.EOLSep;
+    s.QuoteChar = fmt.QuoteChar;
+    s.DoubledSep = fmt.DoubledSep;
+    s.UseQuotes = fmt.UseQuotes;
+    TStringGrid g(3, 4, 0, 3);
+    QString err;
+    if (!KvdFileImpSheet::showPreview(g, text, whole, s, err)) return 1;
+    KvdFileImpSheet::analyzeTypes(g);
+    const KvdFileImpSheet::TValidation v = KvdFileImpSheet::validateSheet(g, true, true, 1, QStringLiteral("All"));
+    const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    if (!v.Error.isEmpty() || g.ColCount() != 20000) {
+        std::fprintf(stderr, "%s (%d columns)\n", qPrintable(v.Error), g.ColCount());
+        return 1;
+    }
+    std::printf("seconds=%.6f\n", seconds);
+    return 0;
+}
+
+// import_wide, the floor: the CSV table reader over the same file.
+int RunWideBase(const QString& File)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QFile f(File);
+    if (!f.open(QIODevice::ReadOnly)) return 2;
+    QString text = QString::fromUtf8(f.readAll());
+    TCSVTableRec t;
+    SetupCSVConfig(t.Cfg, false, false, false, false, false, u',', u'"');
+    ReadCSVTable(text, t);
+    const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    if (!t.Cfg.ErrorDescr.isEmpty() || t.Cfg.ColCount != 20000) return 1;
+    std::printf("seconds=%.6f\n", seconds);
+    return 0;
+}
+
 double ReadSeconds(const QString& File)
 {
     QFile f(File);
@@ -79,7 +133,30 @@ int main(int argc, char** argv)
         const auto arg = [argv](int i) { return QString::fromLocal8Bit(argv[i]); };
         return RunOurs(arg(2), arg(3), arg(4), arg(5) == QLatin1String("typed"), arg(6).toInt(), arg(7));
     }
+    if (argc == 3 && (QByteArray(argv[1]) == "wide-ours" || QByteArray(argv[1]) == "wide-base")) {
+        QTemporaryDir home;
+        UseBenchHome(home.path());
+        QGuiApplication app(argc, argv);
+        const QString file = QString::fromLocal8Bit(argv[2]);
+        return QByteArray(argv[1]) == "wide-ours" ? RunWideOurs(file) : RunWideBase(file);
+    }
     QCoreApplication app(argc, argv);
+    bool allOk = true;
+    {
+        // 20,000 columns of one digit each, no header row: one line within the preview
+        QTemporaryDir wideDir;
+        const QString wide = wideDir.filePath("wide.csv"), wideOut = wideDir.filePath("seconds.txt");
+        QByteArray line;
+        for (int c = 0; c < 20000; ++c) line += (c ? "," : "") + QByteArray::number(c % 10);
+        QFile f(wide);
+        if (!f.open(QIODevice::WriteOnly) || f.write(line + "\r\n") != line.size() + 2) return 1;
+        f.close();
+        const BenchSide oursWide{"preview", nullptr, [&] { return RunTimedSelf({"wide-ours", wide}, wideOut); }};
+        const BenchSide baseWide{"CSV table reader", nullptr, [&] { return RunTimedSelf({"wide-base", wide}, wideOut); }};
+        const BenchResult r = RunInterleaved(oursWide, baseWide, 5);
+        PrintBenchLine(QStringLiteral("import_wide"), r, 5.00);
+        allOk = allOk && r.ok;
+    }
     const QString shell = QStandardPaths::findExecutable("sqlite3");
     if (shell.isEmpty()) {
         std::fprintf(stderr, "the sqlite3 shell is not installed\n");
@@ -101,7 +178,6 @@ int main(int argc, char** argv)
         return r;
     };
     const QString create = "CREATE TABLE t(\"id\" INTEGER, \"name\" TEXT, \"note\" TEXT, \"price\" REAL, \"qty\" INTEGER);";
-    bool allOk = true;
 
     const BenchSide typed{"ours", [&] { FreshDB(shell, ourDb, QString()); }, [&] { return ours("table", "typed", 0); }};
     const BenchSide typedBase{"sqlite3 shell", [&] { FreshDB(shell, baseDb, create); },

@@ -117,7 +117,7 @@ bool LoadSheet(TStringGrid& G, const TCSVTableRec& Data)
         G.SetFixedRows(0);
         G.SetRowCount(HeadCount + 1);
         CSVTableToGrid(G, Data, HeadCount, 0);
-        // as many columns as the text has: a column the sheet added would be imported
+        // the text's own columns only: a column added for the look would be imported
         G.SetRowCount(std::max(G.RowCount(), HeadCount + 1));
         G.SetColCount(int(Data.Col.size()));
         // row 1 starts as the header read

@@ -93,6 +93,36 @@ QString charCodeItem(QChar C, const QStringList& Items)
     return code;
 }
 
+namespace {
+// Whether Text holds a field that starts with Quote (after blanks) and whose quoted part ends
+// right before a separator, a line end or the end of the text.
+bool holdsQuotedField(const QString& Text, QChar Sep, QChar Quote)
+{
+    const qsizetype n = Text.size();
+    bool inQuotes = false, fieldStart = true;
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = Text[i];
+        if (inQuotes) {
+            if (c != Quote) continue;
+            if (i + 1 < n && Text[i + 1] == Quote) {
+                ++i;
+                continue;
+            }
+            if (i + 1 == n || Text[i + 1] == Sep || Text[i + 1] == u'\r' || Text[i + 1] == u'\n') return true;
+            inQuotes = false;
+        } else if (c == Sep || c == u'\r' || c == u'\n') {
+            fieldStart = true;
+        } else if (c == Quote && fieldStart) {
+            inQuotes = true;
+            fieldStart = false;
+        } else if (c != u' ') {
+            fieldStart = false;
+        }
+    }
+    return false;
+}
+}  // namespace
+
 TFormatEstimate estimateFormat(const QString& Preview)
 {
     TFormatEstimate f;
@@ -107,6 +137,8 @@ TFormatEstimate estimateFormat(const QString& Preview)
     f.ColSep = charCodeItem(sep, ColSepItems());
     f.DoubledSep = doubled;
     f.UseQuotes = !doubled;
+    // a tab-separated file quotes rarely: a leading quote there is mostly the value's own
+    if (sep == u'\t' && f.UseQuotes) f.UseQuotes = holdsQuotedField(Preview, sep, u'"');
     return f;
 }
 

@@ -39,6 +39,20 @@ TEST(FileImpSheet, ControlCharacterBoxes)
     EXPECT_TRUE(f.UseQuotes);
     EXPECT_EQ(f.EOLSep, "013,010 < CR+LF >");
     EXPECT_EQ(f.QuoteChar, "034 <Double-Quotes \" >");
+
+    // a tab-separated file keeps its quotes as data unless a field is quoted whole
+    struct QuoteCase {
+        const char* preview;
+        bool useQuotes;
+    };
+    const QuoteCase quoteCases[] = {
+        {"id\tname\r\n1\t\"Eine Kleine Nachtmusik\" KV 525\r\n2\tx\r\n", false},
+        {"id\tname\r\n1\t\"a\tb\"\r\n", true},
+        {"id\tname\r\n1\t\"two\r\nlines\"\t\r\n", true},
+        {"id\tname\r\n1\t\"say \"\"hi\"\"\"", true},
+        {"id,name\r\n1,\"Eine Kleine Nachtmusik\" KV 525\r\n", true},
+    };
+    for (const QuoteCase& c : quoteCases) EXPECT_EQ(estimateFormat(c.preview).UseQuotes, c.useQuotes) << c.preview;
 }
 
 TEST(FileImpSheet, PreviewCutKeepsQuotedFieldsWhole)
@@ -88,9 +102,9 @@ TEST(FileImpSheet, PreviewAndTypes)
     EXPECT_FALSE(showPreview(p, QString("x").repeated(1000), false, s, err));
     EXPECT_EQ(err, "The selected End-of-Line (Row Delimeter) is not found in the file.");
     // a header line longer than the preview: no names from half a line
-    QStringList names;
-    for (int c = 1; names.join(',').size() < 65536; ++c) names << QString("c%1").arg(c);
-    EXPECT_FALSE(showPreview(p, names.join(',').left(65536), false, s, err));
+    QString names;
+    for (int c = 1; names.size() < 65536; ++c) names += QString("c%1,").arg(c);
+    EXPECT_FALSE(showPreview(p, names.left(65536), false, s, err));
     EXPECT_EQ(err, "The header line is longer than the preview (64 KiB)");
 }
 

@@ -34,6 +34,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QHeaderView>
@@ -724,6 +725,28 @@ TEST(Xvfb, ProjectPagesAtWork)
     delete frmKvdApp.data();
 }
 
+// An import window's texts in each of the 41 styles with its warnings showing (the table
+// name of an existing table), and its two help panels whole at the window's default size (each
+// panel on its own: it covers parts of the window).
+void expectImportTextsRead(QWidget* W, QWidget* Panel, QLineEdit* TableName, QWidget* HelpImport, QLabel* TableError,
+                           const QString& What)
+{
+    const QString name = TableName->text();
+    Hover(HelpImport);
+    ASSERT_TRUE(Panel->isVisible());
+    EXPECT_EQ(textFaults(Panel, true), QStringList()) << What.toStdString() << ": Create Table from Data";
+    Unhover(HelpImport);
+    TypeInto(TableName, "Album");
+    ASSERT_FALSE(TableError->text().isEmpty());
+    Hover(TableError);
+    ASSERT_TRUE(Panel->isVisible());
+    EXPECT_EQ(textFaults(Panel, true), QStringList()) << What.toStdString() << ": Table Error Warning";
+    Unhover(TableError);
+    const QStringList faults = faultsInEveryStyle(W, 1, [](int) {});
+    EXPECT_EQ(faults.size(), 0) << What.toStdString() << "\n" << faults.mid(0, 40).join('\n').toStdString();
+    TypeInto(TableName, name);
+}
+
 // The two import windows at work on Chinook: the sheet of a query result on its way to a new
 // table, and the large-file preview of the tracks written out as CSV.
 TEST(Xvfb, ImportWindowsAtWork)
@@ -737,6 +760,7 @@ TEST(Xvfb, ImportWindowsAtWork)
         ClickCell(w->sgDataView, 2, 2);
         shoot(w, "import-sheet.png");
         EXPECT_EQ(textFaults(w, true), QStringList());
+        expectImportTextsRead(w, w->pnlHelp, w->edtTableName, w->imgHelpImport, w->lblTableNameError, "import sheet");
         sheetShown = true;
         Click(w->btnCancel);
     });
@@ -757,6 +781,7 @@ TEST(Xvfb, ImportWindowsAtWork)
         Click(w->btnRefreshConstraints);
         shoot(w, "import-large-file.png");
         EXPECT_EQ(textFaults(w, true), QStringList());
+        expectImportTextsRead(w, w->pnlHelp, w->edtTableName, w->imgHelpImport, w->lblTableNameError, "large-file import");
         previewShown = true;
         Click(w->btnCancel);
     });

@@ -56,7 +56,7 @@ TfrmKvdCSVImp::TfrmKvdCSVImp(QWidget* parent) : TKForm(parent), sgData(new TStri
     top->addWidget(imgHelpTable, 0, 2);
     lblTableNameError = new QLabel(this);
     lblTableNameError->setObjectName(QStringLiteral("lblTableNameError"));
-    lblTableNameError->setStyleSheet(QStringLiteral("QLabel { color: #C00000; }"));
+    KvdImportParts::ColourWarning(lblTableNameError);
     lblTableNameError->setCursor(Qt::PointingHandCursor);
     top->addWidget(lblTableNameError, 0, 3, 1, 3);
     btnResetData = new QPushButton(QStringLiteral("Reset"), this);
@@ -98,7 +98,7 @@ TfrmKvdCSVImp::TfrmKvdCSVImp(QWidget* parent) : TKForm(parent), sgData(new TStri
     lblError = new QLabel(this);
     lblError->setObjectName(QStringLiteral("lblError"));
     lblError->setWordWrap(true);
-    lblError->setStyleSheet(QStringLiteral("QLabel { color: #C00000; }"));
+    KvdImportParts::ColourWarning(lblError);
     top->addWidget(lblError, 3, 3, 1, 2);
     imgHelpImport = KvdImportParts::HelpImage(this, "imgHelpImport");
     btnAccept = new QPushButton(QStringLiteral("  Accept and Import"), this);
@@ -189,6 +189,7 @@ bool TfrmKvdCSVImp::EditCSVList(TSQLite3Database* db, QString& csvData, QString&
     btnAccept->setEnabled(false);
     sgData->SetRowCount(HeadCount + 1);
     for (int r = 0; r < sgData->RowCount(); ++r) sgData->SetRowList(r, QStringList());
+    pnlHelp->hide();   // a panel left from the last import would show its names
     SetModalResult(mrNone);
     PulseCall(200, 1, TObjProcedure(this, [this] { resetSheet(); }));
     const int result = ShowModal();
@@ -434,6 +435,15 @@ void TfrmKvdCSVImp::showSheetHelp(QWidget* Over, const QString& Title, const QSt
 void TfrmKvdCSVImp::hideSheetHelp()
 {
     pnlHelp->hide();
+}
+
+void TfrmKvdCSVImp::changeEvent(QEvent* e)
+{
+    TKForm::changeEvent(e);
+    if ((e->type() == QEvent::StyleChange || e->type() == QEvent::PaletteChange) && lblError) {
+        KvdImportParts::ColourWarning(lblTableNameError);
+        KvdImportParts::ColourWarning(lblError);
+    }
 }
 
 bool TfrmKvdCSVImp::eventFilter(QObject* o, QEvent* e)

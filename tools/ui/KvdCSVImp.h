@@ -31,7 +31,7 @@ public:
 
     // Controls.
     QLineEdit* edtTableName;
-    QLabel* lblTableNameError;
+    QLabel* lblTableNameError = nullptr;
     QPushButton* btnResetData;
     QLabel* lblColumn;
     QLabel* lblColProps;
@@ -39,7 +39,7 @@ public:
     QComboBox* cbConstraint;
     QLineEdit* edtColName;
     QPushButton* btnRefreshConstraints;
-    QLabel* lblError;
+    QLabel* lblError = nullptr;
     QPushButton* btnAccept;
     QPushButton* btnCancel;
     QLabel* imgHelpTable;
@@ -103,6 +103,7 @@ private:
     bool sgDataMouseWheel(bool Down, Qt::KeyboardModifiers Shift);
     KvdCSVImpSheet::TPorts ports();
     bool eventFilter(QObject* o, QEvent* e) override;
+    void changeEvent(QEvent* e) override;
 
     TSQLite3Database* sql = nullptr;
     TCSVTableRec fData;

@@ -77,7 +77,7 @@ TfrmKvdFileImp::TfrmKvdFileImp(QWidget* parent) : TKForm(parent), sgData(new TSt
     imgHelpTable = KvdImportParts::HelpImage(this, "imgHelpTable");
     top->addWidget(imgHelpTable, 0, 2);
     lblTableNameError = named<QLabel>(this, "lblTableNameError");
-    lblTableNameError->setStyleSheet(QStringLiteral("QLabel { color: #C00000; }"));
+    KvdImportParts::ColourWarning(lblTableNameError);
     lblTableNameError->setCursor(Qt::PointingHandCursor);
     top->addWidget(lblTableNameError, 0, 3, 1, 2);
     btnNewFile = named<QPushButton>(this, "btnNewFile", QStringLiteral("Open a new File to Import"));
@@ -148,7 +148,7 @@ TfrmKvdFileImp::TfrmKvdFileImp(QWidget* parent) : TKForm(parent), sgData(new TSt
     top->addWidget(imgHelpSheet, 6, 2);
     lblError = named<QLabel>(this, "lblError");
     lblError->setWordWrap(true);
-    lblError->setStyleSheet(QStringLiteral("QLabel { color: #C00000; }"));
+    KvdImportParts::ColourWarning(lblError);
     top->addWidget(lblError, 6, 3, 1, 2);
     auto* buttons = new QHBoxLayout;
     imgHelpImport = KvdImportParts::HelpImage(this, "imgHelpImport");
@@ -231,6 +231,7 @@ bool TfrmKvdFileImp::ImportFromFile(TSQLite3Database* sqlCON, const QString& FNa
     fLoaded = false;
     ClearGrid(*sgData, true, false);
     btnAccept->setEnabled(false);
+    pnlHelp->hide();   // a panel left from the last import would show its names
     SetModalResult(mrNone);
     PulseCall(200, 1, TObjProcedure(this, [this] { loadFile(); }));
     const int result = ShowModal();
@@ -584,6 +585,15 @@ void TfrmKvdFileImp::sgDataDrawCell(QPainter& Canvas, int ACol, int ARow, const 
 void TfrmKvdFileImp::showFileHelp(QWidget* Over, const QString& Title, const QString& Text)
 {
     KvdImportParts::ShowHelp(pnlHelp, lblHelpHeader, lblHelp, Over, Title, Text);
+}
+
+void TfrmKvdFileImp::changeEvent(QEvent* e)
+{
+    TKForm::changeEvent(e);
+    if ((e->type() == QEvent::StyleChange || e->type() == QEvent::PaletteChange) && lblError) {
+        KvdImportParts::ColourWarning(lblTableNameError);
+        KvdImportParts::ColourWarning(lblError);
+    }
 }
 
 bool TfrmKvdFileImp::eventFilter(QObject* o, QEvent* e)

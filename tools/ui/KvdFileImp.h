@@ -35,7 +35,7 @@ public:
 
     // Controls.
     QLineEdit* edtTableName;
-    QLabel* lblTableNameError;
+    QLabel* lblTableNameError = nullptr;
     class QGroupBox* rgExportTo;
     QRadioButton* rbImportToDB;
     QRadioButton* rbImportToCSV;
@@ -54,7 +54,7 @@ public:
     QPushButton* btnRefreshConstraints;
     QPushButton* btnAutoFmt;
     QPushButton* btnNewFile;
-    QLabel* lblError;
+    QLabel* lblError = nullptr;
     QPushButton* btnAccept;
     QPushButton* btnCancel;
     QLabel* imgHelpTable;
@@ -110,6 +110,7 @@ private:
     void showFileHelp(QWidget* Over, const QString& Title, const QString& Text);
     void sgDataDrawCell(QPainter& Canvas, int ACol, int ARow, const QRect& Rect, int State);
     bool eventFilter(QObject* o, QEvent* e) override;
+    void changeEvent(QEvent* e) override;
 
     TSQLite3Database* sql = nullptr;
     TStringList fTables;

@@ -8,6 +8,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -63,14 +64,35 @@ void ShowHelp(QFrame* Panel, QLabel* Header, QLabel* TextLabel, QWidget* Over, c
     QWidget* form = Panel->parentWidget();
     Header->setText(QStringLiteral("- ") + Title + QStringLiteral(" -"));
     TextLabel->setText(Text);
-    Panel->setFixedWidth(380);
-    Panel->adjustSize();
+    Panel->ensurePolished();
+    Header->ensurePolished();
+    TextLabel->ensurePolished();
+    // a word does not wrap (a file name is one): the panel takes the widest one
+    int widest = Header->fontMetrics().horizontalAdvance(Header->text());
+    const QFontMetrics fm = TextLabel->fontMetrics();
+    for (const QString& word : Text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+        widest = std::max(widest, fm.horizontalAdvance(word));
+    const QMargins lm = Panel->layout()->contentsMargins(), pm = Panel->contentsMargins();
+    const int side = lm.left() + lm.right() + pm.left() + pm.right() + 2 * TextLabel->margin() + 2;
+    const int w = std::max(1, std::min(std::max(380, widest + side), form->width()));
+    Panel->setFixedWidth(w);
+    Panel->layout()->activate();
+    const int h = Panel->layout()->hasHeightForWidth() ? Panel->layout()->totalHeightForWidth(w) : Panel->sizeHint().height();
+    Panel->resize(w, h);
     QPoint at = Over->mapTo(form, QPoint(0, Over->height() + 4));
     at.setX(std::clamp(at.x() - Panel->width() / 2, 0, std::max(0, form->width() - Panel->width())));
     if (at.y() + Panel->height() > form->height()) at.setY(std::max(0, form->height() - Panel->height()));
     Panel->move(at);
     Panel->raise();
     Panel->show();
+}
+
+void ColourWarning(QLabel* Label)
+{
+    const QColor back = Label->parentWidget() ? Label->parentWidget()->palette().color(QPalette::Window)
+                                              : Label->palette().color(QPalette::Window);
+    const QColor pen = ReadableOn(QColor(0xC0, 0x00, 0x00), {back});
+    Label->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(pen.name()));
 }
 
 QString TableErrorHelp(const QString& Name)

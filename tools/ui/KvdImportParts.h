@@ -13,8 +13,13 @@ namespace KvdImportParts {
 QLabel* HelpImage(QWidget* Parent, const char* Name);
 // The hidden help panel of Form: a bold title and a word-wrapped text.
 QFrame* HelpPanel(QWidget* Form, QLabel*& Header, QLabel*& Text);
-// Shows the panel below Over with "- " + Title + " -" and Text, kept inside Form.
+// Shows the panel below Over with "- " + Title + " -" and Text, kept inside Form: as wide as its
+// longest word needs (at least 380 pixels) and as high as its text wraps.
 void ShowHelp(QFrame* Panel, QLabel* Header, QLabel* TextLabel, QWidget* Over, const QString& Title, const QString& Text);
+
+// A warning label's red (#C00000), moved as little as it takes to read on its window's
+// background; again after each change of style or palette.
+void ColourWarning(QLabel* Label);
 
 // The help texts of the two warning labels: the table name that cannot be used, and why the
 // sheet cannot be imported (with the table name's warning when there is one).

@@ -24,6 +24,7 @@
 #include <QElapsedTimer>
 #include <QFrame>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QtTest/QTest>
 #include <functional>
@@ -95,17 +96,34 @@ inline void Unhover(QWidget* w)
     QApplication::sendEvent(w, &leave);
 }
 
+// A label's text whole: no word wider than the label, and the lines it wraps into within it.
+inline void ExpectWholeText(const QLabel* l)
+{
+    const QFontMetrics fm = l->fontMetrics();
+    const int width = l->contentsRect().width();
+    if (!l->wordWrap()) {
+        EXPECT_LE(fm.horizontalAdvance(l->text()), width) << l->text().toStdString();
+        return;
+    }
+    for (const QString& word : l->text().split(QRegularExpression("\\s+"), Qt::SkipEmptyParts))
+        EXPECT_LE(fm.horizontalAdvance(word), width) << word.toStdString();
+    EXPECT_LE(l->heightForWidth(l->width()), l->height()) << l->text().toStdString();
+}
+
 // The help panel of window W while the pointer is over Over: its title line and text, empty
-// when none shows. A shown panel lies within its window, with a size; it hides as the pointer
-// leaves.
+// when none shows. A shown panel lies within its window, with a size and its texts whole; it
+// hides as the pointer leaves.
 template <class W>
 QString HelpOver(W* w, QWidget* Over)
 {
     Hover(Over);
     QString s;
     if (w->pnlHelp->isVisible()) {
+        QCoreApplication::processEvents();
         EXPECT_TRUE(QRect(QPoint(0, 0), w->size()).contains(w->pnlHelp->geometry())) << "the help leaves its window";
         EXPECT_GT(w->pnlHelp->height(), w->lblHelpHeader->height());
+        ExpectWholeText(w->lblHelpHeader);
+        ExpectWholeText(w->lblHelp);
         s = w->lblHelpHeader->text() + "|" + w->lblHelp->text();
     }
     Unhover(Over);

@@ -203,6 +203,14 @@ TEST(CSVImpWindow, NameAndColumnChecks)
         EXPECT_EQ(w->sgData->Cells(2, 2), "TEXT");
         Click(w->btnCancel);
     });
+    // wider than the connection's column limit: refused before Accept
+    QStringList cols;
+    for (int c = 1; c <= 2001; ++c) cols << QString("c%1").arg(c);
+    Edit(*db, cols.join(',') + "\r\n" + cols.join(',') + "\r\n", "wide", [&](TfrmKvdCSVImp* w) {
+        EXPECT_EQ(w->lblError->text(), "Too many Columns for a Table: 2001 (the database allows 2000)");
+        EXPECT_FALSE(w->btnAccept->isEnabled());
+        Click(w->btnCancel);
+    });
 }
 
 // A sheet replacing a table: Accept under its name replaces it, Cancel or another name keeps it.
@@ -369,6 +377,15 @@ TEST(CSVImpWindow, HelpPanelsFollowThePointer)
         EXPECT_EQ(HelpOver(w, w->lblError), importError);
         // over the disabled Accept the import error instead of what Accept does
         EXPECT_EQ(HelpOver(w, w->btnAccept), importError);
+        // closed with a panel showing: the next sheet opens without it
+        Hover(w->imgHelpTable);
+        ASSERT_TRUE(w->pnlHelp->isVisible());
         Click(w->btnCancel);
     });
+    bool helpShown = true;
+    Edit(*db, "id,name\r\n1,a\r\n", "t", [&](TfrmKvdCSVImp* w) {
+        helpShown = w->pnlHelp->isVisible();
+        Click(w->btnCancel);
+    });
+    EXPECT_FALSE(helpShown);
 }

@@ -288,7 +288,9 @@ TEST(FileImpWindow, HelpPanelsFollowThePointer)
 {
     ToolHooksScope tools;
     DbWindow x("fileimp_help", "CREATE TABLE other(a);");
-    const QString file = WriteBytes(x.folder + "/help.csv", "a,b,c\r\n1,2,3\r\n");
+    // a file name wider than the panel's least width: it does not wrap
+    const QString file =
+        WriteBytes(x.folder + "/help_with_a_file_name_too_long_for_one_line_of_the_narrow_panel.csv", "a,b,c\r\n1,2,3\r\n");
     ImportLarge(x, file, [&](TfrmKvdFileImp* w) {
         EXPECT_EQ(HelpOver(w, w->imgHelpTable),
                   "- Table Data -|Specify the New Table name above.\r\rEnsure the correct file-encoding is selected and "
@@ -309,7 +311,7 @@ TEST(FileImpWindow, HelpPanelsFollowThePointer)
                   "table layout using the alternative \"Adjust and Import\" for CSV layouts from the main page, but it "
                   "has a size limit whereas this will import any size file of any tabular format.");
         const QString intoTable =
-            "- Create Table from Data -|Clicking the \"Accept and Import\" button will:\r  - Create Table \"help\" with "
+            "- Create Table from Data -|Clicking the \"Accept and Import\" button will:\r  - Create Table \"helpwithafilenametoolongforonelineofthenarrowpanel\" with "
             "3 columns in the Database.\r  - Insert All rows of data from " + file + " into it.\r  - Apply all Type "
             "information as shown in the sheet header.\r\rPlease note that the file will be Imported as displayed but "
             "no extensive error-checking is performed so the actual Data import may still fail - please double-check "
@@ -332,8 +334,17 @@ TEST(FileImpWindow, HelpPanelsFollowThePointer)
         const QString importError = ImportErrorHelpText("Tablename already Exists, try: other2");
         EXPECT_EQ(HelpOver(w, w->lblError), importError);
         EXPECT_EQ(HelpOver(w, w->btnAccept), importError);
+        // closed with a panel showing: the next import opens without it
+        Hover(w->imgHelpTable);
+        ASSERT_TRUE(w->pnlHelp->isVisible());
         Click(w->btnCancel);
     });
+    bool helpShown = true;
+    ImportLarge(x, file, [&](TfrmKvdFileImp* w) {
+        helpShown = w->pnlHelp->isVisible();
+        Click(w->btnCancel);
+    });
+    EXPECT_FALSE(helpShown);
 }
 
 // A row past the preview with more fields than the sheet: the question before keeping the

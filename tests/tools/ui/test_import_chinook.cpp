@@ -11,11 +11,11 @@ namespace {
 const QStringList Tables{"Album", "Artist", "Customer", "Employee", "Genre", "Invoice",
                          "InvoiceLine", "MediaType", "Playlist", "PlaylistTrack", "Track"};
 
-QString ShellCSV(const QString& Db, const QString& Table, const QString& File)
+QString ShellCSV(const QString& Db, const QString& Table, const QString& File, const QString& Mode = "-csv")
 {
     QProcess p;
     p.setStandardOutputFile(File);
-    p.start("sqlite3", {"-csv", "-header", Db, "SELECT * FROM " + Table});
+    p.start("sqlite3", {Mode, "-header", Db, "SELECT * FROM " + Table});
     EXPECT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     return File;
@@ -113,4 +113,32 @@ TEST(ImportChinook, TrimmedCopiesDifferOnlyInOuterBlanks)
         ASSERT_EQ(sheet.status(), "Success: Imported Table \"" + t.toLower() + "\".");
     }
     ExpectOnlyTrimmedBlanks(Differences(original, sheet.file, nullptr));
+}
+
+// Tab-separated as the shell writes it (no quoting): the track names that begin with a double
+// quote keep it, as every other name comes back whole.
+TEST(ImportChinook, TabSeparatedTracksKeepTheirQuotes)
+{
+    ToolHooksScope tools;
+    const QString original = ChinookCopy("chinook_tabs_source");
+    ASSERT_FALSE(original.isEmpty());
+    DbWindow x("chinook_tabs", "CREATE TABLE seed(a);");
+    x.chosenFile = ShellCSV(original, "Track", x.folder + "/Track.txt", "-tabs");
+    bool quotesOff = false;
+    WhenLoaded<TfrmKvdFileImp>([&](TfrmKvdFileImp* w) {
+        quotesOff = !w->cbCfgUseQuotes->isChecked();
+        SetChecked(w->cbCfgUseDataHeader, true);
+        SetChecked(w->cbCfgKeepWhitespace, true);
+        Click(w->btnRefreshConstraints);
+        Click(w->btnAccept);
+    });
+    QTest::mouseClick(x.w->btnFileFullImport, Qt::LeftButton);
+    ASSERT_EQ(x.status(), "Success: Imported Table \"track\".");
+    EXPECT_TRUE(quotesOff);
+    TSQLite3Database db;
+    ASSERT_TRUE(db.Open(x.file, 0, false, false, false));
+    RawExec(db, QString("ATTACH '%1' AS o;").arg(original).toUtf8().constData());
+    EXPECT_EQ(CSV(db, "SELECT count(*), sum(a.Name IS b.Name), sum(b.Name LIKE '\"%') FROM o.Track a "
+                      "JOIN main.track b ON b.TrackId = a.TrackId"),
+              "3503,3503,3\r\n");
 }
