@@ -235,10 +235,11 @@ private:
         }
     }
 
+    // control characters and white space only
     static bool IsBlank(const QString& s)
     {
         for (QChar c : s)
-            if (!c.isSpace()) return false;
+            if (c.unicode() > 32 && !c.isSpace()) return false;
         return true;
     }
 

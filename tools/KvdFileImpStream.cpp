@@ -170,7 +170,12 @@ bool TFieldMachine::endRow()
     bool blank = true;
     for (const TRowValues::TSlot& v : FSlots) {
         const char* p = FArena.data() + v.Offset;
-        for (qsizetype i = 0; i < v.Size && blank; ++i) blank = static_cast<unsigned char>(p[i]) <= 32;
+        // control characters and white space only, as the preview's reader drops a record
+        const char* const e = p + v.Size;
+        for (int w = 1; p < e && blank; p += w) {
+            w = static_cast<unsigned char>(*p) <= 32 ? 1 : spaceAt(p, e);
+            blank = w > 0;
+        }
         if (!blank) break;
     }
     if (blank || FSlots.empty()) {
