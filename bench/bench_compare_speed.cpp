@@ -182,7 +182,7 @@ int main(int argc, char** argv)
                               const double glue = double(clock.nsecsElapsed()) / 1e9;
                               BenchRun s = RunProcess(shellExe, {rightCopy}, fix, "/dev/null");
                               return BenchRun{d.seconds + glue + s.seconds, std::max(d.peakRssKiB, s.peakRssKiB),
-                                              d.ok && s.ok};
+                                              d.ok && s.ok, d.cpuSeconds + s.cpuSeconds};
                           }};
         const BenchResult r = RunInterleaved(o, b, 5);
         // the last copies of both sides hold their fixed tables
