@@ -1,11 +1,16 @@
 // The script editor on a Chinook copy with a script of 100,000 statements between BEGIN; and
 // COMMIT; (invoices with their lines, grouped SELECTs, now and then all of Track and an UPDATE
-// with a multi-line literal), against the sqlite3 shell's .read of the same file:
+// with a multi-line literal), against the sqlite3 shell doing the run's own work:
+// - script_run: the Run click until the run has ended, its log closed and the window ready for
+//   input, against the shell on the same file with foreign keys on, .echo on, .output into a
+//   file and .read of the script in the run's shape (BEGIN IMMEDIATE TRANSACTION;, the items as
+//   the runner rewrites them, COMMIT;), made once from the runner's own rewrite rules;
+// - script_run_plain (informational): the same run against the plain shell's .read of the script;
 // - script_open: OpenScriptEditor until the list is filled (cut, list, parameter scan);
-// - script_run: the Run click until the run is closed (log written and closed);
 // - script_run_memory: the peak RSS rise of that run with one more SELECT of 1,000,000 rows,
 //   against the same run without it.
-// Each side runs in a process of its own on a fresh copy, the editor with a fresh cache.
+// Each side runs in a process of its own on a fresh copy, the editor with a fresh cache; the
+// rounds interleave the sides, and CPU time is shown beside wall time.
 // An informational floor: the library alone on the same file, as our connections run it (foreign
 // keys on), every statement prepared and stepped and every value read as text, nothing written.
 #include "BenchCommon.h"
@@ -13,6 +18,10 @@
 #include "BenchProbe.h"
 #include "Dialogs.h"
 #include "KvdScript.h"
+#include "KvdScriptCache.h"
+#include "KvdScriptRun.h"
+#include "StdSQLite3.h"
+#include "StdSQLite3Schema.h"
 
 #include <QPushButton>
 #include <QApplication>
@@ -24,6 +33,7 @@
 #include <QPointer>
 #include <cstdio>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -37,6 +47,13 @@ long StatusKiB(const char* Key)
     for (const QByteArray& line : f.readAll().split('\n'))
         if (line.startsWith(Key)) return line.mid(int(qstrlen(Key))).trimmed().split(' ').value(0).toLong();
     return -1;
+}
+
+double CpuSeconds()
+{
+    struct rusage ru {};
+    getrusage(RUSAGE_SELF, &ru);
+    return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) + double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
 }
 
 QByteArray MakeScript(bool BigSelect)
@@ -114,9 +131,11 @@ int RunOurs(QApplication& app, const QString& DB, const QString& Script)
     app.installEventFilter(&watch);
     const long rss0 = StatusKiB("VmRSS:");
     if (QFile f("/proc/self/clear_refs"); f.open(QIODevice::WriteOnly)) f.write("5");
+    const double cpu0 = CpuSeconds();
     clock.restart();
     w->btnRun->click();
     const double click = double(clock.nsecsElapsed()) / 1e9;
+    const double cpu = CpuSeconds() - cpu0;
     app.removeEventFilter(&watch);
     if (watch.at < 0) {
         watch.at = click;
@@ -129,11 +148,36 @@ int RunOurs(QApplication& app, const QString& DB, const QString& Script)
         std::fprintf(stderr, "the run did not succeed:\n%s\n", text.right(2000).constData());
         return 4;
     }
-    std::printf("open=%.6f run=%.6f rise=%ld after=%.6f items=%d log=%lld\n", open, watch.at, watch.hwm - rss0,
-                click - watch.at, items, static_cast<long long>(text.size()));
+    std::printf("open=%.6f run=%.6f rise=%ld after=%.6f items=%d log=%lld click=%.6f cpu=%.6f\n", open, watch.at,
+                watch.hwm - rss0, click - watch.at, items, static_cast<long long>(text.size()), click, cpu);
     w->fModified = false;
     delete w.data();
     return 0;
+}
+
+// "--shape script out cache": the script cut as the editor cuts it, each item as the runner
+// rewrites it, between the transaction the run opens and its commit.
+int RunShape(const QString& Script, const QString& Out, const QString& CacheFile)
+{
+    TSQLite3Database dbs;
+    TKvdScriptCache cache(dbs);
+    if (!cache.openCache(CacheFile)) return 2;
+    cache.setScript(Script);
+    bool reused = false;
+    if (cache.openScript(reused) <= 0) return 3;
+    TStringList items;
+    if (!dbs.QuerySingleColumn(items,
+                               QStringLiteral("SELECT SQLEdit FROM %1 WHERE Status > 0 ORDER BY Srt;")
+                                   .arg(QuoteIdent(cache.itemTable(), false, true)),
+                               0, false))
+        return 4;
+    QByteArray s = "BEGIN IMMEDIATE TRANSACTION;\n";
+    for (int k = 0; k < items.Count(); ++k) {
+        const QString tx = TKvdScriptRun::TransactionReplacement(items[k]);
+        s += (tx.isEmpty() ? items[k] : tx).toUtf8() + '\n';
+    }
+    s += "COMMIT;\n";
+    return WriteFile(Out, s) ? 0 : 5;
 }
 
 // "--floor db script": prints "<seconds> <statements>" for the loop over the file's statements.
@@ -174,7 +218,7 @@ int RunFloor(const char* DB, const QString& Script)
 struct TOurs {
     bool ok = false;
     long peakKiB = 0;
-    double open = 0, run = 0, after = 0;
+    double open = 0, run = 0, after = 0, click = 0, cpu = 0;
     long rise = 0;
     int items = 0;
     qint64 log = 0;
@@ -194,6 +238,8 @@ TOurs ParseOurs(const BenchRun& r, const QString& Out)
         if (k == "rise") o.rise = v.toLong();
         if (k == "items") o.items = v.toInt();
         if (k == "log") o.log = v.toLongLong();
+        if (k == "click") o.click = v.toDouble();
+        if (k == "cpu") o.cpu = v.toDouble();
     }
     o.ok = r.ok && s.startsWith("open=");
     o.peakKiB = r.peakRssKiB;
@@ -205,6 +251,8 @@ TOurs ParseOurs(const BenchRun& r, const QString& Out)
 int main(int argc, char** argv)
 {
     if (argc == 4 && QByteArray(argv[1]) == "--floor") return RunFloor(argv[2], QString::fromLocal8Bit(argv[3]));
+    if (argc == 5 && QByteArray(argv[1]) == "--shape")
+        return RunShape(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]));
     if (argc == 5 && QByteArray(argv[1]) == "--ours") {
         UseBenchHome(argv[4]);
         QApplication app(argc, argv);
@@ -214,14 +262,26 @@ int main(int argc, char** argv)
     QTemporaryDir tmp;
     const QString base = LODESTAFF_CHINOOK;
     const QString db = tmp.filePath("copy.db"), script = tmp.filePath("script.sql"), big = tmp.filePath("big.sql");
+    const QString shaped = tmp.filePath("shaped.sql"), driver = tmp.filePath("driver.txt");
+    const QString shellOut = tmp.filePath("shell.output.txt");
     const QString out = tmp.filePath("ours.txt");
     if (!WriteFile(script, MakeScript(false)) || !WriteFile(big, MakeScript(true))) return 1;
     if (!RunProcess("sqlite3", {":memory:", "SELECT 1;"}, QString(), "/dev/null").ok) {
         std::fprintf(stderr, "sqlite3 shell missing\n");
         return 1;
     }
-    std::printf("  script: %lld bytes, %d statements between BEGIN; and COMMIT;\n",
-                static_cast<long long>(QFileInfo(script).size()), kBlocks * 10);
+    if (!RunProcess(SelfPath(), {"--shape", script, shaped, tmp.filePath("shape-cache.sqlitedb")}).ok) {
+        std::fprintf(stderr, "could not make the script in the run's shape\n");
+        return 1;
+    }
+    // the shell's side of the same work: foreign keys, every statement echoed and every result
+    // written to a file, the run's transaction
+    if (!WriteFile(driver, "PRAGMA foreign_keys=ON;\n.echo on\n.output " + shellOut.toUtf8() + "\n.read " +
+                               shaped.toUtf8() + "\n"))
+        return 1;
+    std::printf("  script: %lld bytes, %d statements between BEGIN; and COMMIT;; in the run's shape %lld bytes\n",
+                static_cast<long long>(QFileInfo(script).size()), kBlocks * 10,
+                static_cast<long long>(QFileInfo(shaped).size()));
     int homes = 0;
     auto fresh = [&] {
         QFile::remove(db);
@@ -235,17 +295,18 @@ int main(int argc, char** argv)
         return ParseOurs(RunProcess(SelfPath(), {"--ours", db, file, home}, QString(), out), out);
     };
 
+    constexpr int kRounds = 9;
     bool ok = true;
-    std::vector<double> shell, shellFK, floorTimes, open, run, after, plain, withBig, bigRun;
+    std::vector<double> shell, shellCpu, plain, plainCpu, floorTimes, open, run, runCpu, after, rise, withBig, bigRun;
     TOurs last;
     long shellRss = 0, oursRss = 0;
-    for (int i = -1; i < 5; ++i) {  // round -1 warms the cache
+    qint64 shellLog = 0;
+    for (int i = -1; i < kRounds; ++i) {  // round -1 warms the cache
         fresh();
-        const BenchRun b = RunProcess("sqlite3", {db, ".read " + script}, QString(), "/dev/null");
-        // our connections enforce foreign keys: the shell so too, for the like-for-like figure
+        const BenchRun b = RunProcess("sqlite3", {db}, driver, "/dev/null");
+        shellLog = QFileInfo(shellOut).size();
         fresh();
-        const BenchRun k =
-            RunProcess("sqlite3", {"-cmd", "PRAGMA foreign_keys=1", db, ".read " + script}, QString(), "/dev/null");
+        const BenchRun p = RunProcess("sqlite3", {db, ".read " + script}, QString(), "/dev/null");
         fresh();
         const QString floorOut = tmp.filePath("floor.txt");
         const BenchRun l = RunProcess(SelfPath(), {"--floor", db, script}, QString(), floorOut);
@@ -254,26 +315,30 @@ int main(int argc, char** argv)
         const TOurs a = ours(script);
         const TOurs m = ours(big);
         if (!l.ok || floorSeconds <= 0) std::fprintf(stderr, "the floor's run failed\n");
-        if (!b.ok || !k.ok || !a.ok || !m.ok) {
+        if (!b.ok || !p.ok || !a.ok || !m.ok) {
             ok = false;
-            std::fprintf(stderr,
-                         "a run failed (shell %d, shell with foreign keys %d, ours %d, ours with the big SELECT %d)\n",
-                         b.ok, k.ok, a.ok, m.ok);
+            std::fprintf(stderr, "a run failed (shell in the run's shape %d, plain shell %d, ours %d, ours with the big "
+                                 "SELECT %d)\n",
+                         b.ok, p.ok, a.ok, m.ok);
         }
-        std::printf("  round %d: shell %.3f s (foreign keys on %.3f s); floor %.3f s; ours open %.3f s, run %.3f s, "
-                    "rise %ld KiB; with the big SELECT run %.3f s, rise %ld KiB\n",
-                    i, b.seconds, k.seconds, floorSeconds, a.open, a.run, a.rise, m.run, m.rise);
+        std::printf("  round %d: shell %.3f s (cpu %.3f s), plain shell %.3f s; floor %.3f s; ours open %.3f s, run "
+                    "%.3f s (cpu %.3f s), rise %ld KiB; with the big SELECT run %.3f s, rise %ld KiB\n",
+                    i, b.seconds, b.cpuSeconds, p.seconds, floorSeconds, a.open, a.click, a.cpu, a.rise, m.click,
+                    m.rise);
         std::fflush(stdout);
         if (i < 0) continue;
         shell.push_back(b.seconds);
-        shellFK.push_back(k.seconds);
+        shellCpu.push_back(b.cpuSeconds);
+        plain.push_back(p.seconds);
+        plainCpu.push_back(p.cpuSeconds);
         floorTimes.push_back(floorSeconds);
         open.push_back(a.open);
-        run.push_back(a.run);
+        run.push_back(a.click);
+        runCpu.push_back(a.cpu);
         after.push_back(a.after);
-        plain.push_back(double(a.rise) / 1024.0);
+        rise.push_back(double(a.rise) / 1024.0);
         withBig.push_back(double(m.rise) / 1024.0);
-        bigRun.push_back(m.run);
+        bigRun.push_back(m.click);
         shellRss = std::max(shellRss, b.peakRssKiB);
         oursRss = std::max(oursRss, a.peakKiB);
         last = a;
@@ -285,19 +350,24 @@ int main(int argc, char** argv)
     r.oursRss = oursRss;
     r.baseRss = shellRss;
     PrintBenchLine("script_run", r, 1.00);
-    std::printf("  like for like: the shell with foreign keys on %.3f s, ours %.3f s, ratio %.2f\n", MedianOf(shellFK),
-                r.oursMedian, r.oursMedian / std::max(1e-9, MedianOf(shellFK)));
+    std::printf("  cpu: ours=%.3f base=%.3f ratio=%.2f; the shell's output file %lld bytes, our log %lld bytes\n",
+                MedianOf(runCpu), MedianOf(shellCpu), MedianOf(runCpu) / std::max(1e-9, MedianOf(shellCpu)),
+                static_cast<long long>(shellLog), static_cast<long long>(last.log));
+    std::printf("bench script_run_plain: ours=%.3f base=%.3f ratio=%.2f (informational: the plain shell's .read, "
+                "no foreign keys, no output, no transaction; cpu base=%.3f)\n",
+                r.oursMedian, MedianOf(plain), r.oursMedian / std::max(1e-9, MedianOf(plain)), MedianOf(plainCpu));
     std::printf("  floor: the library alone, foreign keys on, every value read, nothing written: %.3f s, %.2f of the "
-                "shell's base\n",
+                "base\n",
                 MedianOf(floorTimes), MedianOf(floorTimes) / std::max(1e-9, r.baseMedian));
-    std::printf("  %d items, log %lld bytes; after the run, the log shown and the list refilled in %.3f s\n",
-                last.items, static_cast<long long>(last.log), MedianOf(after));
+    std::printf("  %d items; of the run, the log shown and the list brought up to date after the log closed: %.3f s\n",
+                last.items, MedianOf(after));
     r.oursMedian = MedianOf(open);
+    r.baseMedian = MedianOf(plain);
     PrintBenchLine("script_open", r, 2.00);
     BenchResult mem;
     mem.ok = ok;
     mem.oursMedian = MedianOf(withBig);
-    mem.baseMedian = MedianOf(plain);
+    mem.baseMedian = MedianOf(rise);
     PrintBenchLine("script_run_memory", mem, 1.10);
     std::printf("  run's peak RSS rise in MiB (per 100,000 items: %.1f MiB); the run with 1,000,000 rows more took "
                 "%.3f s\n",

@@ -391,6 +391,86 @@ bool readXInfoForeignKeys(sqlite3* db, const QString& schema, const QString& tab
     }
     return true;
 }
+// What SQLite and the stored text tell of a refused table beside its columns: each column's
+// collation and AUTOINCREMENT, the UNIQUE keys SQLite made indexes for, and the CHECK constraints
+// and constraint names the parser can cut out of the stored CREATE text.
+void readXInfoConstraints(TSQLite3Database* dbLink, sqlite3* db, const QString& schema, const QString& table,
+                          const QString& storedSQL, TTableLayout& t)
+{
+    TTableLayout parsed;
+    TStringList spec;
+    if (!KvdTableLayout::parseTable(storedSQL, spec, parsed)) parsed = TTableLayout();
+    auto parsedCol = [&](const QString& name) -> const TFieldLayout* {
+        for (const TFieldLayout& c : parsed.Cols)
+            if (SameTextASCII(c.fName, name)) return &c;
+        return nullptr;
+    };
+    auto sameCols = [](const QString& a, const QString& b) {
+        const QStringList x = kvdfold::ParseCSVLine(a), y = kvdfold::ParseCSVLine(b);
+        if (x.size() != y.size()) return false;
+        for (int i = 0; i < x.size(); ++i)
+            if (!SameTextASCII(x[i].trimmed(), y[i].trimmed())) return false;
+        return true;
+    };
+    for (TFieldLayout& c : t.Cols) {
+        const TSQLiteColumnMetaData md = dbLink->ColMetaData(table, c.fName, schema);
+        const TFieldLayout* p = parsedCol(c.fName);
+        if (p && !p->fCollation.isEmpty())
+            c.fCollation = p->fCollation;
+        else if (md.isValidColumn && md.sCollation.compare(QLatin1String("BINARY"), Qt::CaseInsensitive) != 0)
+            c.fCollation = md.sCollation;
+        c.OldCollation = c.fCollation;
+        c.isAutoInc = c.isPK && md.isAutoInc;
+        if (p) {
+            c.fCheckFunc = c.OldCheckFunc = p->fCheckFunc;
+            c.fConstraintName = p->fConstraintName;
+            c.fComment = c.OldComment = p->fComment;
+        }
+    }
+    // UNIQUE keys: one column on the column, several as a table constraint
+    QList<QPair<QString, QStringList>> unique;
+    forEachRow(db, "SELECT name FROM pragma_index_list(?1, ?2) WHERE origin = 'u' ORDER BY seq DESC;", schema, table,
+               [&](sqlite3_stmt* st) { unique.append({colText(st, 0), {}}); });
+    for (auto& u : unique)
+        forEachRow(db, "SELECT name FROM pragma_index_info(?1, ?2) ORDER BY seqno;", schema, u.first,
+                   [&](sqlite3_stmt* st) { u.second.append(colText(st, 0)); });
+    // the parser's CHECK and UNIQUE constraints in their order, UNIQUE only where SQLite has its index
+    for (const TFKeyLayout& k : parsed.FKeys) {
+        if (k.iKeyKind == 1 || k.iKeyKind == 2) {
+            if (k.iKeyKind == 1) {
+                qsizetype at = -1;
+                for (qsizetype i = 0; i < unique.size() && at < 0; ++i)
+                    if (sameCols(k.OwnFields, kvdfold::StringsToCSVLine(unique[i].second))) at = i;
+                if (at < 0) continue;
+                unique.removeAt(at);
+            }
+            TFKeyLayout c = k;
+            c.TableSelf = table;
+            t.FKeys.append(c);
+            continue;
+        }
+        if (k.ConstrName.isEmpty() || (k.iKeyKind != 0 && k.iKeyKind != 3)) continue;
+        for (TFKeyLayout& o : t.FKeys)
+            if (o.iKeyKind == k.iKeyKind && o.ConstrName.isEmpty() && sameCols(o.OwnFields, k.OwnFields) &&
+                (k.iKeyKind == 0 || SameTextASCII(UnquoteIdent(o.TableParent), UnquoteIdent(k.TableParent)))) {
+                o.ConstrName = k.ConstrName;
+                break;
+            }
+    }
+    for (const auto& u : unique) {
+        if (u.second.size() == 1) {
+            for (TFieldLayout& c : t.Cols)
+                if (SameTextASCII(c.fName, u.second.first())) c.isUnique = true;
+        } else if (u.second.size() > 1) {
+            TFKeyLayout k;
+            k.iKeyKind = 1;
+            k.bIsTableConstraint = k.bIsComposite = true;
+            k.TableSelf = table;
+            k.OwnFields = u.second.join(QStringLiteral(", "));
+            t.FKeys.append(k);
+        }
+    }
+}
 } // namespace
 
 bool KvdTableLayout::convDBTableToLayoutXInfo(TSQLite3Database* dbLink, const QString& dbName,
@@ -444,6 +524,7 @@ bool KvdTableLayout::convDBTableToLayoutXInfo(TSQLite3Database* dbLink, const QS
         forEachRow(db, "SELECT wr FROM pragma_table_list(?1) WHERE schema = ?2;", schema, dbTableName,
                    [&](sqlite3_stmt* st) { tblLayout.noRowID = sqlite3_column_int(st, 0) != 0; });
         if (!readXInfoForeignKeys(db, schema, dbTableName, tblLayout)) return false;
+        readXInfoConstraints(dbLink, db, schema, dbTableName, tableRow.sql, tblLayout);
         for (const TSQLite3MasterRow& r : deps) {
             if (r.type == QLatin1String("index") && !r.sqlIsNull && !r.sql.isEmpty()) {
                 TIndexLayout i;

@@ -16,15 +16,6 @@ namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
 
-// Position of the keyword as a bare word (outside literals, quoted names and comments), -1 when none.
-int posWholeWord(const QString& text, const QString& word, int from = 0)
-{
-    for (const TSqlTok& t : SqlLex(text))
-        if (t.Pos >= from && t.Kind == TSqlTokKind::Word && t.Value.compare(word, Qt::CaseInsensitive) == 0)
-            return t.Pos;
-    return -1;
-}
-
 // The lines of an SQL text, broken only at line breaks outside literals.
 QStringList sqlLines(const QString& s)
 {
@@ -61,48 +52,54 @@ bool lessCI(const QString& a, const QString& b)
     return a.size() < b.size();
 }
 
+// The tables and views named after the first FROM: parenthesised parts left out, cut at the first
+// clause word, split at JOIN and commas; of each item its first name (a quoted name is one token,
+// a dotted name stays whole).
 QStringList readRefs(const QString& select)
 {
-    QString one = CompactWhiteSpace(select, u' ').trimmed();
-    const int f = posWholeWord(one, QStringLiteral("FROM"));
-    if (f < 0) return {};
-    QString rest = one.mid(f + 4).trimmed();
-    QStringList names;
+    const TSqlText x(select);
+    const int n = int(x.Sig.size());
+    int f = 0;
+    while (f < n && !x.Sig[f].is("FROM")) ++f;
+    if (f >= n) return {};
+    QList<const TSqlTok*> rest;
+    int depth = 0;
+    for (int i = f + 1; i < n; ++i) {
+        const TSqlTok& t = x.Sig[i];
+        if (t.isPunct(u'(')) ++depth;
+        else if (t.isPunct(u')')) depth = qMax(0, depth - 1);
+        else if (depth == 0) rest.append(&t);
+    }
     static const char* stops[] = {"WHERE", "GROUP", "HAVING", "WINDOW", "ORDER", "LIMIT", "OFFSET"};
-    while (!rest.isEmpty()) {
-        rest =
-            TokenizeQuotedText(rest, nullptr, false, QStringLiteral("(..),/*..*/,--..,//.."), QStringLiteral("#T..#"));
-        for (int p = int(rest.indexOf(QLatin1String("#T"))); p >= 0; p = int(rest.indexOf(QLatin1String("#T")))) {
-            const int e = int(rest.indexOf(u'#', p + 2));
-            rest.remove(p, e < 0 ? rest.size() - p : e - p + 1);
+    for (const char* w : stops) {
+        qsizetype s = 0;
+        while (s < rest.size() && !rest[s]->is(w)) ++s;
+        if (s < rest.size()) {
+            rest.resize(s);
+            break;
         }
-        for (const char* w : stops) {
-            const int s = posWholeWord(rest, QLatin1String(w));
-            if (s >= 0) {
-                rest = rest.left(s);
-                break;
-            }
+    }
+    auto isName = [](const TSqlTok* t) { return t->isName() || t->Kind == TSqlTokKind::String; };
+    QStringList names;
+    bool itemStart = true;
+    for (qsizetype i = 0; i < rest.size(); ++i) {
+        const TSqlTok* t = rest[i];
+        if (t->is("JOIN") || t->isPunct(u',')) {
+            itemStart = true;
+            continue;
         }
-        QString part;
-        const int j = posWholeWord(rest, QStringLiteral("JOIN"));
-        if (j >= 0) {
-            part = rest.left(j).trimmed();
-            rest = rest.mid(j + 5);
-        } else {
-            part = rest;
-            rest.clear();
+        if (!itemStart) continue;
+        itemStart = false;
+        if (!isName(t)) continue;
+        QString name = t->Value;
+        while (i + 2 < rest.size() && rest[i + 1]->isPunct(u'.') && isName(rest[i + 2])) {
+            name += u'.' + rest[i + 2]->Value;
+            i += 2;
         }
-        if (part.isEmpty()) continue;
-        const QStringList items = part.contains(u',') ? kvdfold::ParseCSVLine(part) : QStringList{part};
-        for (const QString& it : items) {
-            QString name = UnquoteIdent(it).trimmed();
-            const int b = int(name.indexOf(u' '));
-            if (b >= 0) name = name.left(b);
-            bool any = false;
-            for (QChar c : name)
-                if (c.isLetterOrNumber()) any = true;
-            if (any) names.append(name);
-        }
+        bool any = false;
+        for (QChar c : name)
+            if (c.isLetterOrNumber()) any = true;
+        if (any) names.append(name);
     }
     std::stable_sort(names.begin(), names.end(), lessCI);
     QStringList out;

@@ -1,7 +1,6 @@
 #include "StdSQLite3Header.h"
 #include <QDateTime>
 #include <QFile>
-#include <QFileInfo>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -94,21 +93,32 @@ bool IsRegularOrNewFile(const QString& FileName)
 
 void ReadDBFileHeader(const QString& FileName, TSQLite3FileHeader& Header)
 {
-    Header = TSQLite3FileHeader();
     const QString name = FileName.trimmed();
     if (name.isEmpty()) {
+        Header = TSQLite3FileHeader();
+        Header.Status = -1;
+        Header.StatusText = StatusTextOf(Header.Status);
+        return;
+    }
+    ReadDBFileHeaderAt(QFile::encodeName(name), Header);
+}
+
+void ReadDBFileHeaderAt(const QByteArray& Path, TSQLite3FileHeader& Header)
+{
+    Header = TSQLite3FileHeader();
+    if (Path.isEmpty()) {
         Header.Status = -1;
     } else {
-        const QByteArray path = QFile::encodeName(name);
         struct stat st;
-        if (::stat(path.constData(), &st) == 0 && !S_ISDIR(st.st_mode)) {   // follows links
+        if (::stat(Path.constData(), &st) == 0 && !S_ISDIR(st.st_mode)) {   // follows links
             Header.Modified = ToDateTime(st.st_mtim);
             // Only regular files are opened: a pipe or device could block or never end.
-            Header.Status = S_ISREG(st.st_mode) ? ReadExisting(path, Header) : -1;
+            Header.Status = S_ISREG(st.st_mode) ? ReadExisting(Path, Header) : -1;
         } else {
-            const qsizetype slash = name.lastIndexOf(u'/');
-            const QString folder = slash < 0 ? QString() : (slash == 0 ? QStringLiteral("/") : name.left(slash));
-            Header.Status = (folder.isEmpty() || QFileInfo(folder).isDir()) ? 2 : 1;
+            const qsizetype slash = Path.lastIndexOf('/');
+            const QByteArray folder = slash < 0 ? QByteArray() : (slash == 0 ? QByteArray("/") : Path.left(slash));
+            struct stat fs;
+            Header.Status = (folder.isEmpty() || (::stat(folder.constData(), &fs) == 0 && S_ISDIR(fs.st_mode))) ? 2 : 1;
         }
     }
     Header.StatusText = StatusTextOf(Header.Status);

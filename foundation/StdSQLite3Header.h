@@ -1,5 +1,6 @@
 #pragma once
 // The 100-byte header of an SQLite database file, read without opening the database.
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
@@ -38,6 +39,8 @@ struct TSQLite3FileHeader {
 
 // Fills Header from the file; every outcome is a status, nothing is raised.
 void ReadDBFileHeader(const QString& FileName, TSQLite3FileHeader& Header);
+// The same for a path given as the file system's bytes (a name that is not UTF-8 too).
+void ReadDBFileHeaderAt(const QByteArray& Path, TSQLite3FileHeader& Header);
 
 // Whether opening FileName can neither block nor read a device: a regular file (links
 // followed) or a name that does not exist yet. Every file the SQLite layer opens is checked.

@@ -349,7 +349,8 @@ QString TSQLite3Database::GetPrimaryKeyFields(const QString& TableName, const QS
 
 bool TSQLite3Database::MasterHasObject(const QString& Name, const QString& Database, const char* Type)
 {
-    // the name exactly as stored: outer blanks belong to it, and '' is a name too
+    // the name exactly as stored: outer blanks belong to it, and '' is a name too; letters
+    // compare as SQLite compares names, ASCII case-blind
     const QString& name = Name;
     TBusyScope scope(this);
     if (!scope.Entered()) return false;
@@ -360,7 +361,7 @@ bool TSQLite3Database::MasterHasObject(const QString& Name, const QString& Datab
     else if (low == QLatin1String("temp")) master = QStringLiteral("sqlite_temp_master");
     else master = QuoteIdent(schema, false, true) + QStringLiteral(".sqlite_master");
     TSQLite3Statement* st = scope.Prepare(QStringLiteral("SELECT tbl_name FROM ") + master +
-                                          QStringLiteral(" WHERE \"name\"=?1 AND type='") + QLatin1String(Type) +
+                                          QStringLiteral(" WHERE \"name\"=?1 COLLATE NOCASE AND type='") + QLatin1String(Type) +
                                           QStringLiteral("';"));
     if (!st || !scope.BindText(st, {name})) return false;
     return scope.Finish(st->Step() == SQLITE_ROW);

@@ -27,6 +27,11 @@ struct TCSVConfigRec {
     QChar Delimeter = QChar(0);
     QChar QuoteChar = u'"';
     QString ErrorDescr;
+    // What the read took as it stands but the user should look at, one line each: a quoted
+    // field that ran over a line end and went on after its closing quote (a stray quote that
+    // may have merged lines), a NUL character in a value. Lines are numbered from 1 after the
+    // header.
+    QStringList Warnings;
 };
 
 struct TCSVColumnRec {

@@ -20,6 +20,8 @@ public:
     bool Run()
     {
         FLineBreakRepl = C.Delimeter == u';' ? u'|' : u';';
+        FCheckNul = T.contains(QChar(0));
+        C.Warnings.clear();
         FNamed = Tab.Col.size();
         // rows are read anew into columns a former read left
         for (TCSVColumnRec& col : Tab.Col) col.Row.clear();
@@ -39,6 +41,7 @@ public:
                         ++i;
                     } else {
                         inQuotes = false;
+                        FCloseAt = FField.size();
                     }
                 } else {
                     qsizetype j = i + 1;
@@ -115,7 +118,12 @@ private:
     void EndField(qsizetype End)
     {
         ++FFieldIndex;
+        if (FQuoted && FField.size() > FCloseAt && StrayQuote()) Warn(QStringLiteral(": a quoted field runs over a line end"));
         QString v = FQuoted ? QuotedValue() : PlainValue(QStringView(T).sliced(FStart, End - FStart));
+        if (FCheckNul && v.contains(QChar(0)) && FNulWarned != FRecord) {
+            FNulWarned = FRecord;
+            Warn(QStringLiteral(" holds a NUL character"));
+        }
         if (FKeep) {
             Store(FFieldIndex, std::move(v));
         } else if (!FBuffered && !IsBlank(v)) {
@@ -134,6 +142,22 @@ private:
         if (FQuoted) FField.truncate(0);
         FBlankSoFar = true;
         FQuoted = false;
+    }
+
+    // Text after the closing quote of a quoted part that holds a line break.
+    bool StrayQuote() const
+    {
+        const QStringView tail = QStringView(FField).sliced(FCloseAt);
+        if (std::all_of(tail.begin(), tail.end(), [](QChar c) { return c == u' ' || c == u'\t'; })) return false;
+        const QStringView quoted = QStringView(FField).first(FCloseAt);
+        return quoted.contains(u'\r') || quoted.contains(u'\n');
+    }
+
+    // A warning about the record being read, by its number after the header.
+    void Warn(const QString& What)
+    {
+        const qintptr line = C.HeaderPresent && !FHeaderDone ? 0 : FRow + (C.HeaderPresent ? 2 : 1);
+        C.Warnings.append(QStringLiteral("Line ") + QString::number(line) + What);
     }
 
     // An empty field stays null where trimming leaves the text as it is.
@@ -193,6 +217,7 @@ private:
         }
         FKeep = KeepFromStart();
         FFieldIndex = -1;
+        ++FRecord;
     }
 
     bool KeepFromStart() const { return C.KeepEmptyLines && !FBuffered; }
@@ -247,6 +272,10 @@ private:
     qintptr FFieldIndex = -1;
     qsizetype FNamed = 0;     // the columns before it have their header
     qintptr FRow = -1;
+    qsizetype FCloseAt = 0;   // where the quoted field's closing quote came in FField
+    qintptr FRecord = 0;      // records read, kept or not
+    qintptr FNulWarned = -1;  // the record whose NUL was reported
+    bool FCheckNul = false;   // the text holds a NUL character
     bool FBlankSoFar = true;  // the field holds only blanks so far
     bool FQuoted = false;     // the field opened with a quote, its text is in FField
     bool FHeaderDone = false;

@@ -44,13 +44,21 @@ bool asciiOnly(const char* S, std::size_t Len)
     return true;
 }
 
-void walk(const QByteArray& Dir, const TFileMask& Mask, bool Recursive, bool Hidden,
-          const std::function<void(const QByteArray&, const char*, std::size_t)>& Visit)
+// False once Stopped answers true: checked per folder and every few thousand entries of one.
+bool walk(const QByteArray& Dir, const TFileMask& Mask, bool Recursive, bool Hidden,
+          const std::function<void(const QByteArray&, const char*, std::size_t)>& Visit,
+          const std::function<bool()>& Stopped)
 {
+    if (Stopped && Stopped()) return false;
     DIR* d = ::opendir(Dir.constData());
-    if (!d) return;
+    if (!d) return true;
     std::vector<QByteArray> subs;
+    unsigned entries = 0;
     while (const dirent* e = ::readdir(d)) {
+        if (Stopped && (++entries & 4095) == 0 && Stopped()) {
+            ::closedir(d);
+            return false;
+        }
         const char* n = e->d_name;
         if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
         if (n[0] == '.' && !Hidden) continue;
@@ -77,7 +85,9 @@ void walk(const QByteArray& Dir, const TFileMask& Mask, bool Recursive, bool Hid
     std::sort(subs.begin(), subs.end(), [](const QByteArray& a, const QByteArray& b) {
         return CompareFileNames(a.constData(), std::size_t(a.size()), b.constData(), std::size_t(b.size())) < 0;
     });
-    for (const QByteArray& s : subs) walk(Dir + s + '/', Mask, Recursive, Hidden, Visit);
+    for (const QByteArray& s : subs)
+        if (!walk(Dir + s + '/', Mask, Recursive, Hidden, Visit, Stopped)) return false;
+    return true;
 }
 }  // namespace
 
@@ -123,11 +133,12 @@ int CompareFileNames(const char* A, std::size_t ALen, const char* B, std::size_t
     return ALen == BLen ? 0 : (ALen < BLen ? -1 : 1);
 }
 
-void ForEachFile(const QString& Folder, const TFileMask& Mask, bool Recursive, bool Hidden,
-                 const std::function<void(const QByteArray& Folder, const char* Name, std::size_t Len)>& Visit)
+bool ForEachFile(const QString& Folder, const TFileMask& Mask, bool Recursive, bool Hidden,
+                 const std::function<void(const QByteArray& Folder, const char* Name, std::size_t Len)>& Visit,
+                 const std::function<bool()>& Stopped)
 {
     QByteArray dir = QFile::encodeName(Folder);
-    if (dir.isEmpty()) return;
+    if (dir.isEmpty()) return true;
     if (!dir.endsWith('/')) dir += '/';
-    walk(dir, Mask, Recursive, Hidden, Visit);
+    return walk(dir, Mask, Recursive, Hidden, Visit, Stopped);
 }

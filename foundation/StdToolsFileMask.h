@@ -30,6 +30,8 @@ int CompareFileNames(const char* A, std::size_t ALen, const char* B, std::size_t
 // Calls Visit for each entry of Folder that is not a folder (links followed) and whose name
 // Mask takes; with Recursive then for its sub-folders (links to folders not followed), in
 // case-blind name order. Names beginning with "." are skipped unless Hidden. Visit gets the
-// folder as file-system bytes ending in "/", and the name.
-void ForEachFile(const QString& Folder, const TFileMask& Mask, bool Recursive, bool Hidden,
-                 const std::function<void(const QByteArray& Folder, const char* Name, std::size_t Len)>& Visit);
+// folder as file-system bytes ending in "/", and the name. Stopped, when given, is asked before
+// each folder and every 4096 entries of a large one; true ends the walk, which then answers false.
+bool ForEachFile(const QString& Folder, const TFileMask& Mask, bool Recursive, bool Hidden,
+                 const std::function<void(const QByteArray& Folder, const char* Name, std::size_t Len)>& Visit,
+                 const std::function<bool()>& Stopped = {});

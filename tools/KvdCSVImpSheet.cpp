@@ -7,6 +7,8 @@
 #include "StdToolsText.h"
 
 #include <algorithm>
+#include <QHash>
+#include <QSet>
 #include <cctype>
 #include <sqlite3.h>
 
@@ -25,25 +27,50 @@ void sizeColumns(TStringGrid& G)
     G.SetRowHeights(1, 25);
 }
 
-// The header of Col made unique among the row-0 headers of the other columns.
-QString uniqueHeader(const TStringGrid& G, int Col)
+// The key under which two names are the same: QString::compare(Qt::CaseInsensitive) folds alike.
+QString nameKey(const QString& Name)
 {
-    const QString base = G.Cells(Col, 0).trimmed();
-    const auto taken = [&G, Col](const QString& Name, bool EarlierOnly) {
-        const int end = EarlierOnly ? Col : G.ColCount();
-        for (int c = 0; c < end; ++c)
-            if (c != Col && G.Cells(c, 0).compare(Name, Qt::CaseInsensitive) == 0) return true;
-        return false;
-    };
-    if (!base.isEmpty() && !taken(base, true)) return base;
-    QString stem = base;
-    for (;;) {
-        for (char16_t l = u'A'; l <= u'Z'; ++l) {
-            const QString candidate = stem + QChar(l);
-            if (!taken(candidate, false)) return candidate;
-        }
-        stem += u'X';
+    return Name.toCaseFolded();
+}
+
+// The row-0 headers made unique left to right: a header that an earlier column holds (case-blind)
+// or an empty one takes the first of base + "A".."Z", base + "XA".. that no other column holds.
+// Counted in hashes, so a wide sheet is one pass. Returns the new header of each column.
+QStringList uniqueHeaders(const TStringGrid& G)
+{
+    const int n = G.ColCount();
+    QStringList headers;
+    headers.reserve(n);
+    QHash<QString, int> all, earlier;
+    all.reserve(n);
+    earlier.reserve(n);
+    for (int c = 0; c < n; ++c) {
+        headers << G.Cells(c, 0);
+        ++all[nameKey(headers.last())];
     }
+    // a candidate once held stays held, so each base's search goes on where it stopped
+    QHash<QString, int> nextCandidate;
+    for (int c = 0; c < n; ++c) {
+        const QString base = headers[c].trimmed();
+        const QString own = nameKey(headers[c]);
+        QString header = base;
+        if (base.isEmpty() || earlier.value(nameKey(base)) > 0) {
+            int& i = nextCandidate[nameKey(base)];
+            for (;; ++i) {
+                header = base + QString(i / 26, u'X') + QChar(char16_t(u'A' + i % 26));
+                const QString key = nameKey(header);
+                if (all.value(key) - (key == own ? 1 : 0) <= 0) break;
+            }
+            ++i;
+        }
+        if (header != headers[c]) {
+            if (--all[own] == 0) all.remove(own);
+            ++all[nameKey(header)];
+            headers[c] = header;
+        }
+        ++earlier[nameKey(header)];
+    }
+    return headers;
 }
 
 }  // namespace
@@ -74,6 +101,11 @@ bool ParseSheetText(QString csvData, TCSVTableRec& Data, QString& e, const QStri
     return true;
 }
 
+QString ReadWarnings(const TCSVTableRec& Data)
+{
+    return Data.Cfg.Warnings.mid(0, 10).join(QStringLiteral("\r\n"));
+}
+
 bool LoadSheet(TStringGrid& G, const TCSVTableRec& Data)
 {
     G.BeginUpdate();
@@ -85,10 +117,11 @@ bool LoadSheet(TStringGrid& G, const TCSVTableRec& Data)
         G.SetFixedRows(0);
         G.SetRowCount(HeadCount + 1);
         CSVTableToGrid(G, Data, HeadCount, 0);
+        // as many columns as the text has: a column the sheet added would be imported
         G.SetRowCount(std::max(G.RowCount(), HeadCount + 1));
-        G.SetColCount(std::max(G.ColCount(), 2));
+        G.SetColCount(int(Data.Col.size()));
         // row 1 starts as the header read
-        for (int c = 0; c < G.ColCount(); ++c) G.SetCells(c, 1, G.Cells(c, 0));
+        G.SetRowList(1, G.RowList(0));
     } else {
         G.SetRowCount(HeadCount + 1);
         G.SetColCount(3);
@@ -120,21 +153,48 @@ QString TableNameError(const QString& Name, const TStringList& Tables, const QSt
     return QStringLiteral("Tablename not accepted, try: ") + Suggestion;
 }
 
-QString CheckColumnNames(TStringGrid& G)
+void ReduceColumnNames(TStringGrid& G)
 {
+    const QStringList headers = G.RowList(0);
+    QStringList names = G.RowList(1);
+    bool changed = false;
     for (int c = 0; c < G.ColCount(); ++c) {
         QString n;
-        for (QChar ch : G.Cells(c, 1))
+        for (QChar ch : names[c])
             if ((ch >= u'a' && ch <= u'z') || (ch >= u'A' && ch <= u'Z') || (ch >= u'0' && ch <= u'9') || ch == u'_')
                 n += ch;
-        if (n.isEmpty()) n = G.Cells(c, 0);
-        if (n != G.Cells(c, 1)) G.SetCells(c, 1, n);
+        if (n.isEmpty()) n = headers[c];
+        if (n != names[c]) {
+            names[c] = n;
+            changed = true;
+        }
     }
-    for (int c = 1; c < G.ColCount(); ++c)
-        for (int k = 0; k < c; ++k)
-            if (G.Cells(c, 1).compare(G.Cells(k, 1), Qt::CaseInsensitive) == 0)
-                return QStringLiteral("Duplicate Column: \"") + G.Cells(c, 1) + u'"';
+    if (changed) G.SetRowList(1, names);   // one write: a cell written alone rewrites its row
+}
+
+QString DuplicateColumnName(const TStringGrid& G)
+{
+    QSet<QString> seen;
+    seen.reserve(G.ColCount());
+    for (const QString& name : G.RowList(1)) {
+        const qsizetype before = seen.size();
+        seen.insert(nameKey(name));
+        if (seen.size() == before) return QStringLiteral("Duplicate Column: \"") + name + u'"';
+    }
     return QString();
+}
+
+QString ColumnLimitError(int Cols, int Limit)
+{
+    if (Limit <= 0 || Cols <= Limit) return QString();
+    return QStringLiteral("Too many Columns for a Table: ") + QString::number(Cols) +
+           QStringLiteral(" (the database allows ") + QString::number(Limit) + u')';
+}
+
+QString CheckColumnNames(TStringGrid& G)
+{
+    ReduceColumnNames(G);
+    return DuplicateColumnName(G);
 }
 
 // ---- analysis ----
@@ -163,17 +223,15 @@ void analyzeColumns(TStringGrid& G, const QString& NullText, const TPorts& Ports
 {
     G.BeginUpdate();
     int candidate = -1;
-    const int rows = G.RowCount();
-    for (int c = 0; c < G.ColCount(); ++c) {
-        if (Ports.Progress) Ports.Progress(c, G.ColCount(), QStringLiteral("Analyzing Col: ") + G.Cells(c, 0));
+    const int rows = G.RowCount(), cols = G.ColCount();
+    // the header rows are built whole and written once: a cell written alone rewrites its row
+    const QStringList headers = uniqueHeaders(G);
+    QStringList names = G.RowList(1), types = G.RowList(2), allFlags = G.RowList(4);
+    for (int c = 0; c < cols; ++c) {
+        if (Ports.Progress) Ports.Progress(c, cols, QStringLiteral("Analyzing Col: ") + G.Cells(c, 0));
         QString flags = NoFlags;
         int kind = 0;
-        const QString header = uniqueHeader(G, c);
-        if (header != G.Cells(c, 0)) {
-            G.SetCells(c, 0, header);
-            G.SetCells(c, 1, header);
-        }
-        G.SetCells(c, 3, QString());
+        if (headers[c] != G.Cells(c, 0)) names[c] = headers[c];
         bool iterated = true;
         int values = 0;
         qint64 last = 0;
@@ -195,10 +253,10 @@ void analyzeColumns(TStringGrid& G, const QString& NullText, const TPorts& Ports
                 ++values;
             }
         }
-        G.SetCells(c, 2, blob && !notBlob ? QStringLiteral("BLOB")
-                         : kind == 0      ? QStringLiteral("INTEGER")
-                         : kind == 1      ? QStringLiteral("REAL")
-                                          : QStringLiteral("TEXT"));
+        types[c] = blob && !notBlob ? QStringLiteral("BLOB")
+                   : kind == 0      ? QStringLiteral("INTEGER")
+                   : kind == 1      ? QStringLiteral("REAL")
+                                    : QStringLiteral("TEXT");
         if (kind == 0 && iterated && values > 0) {
             flags[1] = u'I';
             flags[3] = u'U';
@@ -218,9 +276,15 @@ void analyzeColumns(TStringGrid& G, const QString& NullText, const TPorts& Ports
                 if (vals.first().isEmpty()) flags[7] = u'E';
             }
         }
-        G.SetCells(c, 4, flags);
+        allFlags[c] = flags;
     }
-    if (candidate >= 0) G.SetCells(candidate, 3, QStringLiteral("PRIMARY KEY"));
+    QStringList constraints(cols);
+    if (candidate >= 0) constraints[candidate] = QStringLiteral("PRIMARY KEY");
+    G.SetRowList(0, headers);
+    G.SetRowList(1, names);
+    G.SetRowList(2, types);
+    G.SetRowList(3, constraints);
+    G.SetRowList(4, allFlags);
     sizeColumns(G);
     G.EndUpdate();
 }
@@ -497,9 +561,10 @@ bool importSheet(TSQLite3Database& DB, const TStringGrid& G, const QString& Tabl
                 }
             }
             const int rc = st->Step();
+            const QString why = rc == SQLITE_DONE || rc == SQLITE_ROW ? QString() : QString::fromUtf8(sqlite3_errmsg(DB.Handle()));
             st->Reset();
             if (rc != SQLITE_DONE && rc != SQLITE_ROW)
-                return fail(KvdFileImpStream::InvalidDataText(r - HeadCount + 1));
+                return fail(KvdFileImpStream::InvalidDataText(r - HeadCount + 1, why));
             if (Ports.Progress && ((r - HeadCount) % 256 == 0 || r == rows - 1))
                 Ports.Progress(r - HeadCount + 1, rows - HeadCount, QString());
         }

@@ -28,8 +28,11 @@ struct TPorts {
 // reads the result CSV instead: comma, every value and line kept, quoted NULL texts marked
 // (QuotedNullLayers).
 bool ParseSheetText(QString csvData, TCSVTableRec& Data, QString& e, const QString& NullText = QString());
-// Fills the sheet from Data: data from HeadCount on, headers in row 0; at least one data row and
-// two columns. False (an empty 6 x 3 sheet) when there is nothing to show.
+// The reader's warnings for the notice shown when the sheet loads: the first ten, one a line;
+// empty when there are none.
+QString ReadWarnings(const TCSVTableRec& Data);
+// Fills the sheet from Data: data from HeadCount on, headers in row 0; at least one data row, and
+// the text's own columns only. False (an empty 6 x 3 sheet) when there is nothing to show.
 bool LoadSheet(TStringGrid& G, const TCSVTableRec& Data);
 
 // ---- names ----
@@ -40,6 +43,11 @@ QString TableNameError(const QString& Name, const TStringList& Tables, const QSt
 // Reduces the names of row 1 to letters, digits and "_" (an empty result takes row 0's header)
 // and answers "Duplicate Column: \"name\"" for the first repeat, else empty.
 QString CheckColumnNames(TStringGrid& G);
+// The two steps of CheckColumnNames.
+void ReduceColumnNames(TStringGrid& G);
+QString DuplicateColumnName(const TStringGrid& G);
+// The refusal of a table of Cols columns where the database allows Limit (none when Limit <= 0).
+QString ColumnLimitError(int Cols, int Limit);
 
 // ---- analysis ----
 // The flags in words, one line each followed by CR LF.

@@ -10,6 +10,14 @@ namespace {
 // C++ raises nothing: a result that is not a finite number is the error
 bool bad(double V) { return !std::isfinite(V); }
 
+// The input read as an operand is no finite number (too many digits read as 0 or infinity).
+bool badOperand(const QString& Inp, double Val)
+{
+    bool ok = false;
+    const double v = Inp.trimmed().toDouble(&ok);
+    return !ok || bad(v) || bad(Val);
+}
+
 QString opSymbol(QChar Op)
 {
     switch (Op.unicode()) {
@@ -80,6 +88,19 @@ KvdCalcEngine::TAction KvdCalcEngine::Press(const QString& ButtonName)
     const QChar code = n[6];
     fErr = false;
     fVal = StrToFloatSafe(fInp);
+    const bool put = fPut;
+    fPut = false;
+    // an operand that is no finite number stops the computing
+    if (badOperand(fInp, fVal) && (cls == QLatin1String("dop") || cls == QLatin1String("sop") ||
+                      (cls == QLatin1String("nop") && code == u'e'))) {
+        fErr = true;
+        fAns = 0;
+        fInp = QStringLiteral("0");
+        fOp = u' ';
+        fNew = true;
+        updateDisplay(true);
+        return caNone;
+    }
     if (cls == QLatin1String("clr")) {
         if (code == u'c') {
             fAns = 0;
@@ -93,7 +114,8 @@ KvdCalcEngine::TAction KvdCalcEngine::Press(const QString& ButtonName)
             fInp.clear();
             fNew = false;
         }
-        if (code == u'p') {
+        if (fInp.size() >= MaxInput) {
+        } else if (code == u'p') {
             if (fInp.isEmpty()) fInp = QStringLiteral("0");
             if (!fInp.contains(u'.')) fInp += u'.';
         } else if (code.isDigit()) {
@@ -101,7 +123,7 @@ KvdCalcEngine::TAction KvdCalcEngine::Press(const QString& ButtonName)
         }
         updateDisplay(false);
     } else if (cls == QLatin1String("dop")) {
-        if (!fNew) {
+        if (!fNew || put) {
             if (fOp != u' ') calculate();
             else fAns = fVal;
         }
@@ -154,13 +176,17 @@ KvdCalcEngine::TAction KvdCalcEngine::Press(const QString& ButtonName)
             return a;
         }
         if (code == u'i') {
+            // the number shown changes its sign, whatever its form
+            fPut = put;
             if (!fInp.isEmpty() && fInp != QLatin1String("0") && fInp != QLatin1String("0.")) {
-                if (fInp.contains(u'-')) fInp.remove(u'-');
+                if (fInp.startsWith(u'-')) fInp.remove(0, 1);
                 else fInp.prepend(u'-');
+                fPut = fNew;
             }
             updateDisplay(false);
         } else if (code == u'p') {
             fInp = NumText(M_PI);
+            fNew = fPut = true;
             updateDisplay(false);
         }
     }
@@ -189,8 +215,34 @@ QString KvdCalcEngine::KeyButton(int Key)
     }
 }
 
+namespace {
+bool modifierKey(int Key)
+{
+    switch (Key) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock: return true;
+    default: return false;
+    }
+}
+}  // namespace
+
+void KvdCalcEngine::KeyDown(int Key)
+{
+    if (!modifierKey(Key) && !fDown.contains(Key)) fDown.append(Key);
+}
+
 KvdCalcEngine::TAction KvdCalcEngine::KeyUp(int Key)
 {
+    // the key as it was pressed: the same key, else the earliest one still down
+    if (!modifierKey(Key) && !fDown.isEmpty()) {
+        const qsizetype at = fDown.indexOf(Key);
+        Key = fDown.takeAt(at < 0 ? 0 : at);
+    }
     switch (Key) {
     case Qt::Key_Backspace:
         if (fInp.size() < 2) {

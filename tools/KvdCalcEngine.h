@@ -1,6 +1,7 @@
 #pragma once
 // The calculator's state and rules: left-to-right computing with one pending operator, the
 // buttons by name, the display texts and the keyboard table.
+#include <QList>
 #include <QString>
 
 class KvdCalcEngine {
@@ -13,6 +14,10 @@ public:
     QChar fOp = u' ';
     bool fErr = false;
     bool fNew = true;
+    // π or ± put a number in the display: the next operator takes it although fNew is set.
+    bool fPut = false;
+    // The longest input: further digits are ignored.
+    static constexpr int MaxInput = 32;
     // Submit is shown (the calculator was opened through getCalcValue).
     bool SubmitVisible = false;
 
@@ -24,6 +29,9 @@ public:
     void Start(double cVal);
     // A button by its name ("btnnum7", "btndopA", ...; case ignored).
     TAction Press(const QString& ButtonName);
+    // A key pressed (a Qt::Key): its meaning holds until its release, whatever key the release
+    // names (Shift let go first turns "+" into "=" and "*" into "8").
+    void KeyDown(int Key);
     // A key released (a Qt::Key); auto-repeat is the caller's to drop.
     TAction KeyUp(int Key);
     void calculate();
@@ -31,4 +39,7 @@ public:
     static QString NumText(double V);
     // The button a key stands for ('' for none).
     static QString KeyButton(int Key);
+
+private:
+    QList<int> fDown;  // the keys pressed and not yet released, in press order
 };

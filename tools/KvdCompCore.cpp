@@ -12,6 +12,7 @@ namespace KvdCompCore {
 const QString DiffMarker = QStringLiteral("<\u00EF\u00F9>");
 const QString NullRowMarker = QStringLiteral("<#NULLROW>");
 const QString AlwaysExpand = QStringLiteral("  ( Always expand ) ");
+const QString NullKeyText = QStringLiteral("NULL key: cannot be matched");
 
 QString StripMarker(const QString& S)
 {
@@ -60,6 +61,31 @@ QString propertyText(const TFieldLayout& F, int Row)
     }
 }
 
+// Name as a table of DB: a table of main by that name, else "schema.table" of an attached
+// database (either part may be in double quotes). Schema is left empty for main.
+bool resolveTable(TSQLite3Database* DB, const QString& Name, QString& Schema, QString& Table)
+{
+    Schema.clear();
+    Table = Name;
+    if (DB->TableExists(Name, QStringLiteral("main"))) return true;
+    TStringList schemas;
+    if (!DB->QuerySingleColumn(schemas, QStringLiteral("SELECT name FROM pragma_database_list"), 0, false)) return false;
+    for (int i = 0; i < schemas.Count(); ++i) {
+        const QString s = schemas[i];
+        for (const QString& prefix : {s, QuoteIdent(s, false, true)}) {
+            if (!Name.startsWith(prefix + u'.', Qt::CaseInsensitive)) continue;
+            QString t = Name.mid(prefix.size() + 1);
+            if (t.size() >= 2 && t.startsWith(u'"') && t.endsWith(u'"'))
+                t = t.mid(1, t.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
+            if (!DB->TableExists(t, s)) continue;
+            Schema = SameTextASCII(s, QStringLiteral("main")) ? QString() : s;
+            Table = t;
+            return true;
+        }
+    }
+    return false;
+}
+
 QString decodeHex(const QString& Hex)
 {
     return QString::fromUtf8(QByteArray::fromHex(Hex.toLatin1()));
@@ -81,10 +107,15 @@ bool TKvdCompCore::compare(TSQLite3Database* db, const QString& tbl1, const QStr
             lastError = QStringLiteral("Null DB Reference");
             return false;
         }
-        if (!db->TableExists(tbl1, QStringLiteral("main")) || !db->TableExists(tbl2, QStringLiteral("main"))) {
+        QString schema1, schema2, table1, table2;
+        if (!resolveTable(db, tbl1, schema1, table1) || !resolveTable(db, tbl2, schema2, table2)) {
             lastError = QStringLiteral("Table not found");
             return false;
         }
+        fSchema1 = schema1;
+        fSchema2 = schema2;
+        fTable1 = table1;
+        fTable2 = table2;
         stbl1 = tbl1;
         stbl2 = tbl2;
         fdb = db;
@@ -95,21 +126,25 @@ bool TKvdCompCore::compare(TSQLite3Database* db, const QString& tbl1, const QStr
     }
 }
 
-bool TKvdCompCore::readLayout(const QString& Table, TTableLayout& L, QSet<QString>& Generated)
+bool TKvdCompCore::readLayout(const QString& Schema, const QString& Table, TTableLayout& L, QSet<QString>& Generated,
+                              bool& NoRowid)
 {
     Generated.clear();
-    if (!KvdTableLayout::convDBTableToLayout(fdb, QString(), Table, L)) {
-        if (!KvdTableLayout::convDBTableToLayoutXInfo(fdb, QString(), Table, L)) return false;
-        // the collation the parser would have read; the default one shows as none
-        for (TFieldLayout& c : L.Cols) {
-            const QString coll = fdb->ColMetaData(Table, c.fName, QStringLiteral("main")).sCollation;
-            c.fCollation = coll.compare(QLatin1String("BINARY"), Qt::CaseInsensitive) == 0 ? QString() : coll;
-        }
+    NoRowid = false;
+    const QString schema = Schema.isEmpty() ? QStringLiteral("main") : Schema;
+    if (!KvdTableLayout::convDBTableToLayout(fdb, Schema, Table, L)) {
+        if (!KvdTableLayout::convDBTableToLayoutXInfo(fdb, Schema, Table, L)) return false;
     }
-    auto st = fdb->Prepare(QStringLiteral("SELECT name FROM pragma_table_xinfo(?1, 'main') WHERE hidden IN (2, 3)"));
+    auto st = fdb->Prepare(QStringLiteral("SELECT name FROM pragma_table_xinfo(?1, ?2) WHERE hidden IN (2, 3)"));
     if (!st) return false;
     st->BindText(1, Table);
+    st->BindText(2, schema);
     while (st->Step() == SQLITE_ROW) Generated.insert(AsciiLower(st->ColumnText(0)));
+    st = fdb->Prepare(QStringLiteral("SELECT wr FROM pragma_table_list WHERE schema = ?2 AND name = ?1 COLLATE NOCASE"));
+    if (!st) return false;
+    st->BindText(1, Table);
+    st->BindText(2, schema);
+    NoRowid = st->Step() == SQLITE_ROW && st->ColumnInt(0) != 0;
     return true;
 }
 
@@ -140,6 +175,7 @@ bool TKvdCompCore::buildLayoutCompare()
         ActivePage = 0;
         Fixes.clear();
         fFixSet.clear();
+        fFixSources.clear();
         FixesPageVisible = DataPageVisible = false;
         ViewFixesEnabled = false;
         ClearGrid(sgDataComp, true, false);
@@ -148,8 +184,10 @@ bool TKvdCompCore::buildLayoutCompare()
         fCompared.clear();
         Sames = Missing = PropDiffs = 0;
         Equivalent = Unequivalent = CanCompareData = false;
+        NoKeyReason.clear();
         // 2
-        if (!fdb || !readLayout(stbl1, ftbl1, fGenerated1) || !readLayout(stbl2, ftbl2, fGenerated2)) {
+        if (!fdb || !readLayout(fSchema1, fTable1, ftbl1, fGenerated1, fNoRowid1) ||
+            !readLayout(fSchema2, fTable2, ftbl2, fGenerated2, fNoRowid2)) {
             lastError = QStringLiteral("Could not read Table Layouts");
             return false;
         }
@@ -198,12 +236,56 @@ bool TKvdCompCore::buildLayoutCompare()
         // 8
         Equivalent = Sames >= 1 && Missing == 0 && PropDiffs == 0;
         Unequivalent = Sames == 0;
-        CanCompareData = Sames > 0;
+        QStringList shared, fields;
+        NoKeyReason = Sames > 0 ? keyProblem(sharedColumns(shared, fields)) : QString();
+        CanCompareData = Sames > 0 && NoKeyReason.isEmpty();
         return true;
     } catch (const std::exception&) {
         lastError = QStringLiteral("Exception loading Tables to Compare");
         return false;
     }
+}
+
+// The shared columns in the layout grid's order, the last one that is a primary-key column on both
+// sides first; True when there is one. Fields gets every name of both sides.
+bool TKvdCompCore::sharedColumns(QStringList& Shared, QStringList& Fields) const
+{
+    QSet<QString> sharedSet;
+    bool byKey = false;
+    for (int r = 1; r < sgTableComp.RowCount(); ++r) {
+        if (!sgTableComp.Cells(0, r).trimmed().toUpper().startsWith(QLatin1String("COL"))) continue;
+        const QString l = sgTableComp.Cells(2, r), rt = sgTableComp.Cells(3, r);
+        Fields << l.trimmed() << rt.trimmed();
+        if (l.isEmpty() || !SameTextASCII(l, rt) || sharedSet.contains(AsciiLower(l))) continue;
+        sharedSet.insert(AsciiLower(l));
+        const bool pk = sgTableComp.Cells(2, r + 2).contains(QLatin1String("P/K")) &&
+                        sgTableComp.Cells(3, r + 2).contains(QLatin1String("P/K"));
+        if (pk) {
+            Shared.prepend(l);
+            byKey = true;
+        } else {
+            Shared.append(l);
+        }
+    }
+    return byKey;
+}
+
+QString TKvdCompCore::rowidName() const
+{
+    auto shadows = [](const TTableLayout& L, const QString& Name) {
+        return std::any_of(L.Cols.cbegin(), L.Cols.cend(), [&](const TFieldLayout& c) { return SameTextASCII(c.fName, Name); });
+    };
+    for (const char* n : {"rowid", "_rowid_", "oid"}) {
+        const QString name = QString::fromLatin1(n);
+        if (!shadows(ftbl1, name) && !shadows(ftbl2, name)) return name;
+    }
+    return QString();
+}
+
+QString TKvdCompCore::keyProblem(bool ByKey) const
+{
+    if (ByKey || (!fNoRowid1 && !fNoRowid2 && !rowidName().isEmpty())) return QString();
+    return QStringLiteral("These tables share no single-column key and one has no rowid");
 }
 
 bool TKvdCompCore::buildDataCompare()
@@ -219,20 +301,7 @@ bool TKvdCompCore::buildDataCompare()
         } else {
             // 1: the groups' names
             QStringList shared, fields;
-            QSet<QString> sharedSet;
-            for (int r = 1; r < sgTableComp.RowCount(); ++r) {
-                if (!sgTableComp.Cells(0, r).trimmed().toUpper().startsWith(QLatin1String("COL"))) continue;
-                const QString l = sgTableComp.Cells(2, r), rt = sgTableComp.Cells(3, r);
-                fields << l.trimmed() << rt.trimmed();
-                if (l.isEmpty() || !SameTextASCII(l, rt) || sharedSet.contains(AsciiLower(l))) continue;
-                sharedSet.insert(AsciiLower(l));
-                const bool pk = sgTableComp.Cells(2, r + 2).contains(QLatin1String("P/K")) &&
-                                sgTableComp.Cells(3, r + 2).contains(QLatin1String("P/K"));
-                if (pk)
-                    shared.prepend(QStringLiteral("\x01") + l);
-                else
-                    shared.append(l);
-            }
+            const bool byKey = sharedColumns(shared, fields);
             // 2
             TStringList list;
             for (const QString& f : fields) list.Add(f);
@@ -245,12 +314,12 @@ bool TKvdCompCore::buildDataCompare()
             if (shared.isEmpty()) {
                 lastError = QStringLiteral(
                     "These Tables have nothing in common - Only tables with some similar columns are comparable");
+            } else if (const QString why = keyProblem(byKey); !why.isEmpty()) {
+                lastError = why;
             } else {
                 // 4
-                const bool byKey = shared.first().startsWith(u'\x01');
-                for (QString& s : shared)
-                    if (s.startsWith(u'\x01')) s.remove(0, 1);
-                keyField = byKey ? shared.first() : QStringLiteral("rowid");
+                keyField = byKey ? shared.first() : rowidName();
+                fByRowid = !byKey;
                 fCompared = byKey ? shared.mid(1) : shared;
                 // 5
                 const QString k = Q(keyField);
@@ -263,8 +332,8 @@ bool TKvdCompCore::buildDataCompare()
                     where += QStringLiteral(" OR (A.") + Q(c) + QStringLiteral(" IS NOT B.") + Q(c) + u')';
                 }
                 select += QStringLiteral(", hex(quote(A.") + k + QStringLiteral("))");
-                DataQuery = QStringLiteral("SELECT ") + select + QStringLiteral("\r\nFROM ") + B(stbl1) +
-                            QStringLiteral(" AS A LEFT JOIN ") + B(stbl2) + QStringLiteral(" AS B ON A.") + k +
+                DataQuery = QStringLiteral("SELECT ") + select + QStringLiteral("\r\nFROM ") + tableSQL(1, false) +
+                            QStringLiteral(" AS A LEFT JOIN ") + tableSQL(2, false) + QStringLiteral(" AS B ON A.") + k +
                             QStringLiteral("=B.") + k + QStringLiteral("\r\n") + where +
                             QStringLiteral("\r\nLIMIT 1000;");
                 TStringList lines;
@@ -287,6 +356,11 @@ bool TKvdCompCore::buildDataCompare()
                     sgDataComp.SetFixedCols(2);
                     sgDataComp.SetFixedRows(1);
                     for (int r = 1; r < sgDataComp.RowCount(); ++r) {
+                        // several rows may hold a NULL key: none can be matched or named by a fix
+                        if (nullKey(r)) {
+                            sgDataComp.SetCells(1, r, NullKeyText);
+                            continue;
+                        }
                         if (rowMissing(r)) {
                             ++missing;
                             continue;
@@ -302,7 +376,7 @@ bool TKvdCompCore::buildDataCompare()
                     sgDataComp.EndUpdate();
                     // 9
                     AutoSizeGridCols(sgDataComp, 4, 0, false, true, false, 6);
-                    sgDataComp.SetCells(0, 0, byKey ? QStringLiteral("PK") : QStringLiteral("rowid"));
+                    sgDataComp.SetCells(0, 0, byKey ? QStringLiteral("PK") : keyField);
                     applyViewStyle();
                     showRowDetail(1);
                     DataPageVisible = true;
@@ -322,6 +396,14 @@ bool TKvdCompCore::buildDataCompare()
                  u'"';
     fRowUpdating = false;
     return result;
+}
+
+QString TKvdCompCore::tableSQL(int Side, bool Quoted) const
+{
+    const QString& t = Side == 1 ? fTable1 : fTable2;
+    const QString& schema = Side == 1 ? fSchema1 : fSchema2;
+    const QString name = Quoted ? Q(t) : B(t);
+    return schema.isEmpty() ? name : Q(schema) + u'.' + name;
 }
 
 bool TKvdCompCore::rowMissing(int Row) const
@@ -353,7 +435,7 @@ void TKvdCompCore::applyViewStyle()
         int w = std::min(g.ColWidths(c), 250);
         if ((ViewStyle == cvsDiffOnly && !differs[c]) ||
             (ViewStyle == cvsDiffAndLeft && c % 2 == 1 && !differs[c]) ||
-            (c == 0 && keyField == QLatin1String("rowid")) || c == 1)
+            (c == 0 && fByRowid) || c == 1)
             w = 0;
         g.SetColWidths(c, w);
     }
@@ -386,7 +468,10 @@ void TKvdCompCore::showRowDetail(int Row)
         sgRowData.SetRowList(0, {QStringLiteral("Columns"), QStringLiteral("in \"") + stbl1 + u'"',
                                  QStringLiteral("in \"") + stbl2 + u'"'});
         // 3
-        if (rowMissing(Row)) {
+        if (nullKey(Row)) {
+            sgRowData.SetColCount(2);
+            TotDataSelDiffs = NullKeyText;
+        } else if (rowMissing(Row)) {
             sgRowData.SetColCount(2);
             TotDataSelDiffs = QStringLiteral("Missing Row");
         } else {
@@ -429,7 +514,7 @@ void TKvdCompCore::checkFixButtons()
     if (r < 1 || r >= sgRowData.RowCount()) return;
     const QString field = sgRowData.Cells(0, r);
     const QString key = keyLiteral(SelDataRow);
-    if (field.isEmpty() || keyField.isEmpty() || key.isEmpty()) return;
+    if (field.isEmpty() || keyField.isEmpty() || key.isEmpty() || nullKey(SelDataRow)) return;
     if (sgRowData.ColCount() == 3) {
         const QString l = StripMarker(sgRowData.Cells(1, r)), rt = StripMarker(sgRowData.Cells(2, r));
         if (l.toUpper() == rt.toUpper()) return;
@@ -443,35 +528,42 @@ void TKvdCompCore::checkFixButtons()
 bool TKvdCompCore::requestFix(int Tag)
 {
     checkFixButtons();
+    FixRefused.clear();
     const bool enabled = (Tag == 1 && FixRightEnabled) || (Tag == 2 && FixLeftEnabled) || (Tag == 3 && FixInsertEnabled);
     if (!enabled) {
-        if (FixesPageVisible) ActivePage = 2;
+        // a request that cannot be made says why and stays on the page
+        if (Tag >= 1 && Tag <= 3)
+            FixRefused = nullKey(SelDataRow) ? NullKeyText : QStringLiteral("Select a differing value first");
+        else if (FixesPageVisible)
+            ActivePage = 2;
         return false;
     }
     const QString field = sgRowData.Cells(0, SelDetailRow);
     const QString key = keyLiteral(SelDataRow);
     const QString kf = Q(keyField);
-    QString fix;
+    QString fix, sourceCount;
     if (Tag == 1 || Tag == 2) {
-        const QString& target = Tag == 1 ? stbl2 : stbl1;
-        const QString& source = Tag == 1 ? stbl1 : stbl2;
-        fix = QStringLiteral("UPDATE ") + Q(target) + QStringLiteral(" SET ") + Q(field) + QStringLiteral("=(SELECT ") +
-              Q(field) + QStringLiteral(" FROM ") + B(source) + QStringLiteral(" WHERE ") + kf + u'=' + key +
+        const int target = Tag == 1 ? 2 : 1;
+        const QString source = tableSQL(3 - target, false);
+        fix = QStringLiteral("UPDATE ") + tableSQL(target, true) + QStringLiteral(" SET ") + Q(field) +
+              QStringLiteral("=(SELECT ") + Q(field) + QStringLiteral(" FROM ") + source + QStringLiteral(" WHERE ") + kf + u'=' + key +
               QStringLiteral(") WHERE ") + kf + u'=' + key + u';';
+        sourceCount = QStringLiteral("SELECT count(*) FROM ") + source + QStringLiteral(" WHERE ") + kf + u'=' + key;
     } else {
-        // rowid is the program's own word, not a name of the file
-        QStringList k{keyField == QLatin1String("rowid") ? keyField : B(keyField)};
+        // a rowid name is SQLite's own word, not a name of the file
+        QStringList k{fByRowid ? keyField : B(keyField)};
         for (const QString& c : fCompared)
             if (!fGenerated2.contains(AsciiLower(c))) k << B(c);
         const QString K = k.join(QStringLiteral(", "));
-        fix = QStringLiteral("INSERT INTO ") + B(stbl2) + QStringLiteral(" (") + K + QStringLiteral(") SELECT ") + K +
-              QStringLiteral(" FROM ") + B(stbl1) + QStringLiteral(" WHERE ") + kf + u'=' + key + u';';
+        fix = QStringLiteral("INSERT INTO ") + tableSQL(2, false) + QStringLiteral(" (") + K + QStringLiteral(") SELECT ") +
+              K + QStringLiteral(" FROM ") + tableSQL(1, false) + QStringLiteral(" WHERE ") + kf + u'=' + key + u';';
     }
     fix = QStringLiteral("  ") + fix;
     const bool added = !fFixSet.contains(fix);
     if (added) {
         fFixSet.insert(fix);
         Fixes << fix;
+        if (!sourceCount.isEmpty()) fFixSources.insert(fix, sourceCount);
     }
     FixesPageVisible = true;
     ViewFixesEnabled = true;
@@ -481,13 +573,16 @@ bool TKvdCompCore::requestFix(int Tag)
 void TKvdCompCore::removeFix(int Index)
 {
     if (Index < 0 || Index >= Fixes.size()) return;
-    fFixSet.remove(Fixes.takeAt(Index));
+    const QString fix = Fixes.takeAt(Index);
+    fFixSet.remove(fix);
+    fFixSources.remove(fix);
 }
 
 void TKvdCompCore::clearFixes()
 {
     Fixes.clear();
     fFixSet.clear();
+    fFixSources.clear();
 }
 
 QStringList TKvdCompCore::fixScript() const
@@ -515,6 +610,12 @@ bool TKvdCompCore::applyFixes()
         return false;
     };
     for (const QString& fix : Fixes) {
+        // an UPDATE whose source row is gone would write NULL
+        if (const auto src = fFixSources.constFind(fix); src != fFixSources.cend()) {
+            QString n;
+            if (!fdb->QuerySingleValue(n, *src)) return fail(fdb->LastError());
+            if (n.toLongLong() < 1) return fail(QStringLiteral("Source row not found: ") + fix.trimmed());
+        }
         if (!fdb->Execute(fix)) return fail(fdb->LastError());
         if (sqlite3_changes(fdb->Handle()) != 1)
             return fail(QStringLiteral("Fix did not change exactly one row: ") + fix.trimmed());
@@ -546,7 +647,8 @@ TCompHelp TKvdCompCore::help(TCompHelpTopic Topic) const
                               "[Alter] button from the main interface's ") +
                DQ + QStringLiteral("Table Structure") + DQ +
                QStringLiteral(" page. (This view may remain open as a reference).") + CR + CR +
-               (CanCompareData ? QStringLiteral("Click [Data Comparison] to view differences in Data-values between "
+               (!NoKeyReason.isEmpty() ? NoKeyReason
+                : CanCompareData ? QStringLiteral("Click [Data Comparison] to view differences in Data-values between "
                                                 "these Tables.")
                                : QStringLiteral("Data can only be compared for Tables with relatively similar structures."));
         break;

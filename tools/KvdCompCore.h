@@ -1,5 +1,5 @@
 #pragma once
-// The table comparison without its window: two tables of the main schema compared column by column,
+// The table comparison without its window: two tables of one connection compared column by column,
 // then row by row (by a shared one-column primary key or by rowid), and the fixes that make the
 // right table's rows equal to the left one's, run all or nothing.
 #include <QHash>
@@ -20,6 +20,8 @@ extern const QString NullRowMarker;
 constexpr int RowsPerColumn = 8;
 // The reference-field list's first item, which names no column.
 extern const QString AlwaysExpand;
+// The right-side key text of a row whose key is NULL: no row of the right table can match it.
+extern const QString NullKeyText;
 // The text without a leading DiffMarker.
 QString StripMarker(const QString& S);
 }  // namespace KvdCompCore
@@ -57,6 +59,7 @@ public:
     QString Caption;
     int Sames = 0, Missing = 0, PropDiffs = 0;
     bool Equivalent = false, Unequivalent = false, CanCompareData = false;
+    QString NoKeyReason;  // why the rows cannot be matched, empty when they can
     bool DataPageVisible = false, FixesPageVisible = false;
     int ActivePage = 0;  // 0 layout, 1 data, 2 fixes
     QStringList ViewFields;  // the reference-field list, AlwaysExpand first
@@ -68,9 +71,11 @@ public:
     QString SelRowKeyField, TotDataSelDiffs, DiscrepIdx;
     bool FixRightEnabled = false, FixLeftEnabled = false, FixInsertEnabled = false, ViewFixesEnabled = false;
     QStringList Fixes;  // the fix list, each statement after two blanks
+    QString FixRefused;  // why the last request made no fix, empty when it did or only switched pages
 
     // -- operations
-    // Compares the layouts of tbl1 (left) and tbl2 (right) of the main schema; False with lastError.
+    // Compares the layouts of tbl1 (left) and tbl2 (right), tables of main or "schema.table" of an
+    // attached database; False with lastError.
     bool compare(TSQLite3Database* db, const QString& tbl1, const QString& tbl2);
     bool buildLayoutCompare();
     // The rows: False with lastError (the window's notice adds "Error: " and ".").
@@ -99,12 +104,25 @@ public:
     QStringList comparedColumns() const { return fCompared; }
 
 private:
-    bool readLayout(const QString& Table, TTableLayout& L, QSet<QString>& Generated);
+    bool readLayout(const QString& Schema, const QString& Table, TTableLayout& L, QSet<QString>& Generated,
+                    bool& NoRowid);
+    // Side 1 (left) or 2 as SQL, with its schema when not main; Quoted always quotes the table.
+    QString tableSQL(int Side, bool Quoted) const;
+    bool sharedColumns(QStringList& Shared, QStringList& Fields) const;
+    // The first rowid name no column of either table shadows; empty when all are.
+    QString rowidName() const;
+    QString keyProblem(bool ByKey) const;
     void fillLayoutRows(const TFieldLayout& F, int Side, int C);
     bool rowMissing(int Row) const;
+    bool nullKey(int Row) const { return keyLiteral(Row) == QLatin1String("NULL"); }
 
     QStringList fCompared;
     QStringList fKeyLiterals;
-    QSet<QString> fGenerated1, fGenerated2;  // ASCII-lower names of the generated columns
+    QSet<QString> fGenerated1, fGenerated2;
+    bool fNoRowid1 = false, fNoRowid2 = false;  // WITHOUT ROWID
+    bool fByRowid = false;                      // keyField is a rowid name
+    QString fSchema1, fSchema2;                 // empty for main
+    QString fTable1, fTable2;                   // the names in their schema  // ASCII-lower names of the generated columns
     QSet<QString> fFixSet;
+    QHash<QString, QString> fFixSources;  // an UPDATE fix -> the count of its source row
 };

@@ -9,6 +9,7 @@
 #include "KvdSQLTemplates.h"
 #include "KvdSchemaNodes.h"
 #include "StdSQLite3.h"
+#include "StdSQLite3Schema.h"
 #include "StdToolsCSV.h"
 #include "StdToolsLists.h"
 #include "StdToolsSettings.h"
@@ -38,6 +39,20 @@ void forRows(sqlite3* db, const char* sql, const QStringList& params, const std:
     sqlite3_finalize(st);
 }
 
+// The first column of every row of a catalogue query; false with SQLite's error text.
+bool catalogue(sqlite3* db, const char* sql, TStringList& Names, QString& Err)
+{
+    Names.Clear();
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+    if (rc == SQLITE_OK) rc = SQLITE_ROW;
+    while (rc == SQLITE_ROW && (rc = sqlite3_step(st)) == SQLITE_ROW)
+        Names.Add(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), sqlite3_column_bytes(st, 0)));
+    if (rc != SQLITE_DONE) Err = QString::fromUtf8(sqlite3_errmsg(db));
+    sqlite3_finalize(st);
+    return rc == SQLITE_DONE;
+}
+
 QString colText(sqlite3_stmt* st, int c)
 {
     return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c));
@@ -51,6 +66,23 @@ QString storedStatements(sqlite3* db, const QString& Table)
             "SELECT sql FROM main.sqlite_master WHERE tbl_name = ?1 AND sql IS NOT NULL "
             "ORDER BY type <> 'table', type <> 'index', rowid;",
             {Table}, [&](sqlite3_stmt* st) { r += colText(st, 0) + QStringLiteral(";\r\n"); });
+    return r;
+}
+
+// Why a table could not be read, with its stored CREATE statement.
+TDBLeftOut leftOut(sqlite3* db, const QString& Table)
+{
+    TDBLeftOut r;
+    r.Name = Table;
+    const QByteArray sql = ("SELECT * FROM main." + QuoteIdent(Table, false, true) + " LIMIT 0;").toUtf8();
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK)
+        r.Reason = QString::fromUtf8(sqlite3_errmsg(db));
+    else
+        r.Reason = QStringLiteral("its columns could not be converted");
+    sqlite3_finalize(st);
+    forRows(db, "SELECT sql FROM main.sqlite_master WHERE type = 'table' AND name = ?1;", {Table},
+            [&](sqlite3_stmt* s) { r.StoredSQL = colText(s, 0); });
     return r;
 }
 
@@ -135,7 +167,10 @@ void ClearDBLayout(TDBLayout& Layout)
     Layout.aTbl.clear();
     Layout.aVws.clear();
     Layout.aTblExtra.clear();
+    Layout.aVwTrigs.clear();
+    Layout.aLeftOut.clear();
 }
+
 
 void LoadDBLayout(TDBLayout& Layout, const QString& FileName)
 {
@@ -153,13 +188,24 @@ void LoadDBLayout(TDBLayout& Layout, const QString& FileName)
     Layout.sFile = FileName;
     const TSchemaReaders readers = KvdSchemaNodes::DefaultReaders();
     // 4
+    // a catalogue that cannot be read is no empty schema
+    const auto failed = [&](const QString& Err) {
+        DB.Close();
+        ClearDBLayout(Layout);
+        Layout.dHdr.Status = 1;
+        Layout.dHdr.StatusText = Err;
+    };
     TStringList names;
-    DB.QuerySingleColumn(names, QStringLiteral("SELECT \"name\" FROM \"sqlite_master\" WHERE \"type\"='table';"), -1,
-                         false);
+    QString err;
+    if (!catalogue(DB.Handle(), "SELECT \"name\" FROM \"sqlite_master\" WHERE \"type\"='table';", names, err))
+        return failed(err);
     const QSet<QString> shadows = shadowTables(DB.Handle());
     for (int i = 0; i < names.Count(); ++i) {
         TTableLayout t;
-        if (!readers.readTable(DB, QStringLiteral("main"), names[i], t) || t.tblName.isEmpty()) continue;
+        if (!readers.readTable(DB, QStringLiteral("main"), names[i], t) || t.tblName.isEmpty()) {
+            Layout.aLeftOut.append(leftOut(DB.Handle(), names[i]));
+            continue;
+        }
         TDBTableExtra x;
         if (t.layoutRefused) x.StoredSQL = storedStatements(DB.Handle(), names[i]);
         x.Internal = names[i].startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive) ||
@@ -168,16 +214,29 @@ void LoadDBLayout(TDBLayout& Layout, const QString& FileName)
         Layout.aTblExtra.append(x);
     }
     // 5
-    names.Clear();
-    DB.QuerySingleColumn(names,
-                         QStringLiteral("SELECT \"name\" FROM \"sqlite_master\" WHERE \"type\"='view' UNION ALL "
-                                        "SELECT \"name\" FROM \"sqlite_temp_master\" WHERE \"type\"='view';"),
-                         -1, false);
+    if (!catalogue(DB.Handle(),
+                   "SELECT \"name\" FROM \"sqlite_master\" WHERE \"type\"='view' UNION ALL "
+                   "SELECT \"name\" FROM \"sqlite_temp_master\" WHERE \"type\"='view';",
+                   names, err))
+        return failed(err);
     for (int i = 0; i < names.Count(); ++i) {
         TViewLayout v;
         if (!KvdViewLayout::readView(&DB, names[i], QString(), v)) continue;
         KvdViewLayout::readViewFields(&DB, v);
+        TTriggerList trigs;
+        forRows(DB.Handle(),
+                "SELECT name, sql FROM main.sqlite_master WHERE type = 'trigger' AND tbl_name = ?1 COLLATE NOCASE "
+                "AND sql IS NOT NULL ORDER BY rowid;",
+                {v.vName}, [&](sqlite3_stmt* st) {
+                    TTriggerLayout t;
+                    if (!KvdTrigLayout::parseTrigger(colText(st, 1), t)) t = TTriggerLayout();
+                    t.trigName = colText(st, 0);
+                    t.trigTable = v.vName;
+                    t.StoredSQL = colText(st, 1);
+                    trigs.append(t);
+                });
         Layout.aVws.append(v);
+        Layout.aVwTrigs.append(trigs);
     }
     // 6
     DocCollationList().clear();
@@ -258,6 +317,16 @@ void GetDBCheck(TStringList& Lines, const QString& FileName, int Mode)
     toLines(Lines, collect(WriteDBCheck, FileName, Mode));
 }
 QByteArray DBDocBytes(const QString& FileName, int Mode) { return collect(WriteDBDoc, FileName, Mode); }
+
+bool DBDocExportBytes(const QString& FileName, int Mode, QByteArray& Bytes, QString& Error)
+{
+    Bytes = DBDocBytes(FileName, Mode);
+    static const QByteArray mark = "#ERROR: ";
+    if (!Bytes.startsWith(mark)) return true;
+    Error = QString::fromUtf8(Bytes.mid(mark.size())).trimmed();
+    Bytes.clear();
+    return false;
+}
 
 // ---- shared pieces ----
 
@@ -350,7 +419,7 @@ QList<QPair<QString, QString>> HeaderProperties(const TDBLayout& L, TPropsFor Fo
     r.append({QStringLiteral("File Size"), NumberText(double(h.FileSize)) + b});
     r.append({QStringLiteral("Default Page Cache"), NumberText(h.DefaultPageCache) + b});
     r.append({QStringLiteral("SQLite Version"), NumberText(h.SQLiteVersionNo, QStringLiteral("Error"))});
-    r.append({QStringLiteral("User version"), QString::number(h.UserVersion)});
+    r.append({QStringLiteral("User version"), QString::number(qint32(h.UserVersion))});
     if (For == TPropsFor::Check) {
         QString v;
         for (const QString& line : L.sProps.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
@@ -402,3 +471,8 @@ bool SaveDocFile(const QString& FileName, const QByteArray& Bytes, QString& Erro
     }
 }
 }  // namespace KvdDBDocLayout
+
+QString TDBLeftOut::Text() const
+{
+    return QStringLiteral("Table \"") + Name + QStringLiteral("\" could not be read: ") + Reason;
+}

@@ -19,6 +19,15 @@ struct TDBTableExtra {
     bool Internal = false;
 };
 
+// A table of the catalogue that could not be read: in no document but named by each.
+struct TDBLeftOut {
+    QString Name;
+    QString Reason;     // SQLite's error when it gave one
+    QString StoredSQL;  // its CREATE statement as stored
+    // "Table "<name>" could not be read: <reason>"
+    QString Text() const;
+};
+
 struct TDBLayout {
     QString sFile;
     QString sProps;
@@ -26,6 +35,8 @@ struct TDBLayout {
     QList<TTableLayout> aTbl;
     QList<TViewLayout> aVws;
     QList<TDBTableExtra> aTblExtra;  // one per aTbl entry
+    QList<TTriggerList> aVwTrigs;    // one per aVws entry: the view's triggers (INSTEAD OF), as stored
+    QList<TDBLeftOut> aLeftOut;      // the tables that could not be read
 };
 
 namespace KvdDBDocLayout {
@@ -48,6 +59,9 @@ void GetPrototypes(TStringList& Lines, const QString& FileName, int Mode);
 void GetDBCheck(TStringList& Lines, const QString& FileName, int Mode);
 // The same documents as one text (CR LF lines), for the saves and exports.
 QByteArray DBDocBytes(const QString& FileName, int Mode);
+// The same for a file export: false with the error document's text (without "#ERROR: ") when the
+// file could not be documented.
+bool DBDocExportBytes(const QString& FileName, int Mode, QByteArray& Bytes, QString& Error);
 
 // Shared pieces
 QString TableKeyText(const TTableLayout& T);
@@ -64,6 +78,9 @@ QString NumberText(double Value, const QString& ZeroText = QStringLiteral("0"));
 QString EncodingText(quint32 Enc);
 QString KeyKindText(int Kind);
 QString TriggerTimingEventText(const TTriggerLayout& t);
+// The text documents' trigger block of a table or view (Owner "Table" or "View"); nothing when
+// there are no triggers.
+void WriteTriggerBlock(QIODevice& Stream, const TTriggerList& Trigs, const char* Owner, int J);
 // A column list split at commas, each name trimmed.
 QStringList KeyList(const QString& K);
 // Col occurs in List as a whole word, case ignored.
@@ -76,7 +93,7 @@ QList<QPair<QString, QString>> HeaderProperties(const TDBLayout& L, TPropsFor Fo
 // ---- text, script, prototypes ----
 void WriteDBText(QIODevice& Stream, TDBLayout& Layout, int I);
 void WriteTableText(QIODevice& Stream, const TTableLayout& T, int I);
-void WriteViewText(QIODevice& Stream, const TViewLayout& V, int I);
+void WriteViewText(QIODevice& Stream, const TViewLayout& V, int I, const TTriggerList& Trigs = {});
 void WriteDBScript(QIODevice& Stream, TDBLayout& Layout, int I);
 void WriteTableScript(QIODevice& Stream, TTableLayout& T, const TDBTableExtra& X, int I);
 void WriteViewScript(QIODevice& Stream, TViewLayout& V, int I);
@@ -90,12 +107,13 @@ QString ScriptPragmaValue(const QString& Value);
 // ---- schema check ----
 void CheckDB(QIODevice& Stream, TDBLayout& Layout, int I);
 void CheckTable(QIODevice& Stream, const TTableLayout& T, const TDBLayout& Layout, int I, int& Errors, int& Warnings);
-void CheckView(QIODevice& Stream, const TViewLayout& V, const TDBLayout& Layout, int I, int& Errors, int& Warnings);
+void CheckView(QIODevice& Stream, const TViewLayout& V, const TDBLayout& Layout, int I, int& Errors, int& Warnings,
+               qsizetype Triggers = 0);
 
 // ---- HTML ----
 void WriteDBHTML(QIODevice& Stream, TDBLayout& Layout, int I);
 void WriteTableHTML(QIODevice& Stream, TTableLayout& T, int I, const TDBTableExtra& X = TDBTableExtra());
-void WriteViewHTML(QIODevice& Stream, TViewLayout& V, int I);
+void WriteViewHTML(QIODevice& Stream, TViewLayout& V, int I, const TTriggerList& Trigs = {});
 QString HTMLShade(int Colour, int Level);
 }  // namespace KvdDBDocLayout
 

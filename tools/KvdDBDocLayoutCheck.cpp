@@ -10,7 +10,15 @@ namespace {
 const QString kKnownTypes = QStringLiteral(
     "BIGINT,BINARY,BIT,BLOB,BOOL,BOOLEAN,CHAR,CHARACTER,CLOB,DATE,DATETIME,DATETIME2,DECIMAL,DOUBLE,ENUM,FIXED,"
     "FLOAT,IMAGE,INT,INT1,INT2,INT3,INT4,INT8,INTEGER,LONG,MEDIUMINT,MEDIUMTEXT,MONEY,NCHAR,NVARCHAR,NTEXT,NUMERIC,"
-    "REAL,SET,SMALLDATETIME,SMALLINT,SMALLMONEY,STRING,TEXT,TINYINT,TIME,TIMESTAMP,VARBINARY,VARCHAR");
+    "REAL,SET,SMALLDATETIME,SMALLINT,SMALLMONEY,STRING,TEXT,TINYINT,TIME,TIMESTAMP,VARBINARY,VARCHAR,"
+    "UNSIGNED BIG INT,VARYING CHARACTER,DOUBLE PRECISION,NATIVE CHARACTER");
+
+// A declared type (upper case) that is one of the list's names; inner blank runs count as one.
+bool knownType(const QString& T)
+{
+    static const QStringList known = kKnownTypes.split(u',');
+    return known.contains(T.simplified());
+}
 
 QString sp(int I) { return QString(I, u' '); }
 
@@ -59,27 +67,35 @@ const TFieldLayout* findCol(const TTableLayout& t, const QString& Name)
     return nullptr;
 }
 
-QString layoutKey(const QString& Cols) { return RemoveSpaces(Cols).toUpper(); }
-
-// The label of a line COLUMNS=label of the layout list, or nothing.
-bool findLayout(const TStringList& List, const QString& Cols, QString& Label)
+QString layoutKey(const QString& Cols, const QString& Where = QString())
 {
-    const QString prefix = Cols + u'=';
-    for (int i = 0; i < List.Count(); ++i)
-        if (List[i].startsWith(prefix, Qt::CaseInsensitive)) {
-            Label = List[i].mid(prefix.size());
-            return true;
-        }
-    return false;
+    QString k = RemoveSpaces(Cols).toUpper();
+    if (!Where.trimmed().isEmpty()) k += QStringLiteral(" WHERE ") + CompactWhiteSpace(Where.trimmed(), u' ').toUpper();
+    return k;
 }
 
-void addLayout(TStringList& List, const QString& Cols, const QString& Label) { SortedAddStr(Cols + u'=' + Label, List, false); }
+// The column layouts seen so far with their labels; a key constraint has no WHERE.
+using TLayouts = QList<QPair<QString, QString>>;
+
+// The label of the layout with the same columns and WHERE (the first in sorted order), or nothing.
+bool findLayout(const TLayouts& List, const QString& Key, QString& Label)
+{
+    bool found = false;
+    for (const auto& l : List)
+        if (l.first == Key && (!found || l.second < Label)) {
+            Label = l.second;
+            found = true;
+        }
+    return found;
+}
+
+void addLayout(TLayouts& List, const QString& Key, const QString& Label) { List.append({Key, Label}); }
 }  // namespace
 
 void CheckDB(QIODevice& S, TDBLayout& L, int I)
 {
     const QString in = sp(I);
-    const qsizetype T = L.aTbl.size(), V = L.aVws.size();
+    const qsizetype T = L.aTbl.size() + L.aLeftOut.size(), V = L.aVws.size();
     const QString obj = objectText(T, V);
     WriteDocLine(S, in + QStringLiteral("Checking Database ") + DBName(L.sFile) +
                         (obj.isEmpty() ? QString() : QStringLiteral(" with ") + obj) + QStringLiteral("..."));
@@ -106,8 +122,22 @@ void CheckDB(QIODevice& S, TDBLayout& L, int I)
             WriteDocLine(S, QString());
         }
     };
+    for (const TDBLeftOut& o : L.aLeftOut) {
+        WriteDocLine(S, in + QStringLiteral("WARNING:  ") + o.Text() + u'.');
+        ++W;
+    }
+    if (!L.aLeftOut.isEmpty()) WriteDocLine(S, QString());
     checkAll(L.aTbl, "one Table", "%1 Tables", CheckTable);
-    checkAll(L.aVws, "one View", "%1 Views", CheckView);
+    if (!L.aVws.isEmpty()) {
+        section(L.aVws.size(), "one View", "%1 Views");
+        for (int n = 0; n < L.aVws.size(); ++n) {
+            int e = 0, w = 0;
+            CheckView(S, L.aVws[n], L, I + 4, e, w, L.aVwTrigs.value(n).size());
+            E += e;
+            W += w;
+            WriteDocLine(S, QString());
+        }
+    }
     const QString p = problemText(E, W);
     if (p.isEmpty()) WriteDocLine(S, in + QStringLiteral("No problems found - This Schema is perfect."));
     else WriteDocLine(S, in + QStringLiteral("Found ") + p + QStringLiteral(" in ") + obj + u'.');
@@ -154,7 +184,7 @@ void CheckTable(QIODevice& S, const TTableLayout& t, const TDBLayout& L, int J, 
                       QStringLiteral(") which may not be intended"));
         if (T.isEmpty())
             f.Note(N + QStringLiteral(" has no declared type - it will have ") + A + QStringLiteral(" affinity"));
-        else if (PosWholeWord(T, kKnownTypes, 0, 0, true) == 0)
+        else if (!knownType(T))
             f.Error(N + QStringLiteral(" has an unknown declared type \"") + T + Vs +
                     QStringLiteral("\" - Check spelling and syntax. Affinity will be ") + A);
         else if (T != A)
@@ -165,7 +195,7 @@ void CheckTable(QIODevice& S, const TTableLayout& t, const TDBLayout& L, int J, 
                       QStringLiteral("\" that is not normally used by SQLite - Check spelling and Syntax"));
     }
     // 5
-    TStringList layouts;
+    TLayouts layouts;
     bool hasKey = false;
     for (const TFKeyLayout& k : t.FKeys) hasKey = hasKey || k.iKeyKind == 0;
     if (!hasKey)
@@ -189,7 +219,7 @@ void CheckTable(QIODevice& S, const TTableLayout& t, const TDBLayout& L, int J, 
     for (const TIndexLayout& i : t.Idxs) {
         const QString label = (i.IdxUnique ? QStringLiteral("Unique ") : QString()) + QStringLiteral("Index") + QStringLiteral("  [ ") +
                               (i.IdxName.isEmpty() ? QStringLiteral("no-name") : i.IdxName) + QStringLiteral(" ]");
-        const QString cols = layoutKey(i.IdxFields);
+        const QString cols = layoutKey(i.IdxFields, i.IdxWhere);
         QString other;
         if (findLayout(layouts, cols, other))
             f.Warning(label + QStringLiteral(" duplicates the column layout of \"") + other + QStringLiteral("\" - ") +
@@ -250,7 +280,7 @@ void CheckTable(QIODevice& S, const TTableLayout& t, const TDBLayout& L, int J, 
     Warnings = f.Warnings;
 }
 
-void CheckView(QIODevice& S, const TViewLayout& v, const TDBLayout& L, int J, int& Errors, int& Warnings)
+void CheckView(QIODevice& S, const TViewLayout& v, const TDBLayout& L, int J, int& Errors, int& Warnings, qsizetype Triggers)
 {
     TFindings f{S, J};
     QStringList names;
@@ -258,7 +288,7 @@ void CheckView(QIODevice& S, const TViewLayout& v, const TDBLayout& L, int J, in
     for (const TViewLayout& o : L.aVws) names << o.vName.toUpper();
     const qsizetype C = v.vCols.size(), R = v.vRefs.size();
     if (C == 0) {
-        if (!v.vError.isEmpty()) f.Error(QStringLiteral("View failed to compile: ") + v.vError);
+        if (!v.vError.isEmpty()) f.Error(QStringLiteral("View \"") + v.vName + QStringLiteral("\" failed to compile: ") + v.vError);
         else f.Note(QStringLiteral("Unable to fully evaluate - View does not currently produce any rows."));
     } else {
         WriteDocLine(S, sp(J) + QStringLiteral("Checking ") + (v.isTemp ? QStringLiteral("Temp") : QStringLiteral("Data")) +
@@ -267,6 +297,9 @@ void CheckView(QIODevice& S, const TViewLayout& v, const TDBLayout& L, int J, in
                             (R == 1   ? QStringLiteral(" and referencing one other table or view")
                              : R > 0 ? QStringLiteral(" and referencing %1 tables or views").arg(R)
                                      : QStringLiteral(". No referenced objects found (joined sub-queries are not currently checked)")) +
+                            (Triggers == 1  ? QStringLiteral(", with one trigger")
+                             : Triggers > 0 ? QStringLiteral(", with %1 triggers").arg(Triggers)
+                                            : QString()) +
                             QStringLiteral("..."));
         for (const QString& r : v.vRefs)
             if (!names.contains(UnquoteIdent(r).toUpper())) {

@@ -1,5 +1,7 @@
 #include "KvdDBDocLayout.h"
 
+#include <QRegularExpression>
+
 #include "StdToolsCSV.h"
 #include "StdToolsLists.h"
 #include "StdToolsText.h"
@@ -118,7 +120,7 @@ QString styleSheet()
       << QStringLiteral("    .index h1 { display:inline-block; }") << QStringLiteral("    .index h3 { display:inline-block; }")
       << QStringLiteral("    .table-prop { border-spacing:0px; }") << head(QStringLiteral(".table-prop th"), -1, false)
       << oddEven(QStringLiteral(".table-prop"), HTMLColHdrBarStd)
-      << QStringLiteral("    .table-prop td { margin:0px; padding:3px; vertical-align: top; }")
+      << QStringLiteral("    .table-prop td { margin:0px; padding:3px; vertical-align: top; overflow-wrap:anywhere; }")
       << QStringLiteral("    .table-prop tr:nth-child(odd)  td:nth-child(odd) { background-color:") + BG(2) + QStringLiteral("; }")
       << QStringLiteral("    .table-prop tr:nth-child(odd)  td:nth-child(even) { background-color:") + BG(3) + QStringLiteral("; }")
       << QStringLiteral("    .table-prop tr:nth-child(even) td:nth-child(odd) { background-color:") + BG(0) + QStringLiteral("; }")
@@ -132,6 +134,8 @@ QString styleSheet()
       << QStringLiteral("    .index { padding:10px; }")
       << QStringLiteral("    .collapse { background-color:") + BG(0) + QStringLiteral("; margin:10px; border:1px solid ") + BG(6) + QStringLiteral("; }")
       << QStringLiteral("    .collapse.closed .content { display:none; }")
+      << QStringLiteral("    .collapse.highlight { border-color:") + HI(0) + QStringLiteral("; box-shadow:0px 0px 10px ") + HI(0) +
+             QStringLiteral("; }")
       << QStringLiteral("    .collapse .bar { background-color:") + BAR(0) + QStringLiteral("; cursor:pointer; }")
       << QStringLiteral("    .collapse .bar .expander { width:20px; height:20px; border-radius:10px; background-color:#000; color:#FFF; "
                         "display:inline-block; text-align:center; line-height:20px; margin-left:3px; }")
@@ -156,7 +160,7 @@ bool holds(const QString& List, const QString& Col) { return HoldsColumn(List, C
 // An SQL text as page lines: leading blanks as non-breaking spaces.
 void writeSQLBlock(QIODevice& S, const QString& SQL)
 {
-    QStringList lines = SQL.split(QStringLiteral("\r\n"));
+    QStringList lines = SQL.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
     if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
     for (const QString& line : lines) {
         QString lead;
@@ -167,6 +171,26 @@ void writeSQLBlock(QIODevice& S, const QString& SQL)
         }
         WriteDocLine(S, lead + esc(line.trimmed()) + QStringLiteral("<br />"));
     }
+}
+
+// The trigger block of a table or view section (Owner "Table" or "View").
+void triggerBlockHTML(QIODevice& S, const TTriggerList& Trigs, const char* Owner)
+{
+    if (Trigs.isEmpty()) return;
+    WriteDocLine(S, QStringLiteral("        <div class=\"table-label\" ><br />") + QLatin1String(Owner) +
+                        QStringLiteral(" Triggers</div>\r\n        <table "
+                                       "class=\"table-prop\">\r\n          <tr align=\"center\" class=\"table-trigs\"><th "
+                                       "width=\"40\">No.</th><th width=\"150\">Name</th><th width=\"150\">Event Type</th><th "
+                                       "width=\"500\">Trigger Program</th><th width=\"200\">Comment</th></tr>"));
+    QString rows;
+    for (int n = 0; n < Trigs.size(); ++n) {
+        const TTriggerLayout& g = Trigs[n];
+        rows += QStringLiteral("          <tr align=\"center\"><td>%1</td><td>").arg(n + 1) + esc(g.trigName) +
+                QStringLiteral("</td><td class=\"hilite\">") + TriggerTimingEventText(g) + QStringLiteral("</td><td>") +
+                esc(g.trigExecCode) + QStringLiteral("</td><td>") + esc(g.Comment) + QStringLiteral("</td></tr>\r\n");
+    }
+    WriteDocLine(S, rows);
+    WriteDocLine(S, QStringLiteral("        </table>"));
 }
 
 const char* const kSectionEnd = "      </div>\r\n    </div>";
@@ -231,7 +255,10 @@ void WriteDBHTML(QIODevice& S, TDBLayout& L, int)
                             QStringLiteral("</td><td>") + (t.noRowID ? QStringLiteral("No") : QStringLiteral("Yes")) +
                             QStringLiteral("</td></tr>"));
     }
-    WriteDocLine(S, QString::fromLatin1(kIndexEnd));
+    WriteDocLine(S, QStringLiteral("        </table>"));
+    for (const TDBLeftOut& o : L.aLeftOut)
+        WriteDocLine(S, QStringLiteral("        <div class=\"table-label\" >") + esc(o.Text()) + QStringLiteral("</div>"));
+    WriteDocLine(S, QStringLiteral("      </div>\r\n    </div>"));
     // 5
     if (V > 0) {
         indexHead(QStringLiteral("Data-Views Index  ( ") + QString::number(V) +
@@ -289,7 +316,7 @@ void WriteDBHTML(QIODevice& S, TDBLayout& L, int)
                                 .arg(n + 1) +
                             esc(L.aVws[n].vName) +
                             QStringLiteral("</span>\r\n      </div>\r\n      <div class=\"content\" ><br />"));
-        WriteViewHTML(S, L.aVws[n], 0);
+        WriteViewHTML(S, L.aVws[n], 0, L.aVwTrigs.value(n));
         WriteDocLine(S, QString::fromLatin1(kSectionEnd));
     }
     // 9
@@ -402,28 +429,14 @@ void WriteTableHTML(QIODevice& S, TTableLayout& t, int, const TDBTableExtra& X)
         WriteDocLine(S, rows);
         WriteDocLine(S, QStringLiteral("        </table>"));
     }
-    if (!t.Trigs.isEmpty()) {
-        WriteDocLine(S, QStringLiteral("        <div class=\"table-label\" ><br />Table Triggers</div>\r\n        <table "
-                                       "class=\"table-prop\">\r\n          <tr align=\"center\" class=\"table-trigs\"><th "
-                                       "width=\"40\">No.</th><th width=\"150\">Name</th><th width=\"150\">Event Type</th><th "
-                                       "width=\"500\">Trigger Program</th><th width=\"200\">Comment</th></tr>"));
-        rows.clear();
-        for (int n = 0; n < t.Trigs.size(); ++n) {
-            const TTriggerLayout& g = t.Trigs[n];
-            rows += QStringLiteral("          <tr align=\"center\"><td>%1</td><td>").arg(n + 1) + esc(g.trigName) +
-                    QStringLiteral("</td><td class=\"hilite\">") + TriggerTimingEventText(g) + QStringLiteral("</td><td>") +
-                    esc(g.trigExecCode) + QStringLiteral("</td><td>") + esc(g.Comment) + QStringLiteral("</td></tr>\r\n");
-        }
-        WriteDocLine(S, rows);
-        WriteDocLine(S, QStringLiteral("        </table>"));
-    }
+    triggerBlockHTML(S, t.Trigs, "Table");
     WriteDocLine(S, QStringLiteral("        <div class=\"table-label\" ><br />Table Schema SQL</div>\r\n        <table "
                                    "class=\"table-prop\">\r\n          <tr><td width=\"1100\" align=\"left\" class=\"mono\">"));
     writeSQLBlock(S, t.layoutRefused ? X.StoredSQL : KvdTableLayout::convTableLayoutToSQL(t));
     WriteDocLine(S, QStringLiteral("          </td></tr>\r\n        </table><br />"));
 }
 
-void WriteViewHTML(QIODevice& S, TViewLayout& v, int)
+void WriteViewHTML(QIODevice& S, TViewLayout& v, int, const TTriggerList& Trigs)
 {
     QStringList refs;
     for (const QString& r : v.vRefs) {
@@ -447,6 +460,7 @@ void WriteViewHTML(QIODevice& S, TViewLayout& v, int)
                 QStringLiteral("</td><td>") + esc(v.vTypes.value(n)) + QStringLiteral("</td></tr>\r\n");
     WriteDocLine(S, rows);
     WriteDocLine(S, QStringLiteral("        </table>"));
+    triggerBlockHTML(S, Trigs, "View");
     WriteDocLine(S, QStringLiteral("        <div class=\"table-label\" ><br />Data View SQL</div>\r\n        <table "
                                    "class=\"table-prop\">\r\n          <tr><td width=\"1100\" align=\"left\" class=\"mono\">"));
     writeSQLBlock(S, KvdViewLayout::sqlFrom(v));

@@ -1,6 +1,7 @@
 #include "KvdDBDocLayout.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 
 #include "KvdSQLTemplates.h"
 #include "StdSQLite3Schema.h"
@@ -131,6 +132,7 @@ void WriteDBText(QIODevice& S, TDBLayout& L, int I)
     WriteDocLine(S, in + kTableListHead);
     WriteDocLine(S, in + kTableListRule);
     for (int n = 0; n < L.aTbl.size(); ++n) WriteDocLine(S, in + tableListLine(n + 1, L.aTbl[n]));
+    for (const TDBLeftOut& o : L.aLeftOut) WriteDocLine(S, in + o.Text());
     if (!L.aVws.isEmpty()) {
         WriteDocLine(S, QString());
         WriteDocLine(S, QString());
@@ -153,10 +155,10 @@ void WriteDBText(QIODevice& S, TDBLayout& L, int I)
         WriteDocLine(S, QString());
         WriteTableText(S, t, I);
     }
-    for (const TViewLayout& v : L.aVws) {
+    for (int n = 0; n < L.aVws.size(); ++n) {
         WriteDocLine(S, QString());
         WriteDocLine(S, QString());
-        WriteViewText(S, v, I);
+        WriteViewText(S, L.aVws[n], I, L.aVwTrigs.value(n));
     }
 }
 
@@ -222,18 +224,22 @@ void WriteTableText(QIODevice& S, const TTableLayout& t, int I)
             WriteDocLine(S, J + QStringLiteral("  ") + (i.IdxUnique ? QStringLiteral("Unique ") : QString()) +
                                 QStringLiteral("Index \"") + i.IdxName + QStringLiteral("\" on (") + i.IdxFields + u')');
     }
-    if (!t.Trigs.isEmpty()) {
-        WriteDocLine(S, QString());
-        WriteDocLine(S, J + QStringLiteral("%1 Table %2:").arg(t.Trigs.size()).arg(plural(t.Trigs.size(), "Trigger", "Triggers")));
-        for (const TTriggerLayout& g : t.Trigs) {
-            const QString T = TriggerTimingEventText(g) + QStringLiteral("Trigger \"") + g.trigName + QStringLiteral("\" { ") +
-                              CompactWhiteSpace(g.trigExecCode.trimmed(), u' ');
-            WriteDocLine(S, J + QStringLiteral("  ") + ShortenStr(T, 137) + QStringLiteral(" }"));
-        }
+    WriteTriggerBlock(S, t.Trigs, "Table", I + 2);
+}
+
+void WriteTriggerBlock(QIODevice& S, const TTriggerList& Trigs, const char* Owner, int J)
+{
+    if (Trigs.isEmpty()) return;
+    WriteDocLine(S, QString());
+    WriteDocLine(S, sp(J) + QStringLiteral("%1 %2 %3:").arg(Trigs.size()).arg(QLatin1String(Owner), plural(Trigs.size(), "Trigger", "Triggers")));
+    for (const TTriggerLayout& g : Trigs) {
+        const QString T = TriggerTimingEventText(g) + QStringLiteral("Trigger \"") + g.trigName + QStringLiteral("\" { ") +
+                          CompactWhiteSpace(g.trigExecCode.trimmed(), u' ');
+        WriteDocLine(S, sp(J) + QStringLiteral("  ") + ShortenStr(T, 137) + QStringLiteral(" }"));
     }
 }
 
-void WriteViewText(QIODevice& S, const TViewLayout& v, int I)
+void WriteViewText(QIODevice& S, const TViewLayout& v, int I, const TTriggerList& Trigs)
 {
     const QString in = sp(I);
     WriteDocLine(S, in + QStringLiteral("Data View:          ") + v.vName);
@@ -245,6 +251,7 @@ void WriteViewText(QIODevice& S, const TViewLayout& v, int I)
     for (int n = 0; n < v.vCols.size(); ++n)
         WriteDocLine(S, in + QStringLiteral("  ") + PadL(QString::number(n + 1), 4) + u' ' + PadL(ShortenStr(v.vCols[n], 70), 70) +
                             QStringLiteral("  ") + PadR(ShortenStr(v.vTypes.value(n), 20), 20));
+    WriteTriggerBlock(S, Trigs, "View", I + 2);
 }
 
 void WriteDBScript(QIODevice& S, TDBLayout& L, int I)
@@ -261,6 +268,7 @@ void WriteDBScript(QIODevice& S, TDBLayout& L, int I)
     WriteDocLine(S, in + QStringLiteral("-- ") + kTableListRule);
     for (int k = 0; k < made.size(); ++k)
         WriteDocLine(S, in + QStringLiteral("-- ") + commentSafe(tableListLine(k + 1, L.aTbl[made[k]])));
+    for (const TDBLeftOut& o : L.aLeftOut) WriteDocLine(S, in + QStringLiteral("-- ") + commentSafe(o.Text()));
     if (!L.aVws.isEmpty()) {
         WriteDocLine(S, QString());
         WriteDocLine(S, QString());
@@ -292,11 +300,27 @@ void WriteDBScript(QIODevice& S, TDBLayout& L, int I)
         WriteDocLine(S, QString());
         WriteTableScript(S, L.aTbl[n], L.aTblExtra.value(n), I);
     }
+    // the tables that could not be read, as stored, for the reader of the script
+    for (const TDBLeftOut& o : L.aLeftOut) {
+        WriteDocLine(S, QString());
+        WriteDocLine(S, QString());
+        WriteDocLine(S, in + QStringLiteral("-- ") + commentSafe(o.Text()));
+        for (const QString& l : o.StoredSQL.split(QRegularExpression(QStringLiteral("\r\n|\r|\n"))))
+            WriteDocLine(S, in + QStringLiteral("-- ") + l);
+    }
     for (TViewLayout& v : L.aVws) {
         WriteDocLine(S, QString());
         WriteDocLine(S, QString());
         WriteViewScript(S, v, I);
     }
+    // the views' triggers once every view exists
+    for (const TTriggerList& trigs : L.aVwTrigs)
+        for (const TTriggerLayout& g : trigs) {
+            WriteDocLine(S, QString());
+            WriteDocLine(S, QString());
+            WriteDocLine(S, in + QStringLiteral("-- SQL Create Script for View Trigger: ") + commentSafe(g.trigName));
+            for (const QString& l : scriptLines(g.StoredSQL + u';')) WriteDocLine(S, in + l);
+        }
 }
 
 void WriteTableScript(QIODevice& S, TTableLayout& t, const TDBTableExtra& X, int I)
@@ -315,12 +339,13 @@ void WriteTableScript(QIODevice& S, TTableLayout& t, const TDBTableExtra& X, int
 void WriteViewScript(QIODevice& S, TViewLayout& v, int I)
 {
     const QString in = sp(I);
-    const QStringList lines = scriptLines(KvdViewLayout::sqlFrom(v));
+    QStringList lines = scriptLines(KvdViewLayout::sqlFrom(v));
     if (lines.size() < 2) {
         WriteDocLine(S, in + QStringLiteral("(No valid View Schema)"));
         return;
     }
     WriteDocLine(S, in + QStringLiteral("-- SQL Create Script for Data View: ") + commentSafe(v.vName));
+    lines.last() += u';';
     for (const QString& l : lines) WriteDocLine(S, in + l);
 }
 
@@ -328,6 +353,7 @@ void WritePrototypes(QIODevice& S, TDBLayout& L, int I)
 {
     const QString in = sp(I);
     WriteDocLine(S, in + QStringLiteral("Database:  ") + DBName(L.sFile));
+    for (const TDBLeftOut& o : L.aLeftOut) WriteDocLine(S, in + o.Text());
     if (!L.aTbl.isEmpty()) {
         WriteDocLine(S, in + QStringLiteral("Tables with Fields:"));
         for (const TTableLayout& t : L.aTbl) WriteTablePrototype(S, t, false, I + 4);
@@ -363,7 +389,7 @@ void WriteTablePrototype(QIODevice& S, const TTableLayout& t, bool WithTypes, in
             e += QStringLiteral(" : ") + c.fType + c.fVarSpec + QStringLiteral(" [") + DeclaredTypeAffinity(c.fType) + u']';
         entries << e;
     }
-    WriteDocLine(S, sp(I) + QuoteIdent(t.tblName, true, false) + QStringLiteral(" (") + entries.join(QStringLiteral(",  ")) + u')');
+    WriteDocLine(S, sp(I) + QuoteIdent(t.tblName, false, false) + QStringLiteral(" (") + entries.join(QStringLiteral(",  ")) + u')');
 }
 
 void WriteViewPrototype(QIODevice& S, const TViewLayout& v, bool WithTypes, int I)
@@ -375,6 +401,6 @@ void WriteViewPrototype(QIODevice& S, const TViewLayout& v, bool WithTypes, int 
         if (WithTypes && !ty.isEmpty() && ty != QLatin1String("NULL")) e += u':' + ty;
         entries << e;
     }
-    WriteDocLine(S, sp(I) + QuoteIdent(v.vName, true, false) + QStringLiteral(" (") + entries.join(QStringLiteral(", ")) + u')');
+    WriteDocLine(S, sp(I) + QuoteIdent(v.vName, false, false) + QStringLiteral(" (") + entries.join(QStringLiteral(", ")) + u')');
 }
 }  // namespace KvdDBDocLayout

@@ -64,6 +64,14 @@ TTextEncoding EncodingOf(const QString& Item)
     return TTextEncoding::UTF8;
 }
 
+QString EncodingOfBOM(QByteArrayView Head)
+{
+    if (Head.startsWith("\xEF\xBB\xBF")) return QStringLiteral("UTF-8");
+    if (Head.startsWith("\xFF\xFE")) return QStringLiteral("Unicode");
+    if (Head.startsWith("\xFE\xFF")) return QStringLiteral("BE Unicode");
+    return QString();
+}
+
 QChar readCharCode(const QString& Text)
 {
     QString digits;
@@ -161,9 +169,12 @@ bool showPreview(TStringGrid& G, const QString& Preview, bool Whole, const TPars
     QString text = Preview;
     const QChar eol = readCharCode(S.EOLSep);
     if (eol != QChar(NoChar)) text.replace(eol, QStringLiteral("\r\n"));
+    // a first line that fills the preview: its cut would give columns and names of half a line
+    const bool noLineEnd = !Whole && !text.contains(u'\r') && !text.contains(u'\n');
     text = cutPreview(text, quote, sep, Whole);
     if (text.size() < 2)
         return invalid(Error, QStringLiteral("The selected End-of-Line (Row Delimeter) is not found in the file."));
+    if (noLineEnd) return invalid(Error, QStringLiteral("The header line is longer than the preview (64 KiB)"));
     ReadCSVTable(text, table);
     if (!table.Cfg.ErrorDescr.isEmpty()) return invalid(Error, table.Cfg.ErrorDescr);
     G.BeginUpdate();
@@ -173,7 +184,7 @@ bool showPreview(TStringGrid& G, const QString& Preview, bool Whole, const TPars
     G.SetRowHeightDefault(18);
     CSVTableToGrid(G, table, HeadCount, 0);
     G.SetRowCount(std::max(G.RowCount(), HeadCount + 1));
-    G.SetColCount(std::max(G.ColCount(), 2));
+    G.SetColCount(int(table.Col.size()));   // the text's own columns: each one is imported
     G.SetFixedRows(HeadCount);
     if (!names.isEmpty()) {
         G.SetRowList(1, names);
@@ -191,6 +202,9 @@ bool showPreview(TStringGrid& G, const QString& Preview, bool Whole, const TPars
 void analyzeTypes(TStringGrid& G)
 {
     G.BeginUpdate();
+    // the two rows built whole and written once: a cell written alone rewrites its row
+    const QStringList headers = G.RowList(0);
+    QStringList names = G.RowList(1), types = G.RowList(2);
     for (int c = 0; c < G.ColCount(); ++c) {
         QString type = QStringLiteral("INTEGER");
         for (int r = HeadCount; r < G.RowCount(); ++r) {
@@ -202,22 +216,33 @@ void analyzeTypes(TStringGrid& G)
             }
             if (v.contains(u'.')) type = QStringLiteral("REAL");
         }
-        G.SetCells(c, 2, type);
-        if (G.Cells(c, 1).trimmed().isEmpty()) G.SetCells(c, 1, G.Cells(c, 0));
+        types[c] = type;
+        if (names[c].trimmed().isEmpty()) names[c] = headers[c];
     }
+    G.SetRowList(1, names);
+    G.SetRowList(2, types);
     AutoSizeGridCols(G, 2, 360, false, false, false, 6);
     G.SetRowHeights(1, 25);
     G.EndUpdate();
 }
 
-TValidation validateSheet(TStringGrid& G, bool ValidData, bool TableNameOk, int Dest, const QString& RowLimit)
+TValidation validateSheet(TStringGrid& G, bool ValidData, bool TableNameOk, int Dest, const QString& RowLimit,
+                          int MaxColumns)
 {
     TValidation v;
     const QString limit = RowLimit.trimmed().toUpper();
     v.ImpRows = limit.contains(QLatin1String("ALL")) ? 0 : StrToIntSafe(limit);
     v.RowLimitText = v.ImpRows == 0 ? QStringLiteral("All") : QString::number(v.ImpRows);
-    if (ValidData && (TableNameOk || Dest == 1)) v.Error = KvdCSVImpSheet::CheckColumnNames(G);
-    else if (ValidData) v.Error = QStringLiteral("Problem with Table Name.");
+    if (ValidData && (TableNameOk || Dest == 1)) {
+        if (Dest == 0) v.Error = KvdCSVImpSheet::ColumnLimitError(G.ColCount(), MaxColumns);
+        if (!v.Error.isEmpty()) return v;
+        KvdCSVImpSheet::ReduceColumnNames(G);
+        // every sheet column is imported: one without a name would be a column ""
+        for (int c = 0; c < G.ColCount() && v.Error.isEmpty(); ++c)
+            if (G.Cells(c, 1).trimmed().isEmpty())
+                v.Error = QStringLiteral("Column ") + QString::number(c + 1) + QStringLiteral(" has no name");
+        if (v.Error.isEmpty()) v.Error = KvdCSVImpSheet::DuplicateColumnName(G);
+    } else if (ValidData) v.Error = QStringLiteral("Problem with Table Name.");
     else v.Error = QStringLiteral("Invalid Preview Data - Re-load file.");
     return v;
 }

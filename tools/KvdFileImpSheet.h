@@ -23,6 +23,9 @@ const QStringList& QuoteCharItems();
 // The items of the encoding box, and the encoding each stands for.
 const QStringList& EncodingItems();
 TTextEncoding EncodingOf(const QString& Item);
+// The encoding box's item for the byte-order mark Head begins with; empty without one. A mark
+// overrides the encoding chosen in the box.
+QString EncodingOfBOM(QByteArrayView Head);
 
 // The first three digits of Text as a character code 0..254; NoChar otherwise.
 QChar readCharCode(const QString& Text);
@@ -64,6 +67,8 @@ struct TValidation {
     QString RowLimitText;   // the box rewritten
     QString Error;
 };
-// Validates the sheet for the destination (0 table, 1 CSV file); reduces the names in row 1.
-TValidation validateSheet(TStringGrid& G, bool ValidData, bool TableNameOk, int Dest, const QString& RowLimit);
+// Validates the sheet for the destination (0 table, 1 CSV file); reduces the names in row 1. A
+// table takes at most MaxColumns columns (no limit when 0).
+TValidation validateSheet(TStringGrid& G, bool ValidData, bool TableNameOk, int Dest, const QString& RowLimit,
+                          int MaxColumns = 0);
 }  // namespace KvdFileImpSheet

@@ -9,13 +9,18 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <sqlite3.h>
+#include <string_view>
 
 namespace KvdFileImpStream {
 
-QString InvalidDataText(qint64 Line)
+QString InvalidDataText(qint64 Line, const QString& Reason)
 {
-    return QStringLiteral("Line ") + QString::number(Line) + QStringLiteral(" contained invalid data");
+    QString t = QStringLiteral("Line ") + QString::number(Line) + QStringLiteral(" contained invalid data");
+    if (!Reason.isEmpty()) t += QStringLiteral(": ") + Reason;
+    return t;
 }
 
 // ---- the state machine ----
@@ -75,6 +80,8 @@ TFieldMachine::TFieldMachine(const TSettings& Settings, TRowFn OnRow, TWarnFn On
     mark(FLineEnd, RoleLineEnd);
     mark(FSep, RoleSep);
     mark(FQuote, RoleQuote);
+    // a NUL that is no control character of the text is data the user should know about
+    if (FRole[0] == 0) FRole[0] = RoleNul;
     FSlots.resize(size_t(S.Names.size()));
     FArena.reserve(256);
     FHeaderPending = S.HeaderRow;
@@ -87,15 +94,27 @@ unsigned char TFieldMachine::roleOf(char32_t C) const
                                       (C == FQuote ? RoleQuote : 0));
 }
 
-void TFieldMachine::failLine(qint64 Line)
+void TFieldMachine::failLine(qint64 Line, const QString& Reason)
 {
-    FError = InvalidDataText(Line);
+    FError = InvalidDataText(Line, Reason);
     FFailed = FStopped = true;
+}
+
+// The quoted part of the value being read holds a row end.
+bool TFieldMachine::quotedBreak() const
+{
+    const std::string_view v = std::string_view(FArena).substr(size_t(FValStart));
+    if (v.find_first_of("\r\n") != std::string_view::npos) return true;
+    if (FLineEnd == NoChar) return false;
+    const QByteArray e = utf8Of(FLineEnd);
+    return v.find(std::string_view(e.constData(), size_t(e.size()))) != std::string_view::npos;
 }
 
 void TFieldMachine::checkLength()
 {
-    if (qint64(FArena.size()) - FValStart > S.MaxFieldLength) failLine(FFieldRow);
+    if (qint64(FArena.size()) - FValStart > S.MaxFieldLength)
+        failLine(FFieldRow, QStringLiteral("a field is longer than ") + QString::number(S.MaxFieldLength) +
+                                QStringLiteral(" characters"));
 }
 
 void TFieldMachine::resetRow()
@@ -110,6 +129,7 @@ void TFieldMachine::addField()
     ++FCol;
     const qsizetype start = FValStart;
     FFieldStart = true;
+    FAfterQuote = false;
     if (FCol >= qsizetype(FSlots.size())) {
         if (FOnWarn) {
             TStringList items;
@@ -184,6 +204,13 @@ void TFieldMachine::wideOut(const char* C, int Width)
 
 void TFieldMachine::charOut(const char* C, int Width, unsigned char Role)
 {
+    if (Role & RoleNul) {
+        Role = 0;
+        if (FOnWarn && FNulRow != RowNumber()) {
+            FNulRow = RowNumber();
+            FOnWarn(QStringLiteral("Line ") + QString::number(FNulRow) + QStringLiteral(" holds a NUL character"));
+        }
+    }
     if (FInQuotes) {
         if (FQuotePending) {
             FQuotePending = false;
@@ -192,6 +219,7 @@ void TFieldMachine::charOut(const char* C, int Width, unsigned char Role)
                 return;
             }
             FInQuotes = false;   // the quote closed the field's quoted part; C is read below
+            FAfterQuote = true;
         } else {
             if (Role & RoleQuote) FQuotePending = true;
             else append(C, Width);
@@ -233,6 +261,13 @@ void TFieldMachine::charOut(const char* C, int Width, unsigned char Role)
         else addField();
         return;
     }
+    if (FAfterQuote && (Width != 1 || (*C != ' ' && *C != '\t'))) {
+        // text after a closing quote: a stray quote when the quoted part ran over a row end
+        FAfterQuote = false;
+        if (FOnWarn && quotedBreak())
+            FOnWarn(QStringLiteral("Line ") + QString::number(FFieldRow) +
+                    QStringLiteral(": a quoted field runs over a line end"));
+    }
     append(C, Width);
     if (Width != 1 || *C != ' ') FFieldStart = false;
     checkLength();
@@ -252,9 +287,10 @@ bool TFieldMachine::Feed(QByteArrayView Text)
     while (p < e && !FStopped) {
         // the plain runs: inside quotes up to a quote, outside after the field's start up to a
         // separator or row end; the bytes go to the value as they are
-        const unsigned char stop = FInQuotes ? (FQuotePending ? 0xFF : RoleQuote)
-                                   : (FFieldStart || FSepPending || FSkipEOL) ? 0xFF
-                                                                              : (RoleEOL | RoleLineEnd | RoleSep);
+        const unsigned char stop = FInQuotes ? (FQuotePending ? 0xFF : RoleQuote | RoleNul)
+                                   : (FFieldStart || FSepPending || FSkipEOL || FAfterQuote)
+                                       ? 0xFF
+                                       : (RoleEOL | RoleLineEnd | RoleSep | RoleNul);
         if (stop != 0xFF) {
             const char* q = p;
             while (q < e && !(FRole[static_cast<unsigned char>(*q)] & stop)) ++q;
@@ -368,9 +404,13 @@ public:
         for (qsizetype c = 0; c < Values.Count; ++c)
             sqlite3_bind_text(h, int(c + 1), Values.Data(c), int(Values.Size(c)), SQLITE_STATIC);
         const int rc = sqlite3_step(h);
+        if (rc == SQLITE_DONE) {
+            sqlite3_reset(h);
+            return true;
+        }
+        // the step's own error, before the reset
+        Err = InvalidDataText(LineNo, QString::fromUtf8(sqlite3_errmsg(FDB.Handle())));
         sqlite3_reset(h);
-        if (rc == SQLITE_DONE) return true;
-        Err = InvalidDataText(LineNo);
         return false;
     }
 
@@ -415,7 +455,8 @@ public:
 
     bool Open(const TSettings& S, QString& Err) override
     {
-        if (!IsRegularOrNewFile(FFile.fileName()) || !FFile.open(QIODevice::WriteOnly)) {
+        // unbuffered: each write reaches the file at once and a failure keeps its own error
+        if (!IsRegularOrNewFile(FFile.fileName()) || !FFile.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
             Err = QStringLiteral("Destination File not Accessible (") + FFile.fileName() + u')';
             return false;
         }
@@ -456,10 +497,17 @@ public:
 private:
     bool flush(QString& Err)
     {
-        if (FBuf.isEmpty()) return true;
-        if (FFile.write(FBuf) != FBuf.size()) {
-            Err = QStringLiteral("Error Importing Data: ") + FFile.errorString();
-            return false;
+        // a short write (a full disk) is tried again for the rest, which then fails with its error
+        for (qsizetype done = 0; done < FBuf.size();) {
+            errno = 0;
+            const qint64 n = FFile.write(FBuf.constData() + done, FBuf.size() - done);
+            if (n <= 0) {
+                const int e = errno;
+                Err = QStringLiteral("Error Importing Data: ") +
+                      (e != 0 ? QString::fromLocal8Bit(std::strerror(e)) : FFile.errorString());
+                return false;
+            }
+            done += qsizetype(n);
         }
         FBuf.resize(0);
         return true;
@@ -532,6 +580,7 @@ bool importFile(const QString& FileName, const TSettings& S, TRowSink& Sink, boo
     }
     if (!m.LimitReached() && !m.Failed()) m.End();
     if (m.Failed()) return fail(rowErr.isEmpty() ? m.Error() : rowErr);
+    if (m.DataRows() == 0) return fail(QStringLiteral("No rows imported"));
 
     if (AskWarnings && !warning.isEmpty() && Ports.AskUndo && Ports.AskUndo(warning)) {
         auto* table = dynamic_cast<TTableSink*>(&Sink);

@@ -16,8 +16,9 @@ class TSQLite3Database;
 namespace KvdFileImpStream {
 constexpr qint64 ChunkBytes = 1048576;
 
-// "Line " + n + " contained invalid data": a row the import could not take.
-QString InvalidDataText(qint64 Line);
+// "Line " + n + " contained invalid data": a row the import could not take; a reason (the failed
+// step's own error) follows after ": ".
+QString InvalidDataText(qint64 Line, const QString& Reason = QString());
 
 struct TSettings {
     QStringList Names;   // the sheet's column names and types, left to right
@@ -83,11 +84,12 @@ public:
     qint64 RowNumber() const { return FRowNo + 1; }
     bool Failed() const { return FFailed; }
     bool LimitReached() const { return FLimit; }
+    qint64 DataRows() const { return FDataRows; }   // rows handed on, the header row not counted
     QString Error() const { return FError; }
 
 private:
     // what a character is to the machine; a lead byte of a wide special carries its roles too
-    enum : unsigned char { RoleEOL = 1, RoleLineEnd = 2, RoleSep = 4, RoleQuote = 8, RoleLead = 16 };
+    enum : unsigned char { RoleEOL = 1, RoleLineEnd = 2, RoleSep = 4, RoleQuote = 8, RoleLead = 16, RoleNul = 32 };
     unsigned char roleOf(char32_t C) const;
     void wideOut(const char* C, int Width);
     void charOut(const char* C, int Width, unsigned char Role);
@@ -96,7 +98,8 @@ private:
     void addField();
     bool endRow();
     void resetRow();
-    void failLine(qint64 Line);
+    void failLine(qint64 Line, const QString& Reason = QString());
+    bool quotedBreak() const;
 
     const TSettings& S;
     TRowFn FOnRow;
@@ -118,6 +121,8 @@ private:
     bool FQuotePending = false;   // a quote inside quotes: doubled or closing
     bool FSepPending = false;     // a separator with the doubled-separator option
     bool FFieldStart = true;      // only blanks so far in this field
+    bool FAfterQuote = false;     // blanks only since the field's closing quote
+    qint64 FNulRow = -1;          // the row whose NUL character was reported
     bool FSkipEOL = false;        // a CR or LF right after a row end belongs to it
     bool FHeaderPending = false;
     bool FStopped = false;
@@ -132,7 +137,8 @@ struct TPorts {
     std::function<bool(const QString& Warnings)> AskUndo;
 };
 
-// Imports FileName into Sink; true on success, else LastError tells why (a warning too).
+// Imports FileName into Sink; true on success, else LastError tells why (a warning too). A file
+// that gives no data row is not imported ("No rows imported").
 // AskWarnings: the table destination asks before keeping an import with warnings.
 bool importFile(const QString& FileName, const TSettings& S, TRowSink& Sink, bool AskWarnings, const TPorts& Ports,
                 QString& LastError);

@@ -14,7 +14,9 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QCoreApplication>
 #include <QRegularExpression>
+#include <QThread>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +25,7 @@
 namespace {
 
 constexpr qsizetype kOutChunk = 1 << 20;
+constexpr int kLogFailed = -9998;   // a row loop stopped by a failed log write
 const QString kSavepoint = QStringLiteral("SAVEPOINT \"#MainTXLoop\";");
 const QString kRollbackTo = QStringLiteral("ROLLBACK TRANSACTION TO SAVEPOINT \"#MainTXLoop\";");
 
@@ -126,6 +129,30 @@ THead::THead(const QString& Text)
     n = std::min<qsizetype>(n, 48);
     while (n > 0 && fBuf[n - 1] == u' ') --n;
     fSize = n;
+}
+
+// The value a head "PRAGMA [schema.]FOREIGN_KEYS = v" or "(v)" sets: 1, 0, or -1 for another head
+// (-2 for a value SQLite reads in its own way: set, not read back).
+int ForeignKeysPragmaValue(QStringView Head)
+{
+    static const QLatin1StringView pragma("PRAGMA ");
+    if (!Head.startsWith(pragma)) return -1;
+    QStringView t = Head.mid(pragma.size()).trimmed();
+    const qsizetype dot = t.indexOf(u'.');
+    const qsizetype name = t.indexOf(QLatin1StringView("FOREIGN_KEYS"));
+    if (name < 0 || (name > 0 && dot != name - 1)) return -1;
+    if (name > 0) {
+        for (const QChar c : t.left(dot))
+            if (!IsWordCh(c) && c != u'"' && c != u'[' && c != u']' && c != u'`') return -1;
+    }
+    t = t.mid(name + 12).trimmed();
+    if (t.isEmpty() || (t[0] != u'=' && t[0] != u'(')) return -1;
+    QString v = t.mid(1).toString();
+    v.remove(u';').remove(u')').remove(u'\'').remove(u'"');
+    v = v.trimmed();
+    if (v == u"ON" || v == u"TRUE" || v == u"YES" || v == u"1") return 1;
+    if (v == u"OFF" || v == u"FALSE" || v == u"NO" || v == u"0") return 0;
+    return -2;
 }
 
 bool IsBlankText(QStringView s)
@@ -232,14 +259,62 @@ QString TKvdScriptRun::TransactionOfHead(QStringView Head)
         }
         const char16_t c = Head[i++].unicode();
         if (!((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9'))) continue;
-        if (n == 14) return QString();   // longer than any of the names below
+        if (n == 14) return NamedTransactionOfHead(Head);   // longer than any of the names below
         k[n++] = char(c);
     }
     const QLatin1StringView key(k, n);
     for (const char* open : {"BEGIN", "BEGINIMMEDIATE", "BEGINDEFERRED", "BEGINEXCLUSIVE", "END", "COMMIT"})
         if (key == QLatin1StringView(open)) return kSavepoint;
     if (key == QLatin1StringView("ROLLBACK")) return kRollbackTo;
-    return QString();
+    return NamedTransactionOfHead(Head);
+}
+
+QString TKvdScriptRun::NamedTransactionOfHead(QStringView Head)
+{
+    // BEGIN [DEFERRED|IMMEDIATE|EXCLUSIVE], END, COMMIT or ROLLBACK, then TRANSACTION and a name,
+    // then at most a semicolon: the name SQLite's grammar allows after TRANSACTION
+    const qsizetype n = Head.size();
+    qsizetype i = 0;
+    auto blanks = [&] {
+        while (i < n && Head[i].unicode() <= u' ') ++i;
+    };
+    auto word = [&]() -> QStringView {
+        blanks();
+        const qsizetype from = i;
+        while (i < n && (IsWordCh(Head[i]) || Head[i].unicode() >= 0x80)) ++i;
+        return Head.mid(from, i - from);
+    };
+    const QStringView verb = word();
+    const bool begin = verb == u"BEGIN";
+    if (!begin && verb != u"END" && verb != u"COMMIT" && verb != u"ROLLBACK") return QString();
+    QStringView next = word();
+    if (begin && (next == u"DEFERRED" || next == u"IMMEDIATE" || next == u"EXCLUSIVE")) next = word();
+    if (next != u"TRANSACTION") return QString();
+    blanks();
+    if (i >= n) return QString();
+    const char16_t q = Head[i].unicode();
+    if (q == u'"' || q == u'[' || q == u'`' || q == u'\'') {
+        // a quoted name (a head cut inside it ends there)
+        const char16_t close = q == u'[' ? u']' : q;
+        for (++i; i < n; ++i)
+            if (Head[i].unicode() == close) {
+                if (close != u']' && i + 1 < n && Head[i + 1].unicode() == close) {
+                    ++i;
+                    continue;
+                }
+                ++i;
+                break;
+            }
+    } else {
+        const QStringView name = word();
+        // ROLLBACK TRANSACTION TO is a return to a savepoint of the script's own
+        if (name.isEmpty() || (!begin && verb == u"ROLLBACK" && name == u"TO")) return QString();
+    }
+    blanks();
+    if (i < n && Head[i] == u';') ++i;
+    blanks();
+    if (i != n) return QString();
+    return verb == u"ROLLBACK" ? kRollbackTo : kSavepoint;
 }
 
 void TKvdScriptRun::statusMsg(const QString& Value, int Kind)
@@ -261,6 +336,36 @@ int TKvdScriptRun::onProgress()
     return 0;
 }
 
+int TKvdScriptRun::BusyThunk(void* Arg, int Count) { return static_cast<TKvdScriptRun*>(Arg)->onBusy(Count); }
+
+int TKvdScriptRun::onBusy(int Count)
+{
+    // a wait on a lock: the time-out kept, events let run, Cancel and Stop honoured at once
+    if (Count == 0) {
+        fWaitClock.start();
+        fWaitCancelled = false;
+    }
+    if (fStopped != 0 || fWaitClock.hasExpired(BusyTimeOut)) return 0;
+    fWaiting = true;
+    if (Count == 0 && fProgressOpen && Ports.ProgressShow) Ports.ProgressShow(true);
+    const double main = fRunData.RunItems.empty() || fCurExecuteIdx < 0
+                            ? 0
+                            : double(fCurExecuteIdx) / double(fRunData.RunItems.size());
+    if (fProgressOpen && Ports.Advance &&
+        !Ports.Advance(main, 0, QStringLiteral("Waiting for a lock on ") + QFileInfo(fDB.FileName()).fileName()))
+        fStopped = 2;
+    if (fStopped == 0) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (fStopped == 0) QThread::msleep(10);
+    }
+    fWaiting = false;
+    if (fStopped != 0) {
+        fWaitCancelled = true;
+        return 0;
+    }
+    return 1;
+}
+
 void TKvdScriptRun::runCommand(const TScriptGridRows& Rows, int SelRow)
 {
     fStopped = 0;   // a stop of an earlier run does not stop this one
@@ -272,7 +377,7 @@ void TKvdScriptRun::runCommand(const TScriptGridRows& Rows, int SelRow)
             Ports.Notice(QStringLiteral("Failed to Start"), fError);
         return;
     }
-    if (fExecuting || fLooping) {
+    if (fExecuting || fLooping || fWaiting) {
         if (Ports.Notice)
             Ports.Notice(QStringLiteral("Execution in Progress"),
                          fCurExecuteIdx < fRunData.RunToIdx
@@ -301,12 +406,14 @@ void TKvdScriptRun::runToEnd(const TScriptGridRows& Rows, int SelRow)
 void TKvdScriptRun::stopCommand()
 {
     fStopped = 1;
-    if (fRunning && !fLooping && !fExecuting) runLoop();
+    // a wait on a lock sees the stop itself
+    if (fRunning && !fLooping && !fExecuting && !fWaiting) runLoop();
 }
 
 void TKvdScriptRun::interrupt()
 {
     fStopped = 1;
+    if (fWaiting) return;
     if (fExecuting && fDB.Handle()) sqlite3_interrupt(fDB.Handle());
     else if (fRunning && !fLooping) runLoop();
 }
@@ -321,6 +428,8 @@ bool TKvdScriptRun::runBegin(const TScriptGridRows& Rows, int SelRow)
     fNextItemIdx = 0;
     fPrepMode = 0;
     fStopped = 0;
+    fWaitCancelled = false;
+    fOutError.clear();
     fOldLogMode = SQLiteLogLevel;
     SQLiteLogLevel = 2;
     fLogBookmark = QStringLiteral("Script ") + fCache.scriptFile() + QStringLiteral(" started at ") +
@@ -367,8 +476,9 @@ bool TKvdScriptRun::runBegin(const TScriptGridRows& Rows, int SelRow)
     fOutBuf.reserve(size_t(kOutChunk));
     Log.Sink = [this](const QByteArray& b) {
         // the buffer never grows past its chunk: a part that would not fit is written first
+        if (!fOutError.isEmpty()) return false;   // nothing more after a part that failed
         if (qsizetype(fOutBuf.size()) + b.size() > kOutChunk && !flushOut()) return false;
-        if (b.size() >= kOutChunk) return fOut && fOut->write(b) == b.size();
+        if (b.size() >= kOutChunk) return writeOut(b.constData(), b.size());
         fOutBuf.insert(fOutBuf.end(), b.begin(), b.end());
         return true;
     };
@@ -416,17 +526,85 @@ bool TKvdScriptRun::runBegin(const TScriptGridRows& Rows, int SelRow)
 
     fRunning = true;
     sqlite3_progress_handler(fDB.Handle(), SQLiteProgressInterval, &TKvdScriptRun::ProgressThunk, this);
+    sqlite3_busy_handler(fDB.Handle(), &TKvdScriptRun::BusyThunk, this);
+    auto started = [&] {
+        R.vErr.clear();
+        writeHeader();
+        statusMsg(QStringLiteral("Script Initialized, Started executing..."), 1);
+        Log.writeOutput(QString(), false, 4, false);
+    };
+    // a foreign_keys pragma among the first items has its effect only outside the transaction
+    const std::vector<int> pre = preTransactionItems();
+    fForeignKeys = -1;
+    if (!pre.empty()) {
+        started();
+        bool fk = true;
+        if (fDB.CheckForeignKeys(fk)) fForeignKeys = fk ? 1 : 0;
+        for (const int k : pre) {
+            fCurExecuteIdx = k;
+            TRunItem& it = R.RunItems[size_t(k)];
+            bool skipped = false;
+            if (!runSQLItem(it.QryKind, it.LogMode, it.ItemID, skipped) || !runExecute()) {
+                R.ExecuteResult = 3;
+                runEnd();
+                return true;
+            }
+            const int want = ForeignKeysPragmaValue(THead(fItemSQL).view());
+            bool now = false;
+            if (want >= 0 && (!fDB.CheckForeignKeys(now) || int(now) != want)) {
+                it.ExecuteResult = 3;
+                it.vErr = QStringLiteral("Query Failed: the setting did not take effect");
+                R.vErr = QStringLiteral("Script Failed in Item ") + QString::number(k) +
+                         QStringLiteral(": the setting did not take effect");
+                R.ExecuteResult = 3;
+                runEnd();
+                return true;
+            }
+        }
+        fCurExecuteIdx = -1;
+    }
     if (!fDB.BeginTransaction()) {
         R.vErr = fDB.LastError();
         if (Ports.Status) Ports.Status(QStringLiteral("Script not Started, Database error: ") + R.vErr, 3);
         runEnd();
         return true;
     }
-    R.vErr.clear();
-    writeHeader();
-    statusMsg(QStringLiteral("Script Initialized, Started executing..."), 1);
-    Log.writeOutput(QString(), false, 4, false);
+    fTxnOwned = true;
+    if (pre.empty()) started();
     return true;
+}
+
+std::vector<int> TKvdScriptRun::preTransactionItems()
+{
+    // the first items up to any statement that may change data: blanks, comments, BEGIN and
+    // statements SQLite prepares as read-only are passed over, foreign_keys pragmas taken
+    std::vector<int> pre;
+    const int count = std::min<int>(int(fRunData.RunItems.size()), 256);
+    for (int k = 0; k < count && fReadItem; ++k) {
+        const TRunItem& it = fRunData.RunItems[size_t(k)];
+        fReadItem->BindInt64(1, it.ItemID);
+        const int rc = fReadItem->Step();
+        const QString text = rc == SQLITE_ROW ? fReadItem->ColumnText(1) : QString();
+        fReadItem->Reset();
+        if (rc != SQLITE_ROW) break;
+        if (IsBlankText(text)) continue;
+        const THead head(text);
+        const QStringView h = head.view();
+        if (h.isEmpty()) continue;
+        if (h.startsWith(QLatin1StringView("BEGIN")) && TransactionOfHead(h) == kSavepoint) continue;
+        if (ForeignKeysPragmaValue(h) != -1) {
+            pre.push_back(k);
+            continue;
+        }
+        const QByteArray utf8 = text.toUtf8();
+        sqlite3_stmt* st = nullptr;
+        const bool readOnly =
+            sqlite3_prepare_v2(fDB.Handle(), utf8.constData(), int(utf8.size()), &st, nullptr) == SQLITE_OK && st &&
+            sqlite3_stmt_readonly(st);
+        sqlite3_finalize(st);
+        if (!readOnly) break;
+    }
+    return pre;
 }
 
 void TKvdScriptRun::writeHeader()
@@ -473,13 +651,38 @@ bool TKvdScriptRun::runLoop()
     return true;
 }
 
+bool TKvdScriptRun::writeOut(const char* Data, qint64 N)
+{
+    if (!fOutError.isEmpty()) return false;
+    // a short write is tried on, so that its cause is known
+    while (fOut && N > 0) {
+        const qint64 w = fOut->write(Data, N);
+        if (w <= 0) break;
+        Data += w;
+        N -= w;
+    }
+    if (N == 0) return true;
+    fOutError = fOut ? fOut->errorString() : QStringLiteral("The file is not open");
+    if (fOutError.isEmpty()) fOutError = QStringLiteral("Unknown error");
+    return false;
+}
+
 bool TKvdScriptRun::flushOut()
 {
-    if (fOutBuf.empty()) return true;
-    const qint64 n = qint64(fOutBuf.size());
-    const bool ok = fOut && fOut->write(fOutBuf.data(), n) == n;
+    if (fOutBuf.empty()) return fOutError.isEmpty();
+    const bool ok = writeOut(fOutBuf.data(), qint64(fOutBuf.size()));
     fOutBuf.clear();
     return ok;
+}
+
+bool TKvdScriptRun::outFailed(TRunItem* Item)
+{
+    if (fOutError.isEmpty()) return false;
+    fRunData.vErr = QStringLiteral("Could not write the Output File: ") + fOutError;
+    if (Item) Item->vErr = QStringLiteral("Query Failed: ") + fRunData.vErr;
+    fRunData.ExecuteResult = 3;
+    if (Ports.Status) Ports.Status(fRunData.vErr, 3);
+    return true;
 }
 
 bool TKvdScriptRun::runItemPrepare(bool& NoneLeft)
@@ -495,6 +698,7 @@ bool TKvdScriptRun::runItemPrepare(bool& NoneLeft)
         fCurExecuteIdx = i;
         fNextItemIdx = i + 1 < int(R.RunItems.size()) ? i + 1 : -1;
         TRunItem& it = R.RunItems[size_t(i)];
+        if (it.ExecuteResult == 2) continue;   // run before the transaction opened
         bool skipped = false;
         if (!runSQLItem(it.QryKind, it.LogMode, it.ItemID, skipped)) {
             R.ExecuteResult = 3;
@@ -612,6 +816,18 @@ bool TKvdScriptRun::runExecute()
         Log.writeOutput(shown, false, 1, true);
         if (it.QryKind == 1) Log.writeOutput(QString(), false, 1, true);
         ok = runSQLQuery(fItemSQL, fCurExecuteIdx, R.FullBLOBs);
+        if (fTxnOwned && fDB.Handle() && sqlite3_get_autocommit(fDB.Handle())) {
+            // the item ended the run's transaction (a commit SQLite took, a trigger's RAISE(ROLLBACK),
+            // an interrupted write): what ran after it would be autocommitted
+            const QString e = QStringLiteral("The Script's transaction was ended by Item ") + QString::number(fCurExecuteIdx);
+            static const QString failed = QStringLiteral("Query Failed: ");
+            R.vErr = ok ? e : e + QStringLiteral(": ") + (it.vErr.startsWith(failed) ? it.vErr.mid(failed.size()) : it.vErr);
+            it.vErr = ok ? e : it.vErr;
+            if (Ports.Status) Ports.Status(R.vErr, 3);
+            ok = false;
+        }
+        // a log that failed fails the item (its own error, if any, is no longer the cause)
+        if (outFailed(&it)) ok = false;
         it.ExecuteResult = ok ? 2 : 3;
         if (!ok) R.ExecuteResult = 3;
     }
@@ -704,7 +920,7 @@ bool TKvdScriptRun::runSQLQuery(const QString& SQL, int ItemIdx, bool bConvertBl
                     }
                 }
                 if (table && !Log.writeRow(fields)) {
-                    rc = SQLITE_IOERR;
+                    rc = kLogFailed;   // reported by the item's log check
                     break;
                 }
                 ++rows;
@@ -750,7 +966,8 @@ bool TKvdScriptRun::runSQLQuery(const QString& SQL, int ItemIdx, bool bConvertBl
 
 void TKvdScriptRun::queryError(int Code, int ItemIdx)
 {
-    if (Code == SQLITE_DONE) return;
+    if (Code == SQLITE_DONE || Code == kLogFailed) return;
+    if ((Code & 0xFF) == SQLITE_BUSY && fWaitCancelled) Code = -9999;
     if (Code == -9999) {
         if (Ports.Status) Ports.Status(QStringLiteral("Query Aborted by User..."), 3);
         fRunData.vErr = QStringLiteral("Query Aborted by User...");
@@ -841,7 +1058,9 @@ bool TKvdScriptRun::runEnd()
         line("", QStringLiteral("Last Script Error:               "), R.vErr);
         Log.writeOutput(QString(), false, 2, false);
     }
-    bool commit = false;
+    // what the log holds so far is on disk before anything is committed
+    if (!flushOut() && R.ExecuteResult == 1 && fStopped == 0) outFailed(nullptr);
+    bool commit = false, committed = false;
     if (R.ExecuteResult == 0) {
         R.ExecuteResult = 3;
         if (R.vErr.isEmpty()) R.vErr = QStringLiteral("No valid executable lines");
@@ -858,9 +1077,13 @@ bool TKvdScriptRun::runEnd()
     } else {
         statusMsg(QStringLiteral("Script failed - Rolling back..."), 1);
     }
-    if (fDB.TransactionOpen()) {
+    if (fTxnOwned && fDB.Handle() && sqlite3_get_autocommit(fDB.Handle())) {
+        // ended by the script: nothing is left to end, the layer's flag is brought in line quietly
+        if (fDB.TransactionOpen() && sqlite3_exec(fDB.Handle(), "BEGIN;", nullptr, nullptr, nullptr) == SQLITE_OK)
+            fDB.Rollback();
+    } else if (fDB.TransactionOpen()) {
         if (commit) {
-            if ((fCommitted = fDB.Commit()))
+            if ((committed = fCommitted = fDB.Commit()))
                 statusMsg(QStringLiteral("Transaction Committed."), 2);
             else
                 statusMsg(QStringLiteral("Failed to Commit: ") + fDB.LastError(), 3);
@@ -869,6 +1092,12 @@ bool TKvdScriptRun::runEnd()
         else
             statusMsg(QStringLiteral("Failed to Roll back: ") + fDB.LastError(), 3);
     }
+    if (fForeignKeys >= 0) {
+        bool now = false;
+        if (!fDB.SetForeignKeys(fForeignKeys == 1) || !fDB.CheckForeignKeys(now) || int(now) != fForeignKeys)
+            statusMsg(QStringLiteral("Failed to restore PRAGMA foreign_keys: ") + fDB.LastError(), 3);
+        fForeignKeys = -1;
+    }
     if (R.ExecuteResult == 3) {
         fError = QStringLiteral("Failed to complete: ") + R.vErr;
         statusMsg(fError, 3);
@@ -876,6 +1105,8 @@ bool TKvdScriptRun::runEnd()
     writeEngineLog();
     Log.writeOutput(QString(), false, 4, false);
     closeRun();
+    if (committed && !fOutError.isEmpty() && Ports.Status)
+        Ports.Status(QStringLiteral("Script Success. The output file is incomplete: ") + fOutError, 3);
     return true;
 }
 
@@ -894,7 +1125,11 @@ void TKvdScriptRun::closeRun()
     fRunStmt.reset();
     fAhead.clear();
     fAhead.shrink_to_fit();
-    if (fDB.Handle()) sqlite3_progress_handler(fDB.Handle(), 0, nullptr, nullptr);
+    if (fDB.Handle()) {
+        sqlite3_progress_handler(fDB.Handle(), 0, nullptr, nullptr);
+        sqlite3_busy_timeout(fDB.Handle(), BusyTimeOut);
+    }
+    fTxnOwned = false;
     SQLiteLogLevel = fOldLogMode;
     fRunning = false;
     if (Ports.Refresh) Ports.Refresh();

@@ -100,6 +100,7 @@ public:
     QString OutFile;          // the run log
     TStringList* Params = nullptr;
     qint64 CurItem = -1;      // the item in the statement editor (for "Query Item " + it + 1)
+    int BusyTimeOut = 300000;   // ms a run waits on a lock of the target
     TScriptRunPorts Ports;
     TKvdScriptLog Log;
 
@@ -133,12 +134,15 @@ public:
 private:
     static int KindOfHead(QStringView Head);
     static QString TransactionOfHead(QStringView Head);
+    static QString NamedTransactionOfHead(QStringView Head);
     // Now in days, on the run's own clock (the run's start plus the time since).
     double now() const;
     // Whether the progress window (or the statistics) is due again: at the first call, in the
     // step modes, and then every 50 ms, so that neither costs a run its time per item or row.
     // Fresh reads the clock; otherwise the reading of the last now() is taken.
     bool due(qint64& Last, bool Fresh = true) const;
+    // The run items, by index, of the foreign_keys pragmas that run before the transaction.
+    std::vector<int> preTransactionItems();
     bool runItemPrepare(bool& NoneLeft);
     bool runSQLItem(int& QryKind, int& LogMode, qint64 ItemID, bool& Skipped);
     bool runExecute();
@@ -150,12 +154,18 @@ private:
     void writeEngineLog();
     int onProgress();
     static int ProgressThunk(void* Arg);
+    int onBusy(int Count);
+    static int BusyThunk(void* Arg, int Count);
     void closeRun();
 
     TSQLite3Database& fDB;
     TKvdScriptCache& fCache;
     TRunData fRunData;
     bool fRunning = false, fExecuting = false, fLooping = false, fCommitted = false;
+    bool fWaiting = false, fWaitCancelled = false;   // in the busy handler; a wait ended by Cancel or Stop
+    QElapsedTimer fWaitClock;
+    bool fTxnOwned = false;   // the run's own transaction is open (checked after every item)
+    int fForeignKeys = -1;    // the connection's foreign_keys before a pragma item changed it
     int fCurExecuteIdx = -1, fNextItemIdx = -1, fPrepMode = 0, fStopped = 0;
     qint64 fCurItemID = -1;
     int fOldLogMode = 0;
@@ -164,6 +174,10 @@ private:
     std::unique_ptr<QFile> fOut;
     std::vector<char, TPageAllocator<char>> fOutBuf;   // log bytes not yet written, at most a chunk
     bool flushOut();
+    bool writeOut(const char* Data, qint64 N);
+    // After a failed log write: the run's error set (and Item's), true.
+    bool outFailed(TRunItem* Item);
+    QString fOutError;   // the first failed log write's error
     std::unique_ptr<TSQLite3Statement> fReadItem;   // an item's log mode and text
     struct TAheadItem {
         int LogMode = 1;

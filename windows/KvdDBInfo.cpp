@@ -56,7 +56,7 @@ TDBInfoPage DBInfoPage(const QString& FileName, const TSQLite3FileHeader& h)
         {QStringLiteral("Status: "), h.StatusText, {}},
         {QStringLiteral("Last Modified: "), h.Modified == 0 ? QString() : FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), h.Modified), {}},
         {QStringLiteral("Application ID: "), ok ? appId : QString(), {}},
-        {QStringLiteral("User Version No: "), BlankThousands(h.UserVersion, QString()), {}},
+        {QStringLiteral("User Version No: "), BlankThousands(qint32(h.UserVersion), QString()), {}},
         {QStringLiteral("Last Update by: "), ok ? QStringLiteral("SQLite ver:   ") + BlankThousands(h.SQLiteVersionNo, QStringLiteral("0")) : QString(), {}},
         {QStringLiteral("Total Freelist Pages: "), QString::number(h.TotalFreelistPages), {}},
         {QStringLiteral("First Freelist Page: "), QString::number(h.FirstFreelistTrunkPage), {}},

@@ -128,11 +128,20 @@ bool DBFileAmong(const QString& FileName, const QStringList& Files)
 }
 
 namespace {
-// The path a name stands for: links followed, also for a file not made yet (through its folder).
+// The path a name stands for: links followed, also for a file not made yet (through its folder)
+// and for a dangling link (the path it points to, where a write through it would land).
 QString resolvedPath(const QString& FileName)
 {
-    const QFileInfo fi(FileName);
-    if (fi.exists()) return fi.canonicalFilePath();
+    QString path = QFileInfo(FileName).absoluteFilePath();
+    for (int hops = 0; hops < 40; ++hops) {
+        const QFileInfo fi(path);
+        if (fi.exists()) return fi.canonicalFilePath();
+        if (!fi.isSymLink()) break;
+        const QString next = fi.symLinkTarget();
+        if (next.isEmpty()) break;
+        path = next;
+    }
+    const QFileInfo fi(path);
     const QString dir = QFileInfo(fi.absolutePath()).canonicalFilePath();
     return dir.isEmpty() ? fi.absoluteFilePath() : dir + u'/' + fi.fileName();
 }

@@ -221,7 +221,17 @@ int PragmaItemFor(int Kind, const QString& Value, const QStringList& Items)
 void ShowPragmaValue(int Kind, const QString& Value, TPragmaBox& Box)
 {
     Box.Index = PragmaItemFor(Kind, Value, Box.Items);
-    if (Box.Index >= 0 || Kind == 4) return;
+    if (Box.Index >= 0) return;
+    // an on/off pragma that answers a count when on (cache_spill's threshold) shows the count
+    bool count = false;
+    const bool onOff = Box.Items.size() >= 2 && Box.Items[0] == QLatin1String("0 - Off") &&
+                       Box.Items[1] == QLatin1String("1 - On");
+    if (Kind == 4 && onOff && Value.trimmed().toLongLong(&count) > 1 && count) {
+        Box.Items << Value.trimmed();
+        Box.Index = int(Box.Items.size()) - 1;
+        return;
+    }
+    if (Kind == 4) return;
     Box.Items << ExtractNumberStr(Value);
     Box.Index = int(Box.Items.size()) - 1;
 }

@@ -76,8 +76,8 @@ bool ReadPragmaValue(TSQLite3Database& DB, const QString& Name, QString& Value);
 // Which of Items shows Value for a row of Kind: a number selects the item whose leading number
 // equals it, any other value the first item holding it as a whole word; -1 for none.
 int PragmaItemFor(int Kind, const QString& Value, const QStringList& Items);
-// The box after a read: kind 4 selects its item (or none); other kinds show the value's number,
-// added to the items when none holds it.
+// The box after a read: kind 4 selects its item (or none; an on/off row answered with a count
+// above 1 shows the count, added); other kinds show the value's number, added when none holds it.
 void ShowPragmaValue(int Kind, const QString& Value, TPragmaBox& Box);
 // A box text differs from the value read last (case ignored).
 bool PragmaChanged(const TPragmaSettingItem& Item, const QString& BoxText);

@@ -131,11 +131,15 @@ QStringList SearchDBFiles(const QList<TSearchPlace>& Places, const QString& Mask
     addLine(Ports, QStringLiteral("Finding files, please wait..."));
     const TFileMask mask(Mask);
     TNameStore names;
+    const auto stop = [&Ports] { return stopped(Ports); };
     for (const TSearchPlace& p : Places) {
         if (stopped(Ports)) return {};
-        if (!p.Folder.trimmed().isEmpty())
-            ForEachFile(p.Folder, mask, p.SubFolders, false,
-                        [&names](const QByteArray& Folder, const char* Name, std::size_t Len) { names.Add(Folder, Name, Len); });
+        if (!p.Folder.trimmed().isEmpty() &&
+            !ForEachFile(
+                p.Folder, mask, p.SubFolders, false,
+                [&names](const QByteArray& Folder, const char* Name, std::size_t Len) { names.Add(Folder, Name, Len); },
+                stop))
+            return {};
     }
     addLine(Ports, QStringLiteral("Checking validity..."));
     names.SortUnique();
@@ -143,9 +147,12 @@ QStringList SearchDBFiles(const QList<TSearchPlace>& Places, const QString& Mask
     bool locked = false;
     for (qsizetype start : names.Starts) {
         if (stopped(Ports)) return kept;
-        const QString n = QFile::decodeName(names.At(start));
+        // read by the name's bytes, which need not be UTF-8 (the shown text then holds U+FFFD)
+        const char* path = names.At(start);
+        const QString n = QFile::decodeName(path);
         TSQLite3FileHeader h;
-        readHeader(Ports, n, h);
+        if (Ports.ReadHeader) Ports.ReadHeader(n, h);
+        else ReadDBFileHeaderAt(QByteArray::fromRawData(path, qsizetype(std::strlen(path))), h);
         if (h.Status == 0) {
             kept << n;
         } else if (h.Status == 3) {
@@ -209,7 +216,7 @@ QString SearchHelpText(int Tab)
 {
     switch (Tab) {
     case 0:
-        return QStringLiteral("Find Database files                                     (Click to expand Help)\r\n  \r\n  Specify a File-name or part thereof to search for.\r\n    - Use file wildcard underscore ( _ ) to substitute a letter or\r\n    - wildcard asterisk ( * ) to substitute part of a word.\r\n  \r\n  Tick \"I want to specify...\" to show the folder-selection and browse button.  Un-tick it to look \r\n    within the current Project folders only.\r\n  \r\n  Tick \"Include sub folders...\" to search the entire downward folder tree. Note that this might\r\n    cause long-running searches.");
+        return QStringLiteral("Find Database files                                     (Click to expand Help)\r\n  \r\n  Specify a File-name or part thereof to search for.\r\n    - Use file wildcard underscore ( _ ) to substitute a letter or\r\n    - wildcard asterisk ( * ) to substitute part of a word.\r\n  \r\n  Tick \"I want to specify...\" to show the folder-selection and browse button.  Un-tick it to look \r\n    within the current Project folders only.\r\n  \r\n  Tick \"Include sub folders...\" to search the entire downward folder tree. Note that this might\r\n    cause long-running searches.\r\n  Folders and files whose names begin with a dot are skipped.");
     case 1:
         return QStringLiteral("Find Data Tables                                        (Click to expand Help)\r\n  \r\n  Specify a Table-name or part thereof to search for.\r\n\r\n    - You may use SQL wildcard underscore ( _ ) to substitue a character or\r\n    - SQL wildcard percent ( % ) to substitute any group of characters (or no group).\r\n    - Not specifying any wildcard will match the text as part of a Table-name.\r\n  \r\n  The search results will list links to Databse files and tables (in parentheses) with Table-names\r\n    that match the search criteria.\r\n  Use the  \"Look inside...\" setting to control which Databases to search.");
     default:

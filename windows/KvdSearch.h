@@ -42,7 +42,7 @@ struct TSearchPorts {
     std::function<void(const QString&, TSQLite3FileHeader&)> ReadHeader;   // default ReadDBFileHeader
     // A file's stored status when the project knows it; false when it does not.
     std::function<bool(const QString&, int&)> StoredStatus;
-    std::function<bool()> Stopped;                       // true: stop at the next file
+    std::function<bool()> Stopped;                       // true: stop at the next folder or file
     std::function<void(int Ms)> Pause;                   // waits with the list shown
 };
 

@@ -87,11 +87,22 @@ QString ReplyValue(const QStringList& Lines, const QString& Name)
 }
 
 namespace {
-constexpr int kTimeoutMs = 30000;
+int deadlineMs = 30000;
 constexpr qint64 kMaxBody = 1 << 20;
 }  // namespace
 
-TUpdateReply UpdateGet(const QString& URL, const std::function<void(const QString&)>& Status)
+void SetUpdateDeadline(int Ms)
+{
+    deadlineMs = Ms > 0 ? Ms : 30000;
+}
+
+int UpdateDeadline()
+{
+    return deadlineMs;
+}
+
+TUpdateReply UpdateGet(const QString& URL, const std::function<void(const QString&)>& Status,
+                       const std::function<bool()>& Abandoned)
 {
     TUpdateReply r;
     const auto status = [&](const QString& s) { if (Status) Status(s); };
@@ -100,7 +111,6 @@ TUpdateReply UpdateGet(const QString& URL, const std::function<void(const QStrin
     req.setRawHeader("Accept", "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8");
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     req.setMaximumRedirectsAllowed(10);
-    req.setTransferTimeout(kTimeoutMs);
     status(QStringLiteral("Connecting to ") + QUrl(URL).host());
     QNetworkReply* reply = nam.get(req);
     QString refused;
@@ -127,7 +137,26 @@ TUpdateReply UpdateGet(const QString& URL, const std::function<void(const QStrin
         }
     });
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    if (!reply->isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+    // one deadline for the whole exchange, however slowly the server keeps sending
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, reply, [&, reply] {
+        if (refused.isEmpty())
+            refused = QStringLiteral("No complete reply within ") + QString::number(deadlineMs / 1000.0) + QStringLiteral(" s");
+        reply->abort();
+    });
+    // the asker gone (its box closed) ends the wait too
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, reply, [&, reply] {
+        if (!Abandoned || !Abandoned()) return;
+        if (refused.isEmpty()) refused = QStringLiteral("Check cancelled");
+        reply->abort();
+    });
+    if (!reply->isFinished()) {
+        deadline.start(deadlineMs);
+        if (Abandoned) watch.start(20);
+        loop.exec();
+    }
     if (refused.isEmpty()) r.Body += reply->readAll();
     r.HttpCode = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();

@@ -35,9 +35,14 @@ struct TUpdateReply {
     QByteArray Body;
     QString NetworkError;     // the client's error text; "" when none
 };
-// The GET with Accept as a browser sends it, 30 s time-out, redirects only to http/https and
-// never from https to http, a body of at most 1 MiB. Status gets the client's progress texts.
-TUpdateReply UpdateGet(const QString& URL, const std::function<void(const QString&)>& Status);
+// The GET's one overall deadline in milliseconds: 30,000 unless set (0 or less sets it back).
+void SetUpdateDeadline(int Ms);
+int UpdateDeadline();
+// The GET with Accept as a browser sends it, the overall deadline, redirects only to http/https
+// and never from https to http, a body of at most 1 MiB. Status gets the client's progress texts.
+// The wait lets all events run; Abandoned, asked every 20 ms, ends it when it answers true.
+TUpdateReply UpdateGet(const QString& URL, const std::function<void(const QString&)>& Status,
+                       const std::function<bool()>& Abandoned = {});
 
 // The check's outcome.
 struct TUpdateOutcome {

@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <functional>
 
-struct BenchRun { double seconds = 0; long peakRssKiB = 0; bool ok = false; };
+struct BenchRun { double seconds = 0; long peakRssKiB = 0; bool ok = false; double cpuSeconds = 0; };
 
 // Runs a program with arguments (optionally feeding stdin from a file and sending
 // stdout to a file) and measures its wall time and peak RSS.

@@ -78,7 +78,7 @@ int main(int argc, char** argv)
     const QStringList want = {"1-no-error", "2-initial", "3-open", "3-close", "4-index-highlight", "4-index-unhighlight",
                               "4-index-hash", "4-index-console", "4-index-opened", "4-index-reclosed", "4-album-open",
                               "4-fk-highlight", "4-fk-unhighlight", "4-fk-hash", "4-fk-console", "4-fk-opened",
-                              "4-fk-reclosed", "5-open-all", "5-collapse-all"};
+                              "4-fk-reclosed", "5-open-all", "5-page-width", "5-collapse-all"};
     for (const QString& line : dom.split(u'\n'))
         if (!line.isEmpty()) std::printf("%s\n", line.toUtf8().constData());
     for (const QString& c : want)

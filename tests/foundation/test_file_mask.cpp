@@ -62,4 +62,21 @@ TEST(FileMask, WalkTakesFilesAndLinksButNoFolderLinks)
     EXPECT_EQ(walk(true, false), QStringList({"a.db", "alias.db", "pipe.db", "sub/b.db", "sub/deeper/c.db"}));
     EXPECT_EQ(walk(true, true),
               QStringList({".e.db", ".hid/d.db", "a.db", "alias.db", "pipe.db", "sub/b.db", "sub/deeper/c.db"}));
+
+    // a stop is asked before each folder: true on the Nth ask ends the walk there
+    for (const auto& [asks, want] : {std::pair{1, QStringList()}, {2, QStringList({"a.db", "alias.db", "pipe.db"})},
+                                     {3, QStringList({"a.db", "alias.db", "pipe.db", "sub/b.db"})}}) {
+        QStringList got;
+        int asked = 0;
+        const bool whole = ForEachFile(
+            root, TFileMask("*.db"), true, false,
+            [&](const QByteArray& Folder, const char* Name, std::size_t Len) {
+                got << QFile::decodeName(Folder + QByteArray(Name, qsizetype(Len))).mid(root.size() + 1);
+            },
+            [&] { return ++asked == asks; });
+        got.sort();
+        EXPECT_FALSE(whole) << asks;
+        EXPECT_EQ(got, want) << asks;
+        EXPECT_EQ(asked, asks);
+    }
 }

@@ -172,12 +172,15 @@ TEST(SchemaQueries, ExistenceAndMetadata)
     RawExec(*db, "CREATE TABLE t(id INTEGER PRIMARY KEY AUTOINCREMENT, n TEXT NOT NULL COLLATE NOCASE);"
                  "CREATE VIEW vw AS SELECT 1; CREATE TEMP TABLE tmp(x); CREATE TABLE Orders(x);"
                  "CREATE TABLE T_007(x); CREATE TABLE New_Table_1(x); CREATE TABLE \" padded \"(x);"
-                 "CREATE TABLE \"\"(x); CREATE VIEW \" pv \" AS SELECT 2;");
+                 "CREATE TABLE \"\"(x); CREATE VIEW \" pv \" AS SELECT 2; CREATE TABLE \"Äb\"(x);");
     struct Case { const char* name; const char* schema; bool table, view; };
     const Case cases[] = {
         // names exactly as stored
         {"t", "", true, false}, {" t ", "main", false, false}, {" padded ", "", true, false},
-        {"padded", "", false, false}, {"T", "", false, false},
+        {"padded", "", false, false},
+        // letters fold as SQLite folds names: ASCII only
+        {"T", "", true, false}, {" PADDED ", "", true, false}, {"VW", "", false, true}, {"TMP", "temp", true, false},
+        {"äb", "", false, false}, {"Äb", "", true, false}, {"ÄB", "", true, false},
         {"vw", "", false, true}, {"tmp", "", false, false}, {"tmp", "temp", true, false},
         {"tmp", " TEMP ", true, false}, {"t", "\"main\"", true, false}, {"", "", true, false},
         {"", "temp", false, false}, {" pv ", "", false, true}, {"pv", "", false, false},
@@ -211,7 +214,7 @@ TEST(SchemaQueries, ExistenceAndMetadata)
     struct Name { const char* in; const char* out; };
     const Name names[] = {
         {"", "New_Table_2"}, {"My Table (Copy)", "MyTableCopy"}, {"sqlite_data", "sqldb_data"},
-        {"T_007", "T_008"}, {"Orders", "Orders2"}, {"vw", "vw"}, {"tmp", "tmp"},
+        {"T_007", "T_008"}, {"Orders", "Orders2"}, {"orders", "orders2"}, {"vw", "vw"}, {"tmp", "tmp"},
     };
     for (const Name& c : names) EXPECT_EQ(db->makeValidTableName(c.in, "", false), c.out) << c.in;
     EXPECT_EQ(db->makeValidTableName("tmp", "temp", false), "tmp2");

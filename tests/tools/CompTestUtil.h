@@ -32,7 +32,7 @@ inline QString ShellFile(const QString& Name, const QString& Script)
 // The sqldiff check: both tables copied into left.db and right.db as table t, created with the left
 // table's column definitions, rows in Order (with their rowids when WithRowid); sqldiff's output.
 inline QString SqldiffCheck(const QString& File, const QString& T1, const QString& T2, const QString& Order,
-                            bool WithRowid = false)
+                            bool WithRowid = false, const QString& RowidName = QStringLiteral("rowid"))
 {
     TSQLite3Database db;
     if (!db.Open(File, 0, true, true, false)) return QStringLiteral("cannot open");
@@ -47,7 +47,7 @@ inline QString SqldiffCheck(const QString& File, const QString& T1, const QStrin
     QFile::remove(left);
     QFile::remove(right);
     const QString defs = create.mid(create.indexOf(u'('));
-    const QString target = WithRowid ? QStringLiteral("rowid, ") + cols : cols;
+    const QString target = WithRowid ? RowidName + QStringLiteral(", ") + cols : cols;
     QString script = "ATTACH " + QuoteSQLText(left) + " AS l; ATTACH " + QuoteSQLText(right) + " AS r;\n";
     script += "CREATE TABLE l.t" + defs + ";\nCREATE TABLE r.t" + defs + ";\n";
     script += "INSERT INTO l.t(" + target + ") SELECT " + target + " FROM main." + QuoteIdent(T1) + " ORDER BY " + Order +

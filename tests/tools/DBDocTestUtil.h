@@ -26,8 +26,8 @@ inline QByteArray ReadBytes(const QString& Path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// What a rebuilt schema must keep: the master rows, each table's columns, keys and indexes, and
-// the file's page size, encoding, auto_vacuum, application_id and journal mode.
+// What a rebuilt schema must keep: the master rows, each table's columns, keys and indexes, each
+// view's columns, the trigger texts, and the file's page size, encoding, auto_vacuum, application_id and journal mode.
 inline QString SchemaFacts(const QString& File)
 {
     sqlite3* db = nullptr;
@@ -67,6 +67,13 @@ inline QString SchemaFacts(const QString& File)
             out += rows("SELECT * FROM pragma_index_xinfo('" + q(i.section('|', 0, 0)) + "');").join('\n') + '\n';
         }
     }
+    for (const QString& v : rows("SELECT name FROM sqlite_master WHERE type = 'view' ORDER BY name;")) {
+        out += "view " + v + '\n';
+        out += rows("SELECT * FROM pragma_table_xinfo('" + q(v) + "');").join('\n') + '\n';
+    }
+    // trigger texts with their white space runs as one blank
+    for (const QString& t : rows("SELECT name, tbl_name, sql FROM sqlite_master WHERE type = 'trigger' ORDER BY name;"))
+        out += "trigger " + t.simplified() + '\n';
     for (const char* p : {"page_size", "encoding", "auto_vacuum", "application_id", "journal_mode"})
         out += QString::fromLatin1(p) + '=' + rows(QStringLiteral("PRAGMA ") + p + ';').join(',') + '\n';
     sqlite3_close(db);

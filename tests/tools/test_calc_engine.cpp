@@ -1,4 +1,5 @@
-// The calculator's rules without a window: the key table and the results that are not numbers.
+// The calculator's rules without a window: the key table, button sequences and the results that
+// are not numbers.
 #include "KvdCalcEngine.h"
 
 #include <gtest/gtest.h>
@@ -34,4 +35,106 @@ TEST(CalcEngine, ResultsThatAreNotNumbersAreErrors)
         EXPECT_EQ(c.fAns, 0);
         EXPECT_EQ(c.Display, "# Error");
     }
+}
+
+namespace {
+// The button of a short name: digits and "." as typed, the operators by their symbols.
+QString button(const QString& S)
+{
+    static const QList<QPair<QString, QString>> names = {
+        {".", "btnnumP"}, {"+", "btndopA"}, {"-", "btndopS"}, {"x", "btndopM"}, {"/", "btndopD"}, {"^", "btndopP"},
+        {"=", "btnnopE"}, {"+-", "btnnopI"}, {"pi", "btnnopP"}, {"C", "btnclrC"}, {"CE", "btnclrE"}, {"%", "btnsopP"},
+        {"sqrt", "btnsopR"}, {"sq", "btnsop2"}};
+    for (const auto& n : names)
+        if (n.first == S) return n.second;
+    return "btnnum" + S;
+}
+}  // namespace
+
+// Each case: the buttons, and the display after each of them.
+TEST(CalcEngine, ButtonSequences)
+{
+    const struct {
+        const char* buttons;
+        const char* displays;
+    } cases[] = {
+        {"2 ^ 1 0 =", "2|2|1|10|1024"},
+        {"7 / 0 =", "7|7|0|# Error"},
+        {"2 0 0 + 1 0 %", "2|20|200|200|1|10|220"},
+        {"2 + 3 + 4 =", "2|2|3|5|4|9"},
+        // the sign of the number shown, whatever its form
+        {"1 / 1 0 0 0 0 0 0 = +- +-", "1|1|1|10|100|1000|10000|100000|1000000|1E-6|-1E-6|1E-6"},
+        {"0 +- 5 +- +-", "0|0|5|-5|5"},
+        // a number put in the display by pi or +- is the next operator's operand
+        {"pi x 2 =", "3.14159265358979|3.14159265358979|2|6.28318530717958"},
+        {"5 + 3 = +- x 2 =", "5|5|3|8|-8|-8|2|-16"},
+        {"5 + pi =", "5|5|3.14159265358979|8.14159265358979"},
+        // while a digit typed after them starts a new number
+        {"pi 7 + 1 =", "3.14159265358979|7|7|1|8"},
+        {"5 + 3 = +- 4 + 1 =", "5|5|3|8|-8|4|4|1|5"},
+        {"1 2 +- 3 + 1 =", "1|12|-12|-123|-123|1|-122"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.buttons);
+        KvdCalcEngine e;
+        QStringList shown;
+        for (const QString& b : QString(c.buttons).split(' ')) {
+            e.Press(button(b));
+            shown << e.Display;
+        }
+        EXPECT_EQ(shown.join('|'), QString(c.displays));
+    }
+}
+
+TEST(CalcEngine, InputLengthAndOperandsThatAreNoNumbers)
+{
+    KvdCalcEngine e;
+    for (int i = 0; i < 40; ++i) e.Press("btnnum9");
+    EXPECT_EQ(e.Display, QString(KvdCalcEngine::MaxInput, u'9'));
+    e.Press("btnnumP");
+    EXPECT_EQ(e.Display, QString(KvdCalcEngine::MaxInput, u'9'));
+    e.Press("btndopM");
+    e.Press("btnnum2");
+    e.Press("btnnopE");
+    EXPECT_EQ(e.Display, "2E32");
+    // an input that reads as no finite number
+    for (const char* inp : {"1E400", "-1E999", "INF", "NAN"}) {
+        for (const char* op : {"btndopA", "btnsop2", "btnnopE"}) {
+            KvdCalcEngine c;
+            c.fInp = inp;
+            c.fNew = false;
+            c.Press(op);
+            EXPECT_EQ(c.Display, "# Error") << inp << " " << op;
+            EXPECT_EQ(c.fAns, 0);
+        }
+    }
+}
+
+// A key means what it meant when pressed, whatever the release names.
+TEST(CalcEngine, KeysKeepTheirMeaningFromThePress)
+{
+    KvdCalcEngine e;
+    e.KeyDown(Qt::Key_2);
+    e.KeyUp(Qt::Key_2);
+    e.KeyDown(Qt::Key_Shift);
+    e.KeyDown(Qt::Key_Plus);
+    e.KeyUp(Qt::Key_Shift);
+    e.KeyUp(Qt::Key_Equal);
+    EXPECT_EQ(e.OpLabel, "+ ");
+    e.KeyDown(Qt::Key_Shift);
+    e.KeyDown(Qt::Key_Asterisk);
+    e.KeyUp(Qt::Key_Shift);
+    e.KeyUp(Qt::Key_8);
+    EXPECT_EQ(e.OpLabel, "\u00D7 ");
+    e.KeyDown(Qt::Key_3);
+    e.KeyUp(Qt::Key_3);
+    e.KeyDown(Qt::Key_Return);
+    e.KeyUp(Qt::Key_Return);
+    EXPECT_EQ(e.Display, "6");
+    // two keys down at once keep their own meanings
+    e.KeyDown(Qt::Key_4);
+    e.KeyDown(Qt::Key_5);
+    e.KeyUp(Qt::Key_5);
+    e.KeyUp(Qt::Key_4);
+    EXPECT_EQ(e.Display, "54");
 }

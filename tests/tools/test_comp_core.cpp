@@ -226,6 +226,10 @@ TEST(CompCore, FailingFixesApplyNothing)
          "SELECT group_concat(id || u) FROM t2"},
         {"usertxn", kStar, "t1", "t2", {"2"}, nullptr, true, "DB Error: cannot start a transaction within a transaction",
          "SELECT group_concat(id || v) FROM t2"},
+        // the source row went away before Apply: its value would have been NULL
+        {"sourcegone", kStar, "t1", "t2", {"4", "2"}, "DELETE FROM t1 WHERE id = 2", false,
+         "Source row not found: UPDATE \"t2\" SET \"v\"=(SELECT \"v\" FROM t1 WHERE \"id\"=2) WHERE \"id\"=2;",
+         "SELECT group_concat(id || ':' || ifnull(v, 'NULL')) FROM t2"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -255,7 +259,45 @@ TEST(CompCore, FailingFixesApplyNothing)
             ASSERT_TRUE(db->Execute("ROLLBACK"));
         }
         EXPECT_EQ(CSV(*db, k.check), before);
+        EXPECT_EQ(CSV(*openFile(file), k.check), before);
     }
+}
+
+// SQLite lets a key that is not an INTEGER PRIMARY KEY hold several NULLs: such a row matches
+// nothing and no key literal names it, so it is listed as such and offers no fix.
+TEST(CompCore, NullKeysAreListedWithoutAFix)
+{
+    const QString file = ShellFile("compnullkey",
+                                   "CREATE TABLE t1(code TEXT PRIMARY KEY, v TEXT);"
+                                   "INSERT INTO t1 VALUES (NULL,'a'), (NULL,'b'), ('k','x'), ('m','y');"
+                                   "CREATE TABLE t2(code TEXT PRIMARY KEY, v TEXT);"
+                                   "INSERT INTO t2 VALUES (NULL,'a'), ('k','z');");
+    auto db = openFile(file);
+    TKvdCompCore c;
+    ASSERT_TRUE(c.compare(db.get(), "t1", "t2")) << c.lastError;
+    ASSERT_TRUE(c.buildDataCompare()) << c.lastError;
+    ASSERT_EQ(c.keyField, "code");
+    EXPECT_EQ(column(c.sgDataComp, 0), QStringList({"NULL", "NULL", "k", "m"}));
+    EXPECT_EQ(column(c.sgDataComp, 1), QStringList({NullKeyText, NullKeyText, "k", NullRowMarker}));
+    EXPECT_EQ(c.TotRowDiffs, 1);
+    EXPECT_EQ(c.TotDataDiffs, 1);
+    for (int r : {1, 2}) {
+        SCOPED_TRACE(r);
+        c.showRowDetail(r);
+        EXPECT_EQ(c.TotDataSelDiffs, NullKeyText);
+        c.selectDetailRow(1);
+        EXPECT_FALSE(c.FixRightEnabled || c.FixLeftEnabled || c.FixInsertEnabled);
+        for (int tag : {1, 2, 3}) {
+            EXPECT_FALSE(c.requestFix(tag));
+            EXPECT_EQ(c.FixRefused, NullKeyText);
+        }
+    }
+    EXPECT_EQ(RequestEveryFix(c), 2);
+    ASSERT_TRUE(c.applyFixes()) << c.lastError;
+    db.reset();
+    auto second = openFile(file);
+    EXPECT_EQ(CSV(*second, "SELECT group_concat(ifnull(code, 'NULL') || v, ',') FROM (SELECT * FROM t2 ORDER BY code, v)"),
+              "\"NULLa,kx,my\"\r\n");
 }
 
 TEST(CompCore, CompareAndDataComparisonFailures)
@@ -277,8 +319,8 @@ TEST(CompCore, CompareAndDataComparisonFailures)
     };
     const Call calls[] = {{nullptr, "t1", "t2", "Null DB Reference"},
                           {db.get(), "t1", "nosuch", "Table not found"},
-                          {db.get(), "aux.t", "t1", "Table not found"},
-                          {db.get(), "t1", "aux.t", "Table not found"}};
+                          {db.get(), "aux.nosuch", "t1", "Table not found"},
+                          {db.get(), "t1", "nosuch.t", "Table not found"}};
     for (const Call& k : calls) {
         TKvdCompCore c;
         EXPECT_FALSE(c.compare(k.db, k.t1, k.t2));
@@ -301,6 +343,51 @@ TEST(CompCore, CompareAndDataComparisonFailures)
         EXPECT_EQ(c.buildDataCompare(), QString(k.error).isEmpty());
         EXPECT_EQ(c.lastError, k.error);
         EXPECT_EQ(c.DataPageVisible, QString(k.error).isEmpty());
+    }
+}
+
+// A table of an attached database, named "schema.table" on either side, is read, compared and
+// fixed in its own schema.
+TEST(CompCore, TablesOfAnAttachedDatabase)
+{
+    const QString table = "CREATE TABLE t(id INTEGER PRIMARY KEY, v TEXT);";
+    const QString file = ShellFile("compattmain", table + "INSERT INTO t VALUES (1,'a'), (2,'b'), (3,'c');");
+    const QString aux = ShellFile("compattaux", table + "INSERT INTO t VALUES (1,'a'), (2,'x');");
+    auto sqldiff = [&] {
+        QProcess p;
+        p.start("sqldiff", {"--table", "t", file, aux});
+        p.waitForFinished(60000);
+        return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+    };
+    struct Case {
+        const char* t1;
+        const char* t2;
+        const char* change;  // run on the aux file first
+        QStringList fixes;
+    };
+    const Case cases[] = {
+        {"t", "aux.t", "",
+         {"  UPDATE \"aux\".\"t\" SET \"v\"=(SELECT \"v\" FROM t WHERE \"id\"=2) WHERE \"id\"=2;",
+          "  INSERT INTO \"aux\".t (id, v) SELECT id, v FROM t WHERE \"id\"=3;"}},
+        {"\"aux\".\"t\"", "t", "UPDATE t SET v = 'y' WHERE id = 1; INSERT INTO t VALUES (9, 'n');",
+         {"  UPDATE \"t\" SET \"v\"=(SELECT \"v\" FROM \"aux\".t WHERE \"id\"=1) WHERE \"id\"=1;",
+          "  INSERT INTO t (id, v) SELECT id, v FROM \"aux\".t WHERE \"id\"=9;"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.t1);
+        ASSERT_EQ(Shell(aux, k.change), "");
+        auto db = openFile(file);
+        ASSERT_TRUE(db->Execute("ATTACH DATABASE " + QuoteSQLText(aux) + " AS aux"));
+        TKvdCompCore c;
+        ASSERT_TRUE(c.compare(db.get(), k.t1, k.t2)) << c.lastError;
+        EXPECT_EQ(c.Caption, QString("DB Comparison:   [ ") + k.t1 + " ]   vs.  [ " + k.t2 + " ]");
+        ASSERT_TRUE(c.buildDataCompare()) << c.lastError;
+        EXPECT_EQ(std::tuple(c.TotRowDiffs, c.TotDataDiffs), std::tuple(1, 1));
+        EXPECT_EQ(RequestEveryFix(c), 2);
+        EXPECT_EQ(c.Fixes, k.fixes);
+        ASSERT_TRUE(c.applyFixes()) << c.lastError;
+        db.reset();
+        EXPECT_EQ(sqldiff(), "");
     }
 }
 
@@ -395,6 +482,77 @@ TEST(CompCore, RefusedTablesStillCompare)
     ASSERT_TRUE(c.buildDataCompare()) << c.lastError;
     EXPECT_EQ(c.keyField, "rowid");
     EXPECT_EQ(c.comparedColumns(), QStringList({"a", "b", "v"}));
+}
+
+// With no shared key the rows are matched by the first rowid name no column shadows; when there is
+// none, or a table has no rowid, the data comparison is refused before it is asked for.
+TEST(CompCore, RowidNamesAndTablesWithoutRowid)
+{
+    const QString why = "These tables share no single-column key and one has no rowid";
+    struct Case {
+        const char* name;
+        const char* sql;
+        const char* key;  // nullptr: refused
+        int missing, diffs;
+        QStringList fixes;
+    };
+    const Case cases[] = {
+        {"rowid",
+         "CREATE TABLE x1(rowid TEXT, v TEXT); INSERT INTO x1(_rowid_, rowid, v) VALUES (1,'r1','a'), (2,'r2','b'), (3,'r3','c');"
+         "CREATE TABLE x2(rowid TEXT, v TEXT); INSERT INTO x2(_rowid_, rowid, v) VALUES (1,'r1','a'), (2,'q2','x');",
+         "_rowid_", 1, 2,
+         {"  UPDATE \"x2\" SET \"rowid\"=(SELECT \"rowid\" FROM x1 WHERE \"_rowid_\"=2) WHERE \"_rowid_\"=2;",
+          "  UPDATE \"x2\" SET \"v\"=(SELECT \"v\" FROM x1 WHERE \"_rowid_\"=2) WHERE \"_rowid_\"=2;",
+          "  INSERT INTO x2 (_rowid_, \"rowid\", v) SELECT _rowid_, \"rowid\", v FROM x1 WHERE \"_rowid_\"=3;"}},
+        {"two",
+         "CREATE TABLE x1(rowid, _ROWID_, v); INSERT INTO x1(oid, rowid, _rowid_, v) VALUES (5, 1, 1, 'a'), (7, 2, 2, 'c');"
+         "CREATE TABLE x2(rowid, _rowid_, v); INSERT INTO x2(oid, rowid, _rowid_, v) VALUES (5, 1, 1, 'b');",
+         "oid", 1, 1,
+         {"  UPDATE \"x2\" SET \"v\"=(SELECT \"v\" FROM x1 WHERE \"oid\"=5) WHERE \"oid\"=5;",
+          "  INSERT INTO x2 (oid, \"rowid\", _ROWID_, v) SELECT oid, \"rowid\", _ROWID_, v FROM x1 WHERE \"oid\"=7;"}},
+        {"all", "CREATE TABLE x1(rowid, _rowid_, oid, v); CREATE TABLE x2(rowid, _rowid_, OID, v);", nullptr, 0, 0, {}},
+        {"composite",
+         "CREATE TABLE x1(a, b, v, PRIMARY KEY(a, b)) WITHOUT ROWID; INSERT INTO x1 VALUES (1, 1, 'x');"
+         "CREATE TABLE x2(a, b, v, PRIMARY KEY(a, b)) WITHOUT ROWID; INSERT INTO x2 VALUES (1, 1, 'y');",
+         nullptr, 0, 0, {}},
+        {"oneside",
+         "CREATE TABLE x1(a PRIMARY KEY, v) WITHOUT ROWID; INSERT INTO x1 VALUES (1, 'x');"
+         "CREATE TABLE x2(a, v); INSERT INTO x2 VALUES (1, 'y');",
+         nullptr, 0, 0, {}},
+        {"sharedkey",
+         "CREATE TABLE x1(a TEXT PRIMARY KEY, v) WITHOUT ROWID; INSERT INTO x1 VALUES ('k', 'x'), ('m', 'z');"
+         "CREATE TABLE x2(a TEXT PRIMARY KEY, v) WITHOUT ROWID; INSERT INTO x2 VALUES ('k', 'y');",
+         "a", 1, 1,
+         {"  UPDATE \"x2\" SET \"v\"=(SELECT \"v\" FROM x1 WHERE \"a\"='k') WHERE \"a\"='k';",
+          "  INSERT INTO x2 (a, v) SELECT a, v FROM x1 WHERE \"a\"='m';"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const QString file = ShellFile(QString("compkey") + k.name, k.sql);
+        auto db = openFile(file);
+        TKvdCompCore c;
+        ASSERT_TRUE(c.compare(db.get(), "x1", "x2")) << c.lastError;
+        if (!k.key) {
+            EXPECT_FALSE(c.CanCompareData);
+            EXPECT_EQ(c.NoKeyReason, why);
+            EXPECT_TRUE(c.help(chTableDiffs).Text.endsWith("\r\r" + why)) << c.help(chTableDiffs).Text;
+            EXPECT_FALSE(c.buildDataCompare());
+            EXPECT_EQ(c.lastError, why);
+            continue;
+        }
+        EXPECT_TRUE(c.CanCompareData);
+        EXPECT_EQ(c.NoKeyReason, "");
+        ASSERT_TRUE(c.buildDataCompare()) << c.lastError;
+        EXPECT_EQ(c.keyField, k.key);
+        const bool byRowid = QString(k.key) != "a";
+        EXPECT_EQ(c.sgDataComp.Cells(0, 0), byRowid ? k.key : "PK");
+        EXPECT_EQ(std::tuple(c.TotRowDiffs, c.TotDataDiffs), std::tuple(k.missing, k.diffs));
+        EXPECT_EQ(RequestEveryFix(c), k.missing + k.diffs);
+        EXPECT_EQ(c.Fixes, k.fixes);
+        ASSERT_TRUE(c.applyFixes()) << c.lastError;
+        db.reset();
+        EXPECT_EQ(SqldiffCheck(file, "x1", "x2", k.key, byRowid, k.key), "");
+    }
 }
 
 TEST(CompCore, RowLimitCaseOnlyDifferencesAndViewStyles)

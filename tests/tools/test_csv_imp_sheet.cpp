@@ -13,10 +13,12 @@ namespace {
 struct Sheet {
     TStringGrid G{2, 6, 0, 5};
     QString error;
+    QString warnings;   // the notice shown on loading
     explicit Sheet(const QString& Text, bool Analyse = true)
     {
         TCSVTableRec data;
         if (!ParseSheetText(Text, data, error)) return;
+        warnings = ReadWarnings(data);
         LoadSheet(G, data);
         if (Analyse) analyzeColumns(G);
     }
@@ -44,6 +46,20 @@ TEST(CSVImpSheet, EndToEndImportOfPastedText)
     ASSERT_TRUE(importSheet(*db, s.G, "t", "", {}, r)) << r.LastError;
     EXPECT_EQ(r.CreateSQL, "CREATE TABLE IF NOT EXISTS t (\"id\" INTEGER PRIMARY KEY, \"name\" TEXT);");
     EXPECT_EQ(CSV(*db, "SELECT * FROM t"), "1,a\r\n2,b\r\n");
+}
+
+// A one-column text gives a one-column sheet and table; nothing the sheet adds is imported.
+TEST(CSVImpSheet, OneColumnTextMakesAOneColumnTable)
+{
+    auto db = OpenNewDB("sheet_one_col");
+    Sheet s("name\r\nalpha\r\nbeta");
+    ASSERT_TRUE(s.error.isEmpty());
+    EXPECT_EQ(s.G.ColCount(), 1);
+    EXPECT_EQ(CheckColumnNames(s.G), "");
+    TImportResult r;
+    ASSERT_TRUE(importSheet(*db, s.G, "t", "", {}, r)) << r.LastError;
+    EXPECT_EQ(r.CreateSQL, "CREATE TABLE IF NOT EXISTS t (\"name\" TEXT PRIMARY KEY);");
+    EXPECT_EQ(CSV(*db, "SELECT * FROM t"), "alpha\r\nbeta\r\n");
 }
 
 TEST(CSVImpSheet, TableNamesAreQuotedAndHeadersCannotShapeTheSQL)
@@ -75,11 +91,20 @@ TEST(CSVImpSheet, ImportFailuresRollBackWithTheirMessage)
         EXPECT_EQ(s.G.Cells(0, 4), "_I_U_____");
         TImportResult r;
         EXPECT_FALSE(importSheet(*db, s.G, "t", "", {}, r));
-        EXPECT_EQ(r.LastError, "Line 2 contained invalid data");
+        EXPECT_EQ(r.LastError, "Line 2 contained invalid data: datatype mismatch");
         EXPECT_FALSE(db->TableExists("t", ""));
         SetConstraint(s.G, 0, "---");
         ASSERT_TRUE(importSheet(*db, s.G, "t", "", {}, r)) << r.LastError;
         EXPECT_EQ(CSV(*db, "SELECT count(*) FROM t"), "3\r\n");
+    }
+    {
+        // a constraint the values break: the step's own error
+        Sheet s("id,name\r\n1,a\r\n2,b\r\n3,a\r\n");
+        SetConstraint(s.G, 1, "UNIQUE");
+        TImportResult r;
+        EXPECT_FALSE(importSheet(*db, s.G, "u", "", {}, r));
+        EXPECT_EQ(r.LastError, "Line 3 contained invalid data: UNIQUE constraint failed: u.name");
+        EXPECT_FALSE(db->TableExists("u", ""));
     }
     {
         Sheet s("a\r\n1\r\n");
@@ -162,14 +187,29 @@ TEST(CSVImpSheet, ReaderOutcomes)
     struct Case {
         QString text;
         QString error;
+        QString warnings;
     };
+    const QString stray = "Line 1: a quoted field runs over a line end";
     const Case cases[] = {
-        {"a,b\r\n\"x,1\r\n", "Import CSV Data Error - Unterminated quoted field"},
-        {"h1,h2\r\n5\" screen,x\r\ny,z\r\n", ""},
+        {"a,b\r\n\"x,1\r\n", "Import CSV Data Error - Unterminated quoted field", ""},
+        {"h1,h2\r\n5\" screen,x\r\ny,z\r\n", "", ""},
+        // a stray opening quote merges rows: read, but said
+        {"a,b\n1,\"x\n2,\"y\n3,z\n", "", stray},
+        {"a,b\n1,\"x\n2,\"  y  ,3\n", "", stray},
+        {"a,b\n1,\"x\ny\"\n2,\"p\nq\"  ,r\n3,\"x\"y\n", "", ""},
+        {QString("a,b\n1,x") + QChar(0) + "y" + QChar(0) + "\n2,\"p" + QChar(0) + "\"\n", "",
+         "Line 1 holds a NUL character\r\nLine 2 holds a NUL character"},
+        {"a,b\n" + QString("1,\"x\n2,\"y\n").repeated(12), "",
+         "Line 1: a quoted field runs over a line end\r\nLine 2: a quoted field runs over a line end\r\n"
+         "Line 3: a quoted field runs over a line end\r\nLine 4: a quoted field runs over a line end\r\n"
+         "Line 5: a quoted field runs over a line end\r\nLine 6: a quoted field runs over a line end\r\n"
+         "Line 7: a quoted field runs over a line end\r\nLine 8: a quoted field runs over a line end\r\n"
+         "Line 9: a quoted field runs over a line end\r\nLine 10: a quoted field runs over a line end"},
     };
     for (const Case& c : cases) {
         Sheet s(c.text, false);
         EXPECT_EQ(s.error, c.error) << c.text;
+        EXPECT_EQ(s.warnings, c.warnings) << c.text;
     }
     Sheet inch("h1,h2\r\n5\" screen,x\r\ny,z\r\n");
     EXPECT_EQ(inch.col(0), QStringList({"5\" screen", "y"}));
@@ -255,6 +295,18 @@ TEST(CSVImpSheet, Analysis)
     EXPECT_EQ(e.G.Cells(0, 0), "A");
     EXPECT_EQ(e.G.Cells(25, 0), "Z");
     EXPECT_EQ(e.G.Cells(26, 0), "XA");
+
+    // 5,000 headers, the last repeating the first (case-blind) and the next candidate taken too
+    QStringList wide;
+    for (int c = 1; c <= 4998; ++c) wide << QString("c%1").arg(c);
+    wide << "C1A" << "C1";
+    Sheet w(wide.join(',') + "\r\n" + QString("1,").repeated(4999) + "1\r\n");
+    ASSERT_EQ(w.G.ColCount(), 5000);
+    EXPECT_EQ(w.G.Cells(4998, 0), "C1A");
+    EXPECT_EQ(w.G.Cells(4999, 0), "C1B");
+    EXPECT_EQ(CheckColumnNames(w.G), "");
+    EXPECT_EQ(ColumnLimitError(5000, 2000), "Too many Columns for a Table: 5000 (the database allows 2000)");
+    EXPECT_EQ(ColumnLimitError(2000, 2000), "");
 
     struct Case {
         QStringList values;

@@ -4,7 +4,9 @@
 #include "SQLiteTestUtil.h"
 #include "DBDocTestUtil.h"
 
+#include <QFileInfo>
 #include <QProcess>
+#include <QThread>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -35,6 +37,36 @@ QString lineStarting(const QStringList& Lines, const QString& Prefix)
 }
 
 QStringList textDoc(const QString& F) { return DocLines(F, 0, GetDBDoc); }
+QStringList textDocLines(const QString& F, int Mode) { return DocLines(F, Mode, GetDBDoc); }
+
+// Runs SQL through the sqlite3 shell with -bail; the shell's error output.
+QString shellRun(const QString& DB, const QByteArray& SQL)
+{
+    QProcess p;
+    p.start("sqlite3", {"-bail", DB});
+    p.write(SQL);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(60000)) return QStringLiteral("(shell did not finish)");
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    return p.exitCode() == 0 ? err : QStringLiteral("(exit %1) ").arg(p.exitCode()) + err;
+}
+
+// A file made by the sqlite3 shell.
+QString shellDB(const QString& Name, const char* SQL)
+{
+    const QString path = NewDBPath(Name);
+    EXPECT_EQ(shellRun(path, SQL), QString());
+    return path;
+}
+
+// The script of F run by the shell into an empty file rebuilds F's schema.
+void expectShellRebuild(const QString& F, const QString& Name)
+{
+    const QByteArray script = DBDocBytes(F, 1);
+    const QString fresh = NewTestFolder(Name) + "/fresh.db";
+    EXPECT_EQ(shellRun(fresh, script), QString()) << script.toStdString();
+    EXPECT_EQ(SchemaFacts(fresh), SchemaFacts(F));
+}
 }  // namespace
 
 TEST(DBDocChinook, TextDocumentation)
@@ -271,6 +303,247 @@ TEST(DBDocScript, RebuildSources)
         }
         EXPECT_EQ(SchemaFacts(fresh), SchemaFacts(f));
     }
+}
+
+TEST(DBDocScript, ViewsRebuildInTheShell)
+{
+    const QString f = shellDB("doc_views",
+                              "CREATE TABLE t(id INTEGER PRIMARY KEY, a TEXT, b REAL);"
+                              "CREATE VIEW v1 AS SELECT id, a FROM t WHERE b > 0;"
+                              "CREATE VIEW v2 AS SELECT a FROM v1 ORDER BY a;"
+                              "CREATE VIEW v3(x, y) AS SELECT id, b FROM t;");
+    const QString script = QString::fromUtf8(DBDocBytes(f, 1));
+    EXPECT_TRUE(script.contains("CREATE VIEW v3(x, y) AS \r\nSELECT id, b FROM t;\r\n")) << script.toStdString();
+    expectShellRebuild(f, "doc_views_fresh");
+    const QString fresh = NewTestFolder("doc_views_list") + "/fresh.db";
+    TSQLite3Database db;
+    ASSERT_TRUE(db.Open(fresh, 0, false, false, false));
+    EXPECT_TRUE(db.ExecuteList(script)) << db.LastError().toStdString();
+    db.Close();
+    EXPECT_EQ(SchemaFacts(fresh), SchemaFacts(f));
+}
+
+TEST(DBDocScript, ViewTriggersInEveryDocument)
+{
+    const QString f = shellDB("doc_vtrig",
+                              "CREATE TABLE t(id INTEGER PRIMARY KEY, a TEXT);"
+                              "CREATE VIEW v AS SELECT id, a FROM t;"
+                              "CREATE VIEW w AS SELECT a FROM v;"
+                              "CREATE TRIGGER v_ins INSTEAD OF INSERT ON v BEGIN INSERT INTO t(a) VALUES (new.a); END;\n"
+                              "CREATE TRIGGER \"v upd\" INSTEAD OF UPDATE OF a ON \"V\"\nBEGIN\n"
+                              "  UPDATE t SET a = new.a WHERE id = old.id;\nEND;");
+    const QStringList l = textDoc(f);
+    const qsizetype sec = l.indexOf("Data View:          v");
+    ASSERT_GT(sec, 0) << l.join('\n').toStdString();
+    EXPECT_EQ(l.mid(sec + 7, 4), QStringList({"", "  2 View Triggers:",
+                                              "    instead of Insert Trigger \"v_ins\" { INSERT INTO t(a) VALUES (new.a); }",
+                                              "    instead of Update Trigger \"v upd\" { UPDATE t SET a = new.a WHERE id = old.id; }"}))
+        << l.join('\n').toStdString();
+
+    const QStringList c = DocLines(f, 0, GetDBCheck);
+    EXPECT_TRUE(c.contains("    Checking Data View \"v\" producing 2 columns and referencing one other table or view, with 2 "
+                           "triggers..."))
+        << c.join('\n').toStdString();
+    EXPECT_TRUE(c.contains("    Checking Data View \"w\" producing one column and referencing one other table or view..."));
+
+    const QString page = QString::fromUtf8(DBDocBytes(f, 4));
+    const qsizetype view = page.indexOf("id=\"dataview-1\"");
+    ASSERT_GT(view, 0);
+    const qsizetype block = page.indexOf("<br />View Triggers</div>", view);
+    EXPECT_GT(block, view);
+    EXPECT_LT(block, page.indexOf("Data View SQL", view));
+    EXPECT_TRUE(page.contains("<tr align=\"center\"><td>2</td><td>v upd</td><td class=\"hilite\">instead of Update </td>"));
+
+    const QString script = QString::fromUtf8(DBDocBytes(f, 1));
+    EXPECT_GT(script.indexOf("-- SQL Create Script for View Trigger: v_ins"), script.indexOf("CREATE VIEW w"));
+    expectShellRebuild(f, "doc_vtrig_fresh");
+}
+
+TEST(DBDocModel, UnreadableTableIsNamed)
+{
+    const QString f = shellDB("doc_nomodule",
+                              "CREATE TABLE a(id INTEGER PRIMARY KEY);"
+                              "PRAGMA writable_schema = ON;"
+                              "INSERT INTO sqlite_master VALUES ('table', 'vx', 'vx', 0, "
+                              "'CREATE VIRTUAL TABLE vx USING nosuchmod(a,\nb)');");
+    const QString why = "Table \"vx\" could not be read: no such module: nosuchmod";
+    const QStringList l = textDoc(f);
+    ASSERT_GT(l.size(), 5);
+    EXPECT_TRUE(l[4].startsWith("   1" + QString(40, ' ') + "a  id"));
+    EXPECT_EQ(l[5], why);
+    EXPECT_FALSE(l.contains("Table:        vx"));
+    EXPECT_EQ(DocLines(f, 0, GetPrototypes).mid(0, 2), QStringList({"Database:  doc_nomodule", why}));
+    const QStringList c = DocLines(f, 0, GetDBCheck);
+    EXPECT_EQ(c.first(), "Checking Database doc_nomodule with 2 tables...");
+    EXPECT_TRUE(c.contains("WARNING:  " + why + "."));
+    EXPECT_EQ(c.last(), "Found one warning in 2 tables.");
+    EXPECT_TRUE(QString::fromUtf8(DBDocBytes(f, 4)).contains("<div class=\"table-label\" >" + why.toHtmlEscaped() + "</div>"));
+
+    const QString script = QString::fromUtf8(DBDocBytes(f, 1));
+    EXPECT_TRUE(script.contains("-- The following 1 Tables will be created during this script:"));
+    EXPECT_TRUE(script.contains("\r\n\r\n\r\n-- " + why + "\r\n-- CREATE VIRTUAL TABLE vx USING nosuchmod(a,\r\n-- b)\r\n"))
+        << script.toStdString();
+    const QString fresh = NewTestFolder("doc_nomodule_fresh") + "/fresh.db";
+    EXPECT_EQ(shellRun(fresh, script.toUtf8()), QString());
+    EXPECT_EQ(SchemaFacts(fresh), SchemaFacts(shellDB("doc_nomodule_a", "CREATE TABLE a(id INTEGER PRIMARY KEY);")));
+}
+
+// A table the exact reader refuses documents its keys as the same table without STRICT does.
+TEST(DBDocModel, RefusedTableKeepsItsConstraints)
+{
+    const char* body = "(id INTEGER PRIMARY KEY AUTOINCREMENT, code TEXT UNIQUE COLLATE NOCASE,\n"
+                       " n INT CONSTRAINT positive CHECK (n > 0), m INT, CONSTRAINT pair UNIQUE (code, n),\n"
+                       " CONSTRAINT small CHECK (n < 100), UNIQUE (m, n))";
+    const QString strict = makeDB("doc_strict", (QString("CREATE TABLE t") + body + " STRICT;").toUtf8().constData());
+    const QString plain = makeDB("doc_plain", (QString("CREATE TABLE t") + body + ";").toUtf8().constData());
+    auto section = [](const QString& F) {
+        const QStringList l = DocLines(F, 0, GetDBDoc);
+        return l.mid(l.indexOf("Table:        t"));
+    };
+    const QStringList s = section(strict);
+    EXPECT_EQ(s, section(plain));
+    EXPECT_EQ(s.mid(4, 2), QStringList({"     1                             id  INTEGER                   Allow         1" + QString(63, ' '),
+                                        "     2                           code  TEXT           NOCASE     Allow  Yes" + QString(68, ' ')}))
+        << s.join('\n').toStdString();
+    EXPECT_TRUE(s.contains("    Check constraint \"small\" (n < 100)"));
+    EXPECT_TRUE(s.contains("    Unique Index \"pair\" on (code, n)"));
+    EXPECT_TRUE(s.contains("    Unique Index on (m, n)"));
+    const QStringList c = DocLines(strict, 0, GetDBCheck);
+    EXPECT_EQ(c.mid(c.indexOf(QRegularExpression("^    Checking Table \"t\".*")), 1), DocLines(plain, 0, GetDBCheck).filter("Checking Table \"t\""));
+
+    auto htmlSection = [](const QString& Page) {
+        const qsizetype a = Page.indexOf("id=\"table-1\""), b = Page.indexOf("Table Schema SQL", a);
+        return Page.mid(a, b - a);
+    };
+    const QString page = QString::fromUtf8(DBDocBytes(strict, 4));
+    EXPECT_EQ(htmlSection(page), htmlSection(QString::fromUtf8(DBDocBytes(plain, 4))));
+    for (const char* cell : {"<td class=\"hilite\">Primary Key Auto-Inc</td>", "<td>NOCASE</td><td class=\"hilite\"> Unique</td>",
+                             "<td class=\"hilite\"> CHECK</td>"})
+        EXPECT_TRUE(htmlSection(page).contains(cell)) << cell;
+    // the stored text's own line breaks are lines of the page
+    EXPECT_TRUE(page.contains("CREATE TABLE t(id INTEGER PRIMARY KEY AUTOINCREMENT, code TEXT UNIQUE COLLATE NOCASE,<br />\r\n"
+                              "&nbsp; n INT CONSTRAINT positive CHECK (n &gt; 0), m INT"))
+        << page.toStdString();
+}
+
+// Lines of the documents, byte-exact, for schemas the documents once got wrong.
+TEST(DBDocModel, DocumentLines)
+{
+    struct TCase {
+        const char* sql;
+        void (*get)(TStringList&, const QString&, int);
+        QStringList lines;   // each a whole line of the document
+        const char* absent;  // '': nothing to miss
+    };
+    const QString cols4 = QString(4, ' ');
+    const TCase cases[] = {
+        // quoted names with blanks and brackets are whole references
+        {"CREATE TABLE \"parent co\"(a); CREATE TABLE \"<script>alert(1)</script>\"(b);"
+         "CREATE VIEW v AS SELECT * FROM \"parent co\" p JOIN \"<script>alert(1)</script>\" s ON p.a = s.b;",
+         GetDBDoc, {"Referenced Tables:  <script>alert(1)</script>, parent co"}, ""},
+        {"CREATE TABLE \"parent co\"(a); CREATE TABLE \"<script>alert(1)</script>\"(b);"
+         "CREATE VIEW v AS SELECT * FROM \"parent co\" p JOIN \"<script>alert(1)</script>\" s ON p.a = s.b;",
+         GetDBCheck, {"    Checking Data View \"v\" producing 2 columns and referencing 2 tables or views..."}, "does not exist"},
+        // SQLite's own type names
+        {"CREATE TABLE t(id INTEGER PRIMARY KEY, a UNSIGNED BIG INT, b VARYING CHARACTER(255), c DOUBLE PRECISION,"
+         " d NATIVE CHARACTER (70));",
+         GetDBCheck,
+         {"        WARNING:  Column \"a\" has a declared SQL type \"UNSIGNED BIG INT\" that is not used by SQLite - it will "
+          "have INTEGER affinity."},
+         "unknown declared type"},
+        // a view that does not compile names itself
+        {"CREATE TABLE gone(x); CREATE VIEW v_gone AS SELECT x FROM gone; DROP TABLE gone;", GetDBCheck,
+         {"        ERROR:    View \"v_gone\" failed to compile: no such table: main.gone."}, ""},
+        // a partial index is no duplicate of the key; the same WHERE is
+        {"CREATE TABLE t(id INTEGER PRIMARY KEY, flag INT); CREATE UNIQUE INDEX u_pos ON t(id) WHERE flag > 0;", GetDBCheck,
+         {"        No problems found."}, "duplicates"},
+        {"CREATE TABLE t(id INTEGER PRIMARY KEY, flag INT); CREATE INDEX i1 ON t(flag) WHERE flag > 0;"
+         "CREATE INDEX i2 ON t(flag) WHERE flag > 0; CREATE INDEX i3 ON t(flag);",
+         GetDBCheck,
+         {"        WARNING:  Index  [ i2 ] duplicates the column layout of \"Index  [ i1 ]\" - this is expensive and offers "
+          "no performance gains."},
+         "[ i3 ] duplicates"},
+        // a negative user_version
+        {"PRAGMA user_version = -5; CREATE TABLE t(a);", GetDBDoc,
+         {"        User version  :  -5", "        user_version  :  -5"}, "4294967291"},
+        {"PRAGMA user_version = -5; CREATE TABLE t(a);", GetDBCheck, {"        User version  :  -5"}, "4294967291"},
+        // a dotted name is one name
+        {"CREATE TABLE \"my.table\"(a); CREATE VIEW \"my.view\" AS SELECT a FROM \"my.table\";", GetPrototypes,
+         {cols4 + "\"my.table\" (a)", cols4 + "\"my.view\" (a)"}, "\"my\".\"table\""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.sql);
+        const QString f = makeDB("doc_lines", c.sql);
+        const QStringList l = DocLines(f, 0, c.get);
+        for (const QString& line : c.lines) EXPECT_TRUE(l.contains(line)) << line.toStdString() << "\n" << l.join('\n').toStdString();
+        if (*c.absent) {
+            EXPECT_FALSE(l.join('\n').contains(QString::fromUtf8(c.absent)));
+        }
+        QFile::remove(f);
+    }
+}
+
+TEST(DBDocModel, UnreadableSchemaIsNoEmptySchema)
+{
+    const char* schema = "PRAGMA page_size = 512; CREATE TABLE a(id INTEGER PRIMARY KEY, x TEXT DEFAULT "
+                         "'a long default text that fills the schema page');"
+                         "CREATE TABLE b(id INTEGER PRIMARY KEY, y TEXT DEFAULT 'another long default text for the page');"
+                         "CREATE TABLE c(id INTEGER PRIMARY KEY, z TEXT DEFAULT 'and a third long default text as well');"
+                         "CREATE INDEX a_x ON a(x); CREATE INDEX b_y ON b(y); CREATE INDEX c_z ON c(z);";
+    const QString zeroed = shellDB("doc_zeroed", schema);
+    {
+        QFile f(zeroed);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(100);
+        f.write(QByteArray(412, '\0'));
+    }
+    const QString cut = shellDB("doc_cut", schema);
+    ASSERT_GT(QFileInfo(cut).size(), 512);
+    QFile::resize(cut, 512);
+    const QString locked = shellDB("doc_locked", schema);
+    QProcess holder;
+    holder.start("sqlite3", {locked});
+    ASSERT_TRUE(holder.waitForStarted());
+    holder.write("BEGIN EXCLUSIVE; CREATE TABLE d(x);\n");
+    holder.waitForBytesWritten();
+    bool isLocked = false;
+    for (int i = 0; i < 500 && !isLocked; ++i) {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(locked.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        isLocked = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) == SQLITE_BUSY;
+        sqlite3_close(db);
+        if (!isLocked) QThread::msleep(20);
+    }
+    ASSERT_TRUE(isLocked);
+
+    const struct {
+        QString file;
+        const char* error;
+    } cases[] = {{zeroed, "database disk image is malformed"},
+                 {cut, "database disk image is malformed"},
+                 {locked, "database is locked"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        const QString line = QString("#ERROR: Database File not loaded (%1)").arg(c.error);
+        for (int mode : {0, 1, 4}) EXPECT_EQ(textDocLines(c.file, mode), QStringList{line}) << mode;
+        EXPECT_EQ(DocLines(c.file, 0, GetDBCheck), QStringList{line});
+        EXPECT_EQ(DocLines(c.file, 0, GetPrototypes), QStringList{line});
+        for (int mode : {1, 4}) {
+            QByteArray b = "x";
+            QString e;
+            EXPECT_FALSE(DBDocExportBytes(c.file, mode, b, e));
+            EXPECT_EQ(e, line.mid(8));
+            EXPECT_TRUE(b.isEmpty());
+        }
+    }
+    holder.closeWriteChannel();
+    EXPECT_TRUE(holder.waitForFinished(10000));
+
+    const QString sound = shellDB("doc_sound", schema);
+    QByteArray b;
+    QString e;
+    EXPECT_TRUE(DBDocExportBytes(sound, 1, b, e));
+    EXPECT_TRUE(b.contains("-- SQL Create Script for Table: c")) << b.toStdString();
 }
 
 namespace {

@@ -1,7 +1,10 @@
 // The large-file import's sheet: control characters, the estimate, the preview cut, types, validation.
 #include "KvdFileImpSheet.h"
+#include "KvdFileImpStream.h"
+#include "SQLiteTestUtil.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 using namespace KvdFileImpSheet;
 
@@ -84,6 +87,11 @@ TEST(FileImpSheet, PreviewAndTypes)
     s.EOLSep = "010 < LineFeed > (Unix/iOS)";
     EXPECT_FALSE(showPreview(p, QString("x").repeated(1000), false, s, err));
     EXPECT_EQ(err, "The selected End-of-Line (Row Delimeter) is not found in the file.");
+    // a header line longer than the preview: no names from half a line
+    QStringList names;
+    for (int c = 1; names.join(',').size() < 65536; ++c) names << QString("c%1").arg(c);
+    EXPECT_FALSE(showPreview(p, names.join(',').left(65536), false, s, err));
+    EXPECT_EQ(err, "The header line is longer than the preview (64 KiB)");
 }
 
 TEST(FileImpSheet, Validation)
@@ -104,4 +112,94 @@ TEST(FileImpSheet, Validation)
     EXPECT_EQ(validateSheet(g, true, false, 0, "All").Error, "Problem with Table Name.");
     EXPECT_EQ(validateSheet(g, true, false, 1, "All").Error, "");
     EXPECT_EQ(validateSheet(g, false, true, 0, "All").Error, "Invalid Preview Data - Re-load file.");
+}
+
+// The sheet holds the text's own columns, and each of them is imported under a name: a one-column
+// file makes a one-column table, and a column without any name is refused.
+TEST(FileImpSheet, EverySheetColumnIsTheTextsAndNamed)
+{
+    TParseSettings s = commaSettings();
+    s.HeaderRow = true;
+    TStringGrid g(2, 4, 0, 3);
+    QString err;
+    ASSERT_TRUE(showPreview(g, "name\r\nalpha\r\nbeta\r\n", true, s, err)) << err;
+    analyzeTypes(g);
+    ASSERT_EQ(g.ColCount(), 1);
+    ASSERT_EQ(validateSheet(g, true, true, 0, "All").Error, "");
+
+    const QString file = NewTestFolder("one_col") + "/one.csv";
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("name\r\nalpha\r\nbeta\r\n");
+    }
+    KvdFileImpStream::TSettings st;
+    for (int c = 0; c < g.ColCount(); ++c) {
+        st.Names << g.Cells(c, 1);
+        st.Types << g.Cells(c, 2);
+    }
+    st.HeaderRow = true;
+    auto db = OpenNewDB("one_col");
+    auto sink = KvdFileImpStream::TableSink(*db, "t");
+    ASSERT_TRUE(KvdFileImpStream::importFile(file, st, *sink, true, {}, err)) << err;
+    EXPECT_EQ(CSV(*db, "SELECT group_concat(name || ' ' || type, '|') FROM pragma_table_info('t')"), "name TEXT\r\n");
+    EXPECT_EQ(CSV(*db, "SELECT * FROM t"), "alpha\r\nbeta\r\n");
+
+    // a header field left empty, or blank with white space kept, names nothing
+    struct Case {
+        const char* header;
+        bool keepWhiteSpace;
+        const char* error;
+    };
+    for (const Case& c : {Case{"a,,c", false, "Column 2 has no name"}, Case{"a,b,  ", true, "Column 3 has no name"}}) {
+        s.KeepWhiteSpace = c.keepWhiteSpace;
+        TStringGrid h(2, 4, 0, 3);
+        ASSERT_TRUE(showPreview(h, QString(c.header) + "\r\n1,2,3\r\n", true, s, err)) << err;
+        analyzeTypes(h);
+        EXPECT_EQ(validateSheet(h, true, true, 0, "All").Error, c.error) << c.header;
+        EXPECT_EQ(validateSheet(h, true, true, 1, "All").Error, c.error) << c.header;
+    }
+}
+
+// Wide sheets: a CSV file takes any width, a table at most the database's column limit; the
+// last of 5,000 names repeating the first (case-blind) is found.
+TEST(FileImpSheet, WideSheetsAndTheColumnLimit)
+{
+    auto db = OpenNewDB("wide_limit");
+    const int limit = sqlite3_limit(db->Handle(), SQLITE_LIMIT_COLUMN, -1);
+    ASSERT_EQ(limit, 2000);
+    const auto sheet = [](int Cols, QStringList Extra = {}) {
+        QStringList names, values;
+        for (int c = 1; c <= Cols; ++c) {
+            names << QString("c%1").arg(c);
+            values << QString::number(c);
+        }
+        names << Extra;
+        for (qsizetype k = 0; k < Extra.size(); ++k) values << "x";
+        auto g = std::make_unique<TStringGrid>(2, 4, 0, 3);
+        TParseSettings s = commaSettings();
+        s.HeaderRow = true;
+        QString err;
+        EXPECT_TRUE(showPreview(*g, names.join(',') + "\r\n" + values.join(',') + "\r\n", true, s, err)) << err;
+        analyzeTypes(*g);
+        return g;
+    };
+    struct Case {
+        int cols;
+        int dest;
+        QString error;
+    };
+    const Case cases[] = {
+        {2000, 0, ""},
+        {2001, 0, "Too many Columns for a Table: 2001 (the database allows 2000)"},
+        {5000, 0, "Too many Columns for a Table: 5000 (the database allows 2000)"},
+        {5000, 1, ""},
+    };
+    for (const Case& c : cases) {
+        auto g = sheet(c.cols);
+        ASSERT_EQ(g->ColCount(), c.cols);
+        EXPECT_EQ(validateSheet(*g, true, true, c.dest, "All", limit).Error, c.error) << c.cols << " " << c.dest;
+    }
+    auto dup = sheet(4999, {"C1"});
+    EXPECT_EQ(validateSheet(*dup, true, true, 1, "All", limit).Error, "Duplicate Column: \"C1\"");
 }

@@ -3,10 +3,14 @@
 #include "KvdFileImpStream.h"
 #include "SQLiteTestUtil.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStringEncoder>
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 
 using namespace KvdFileImpStream;
 
@@ -33,6 +37,35 @@ QList<QStringList> machineRows(const QString& Text, const TSettings& S, qsizetyp
     m.End();
     return rows;
 }
+
+// The warnings the machine gives for Text fed in pieces of Step bytes (0: whole).
+QStringList machineWarnings(const QByteArray& Text, const TSettings& S, qsizetype Step = 0)
+{
+    QStringList warnings;
+    TFieldMachine m(S, [](const TRowValues&, qint64) { return true; }, [&warnings](const QString& W) { warnings << W; });
+    const qsizetype step = Step > 0 ? Step : std::max<qsizetype>(Text.size(), 1);
+    for (qsizetype i = 0; i < Text.size(); i += step) m.Feed(QByteArrayView(Text).sliced(i, std::min(step, Text.size() - i)));
+    m.End();
+    return warnings;
+}
+
+// A tmpfs of KiB kilobytes on a new folder, unmounted at the end; Error says why none could be
+// mounted (it needs root).
+struct SmallDisk {
+    QString Dir, Error;
+    SmallDisk(const QString& Name, int KiB)
+    {
+        const QString dir = NewTestFolder(Name) + "/disk";
+        QDir().mkpath(dir);
+        const QByteArray options = "size=" + QByteArray::number(KiB) + "k";
+        if (::mount("tmpfs", QFile::encodeName(dir).constData(), "tmpfs", 0, options.constData()) == 0) Dir = dir;
+        else Error = QString("no tmpfs could be mounted: ") + std::strerror(errno);
+    }
+    ~SmallDisk()
+    {
+        if (!Dir.isEmpty()) ::umount2(QFile::encodeName(Dir).constData(), MNT_DETACH);
+    }
+};
 
 QString writeFile(const QString& Name, const QByteArray& Data)
 {
@@ -159,6 +192,53 @@ TEST(FileImpStream, WarningsAskBeforeKeepingATable)
     EXPECT_EQ(readFile(out), "a,b\r\n1,2\r\n");
 }
 
+// Text the machine takes as it stands but the user should look at before keeping the rows.
+TEST(FileImpStream, SuspectTextWarns)
+{
+    const QString stray = "Line 1: a quoted field runs over a line end";
+    struct Case {
+        QByteArray text;
+        QStringList warnings;
+    };
+    const Case cases[] = {
+        // a stray opening quote: the field runs on to the next row's quote and text follows it
+        {"a,b\n1,\"x\n2,\"y\n3,z\n", {stray}},
+        {"a,b\r\n1,\"x\r\n2,\" y\r\n", {stray}},
+        {"a,b|1,\"x|2,\"y|3,z", {stray}},
+        // quoted line breaks closed before a separator or a row end, blanks after the quote
+        {"a,b\n1,\"x\ny\"\n\"p\nq\"  ,r\n", QStringList()},
+        // text after a quote on one line
+        {"a,b\n1,\"x\"y\n", QStringList()},
+        // a NUL character, said once a row
+        {QByteArray("a,b\n1,x\0y\0\n2,\"p\0q\"\n3,z\n", 23), {"Line 1 holds a NUL character", "Line 2 holds a NUL character"}},
+    };
+    TSettings s = settings(2);
+    s.HeaderRow = true;
+    s.LineEnd = u'|';
+    for (const Case& c : cases)
+        for (qsizetype step : {0, 1, 2, 3}) EXPECT_EQ(machineWarnings(c.text, s, step), c.warnings) << c.text << " step " << step;
+    TSettings plain = settings(2);
+    plain.HeaderRow = true;
+    TSettings nulSep = plain;
+    nulSep.Sep = QChar(0);
+    EXPECT_EQ(machineWarnings(QByteArray("a\0b\n1\0x\n", 8), nulSep), QStringList());
+    EXPECT_EQ(machineRows("a,b\n1,\"x\n2,\"y\n3,z\n", plain), QList<QStringList>({{"1", "x 2,y"}, {"3", "z"}}));
+
+    // the table import asks before it keeps such rows
+    const QString path = writeFile("stray.csv", "a,b\n1,\"x\n2,\"y\n3,z\n");
+    auto db = OpenNewDB("stray");
+    QString asked, err;
+    TPorts ports;
+    ports.AskUndo = [&asked](const QString& W) {
+        asked = W;
+        return true;
+    };
+    EXPECT_FALSE(intoTable(*db, path, plain, err, ports));
+    EXPECT_EQ(asked, stray);
+    EXPECT_EQ(err, stray);
+    EXPECT_FALSE(db->TableExists("t", ""));
+}
+
 TEST(FileImpStream, RowLimitCountsDataRows)
 {
     QByteArray data = "h\n";
@@ -190,9 +270,12 @@ TEST(FileImpStream, FailuresLeaveNothingBehind)
         {"open.csv", "h1,h2\n1,a\n2,\"open\n3,c\n", TTextEncoding::UTF8, "UTF-8", 1000000000,
          "Line 2 contained invalid data"},
         {"long.csv", "h\n" + QByteArray(2000, 'v') + "\n", TTextEncoding::UTF8, "UTF-8", 1000,
-         "Line 1 contained invalid data"},
+         "Line 1 contained invalid data: a field is longer than 1000 characters"},
         {"bad8.csv", bigBad, TTextEncoding::UTF8, "UTF-8", 1000000000, "Invalid code-point data for UTF-8"},
         {"bad7.csv", "h\n\x80\n", TTextEncoding::ASCII, "ASCII", 1000000000, "Invalid code-point data for ASCII"},
+        // UTF-8 read as UTF-16: one line, the header; a header alone
+        {"utf8as16.csv", "h1,h2\r\n1,2\r\n", TTextEncoding::UTF16LE, "Unicode", 1000000000, "No rows imported"},
+        {"header.csv", "h1,h2\r\n\r\n", TTextEncoding::UTF8, "UTF-8", 1000000000, "No rows imported"},
     };
     for (const Case& c : cases) {
         const QString path = writeFile(c.name, c.data);
@@ -234,6 +317,56 @@ TEST(FileImpStream, FailuresLeaveNothingBehind)
     EXPECT_EQ(err, "File \"/no/such/file.csv\" not Found");
     EXPECT_FALSE(intoTable(*db, writeFile("empty.csv", ""), settings(1), err));
     EXPECT_EQ(err, "File is Empty");
+}
+
+// A row the database or the destination refuses: the failed step's own error after the line.
+TEST(FileImpStream, FailedWritesSayWhy)
+{
+    struct Case {
+        const char* name;
+        QByteArray data;
+        const char* tableSQL;   // the table t made before the import
+        bool smallDisk;         // the destination on a full disk
+        bool csv;
+        QString error;
+    };
+    const QByteArray big = "h1,h2\n1," + QByteArray(3 * 1048576, 'x') + "\n";
+    const Case cases[] = {
+        {"unique", "h1,h2\n1,a\n1,b\n", "CREATE TABLE t(c1 UNIQUE, c2);", false, false,
+         "Line 2 contained invalid data: UNIQUE constraint failed: t.c1"},
+        {"check", "h1,h2\n1,a\n2,bbb\n", "CREATE TABLE t(c1, c2 CHECK(length(c2) < 3));", false, false,
+         "Line 2 contained invalid data: CHECK constraint failed: length(c2) < 3"},
+        {"fulldb", big, nullptr, true, false, "Line 1 contained invalid data: database or disk is full"},
+        {"fullcsv", big, nullptr, true, true, "Error Importing Data: No space left on device"},
+    };
+    TSettings s = settings(2);
+    s.HeaderRow = true;
+    for (const Case& c : cases) {
+        const QString path = writeFile(QString(c.name) + ".csv", c.data);
+        std::unique_ptr<SmallDisk> disk;
+        QString folder = NewTestFolder(QString("dest_") + c.name);
+        if (c.smallDisk) {
+            disk = std::make_unique<SmallDisk>(QString("disk_") + c.name, 256);
+            if (disk->Dir.isEmpty()) GTEST_SKIP() << disk->Error.toStdString();
+            folder = disk->Dir;
+        }
+        QString err;
+        if (c.csv) {
+            auto sink = CSVFileSink(folder + "/out.csv");
+            EXPECT_FALSE(importFile(path, s, *sink, false, {}, err)) << c.name;
+            EXPECT_EQ(err, c.error) << c.name;
+            EXPECT_FALSE(QFile::exists(folder + "/out.csv")) << c.name;
+            continue;
+        }
+        auto db = std::make_unique<TSQLite3Database>();
+        ASSERT_TRUE(db->Open(folder + "/db.sqlite", 0, false, false, false)) << db->LastError().toStdString();
+        if (c.tableSQL) RawExec(*db, c.tableSQL);
+        EXPECT_FALSE(intoTable(*db, path, s, err)) << c.name;
+        EXPECT_EQ(err, c.error) << c.name;
+        // nothing of the import is left
+        EXPECT_TRUE(sqlite3_get_autocommit(db->Handle())) << c.name;
+        EXPECT_EQ(CSV(*db, "SELECT count(*) FROM sqlite_master WHERE name = 't'"), c.tableSQL ? "1\r\n" : "0\r\n") << c.name;
+    }
 }
 
 TEST(FileImpStream, ThreeMegabytesAcrossChunkBoundaries)

@@ -6,7 +6,9 @@
 
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <csignal>
 #include <sqlite3.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -58,6 +60,14 @@ struct TRunFixture : TScriptCacheFixture {
         for (int k = 0; k < v.Count(); ++k) out << v[k];
         return out;
     }
+    QString integrity()
+    {
+        TSQLite3Database other;
+        EXPECT_TRUE(other.Open(dbFile, 0, true, true, false));
+        QString v;
+        other.QuerySingleValue(v, "PRAGMA integrity_check;");
+        return v;
+    }
     QString log() { return QString::fromUtf8(ReadAll(run.OutFile)); }
     // Whether another connection may write now.
     bool otherWrites()
@@ -97,6 +107,119 @@ TEST(ScriptRun, EndModesAndTransactionStatements)
         if (c.endMode == 2) {
             EXPECT_EQ(fx.asked, QStringList({"The Script completed successfully. Would you like to commit the changes?"}));
         }
+        EXPECT_TRUE(fx.otherWrites()) << c.name;
+    }
+}
+
+// A name after TRANSACTION is still the script's own transaction statement, and whatever ends
+// the run's transaction fails the run there: nothing after it is autocommitted.
+TEST(ScriptRun, TheRunsTransactionHoldsToTheEnd)
+{
+    struct Case { const char* name; QByteArray script; int endMode; QStringList ids; QString vErr; };
+    const Case cases[] = {
+        {"commit with a name, test mode", "INSERT INTO t VALUES(1,1);\nCOMMIT TRANSACTION x;\nINSERT INTO t VALUES(2,1);\n", 1,
+         {}, ""},
+        {"end with a quoted name, then a failure",
+         "INSERT INTO t VALUES(1,1);\nEND TRANSACTION \"my tx\";\nINSERT INTO t VALUES(1,2);\n", 0, {},
+         "Script Failed in Item 2: UNIQUE constraint failed: t.id"},
+        {"rollback with a name returns to the script's begin",
+         "BEGIN TRANSACTION a;\nINSERT INTO t VALUES(1,1);\nROLLBACK TRANSACTION [a];\nINSERT INTO t VALUES(2,1);\n", 0,
+         {"2"}, ""},
+        {"a trigger's RAISE(ROLLBACK)",
+         "INSERT INTO t VALUES(1,1);\nINSERT INTO t VALUES(2,'bad');\nINSERT INTO t VALUES(3,1);\n", 0, {},
+         "The Script's transaction was ended by Item 1: no bad rows"},
+    };
+    for (const Case& c : cases) {
+        TRunFixture fx(QString("txn-%1").arg(&c - cases));
+        {
+            TSQLite3Database pre;
+            ASSERT_TRUE(pre.Open(fx.dbFile, 0, false, true, false));
+            ASSERT_TRUE(pre.Execute("CREATE TRIGGER no_bad BEFORE INSERT ON t WHEN NEW.v = 'bad' "
+                                    "BEGIN SELECT RAISE(ROLLBACK, 'no bad rows'); END;"));
+        }
+        fx.load(c.script);
+        fx.run.EndMode = c.endMode;
+        fx.run.runCommand(fx.grid(), 1);
+        EXPECT_FALSE(fx.run.running()) << c.name;
+        EXPECT_EQ(fx.ids(), c.ids) << c.name;
+        EXPECT_EQ(fx.integrity(), "ok") << c.name;
+        EXPECT_EQ(fx.run.runData().vErr, c.vErr) << c.name;
+        EXPECT_FALSE(fx.status.join('\n').contains("Failed to Roll back")) << c.name;
+        if (!c.vErr.isEmpty()) {
+            EXPECT_EQ(fx.status.last(), "Failed to complete: " + c.vErr) << c.name;
+        }
+        EXPECT_FALSE(fx.log().contains("VALUES(3,1)")) << c.name;
+        EXPECT_TRUE(fx.otherWrites()) << c.name;
+    }
+}
+
+// A foreign_keys pragma before any data change runs before the run's transaction, so that it
+// holds for the run; afterwards the connection's own setting is back.
+TEST(ScriptRun, AForeignKeysPragmaAmongTheFirstItemsHoldsForTheRun)
+{
+    const QByteArray rest = "CREATE TABLE c(id INTEGER PRIMARY KEY, p REFERENCES p(id));\nINSERT INTO c VALUES(1, 99);\n"
+                            "CREATE TABLE p(id INTEGER PRIMARY KEY);\nCOMMIT;\n";
+    struct Case { const char* name; QByteArray head; bool orphanKept; };
+    const Case cases[] = {
+        {"the shell's dump", "PRAGMA foreign_keys=OFF;\nBEGIN TRANSACTION;\n", true},
+        {"after comments, a read and BEGIN", "-- c\nSELECT 1;\nBEGIN;\npragma main.foreign_keys = 0;\n", true},
+        {"after a data change it is SQLite's no-op", "INSERT INTO t VALUES(1,1);\nPRAGMA foreign_keys=OFF;\n", false},
+    };
+    for (const Case& c : cases) {
+        TRunFixture fx(QString("fkeys-%1").arg(&c - cases));
+        fx.load(c.head + rest);
+        fx.run.runCommand(fx.grid(), 1);
+        EXPECT_FALSE(fx.run.running()) << c.name;
+        TSQLite3Database other;
+        ASSERT_TRUE(other.Open(fx.dbFile, 0, true, true, false));
+        QString n;
+        other.QuerySingleValue(n, "SELECT count(*) FROM sqlite_master WHERE name = 'c'");
+        EXPECT_EQ(n, c.orphanKept ? "1" : "0") << c.name;
+        if (c.orphanKept) {
+            EXPECT_EQ(fx.status.last(), "Transaction Committed.") << c.name;
+        } else {
+            EXPECT_EQ(fx.run.runData().vErr, "Script Failed in Item 3: DB Error: no such table: main.p") << c.name;
+        }
+        bool fk = false;
+        EXPECT_TRUE(fx.db.CheckForeignKeys(fk));
+        EXPECT_TRUE(fk) << c.name;
+        EXPECT_EQ(fx.integrity(), "ok") << c.name;
+    }
+}
+
+// A log that cannot be written (the file size limit stands in for a full disk): before the
+// commit decision it fails the run, after the commit it leaves the data and says so.
+TEST(ScriptRun, ALogWriteThatFailsIsNoSuccess)
+{
+    struct Case { const char* name; const char* limitAt; QStringList ids; QString last; };
+    const Case cases[] = {
+        {"while the items run", "Script Initialized, Started executing...", {},
+         "Failed to complete: Could not write the Output File: File too large"},
+        {"after the commit", "Transaction Committed.", {"1"},
+         "Script Success. The output file is incomplete: File too large"},
+    };
+    signal(SIGXFSZ, SIG_IGN);
+    for (const Case& c : cases) {
+        TRunFixture fx(QString("logfull-%1").arg(&c - cases));
+        fx.load("INSERT INTO t VALUES(1,1);\n"
+                "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 5000) "
+                "SELECT i, 'a row of the log ' || i FROM c;\n");
+        rlimit saved{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        fx.run.Ports.Status = [&](const QString& t, int) {
+            fx.status << t;
+            if (t != c.limitAt) return;
+            // at least 64 KiB: the database, its journal and the cache stay below it
+            rlimit l = saved;
+            l.rlim_cur = rlim_t(std::max<qint64>(QFileInfo(fx.run.OutFile).size(), 65536));
+            setrlimit(RLIMIT_FSIZE, &l);
+        };
+        fx.run.runCommand(fx.grid(), 1);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        EXPECT_FALSE(fx.run.running()) << c.name;
+        EXPECT_EQ(fx.status.last(), c.last) << c.name;
+        EXPECT_EQ(fx.ids(), c.ids) << c.name;
+        EXPECT_EQ(fx.integrity(), "ok") << c.name;
         EXPECT_TRUE(fx.otherWrites()) << c.name;
     }
 }
@@ -293,7 +416,14 @@ TEST(ScriptRun, KindsAndTransactionTexts)
               "ROLLBACK TRANSACTION TO SAVEPOINT \"#MainTXLoop\";");
     for (const QString s : {"BEGIN;", "begin deferred transaction;", "END TRANSACTION;", "COMMIT;"})
         EXPECT_EQ(TKvdScriptRun::TransactionReplacement(s), "SAVEPOINT \"#MainTXLoop\";") << s.toStdString();
-    EXPECT_EQ(TKvdScriptRun::TransactionReplacement("SELECT 1;"), "");
+    for (const QString s : {"COMMIT TRANSACTION x;", "end transaction \"a b\"", "BEGIN IMMEDIATE TRANSACTION `t`;",
+                            "begin transaction 'q''s' ; -- c"})
+        EXPECT_EQ(TKvdScriptRun::TransactionReplacement(s), "SAVEPOINT \"#MainTXLoop\";") << s.toStdString();
+    EXPECT_EQ(TKvdScriptRun::TransactionReplacement("ROLLBACK TRANSACTION x"),
+              "ROLLBACK TRANSACTION TO SAVEPOINT \"#MainTXLoop\";");
+    for (const QString s : {"ROLLBACK TRANSACTION TO SAVEPOINT x;", "ROLLBACK TO x;", "COMMIT TRANSACTION x y;",
+                            "SELECT 1;"})
+        EXPECT_EQ(TKvdScriptRun::TransactionReplacement(s), "") << s.toStdString();
     EXPECT_EQ(TKvdScriptRun::TransactionReplacement("begin; -- note"), "SAVEPOINT \"#MainTXLoop\";");
     EXPECT_EQ(TKvdScriptRun::TransactionReplacement("begin -- ; commit\n;"), "SAVEPOINT \"#MainTXLoop\";");
 }

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
+#include <utility>
 
 struct TSeenRequest {
     QByteArray Path;
@@ -27,6 +29,8 @@ public:
     QString Base() const { return QStringLiteral("http://127.0.0.1:") + QString::number(Port()); }
     // The raw bytes sent for Path; an empty answer closes the connection without a reply.
     void Answer(const QByteArray& Path, const QByteArray& Raw) { fAnswers[Path] = Raw; }
+    // For Path: Head, then one byte of body every IntervalMs for as long as the client listens.
+    void Trickle(const QByteArray& Path, const QByteArray& Head, int IntervalMs) { fTrickles[Path] = {Head, IntervalMs}; }
     // A 200 reply with Body.
     static QByteArray Ok(const QByteArray& Body)
     {
@@ -56,6 +60,14 @@ private:
         }
         Seen << r;
         fBuffers.remove(s);
+        if (fTrickles.contains(r.Path)) {
+            const auto [head, interval] = fTrickles.value(r.Path);
+            s->write(head);
+            auto* t = new QTimer(s);
+            QObject::connect(t, &QTimer::timeout, s, [s] { s->write("x"); s->flush(); });
+            t->start(interval);
+            return;
+        }
         const QByteArray raw = fAnswers.value(r.Path);
         if (!raw.isEmpty()) s->write(raw);
         s->flush();
@@ -63,5 +75,6 @@ private:
     }
     QTcpServer fServer;
     QHash<QByteArray, QByteArray> fAnswers;
+    QHash<QByteArray, std::pair<QByteArray, int>> fTrickles;
     QHash<QTcpSocket*, QByteArray> fBuffers;
 };

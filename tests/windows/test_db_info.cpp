@@ -63,6 +63,8 @@ TEST(DBInfo, CraftedHeaders)
     EXPECT_EQ(value(p, "Application ID: "), "[ Unset ]");
     EXPECT_EQ(value(p, "Schema Cookie: "), "-");
     EXPECT_EQ(value(p, "User Version No: "), "");
+    h.UserVersion = quint32(-12345);
+    EXPECT_EQ(value(DBInfoPage("/d/x.db", h), "User Version No: "), "-12 345");
     EXPECT_FALSE(p.Line("Largest Root B-Tree on: ")->Visible);
     h.DefaultPageCache = 0;
     h.SchemaCookie = 0xAB;

@@ -135,6 +135,17 @@ TEST(FileOps, SidecarsAndHeldFiles)
     EXPECT_TRUE(DBFileAmong(dir + "/./a.db", held));
     EXPECT_FALSE(DBFileAmong(dir + "/b.db", held));
 
+    // a sidecar not made yet, named through links that point nowhere yet
+    ASSERT_TRUE(QFile::link(f + "-journal", dir + "/to-journal.csv"));
+    ASSERT_TRUE(QFile::link("to-journal.csv", dir + "/to-link.csv"));
+    ASSERT_TRUE(QFile::link("nowhere/x.csv", dir + "/to-nothing.csv"));
+    ASSERT_TRUE(QFile::link(dir + "/new.csv", dir + "/to-new.csv"));
+    const struct { const char* name; bool held; } links[] = {
+        {"/to-journal.csv", true}, {"/to-link.csv", true}, {"/to-nothing.csv", false}, {"/to-new.csv", false},
+        {"/a.db-wal", true}, {"/new.csv", false},
+    };
+    for (const auto& l : links) EXPECT_EQ(DBFileOrSidecarAmong(dir + l.name, held), l.held) << l.name;
+
     EXPECT_TRUE(TargetFolderExists(dir + "/new.db"));
     EXPECT_FALSE(TargetFolderExists(dir + "/missing/new.db"));
     EXPECT_FALSE(TargetFolderExists(""));

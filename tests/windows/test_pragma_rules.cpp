@@ -82,6 +82,8 @@ TEST(PragmaRules, ValueSelectsItsItem)
         {"encoding", "UTF-16le", "UTF-16le", false},
         {"locking_mode", "normal", "Normal - Unlocked", false},
         {"auto_vacuum", "7", nullptr, false},
+        {"cache_spill", "2000", "2000", true},
+        {"cache_spill", "1", "1 - On", false},
         {"mmap_size", "0", "0", true},
         {"busy_timeout", "0", "0", true},
         {"busy_timeout", "20", "20", false},

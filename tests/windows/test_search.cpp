@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <QFileInfo>
+#include <cstdio>
 #include <unistd.h>
 
 using namespace searchfixture;
@@ -90,6 +91,28 @@ TEST(Search, FileSearchListsOnlyValidFiles)
         EXPECT_EQ(r.lines, QStringList({"Finding files, please wait...", "Checking validity...", "Finding Complete."}));
         EXPECT_EQ(r.pauses, 0);
     }
+}
+
+TEST(Search, NamesThatAreNotUtf8)
+{
+    const QString f = NewTestFolder("search_bytes");
+    const QByteArray dir = QFile::encodeName(f);
+    // a valid file and a text file whose names hold a Latin-1 byte, a valid file in a dot-folder
+    ASSERT_TRUE(QDir().mkpath(f + "/.hidden"));
+    for (const QByteArray& n : {dir + "/caf\xE9.db", dir + "/.hidden/h.db"}) {
+        sqlite3* h = nullptr;
+        ASSERT_EQ(sqlite3_open(n.constData(), &h), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(h, "CREATE TABLE t(a)", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(h);
+    }
+    FILE* t = std::fopen((dir + "/not\xE9.db").constData(), "w");
+    ASSERT_NE(t, nullptr);
+    std::fputs(QByteArray(200, 'x').constData(), t);
+    std::fclose(t);
+    Recorder r;
+    const QStringList kept = SearchDBFiles({{f, true}}, "*.*db", r.ports());
+    EXPECT_EQ(kept, QStringList({f + "/caf\uFFFD.db"}));
+    EXPECT_EQ(r.lines, QStringList({"Finding files, please wait...", "Checking validity...", "Finding Complete."}));
 }
 
 TEST(Search, LockedFilesAreNamedAndPause)
@@ -183,7 +206,8 @@ TEST(Search, HelpTextsOfTheThreeTabs)
          "    within the current Project folders only.",
          "  ",
          "  Tick \"Include sub folders...\" to search the entire downward folder tree. Note that this might",
-         "    cause long-running searches."},
+         "    cause long-running searches.",
+         "  Folders and files whose names begin with a dot are skipped."},
         {"Find Data Tables                                        (Click to expand Help)",
          "  ",
          "  Specify a Table-name or part thereof to search for.",

@@ -143,3 +143,25 @@ TEST(UpdateCheck, GetAgainstALocalServer)
     const TUpdateReply r = UpdateGet("http://127.0.0.1:" + QString::number(port) + QString::fromLatin1(kPath), {});
     EXPECT_TRUE(EvaluateUpdateReply(r, v).ErrorText.startsWith("Exception: "));
 }
+
+TEST(UpdateCheck, ASlowServerMeetsOneDeadline)
+{
+    // a byte every 20 ms, far below any idle limit, of a body that would take minutes
+    TScriptedHttpServer s;
+    s.Trickle(kPath, "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 100000\r\n\r\nVersion=", 20);
+    const QString url = UpdateRequestURL(s.Base());
+    SetUpdateDeadline(400);
+    EXPECT_EQ(UpdateDeadline(), 400);
+    TUpdateReply r = UpdateGet(url, {});
+    EXPECT_EQ(EvaluateUpdateReply(r, GetAppVersionStr()).ErrorText, "Exception: No complete reply within 0.4 s");
+    EXPECT_GT(r.Body.size(), 8) << "the trickle was read meanwhile";
+
+    // an asker that goes away ends the wait before the deadline
+    SetUpdateDeadline(60000);
+    int asks = 0;
+    r = UpdateGet(url, {}, [&] { return ++asks == 3; });
+    EXPECT_EQ(EvaluateUpdateReply(r, GetAppVersionStr()).ErrorText, "Exception: Check cancelled");
+    EXPECT_EQ(asks, 3);
+    SetUpdateDeadline(0);
+    EXPECT_EQ(UpdateDeadline(), 30000);
+}

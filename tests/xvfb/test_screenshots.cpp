@@ -217,7 +217,9 @@ QStringList textFaults(QWidget* Window, bool Contrast, const QRect& Area = QRect
     for (const TDrawnText& t : rec.Texts()) {
         const QPoint c = t.Box.center();
         if (t.Text.trimmed().isEmpty() || (!Area.isEmpty() && !Area.contains(c))) continue;
-        if (std::any_of(skip.cbegin(), skip.cend(), [&](const QRect& r) { return r.contains(c); })) continue;
+        // by the painting widget too: an editor's line runs on past its side
+        if (std::any_of(skip.cbegin(), skip.cend(), [&](const QRect& r) { return r.contains(c) || r.contains(t.Own.center()); }))
+            continue;
         const QRect inner = t.Box.adjusted(1, 1, -1, -1);
         const bool inView = std::any_of(views.cbegin(), views.cend(), [&](const QRect& r) { return r.contains(t.Own); });
         const QString at = u'"' + t.Text + QStringLiteral("\" at ") + QString::number(t.Box.x()) + u',' +
@@ -638,13 +640,14 @@ TEST(Xvfb, TableComparisonPages)
     KvdToolHooks().CreateComp();
     {
         DbWindow x("xvfb_compare",
-                   "CREATE TABLE t1(id INTEGER PRIMARY KEY, name TEXT NOT NULL, v TEXT, extra REAL);"
-                   "INSERT INTO t1 VALUES (1,'one','a',1.5),(2,'two','b',2.5),(3,'three','c',NULL),(4,'four',NULL,4);"
-                   "CREATE TABLE t2(id INTEGER PRIMARY KEY, name TEXT, v TEXT, other INTEGER);"
-                   "INSERT INTO t2 VALUES (1,'one','a',1),(2,'TWO','x',2),(4,'four','d',4);",
-                   "t1");
-        x.w->SelectTable("t1", "main");
-        x.inputs = {"t2"};
+                   // short values under longer table names: the detail grid's headers stay whole
+                   "CREATE TABLE edge_left(id INTEGER PRIMARY KEY, name TEXT NOT NULL, v TEXT, extra REAL);"
+                   "INSERT INTO edge_left VALUES (1,'one','a',1.5),(2,'w','b',2.5),(3,'three','c',NULL),(4,'four',NULL,4);"
+                   "CREATE TABLE edge_r(id INTEGER PRIMARY KEY, name TEXT, v TEXT, other INTEGER);"
+                   "INSERT INTO edge_r VALUES (1,'one','a',1),(2,'W','x',2),(4,'four','d',4);",
+                   "edge_left");
+        x.w->SelectTable("edge_left", "main");
+        x.inputs = {"edge_r"};
         QTest::mouseClick(x.w->btnTableCompare, Qt::LeftButton);
         TfrmKvdComp* c = frmKvdComp;
         ASSERT_TRUE(c && c->isVisible());
@@ -657,6 +660,10 @@ TEST(Xvfb, TableComparisonPages)
         c->btnRDFixesClick(c->btnRDFixRight);
         c->sgDataCompSelectCell(2, 2);
         c->btnRDFixesClick(c->btnRDFixInsert);
+        shoot(c, "compare-missing-row.png");
+        EXPECT_EQ(textFaults(c, true), QStringList());
+        // both sides' headers over short values
+        c->sgDataCompSelectCell(2, 1);
         shoot(c, "compare-data.png");
         EXPECT_EQ(textFaults(c, true), QStringList());
         QTest::mouseClick(c->btnRDViewFixes, Qt::LeftButton);

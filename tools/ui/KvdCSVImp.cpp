@@ -23,6 +23,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <sqlite3.h>
 
 QPointer<TfrmKvdCSVImp> frmKvdCSVImp;
 
@@ -206,6 +207,8 @@ void TfrmKvdCSVImp::resetSheet()
     fEditMode = false;
     edtTableName->setText(fTableName);
     loadSheet();
+    // what the reader took as it stands but may be a fault of the text: said once, on loading
+    if (!fLoaded && fValidData && !fData.Cfg.Warnings.isEmpty()) ShowNote(ReadWarnings(fData), QStringLiteral("Please Note:"));
     analyzeColumns();
     fCol = FRow = -1;
     if (sgData->ColCount() > 1) sgDataSelectCell(1, HeadCount);
@@ -247,7 +250,9 @@ bool TfrmKvdCSVImp::checkSheet()
 {
     QString msg;
     if (!fValidData || !lblTableNameError->text().isEmpty()) msg = QStringLiteral("Problem with Table Name.");
-    else msg = CheckColumnNames(*sgData);
+    else if (sql && sql->Handle())
+        msg = ColumnLimitError(sgData->ColCount(), sqlite3_limit(sql->Handle(), SQLITE_LIMIT_COLUMN, -1));
+    if (msg.isEmpty()) msg = CheckColumnNames(*sgData);
     lblError->setText(msg);
     btnAccept->setEnabled(msg.isEmpty());
     return msg.isEmpty();

@@ -97,6 +97,12 @@ void TfrmKvdCalc::btnClick(QObject* Sender)
 
 void TfrmKvdCalc::btnSubmitClick() { SetModalResult(mrOk); }
 
+void TfrmKvdCalc::KeyDown(int& Key, Qt::KeyboardModifiers Shift)
+{
+    TKForm::KeyDown(Key, Shift);
+    if (Key != 0) fCalc.KeyDown(Key);
+}
+
 void TfrmKvdCalc::KeyUp(int& Key, Qt::KeyboardModifiers Shift)
 {
     TKForm::KeyUp(Key, Shift);

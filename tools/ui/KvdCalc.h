@@ -26,6 +26,7 @@ public:
     void btnSubmitClick();
 
 protected:
+    void KeyDown(int& Key, Qt::KeyboardModifiers Shift) override;
     void KeyUp(int& Key, Qt::KeyboardModifiers Shift) override;
 
 private:

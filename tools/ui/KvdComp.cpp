@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <exception>
@@ -408,11 +409,19 @@ void TfrmKvdComp::btnCloseClick()
 void TfrmKvdComp::btnRDFixesClick(QObject* Sender)
 {
     const int tag = Sender ? Sender->property("Tag").toInt() : 0;
-    const int before = int(core.Fixes.size());
-    const bool added = tag >= 1 && tag <= 3 && core.requestFix(tag);
     if (tag < 1 || tag > 3) {
         if (core.FixesPageVisible) core.ActivePage = 2;
         showPages();
+        return;
+    }
+    // the request is for the value the detail grid shows as current
+    const QModelIndex cur = sgRowData->currentIndex();
+    if (cur.isValid() && sgRowData->GridModel()) core.selectDetailRow(sgRowData->GridModel()->GridRow(cur.row()));
+    const int before = int(core.Fixes.size());
+    const bool added = core.requestFix(tag);
+    if (!core.FixRefused.isEmpty()) {
+        showState();
+        ShowNotice(QStringLiteral("No Fix requested"), core.FixRefused, 9, true);
         return;
     }
     if (added) {
@@ -551,6 +560,8 @@ void TfrmKvdComp::showState()
     lblTableEquivalent->setVisible(core.Equivalent);
     lblTableUnequivalent->setVisible(core.Unequivalent);
     btnCompareContent->setEnabled(core.CanCompareData && core.fdb);
+    btnCompareContent->setToolTip(core.NoKeyReason.isEmpty() ? QStringLiteral("List DATA differences between these Tables")
+                                                             : core.NoKeyReason);
     lblTotRowDiffs->setText(QString::number(core.TotRowDiffs));
     lblTotDataDiffs->setText(QString::number(core.TotDataDiffs));
     lblCompDataHeader->setText(core.DataHeader);
@@ -575,8 +586,23 @@ void TfrmKvdComp::showState()
     cbViewField->setCurrentIndex(std::max(0, int(core.ViewFields.indexOf(core.ViewField))));
     rgViewStyle[std::clamp(core.ViewStyle, 0, 2)]->setChecked(true);
     showPages();
+    fitDetailHeaders();
     if (core.SelDetailRow >= 1) selectGridRow(sgRowData, core.SelDetailRow, 1);
     fSyncing = false;
+}
+
+void TfrmKvdComp::fitDetailHeaders()
+{
+    TStringGrid& g = core.sgRowData;
+    QFont f = sgRowData->font();
+    f.setBold(true);
+    const QFontMetrics fm(f);
+    // drawText's inner margins, and the header section's own frame
+    const int pad = 8 + 2 * sgRowData->style()->pixelMetric(QStyle::PM_HeaderMargin) + 2;
+    for (int c = 0; c < g.ColCount(); ++c) {
+        const int need = fm.horizontalAdvance(g.Cells(c, 0)) + pad;
+        if (g.ColWidths(c) < need) g.SetColWidths(c, need);
+    }
 }
 
 void TfrmKvdComp::showHelp(QWidget* Control)

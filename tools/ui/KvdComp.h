@@ -85,6 +85,8 @@ private:
     void hideHelp();
     // The controls as the logic's state has them.
     void showState();
+    // Widens the detail grid's columns that are narrower than their bold header.
+    void fitDetailHeaders();
     void showPages();
     void selectGridRow(TStringGridView* Grid, int Row, int Col);
     QPointer<TKMessg> fWaitNotice;

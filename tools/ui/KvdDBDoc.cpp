@@ -314,6 +314,8 @@ void TfrmKvdDBDoc::swatchClick(TColorSwatch* S)
     const int c = QColorToColor(CP->selectedColor());
     if (int* v = swatchSetting(S->Tag())) *v = c;
     applyColors();
+    // the previews show the chosen colour behind their text
+    swatchEnter(S);
 }
 
 void TfrmKvdDBDoc::swatchEnter(TColorSwatch* S)
@@ -415,7 +417,8 @@ void TfrmKvdDBDoc::btnSQLExportClick()
     const QString f = chooseFile(2, QStringLiteral(".sql"));
     if (f.isEmpty() || refuseTarget(f, QStringLiteral("Failed to Export SQL"))) return;
     QString e;
-    if (SaveDocFile(f, DBDocBytes(fDocDB, 1), e))
+    QByteArray b;
+    if (DBDocExportBytes(fDocDB, 1, b, e) && SaveDocFile(f, b, e))
         ShowNotice(QStringLiteral("Success exporting SQL"), QStringLiteral("SQL saved to: ") + QFileInfo(f).absoluteFilePath(), 9, true);
     else
         ShowNotice(QStringLiteral("Failed to Export SQL"), e, 9, true);
@@ -426,6 +429,18 @@ void TfrmKvdDBDoc::btnHTMLExportClick()
     if (fDocDB.isEmpty()) return;
     const QString f = chooseFile(1, QStringLiteral(".html"));
     if (f.isEmpty() || refuseTarget(f, QStringLiteral("Failed to Export HTML"))) return;
+    // the page's script file is written beside it
+    if (QFileInfo(f).fileName().compare(QLatin1String("jquery.js"), Qt::CaseInsensitive) == 0) {
+        ShowNotice(QStringLiteral("Failed to Export HTML"),
+                   QStringLiteral("The page cannot be named jquery.js: the page loads its script from that file"), 9, true);
+        return;
+    }
+    QByteArray b;
+    QString e;
+    if (!DBDocExportBytes(fDocDB, 4, b, e)) {
+        ShowNotice(QStringLiteral("Failed to Export HTML"), e, 9, true);
+        return;
+    }
     fExportFile = f;
     const QString jq = QFileInfo(f).path() + QStringLiteral("/jquery.js");
     if (!QFileInfo::exists(jq) && !WriteJQueryFile(jq)) {
@@ -433,7 +448,6 @@ void TfrmKvdDBDoc::btnHTMLExportClick()
                    QStringLiteral("Could not write Output file. Please ensure destination path is accessible."), 9, true);
         return;
     }
-    QString e;
-    if (SaveDocFile(f, DBDocBytes(fDocDB, 4), e)) ShellOpen(f, QString(), 1, QString());
+    if (SaveDocFile(f, b, e)) ShellOpen(f, QString(), 1, QString());
     else ShowNotice(QStringLiteral("Failed to Export HTML"), e, 9, true);
 }

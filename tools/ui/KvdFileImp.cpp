@@ -253,11 +253,13 @@ void TfrmKvdFileImp::loadFile()
         estimateFormat();
         showPreview();
         analyzeTypes();
-        fCol = fRow = -1;
-        if (sgData->ColCount() > 1) sgDataSelectCell(1, HeadCount);
-        sgDataSelectCell(0, HeadCount);
+        selectFirstColumn();
     } else {
+        // the empty sheet, and the load's own reason kept
+        const QString err = LastError;
         showPreview();
+        LastError = err;
+        selectFirstColumn();
     }
     fEditMode = true;
     validateSheet();
@@ -293,10 +295,16 @@ bool TfrmKvdFileImp::loadPreview()
         if (bytes.isEmpty()) {
             LastError = QStringLiteral("Error reading File: \"") + fFileName + u'"';
         } else {
+            const QString bom = EncodingOfBOM(bytes);
+            if (!bom.isEmpty() && bom != fPreviewEncoding) {
+                fPreviewEncoding = bom;
+                cbEncoding->setCurrentIndex(cbEncoding->findText(bom));
+            }
             TTextDecoder dec(EncodingOf(fPreviewEncoding));
             QString text;
             if (!dec.Decode(bytes, text, fPreviewWhole) || text.isEmpty())
-                LastError = QStringLiteral("Invalid code-point data for ") + fPreviewEncoding;
+                LastError = QStringLiteral("Invalid code-point data for ") + fPreviewEncoding +
+                            QStringLiteral(" - choose the file's encoding");
             else fPreviewData = text;
         }
         SetCaption(QStringLiteral("File-Import for: [ ") + fFileName + QStringLiteral(" ]"));
@@ -365,8 +373,9 @@ void TfrmKvdFileImp::btnRefreshColNamesClick()
 void TfrmKvdFileImp::validateSheet()
 {
     fImpDest = rbImportToCSV->isChecked() ? 1 : 0;
+    const int maxCols = sql && sql->Handle() ? sqlite3_limit(sql->Handle(), SQLITE_LIMIT_COLUMN, -1) : 0;
     const TValidation v = KvdFileImpSheet::validateSheet(*sgData, fValidData, lblTableNameError->text().isEmpty(), fImpDest,
-                                                         edtMaxImportRows->text());
+                                                         edtMaxImportRows->text(), maxCols);
     fImpRows = v.ImpRows;
     if (edtMaxImportRows->text() != v.RowLimitText) edtMaxImportRows->setText(v.RowLimitText);
     lblError->setText(v.Error.isEmpty() || fValidData ? v.Error : (LastError.isEmpty() ? v.Error : LastError));
@@ -452,8 +461,25 @@ void TfrmKvdFileImp::cbEncodingClick()
     } else {
         fValidData = false;
     }
+    selectFirstColumn();
     fEditMode = edit;
     validateSheet();
+}
+
+void TfrmKvdFileImp::selectFirstColumn()
+{
+    fCol = fRow = -1;
+    if (!fValidData) {
+        // nothing to edit: the boxes show no column
+        const bool edit = fEditMode;
+        fEditMode = false;
+        edtColName->clear();
+        cbType->setCurrentIndex(-1);
+        fEditMode = edit;
+        return;
+    }
+    if (sgData->ColCount() > 1) sgDataSelectCell(1, HeadCount);
+    sgDataSelectCell(0, HeadCount);
 }
 
 KvdFileImpStream::TSettings TfrmKvdFileImp::settings() const

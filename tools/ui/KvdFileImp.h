@@ -103,6 +103,9 @@ private:
     void estimateFormat();
     bool showPreview();
     void analyzeTypes();
+    // Column 0 chosen for editing as a load leaves it (column 1 first, then 0); with no valid
+    // preview, the column boxes emptied.
+    void selectFirstColumn();
     KvdFileImpStream::TSettings settings() const;
     void showFileHelp(QWidget* Over, const QString& Title, const QString& Text);
     void sgDataDrawCell(QPainter& Canvas, int ACol, int ARow, const QRect& Rect, int State);

@@ -967,7 +967,7 @@ void TfrmKvdScript::btnRunClick()
     if (!fReady || !prepareRun()) return;
     fRunner.runCommand(gridRows(), std::max(1, fSelRow));
     loadOutput();
-    if (!fRunner.running()) setItemList();
+    if (!fRunner.running()) refreshItemList();
 }
 
 void TfrmKvdScript::btnRunToEndClick()
@@ -976,7 +976,7 @@ void TfrmKvdScript::btnRunToEndClick()
     if (!fReady || !prepareRun()) return;
     fRunner.runToEnd(gridRows(), std::max(1, fSelRow));
     loadOutput();
-    if (!fRunner.running()) setItemList();
+    if (!fRunner.running()) refreshItemList();
 }
 
 void TfrmKvdScript::btnStopClick()
@@ -984,7 +984,7 @@ void TfrmKvdScript::btnStopClick()
     TCommandDepth depth(fHandlerDepth);
     fRunner.stopCommand();
     loadOutput();
-    if (!fRunner.running()) setItemList();
+    if (!fRunner.running()) refreshItemList();
 }
 
 void TfrmKvdScript::btnOpenInEditorClick()

@@ -91,6 +91,10 @@ public:
     void setLogModeClick(int Tag);
     void readParams();
     void setItemList();
+    // After a run: only the rows whose cells changed are set again.
+    void refreshItemList();
+    qint64 fListStamp = -1;   // the item table's change stamp when the list was read
+    qint64 cacheStamp();
     void sgRunSelectCell(int ACol, int ARow);
     void sgRunDrawCell(QPainter& Canvas, int ACol, int ARow, const QRect& Rect, int State);
     bool sgRunMouseWheel(bool Down, Qt::KeyboardModifiers Shift);

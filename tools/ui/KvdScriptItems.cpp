@@ -2,6 +2,7 @@
 #include "Graphics.h"
 #include "KMessg.h"
 #include "KvdScript.h"
+#include "StdSQLite3Schema.h"
 #include "StdToolsGrid.h"
 #include "StdToolsText.h"
 #include "SynEdit.h"
@@ -14,6 +15,8 @@
 #include <QHeaderView>
 #include <QLocale>
 #include <QPainter>
+#include <sqlite3.h>
+#include <vector>
 
 namespace {
 QColor RGB(int c) { return QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF); }
@@ -21,8 +24,22 @@ QColor RGB(int c) { return QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF); 
 QColor Pen(int c) { return ReadableOn(RGB(c), {QColor(Qt::white), RGB(0xFCFAE0)}); }
 }  // namespace
 
+qint64 TfrmKvdScript::cacheStamp()
+{
+    // this connection's row changes and the other connections' commits to the file
+    sqlite3* h = fDBS.Handle();
+    if (!h) return -1;
+    sqlite3_stmt* st = nullptr;
+    qint64 version = -1;
+    if (sqlite3_prepare_v2(h, "PRAGMA data_version;", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        version = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    return version < 0 ? -1 : (version << 40) ^ sqlite3_total_changes64(h);
+}
+
 void TfrmKvdScript::setItemList()
 {
+    fListStamp = cacheStamp();
     fCurItem = -1;
     TStringList csv;
     const bool ok = fCache.listItems(csv);
@@ -52,6 +69,43 @@ void TfrmKvdScript::setItemList()
     if (row >= fRunGrid.RowCount()) row = fRunGrid.RowCount() - 1;
     fSelRow = -1;
     if (fRunGrid.Cells(0, row).toLongLong() > 0) sgRunSelectCell(4, row);
+}
+
+void TfrmKvdScript::refreshItemList()
+{
+    // after a run: the rows are read again and only cells that differ are set; another set of
+    // items (added, deleted, moved) fills the list anew
+    if (!fCache.ready() || fCache.itemTable().isEmpty()) return setItemList();
+    const qint64 stamp = cacheStamp();
+    if (stamp >= 0 && stamp == fListStamp) return;   // nothing in the item table changed since the list was read
+    fListStamp = stamp;
+    auto st = fDBS.Prepare(QStringLiteral("SELECT ID, Srt, Status, LogMode, SubStr(SQLEdit,1,256) FROM %1 ORDER BY Srt ASC;")
+                               .arg(QuoteIdent(fCache.itemTable(), false, true)));
+    if (!st) return setItemList();
+    struct TChange {
+        int Row, Col;
+        QString Text;
+    };
+    std::vector<TChange> changes;
+    int row = 0;
+    QString cell;
+    while (st->Step() == SQLITE_ROW) {
+        if (++row >= fRunGrid.RowCount() || fRunGrid.Cells(0, row) != st->ColumnText(0)) return setItemList();
+        for (int c = 1; c < 5; ++c) {
+            cell = st->ColumnText(c);
+            if (c == 4) {
+                // the text cell as setItemList makes it, made only when the stored text differs
+                const QString& shown = fRunGrid.Cells(4, row);
+                if (cell.size() <= 148 && cell == shown) continue;
+                cell = ShortenStr(cell.simplified(), 148);
+            }
+            if (cell != fRunGrid.Cells(c, row)) changes.push_back({row, c, cell});
+        }
+    }
+    if (row != fRunGrid.RowCount() - 1 && !(row == 0 && fRunGrid.RowCount() == 2 && fRunGrid.Cells(0, 1).isEmpty()))
+        return setItemList();
+    for (const TChange& c : changes) fRunGrid.SetCells(c.Col, c.Row, c.Text);
+    if (!changes.empty()) sgRun->viewport()->update();
 }
 
 void TfrmKvdScript::storeEditor()

@@ -155,14 +155,14 @@ void TfrmKvdMain::btnTableCompareClick()
                                fLastCompare, QString(), 30, false, &candidates);
             if (answer.isEmpty()) return;
             // 4
-            if (answer.trimmed().compare(curTable.trimmed(), Qt::CaseInsensitive) == 0) {
+            // a table of an attached database goes by "schema.table"
+            const bool inMain = curSchema.isEmpty() || curSchema.compare(QLatin1String("main"), Qt::CaseInsensitive) == 0;
+            const QString left = inMain ? curTable : curSchema + u'.' + curTable;
+            if (answer.trimmed().compare(left.trimmed(), Qt::CaseInsensitive) == 0) {
                 msg = QStringLiteral("Comparing a table to itself yields very predictable results.");
                 fLastCompare.clear();
-            } else if (!curSchema.isEmpty() && curSchema.compare(QLatin1String("main"), Qt::CaseInsensitive) != 0) {
-                // the comparison reads the main schema only
-                msg = QStringLiteral("Table not found");
             } else if (KvdTableCompare().compare) {
-                if (KvdTableCompare().compare(sql.get(), curTable, answer, msg)) {
+                if (KvdTableCompare().compare(sql.get(), left, answer, msg)) {
                     fLastCompare = answer;
                     msg.clear();
                 }

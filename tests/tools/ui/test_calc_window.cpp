@@ -75,6 +75,22 @@ TEST(CalcWindow, Sequences)
     }
 }
 
+// "+" typed with Shift, Shift let go first: the release names "=", the sum is still made.
+TEST(CalcWindow, KeyReleasedAfterShiftKeepsItsMeaning)
+{
+    TfrmKvdCalc w;
+    w.Show();
+    QTest::keyClick(&w, Qt::Key_2);
+    QTest::keyPress(&w, Qt::Key_Shift);
+    QTest::keyPress(&w, Qt::Key_Plus, Qt::ShiftModifier);
+    QTest::keyRelease(&w, Qt::Key_Shift);
+    QTest::keyRelease(&w, Qt::Key_Equal);
+    EXPECT_EQ(w.lblOp->text(), "+ ");
+    QTest::keyClick(&w, Qt::Key_3);
+    QTest::keyClick(&w, Qt::Key_Return);
+    EXPECT_EQ(w.lblDisplay->text(), "5");
+}
+
 TEST(CalcWindow, GetCalcValue)
 {
     TfrmKvdCalc w;

@@ -238,10 +238,11 @@ TEST(CompWindow, FailuresKeepTheFixesAndSayWhy)
     EXPECT_FALSE(c->PageControl1->isTabVisible(1));
 }
 
-TEST(CompWindow, AnAttachedTableIsNotComparedAsMainsTable)
+TEST(CompWindow, AnAttachedTableIsComparedInItsSchema)
 {
     Hooks hooks;
-    const QString aux = ShellFile("compwinaux", "CREATE TABLE t1(id INTEGER PRIMARY KEY, v TEXT);");
+    const QString aux = ShellFile("compwinaux", "CREATE TABLE t1(id INTEGER PRIMARY KEY, v TEXT);"
+                                                "INSERT INTO t1 VALUES (1,'a'), (2,'q');");
     DbWindow x("compwinschema", kStar, "t1");
     ASSERT_TRUE(x.w->Connection()->Execute("ATTACH DATABASE " + QuoteSQLText(aux) + " AS aux"));
     x.w->RefreshSchema();
@@ -249,8 +250,80 @@ TEST(CompWindow, AnAttachedTableIsNotComparedAsMainsTable)
     ASSERT_EQ(x.w->curSchema, "aux");
     x.inputs = {"t2"};
     QTest::mouseClick(x.w->btnTableCompare, Qt::LeftButton);
-    EXPECT_EQ(notices(x).last(), "Compare Tables Error:|Comparing \"t1\" to \"t2\":\nTable not found.");
-    EXPECT_FALSE(frmKvdComp->isVisible());
+    EXPECT_TRUE(notices(x).isEmpty()) << notices(x).join("\n");
+    TfrmKvdComp* c = frmKvdComp;
+    ASSERT_TRUE(c->isVisible());
+    EXPECT_EQ(c->windowTitle(), "DB Comparison:   [ aux.t1 ]   vs.  [ t2 ]");
+    QTest::mouseClick(c->btnCompareContent, Qt::LeftButton);
+    ASSERT_EQ(c->PageControl1->currentWidget(), c->tsCompData);
+    EXPECT_EQ(rowOf(c, "2"), 1);
+    EXPECT_EQ(c->sgDataComp->model()->rowCount(), 1);
+}
+
+// Tables with no shared key, one without a rowid: Data Comparison is off before the click, and its
+// hint and the help say why.
+TEST(CompWindow, NoDataComparisonWithoutAKeyOrRowid)
+{
+    Hooks hooks;
+    DbWindow x("compwinnokey",
+               "CREATE TABLE a(p, q, v, PRIMARY KEY(p, q)) WITHOUT ROWID; INSERT INTO a VALUES (1, 1, 'x');"
+               "CREATE TABLE b(p, q, v, PRIMARY KEY(p, q)) WITHOUT ROWID; INSERT INTO b VALUES (1, 1, 'y');"
+               "CREATE TABLE c(p PRIMARY KEY, v) WITHOUT ROWID; CREATE TABLE d(p PRIMARY KEY, v) WITHOUT ROWID;",
+               "a");
+    ASSERT_TRUE(compareIn(x, "a", "b"));
+    TfrmKvdComp* c = frmKvdComp;
+    const QString why = "These tables share no single-column key and one has no rowid";
+    EXPECT_FALSE(c->btnCompareContent->isEnabled());
+    EXPECT_EQ(c->btnCompareContent->toolTip(), why);
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(c->imgHelpTableDiffs, &enter);
+    EXPECT_TRUE(c->lblHelp->text().endsWith("\n\n" + why)) << c->lblHelp->text().toStdString();
+    // a pair that shares a key compares again, with the usual hint
+    ASSERT_TRUE(compareIn(x, "c", "d"));
+    EXPECT_TRUE(c->btnCompareContent->isEnabled());
+    EXPECT_EQ(c->btnCompareContent->toolTip(), "List DATA differences between these Tables");
+}
+
+// The fix buttons follow the detail grid's current cell from row to row; a request that cannot be
+// made says why.
+TEST(CompWindow, FixButtonsFollowTheDetailGrid)
+{
+    Hooks hooks;
+    DbWindow x("compwinfollow",
+               "CREATE TABLE a(id INTEGER PRIMARY KEY, name TEXT, ms INTEGER);"
+               "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 12) "
+               "INSERT INTO a SELECT i, 'n' || i, i * 1000 FROM c;"
+               "CREATE TABLE b(id INTEGER PRIMARY KEY, name TEXT, ms INTEGER); INSERT INTO b SELECT * FROM a;"
+               "UPDATE b SET name = 'other' WHERE id = 5; UPDATE b SET ms = 1 WHERE id = 10;",
+               "a");
+    ASSERT_TRUE(compareIn(x, "a", "b"));
+    TfrmKvdComp* c = frmKvdComp;
+    QTest::mouseClick(c->btnCompareContent, Qt::LeftButton);
+    clickCell(c->sgDataComp, rowOf(c, "5"), 2);
+    clickCell(c->sgRowData, 1, 2);
+    ASSERT_TRUE(c->btnRDFixLeft->isEnabled());
+    QTest::mouseClick(c->btnRDFixLeft, Qt::LeftButton);
+    clickCell(c->sgDataComp, rowOf(c, "10"), 3);
+    // the first detail row, name, is current again and does not differ here
+    EXPECT_FALSE(c->btnRDFixLeft->isEnabled());
+    clickCell(c->sgRowData, 2, 2);
+    ASSERT_TRUE(c->btnRDFixLeft->isEnabled());
+    QTest::mouseClick(c->btnRDFixLeft, Qt::LeftButton);
+    EXPECT_EQ(c->lbFixes->count(), 2);
+    EXPECT_EQ(c->PageControl1->currentWidget(), c->tsCompData);
+
+    // a value that does not differ: the request is refused with the reason, on the same page
+    clickCell(c->sgRowData, 1, 2);
+    c->btnRDFixesClick(c->btnRDFixLeft);
+    EXPECT_EQ(notices(x).last(), "No Fix requested|Select a differing value first");
+    EXPECT_EQ(c->lbFixes->count(), 2);
+    EXPECT_EQ(c->PageControl1->currentWidget(), c->tsCompData);
+
+    x.lastAnswer = MessgAnswer::Yes();
+    QTest::mouseClick(c->btnRDViewFixes, Qt::LeftButton);
+    QTest::mouseClick(c->btnFixFixNow, Qt::LeftButton);
+    EXPECT_EQ(notices(x).last(), "Success Fixing Data|All Fixes applied.");
+    EXPECT_EQ(x.read("SELECT name, ms FROM a WHERE id IN (5, 10) ORDER BY id").trimmed(), "other,5000\r\nn10,1");
 }
 
 TEST(CompWindow, TheWindowForgetsAConnectionItsWindowGaveUp)

@@ -128,8 +128,8 @@ TEST(CSVImpWindow, FailedImportKeepsTheWindowOpen)
         Accept(w);
     });
     EXPECT_TRUE(stayed);
-    EXPECT_EQ(lastError, "Line 2 contained invalid data");
-    EXPECT_TRUE(r.said().contains("WARNING: Import Error|Line 2 contained invalid data")) << r.said().join("\n").toStdString();
+    EXPECT_EQ(lastError, "Line 2 contained invalid data: datatype mismatch");
+    EXPECT_TRUE(r.said().contains("WARNING: Import Error|Line 2 contained invalid data: datatype mismatch")) << r.said().join("\n").toStdString();
     EXPECT_TRUE(o.ok) << o.e.toStdString();
     EXPECT_EQ(CSV(*db, "SELECT count(*) FROM t"), "3\r\n");
 
@@ -141,6 +141,24 @@ TEST(CSVImpWindow, FailedImportKeepsTheWindowOpen)
     });
     EXPECT_FALSE(v.ok);
     EXPECT_EQ(lastError, "Failed to Create Imported Table: DB Error: cannot modify v because it is a view");
+}
+
+// Text the reader took as it stands but that may merge lines: a notice on loading, the import
+// stays possible.
+TEST(CSVImpWindow, StrayQuoteIsSaidWhenTheSheetLoads)
+{
+    ToolHooksScope tools;
+    Responder r;
+    auto db = OpenNewDB("csvimp_stray");
+    QString error;
+    const Outcome o = Edit(*db, "a,b\n1,\"x\n2,\"y\n3,z\n", "t", [&](TfrmKvdCSVImp* w) {
+        error = w->lblError->text();
+        Accept(w);
+    });
+    EXPECT_EQ(r.said().filter("Line 1").join("\n"), "Please Note:|Line 1: a quoted field runs over a line end");
+    EXPECT_EQ(error, "");
+    EXPECT_TRUE(o.ok) << o.e.toStdString();
+    EXPECT_EQ(CSV(*db, "SELECT * FROM t"), "1,\"x\n2,y\"\r\n3,z\r\n");
 }
 
 // The name box and the column boxes: their checks and what they write to the sheet.

@@ -9,12 +9,14 @@
 #include "../../windows/ui/DbWindowFixture.h"
 #include "../../windows/ui/ProjectTestProgram.h"
 
+#include <QColorDialog>
 #include <QListWidget>
 
 #include <QDesktopServices>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QTimer>
 #include <QToolButton>
 #include <QMenu>
 #include <QtTest/QTest>
@@ -136,6 +138,13 @@ TEST(DBDocWindow, SavesAndExports)
     d.click(d.w->btnHTMLExport);
     EXPECT_EQ(ReadBytes(out + "/jquery.js"), jq);
 
+    // the page never replaces its own script
+    d.chosenFile = out + "/jquery.js";
+    d.click(d.w->btnHTMLExport);
+    EXPECT_EQ(d.notice(), "Failed to Export HTML | The page cannot be named jquery.js: the page loads its script from that file");
+    EXPECT_EQ(ReadBytes(out + "/jquery.js"), jq);
+    EXPECT_EQ(shell.Opened.size(), 2);
+
     d.chosenFile = out + "/missing/page.html";
     d.click(d.w->btnHTMLExport);
     EXPECT_EQ(d.notice(), "Failed to Export HTML | Could not write Output file. Please ensure destination path is accessible.");
@@ -155,6 +164,53 @@ TEST(DBDocWindow, SavesAndExports)
         }
     EXPECT_EQ(ReadBytes(f), dbBytes);
     EXPECT_FALSE(QFile::exists(f + "-wal"));
+}
+
+TEST(DBDocWindow, ExportsOfAnUnreadableSchemaFail)
+{
+    DocWindow d;
+    FileCatcher shell;
+    const QString f = ChinookCopy("docwin_damaged");
+    {
+        QFile db(f);
+        ASSERT_TRUE(db.open(QIODevice::ReadWrite));
+        db.seek(100);
+        db.write(QByteArray(900, '\0'));
+    }
+    d.w->ShowDoc(f);
+    EXPECT_EQ(d.pane(), QStringList({"#ERROR: Database File not loaded (database disk image is malformed)"}));
+    const QString out = NewTestFolder("docwin_damaged_out");
+    for (const auto& [button, header, name] :
+         {std::tuple{d.w->btnSQLExport, "Failed to Export SQL", "/schema.sql"}, {d.w->btnHTMLExport, "Failed to Export HTML", "/page.html"}}) {
+        d.chosenFile = out + name;
+        d.click(button);
+        EXPECT_EQ(d.notice(), QString(header) + " | Database File not loaded (database disk image is malformed)");
+        EXPECT_FALSE(QFile::exists(out + name));
+    }
+    EXPECT_TRUE(shell.Opened.isEmpty());
+}
+
+// A chosen header colour stays behind the "Header Text" preview; a background behind the others.
+TEST(DBDocWindow, SwatchColourShowsInThePreviews)
+{
+    ApplyHTMLScheme(0);
+    DocWindow d;
+    d.w->Show();
+    auto choose = [&](TColorSwatch* S, const QColor& C) {
+        QTimer::singleShot(0, d.w.get(), [&] {
+            d.w->CP->setCurrentColor(C);
+            d.w->CP->accept();
+        });
+        ASSERT_TRUE(S->isVisible() && S->width() > 0);
+        QTest::mouseClick(S, Qt::LeftButton);
+    };
+    choose(d.w->colHTMLKeys, QColor(0x12, 0x34, 0x56));
+    EXPECT_EQ(HTMLColHdrBarKeys, 0x563412);
+    EXPECT_TRUE(d.w->colHTMLFontHeader->styleSheet().contains("background-color:#123456;")) << d.w->colHTMLFontHeader->styleSheet().toStdString();
+    choose(d.w->colHTMLFrame, QColor(0xAB, 0xCD, 0xEF));
+    for (QLabel* l : {d.w->colHTMLFontText, d.w->colHTMLFonthilite})
+        EXPECT_TRUE(l->styleSheet().contains("background-color:#abcdef;")) << l->styleSheet().toStdString();
+    ApplyHTMLScheme(0);
 }
 
 TEST(DBDocWindow, ColourSettingsAreKept)

@@ -68,6 +68,34 @@ TEST(FileImpWindow, PipeLineEndsPreviewAndImport)
               "\"h1 INTEGER,h2 INTEGER\"\r\n");
 }
 
+// The encoding kept from the last import reads a file without a byte-order mark; a file with
+// one is read in the mark's encoding. An import that gives no row fails and leaves no table.
+TEST(FileImpWindow, AByteOrderMarkOverridesTheKeptEncoding)
+{
+    ToolHooksScope tools;
+    DbWindow x("fileimp_bom", nullptr);
+    const QByteArray text = "h1,h2\r\n1,2\r\n";
+    const QString plain = WriteBytes(x.folder + "/plain.csv", text);
+    const QString marked = WriteBytes(x.folder + "/marked.csv", "\xEF\xBB\xBF" + text);
+    x.answers << MessgAnswer::Yes() << MessgAnswer::Ok();   // re-load using Unicode; the import error
+    ImportLarge(x, plain, [&](TfrmKvdFileImp* w) {
+        Choose(w->cbEncoding, "Unicode");
+        SetChecked(w->cbCfgUseDataHeader, true);
+        Click(w->btnAccept);
+        Click(w->btnCancel);
+    });
+    EXPECT_TRUE(x.questions().contains("WARNING: Import ErrorNo rows imported")) << x.questions().join("\n").toStdString();
+    EXPECT_EQ(x.read("SELECT count(*) FROM sqlite_master"), "0\r\n");
+    QString encoding;
+    ImportLarge(x, marked, [&](TfrmKvdFileImp* w) {
+        encoding = w->cbEncoding->currentText();
+        SetChecked(w->cbCfgUseDataHeader, true);
+        Click(w->btnAccept);
+    });
+    EXPECT_EQ(encoding, "UTF-8");
+    EXPECT_EQ(x.read("SELECT * FROM marked"), "1,2\r\n");
+}
+
 // The preview reads 65,535 bytes whole; a longer file is cut after its last line end outside
 // quotes, so a quoted two-line field across byte 65,536 stays whole.
 TEST(FileImpWindow, PreviewCutKeepsAQuotedFieldWhole)
@@ -102,6 +130,66 @@ TEST(FileImpWindow, PreviewCutKeepsAQuotedFieldWhole)
     EXPECT_EQ(x.count("split"), QString::number(n));
     EXPECT_EQ(x.read(QString("SELECT note FROM split WHERE id = %1").arg(n - 10)),
               "\"first line" + QString(40, 'x') + "\r\nsecond line\"\r\n");
+}
+
+// A file that cannot be previewed keeps its own reason in the error label, and the column boxes
+// show no column of an earlier file.
+TEST(FileImpWindow, LoadFailuresKeepTheirOwnReason)
+{
+    ToolHooksScope tools;
+    DbWindow x("fileimp_loadfail", "CREATE TABLE other(a);");
+    const QString good = WriteBytes(x.folder + "/good.csv", "id,name\r\n1,a\r\n");
+    QByteArray wide;
+    for (int c = 1; wide.size() < 70000; ++c) wide += "c" + QByteArray::number(c) + ",";
+    struct Case {
+        QString file;
+        QString error;
+    };
+    const QString missing = x.folder + "/missing.csv";
+    const Case cases[] = {
+        {missing, "File \"" + missing + "\" not Found"},
+        {WriteBytes(x.folder + "/empty.csv", ""), "File is Empty"},
+        {x.folder, "File is not Accessible"},
+        {WriteBytes(x.folder + "/latin.csv", "a,b\r\n\xE9t\xE9,2\r\n"),
+         "Invalid code-point data for UTF-8 - choose the file's encoding"},
+        {WriteBytes(x.folder + "/wide.csv", wide + "\r\n1,2\r\n"), "The header line is longer than the preview (64 KiB)"},
+    };
+    ImportLarge(x, good, [&](TfrmKvdFileImp* w) {
+        for (const Case& c : cases) {
+            ClickCell(w->sgDataView, 1, 3);
+            ASSERT_EQ(w->edtColName->text(), "B1");
+            x.chosenFile = c.file;
+            Click(w->btnNewFile);
+            EXPECT_EQ(w->lblError->text(), c.error);
+            EXPECT_FALSE(w->btnAccept->isEnabled()) << c.error.toStdString();
+            EXPECT_EQ(w->edtColName->text(), "") << c.error.toStdString();
+            x.chosenFile = good;
+            Click(w->btnNewFile);
+            ASSERT_EQ(w->lblError->text(), "");
+        }
+        Click(w->btnCancel);
+    });
+}
+
+// After another encoding the column boxes show the new parse's column 0, not a name typed before.
+TEST(FileImpWindow, EncodingChangeShowsTheNewColumnNames)
+{
+    ToolHooksScope tools;
+    DbWindow x("fileimp_encoding", "CREATE TABLE other(a);");
+    const QString file = WriteBytes(x.folder + "/names.csv", "id,name\r\n1,a\r\n");
+    x.lastAnswer = MessgAnswer::Yes();
+    ImportLarge(x, file, [&](TfrmKvdFileImp* w) {
+        SetChecked(w->cbCfgUseDataHeader, true);
+        ClickCell(w->sgDataView, 1, 3);
+        TypeInto(w->edtColName, "label");
+        ASSERT_EQ(w->sgData->Cells(1, 1), "label");
+        Choose(w->cbEncoding, "ANSI");
+        EXPECT_EQ(w->sgData->RowList(1), QStringList({"id", "name"}));
+        EXPECT_EQ(w->edtColName->text(), "id");
+        EXPECT_EQ(w->cbType->currentText(), "INTEGER");
+        Click(w->btnCancel);
+    });
+    EXPECT_TRUE(x.questions().contains("File PreviewRe-load the file using ANSI?"));
 }
 
 // A CSV destination: the source itself, a link to it or another spelling get the note; a hard

@@ -32,7 +32,9 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QElapsedTimer>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTest>
@@ -637,6 +639,147 @@ TEST_F(ScriptEditor, ProgressWindowsOfTheCutAndTheRun)
     EXPECT_EQ(rowsIn(db, "SELECT count(*) FROM t"), 0);
     EXPECT_TRUE(othersCanWrite(db));
     for (QWidget* t : QApplication::topLevelWidgets()) EXPECT_FALSE(qobject_cast<TKProgress*>(t) && t->isVisible());
+    w->close();
+}
+
+// A wait on a lock shows itself and ends at Cancel: a lock held by another process, and the
+// script's own attachment of its target (a second lock of the same file).
+TEST_F(ScriptEditor, CancelEndsAWaitOnALock)
+{
+    struct Case { const char* name; bool otherProcess; const char* script; };
+    const Case cases[] = {
+        {"another process holds the file", true, "INSERT INTO t VALUES(1, 'a');\n"},
+        {"the script attaches its target", false,
+         "INSERT INTO t VALUES(1, 'a');\nATTACH '%1' AS again;\nINSERT INTO again.t VALUES(2, 'b');\n"},
+    };
+    for (const Case& c : cases) {
+        const QString db = NewDB(QString("editor-lock-%1").arg(&c - cases));
+        const QString script = QFileInfo(db).absolutePath() + "/lock.sql";
+        WriteScriptFile(script, QString::fromLatin1(c.script).replace("%1", db).toUtf8());
+        QPointer<TfrmKvdScript> w = OpenScriptEditor(db, script, "");
+        ASSERT_TRUE(w) << c.name;
+        w->rbEndMode[0]->setChecked(true);
+        QProcess holder;
+        if (c.otherProcess) {
+            holder.start("sqlite3", {db});
+            ASSERT_TRUE(holder.waitForStarted()) << c.name;
+            holder.write("BEGIN EXCLUSIVE;\nSELECT 'locked';\n");
+            ASSERT_TRUE(holder.waitForReadyRead(5000)) << c.name;
+        }
+        // Cancel clicked once the wait has shown for a while
+        QString waiting;
+        QElapsedTimer shown, sinceCancel;
+        QTimer watch;
+        watch.setInterval(20);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            for (QWidget* t : QApplication::topLevelWidgets())
+                if (auto* p = qobject_cast<TKProgress*>(t);
+                    p && p->isVisible() && p->lblProgItemSub->text().startsWith("Waiting for a lock on ")) {
+                    waiting = p->lblProgItemSub->text();
+                    if (!shown.isValid()) shown.start();
+                    if (!sinceCancel.isValid() && shown.elapsed() > 300 && p->btnCancel->isVisible()) {
+                        sinceCancel.start();
+                        QTest::mouseClick(p->btnCancel, Qt::LeftButton);
+                    }
+                }
+        });
+        watch.start();
+        click(w->btnRun);
+        const qint64 afterCancel = sinceCancel.isValid() ? sinceCancel.elapsed() : -1;
+        watch.stop();
+        EXPECT_EQ(waiting, "Waiting for a lock on target.db") << c.name;
+        EXPECT_GE(afterCancel, 0) << c.name;
+        EXPECT_LT(afterCancel, 1000) << c.name;
+        EXPECT_FALSE(w->Runner().running()) << c.name;
+        EXPECT_EQ(w->Runner().runData().ExecuteResult, 3) << c.name;
+        if (c.otherProcess) {
+            holder.write("ROLLBACK;\n.quit\n");
+            holder.closeWriteChannel();
+            EXPECT_TRUE(holder.waitForFinished(5000)) << c.name;
+        }
+        EXPECT_EQ(rowsIn(db, "SELECT count(*) FROM t"), 0) << c.name;
+        TSQLite3Database check;
+        ASSERT_TRUE(check.Open(db, 0, true, true, false));
+        QString ok;
+        EXPECT_TRUE(check.QuerySingleValue(ok, "PRAGMA integrity_check;"));
+        EXPECT_EQ(ok, "ok") << c.name;
+        check.Close();
+        EXPECT_TRUE(othersCanWrite(db)) << c.name;
+        for (QWidget* t : QApplication::topLevelWidgets()) EXPECT_FALSE(qobject_cast<TKProgress*>(t) && t->isVisible());
+        w->close();
+    }
+}
+
+// The shell's own dump of Chinook runs through the editor into an empty file and gives every
+// table the shell's .read of it gives.
+TEST_F(ScriptEditor, TheShellsDumpRunsAsTheShellReadsIt)
+{
+    const QString chinook = ChinookCopy("editor-dump");
+    ASSERT_FALSE(chinook.isEmpty());
+    const QString folder = QFileInfo(chinook).absolutePath();
+    const QString dump = folder + "/chinook.sql", target = folder + "/target.db", copy = folder + "/copy.db";
+    auto shell = [](const QStringList& Args, const QString& Out = QString()) {
+        QProcess p;
+        if (!Out.isEmpty()) p.setStandardOutputFile(Out);
+        p.start("sqlite3", Args);
+        const bool ok = p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        return ok ? QString::fromUtf8(p.readAllStandardError()) : QStringLiteral("failed");
+    };
+    ASSERT_EQ(shell({chinook, ".dump"}, dump), "");
+    ASSERT_TRUE(ReadAll(dump).startsWith("PRAGMA foreign_keys=OFF;\nBEGIN TRANSACTION;\n"));
+    {   // an empty database: a header and no table
+        TSQLite3Database d;
+        ASSERT_TRUE(d.Open(target, 0, false, false, false));
+        ASSERT_TRUE(d.Execute("CREATE TABLE x(a);"));
+        ASSERT_TRUE(d.Execute("DROP TABLE x;"));
+    }
+    QPointer<TfrmKvdScript> w = OpenScriptEditor(target, dump, "");
+    ASSERT_TRUE(w);
+    w->rbEndMode[0]->setChecked(true);
+    click(w->btnRun);
+    EXPECT_EQ(w->Runner().runData().vErr, "");
+    EXPECT_EQ(w->lblStatus->text(), "Transaction Committed.");
+    w->close();
+    QApplication::processEvents();
+
+    ASSERT_EQ(shell({copy, ".read " + dump}), "");
+    QProcess diff;
+    diff.start("sqldiff", {copy, target});
+    ASSERT_TRUE(diff.waitForFinished(60000));
+    EXPECT_EQ(diff.exitCode(), 0);
+    EXPECT_EQ(diff.readAll(), "");
+    EXPECT_EQ(rowsIn(target, "SELECT count(*) FROM Track"), 3503);
+    EXPECT_EQ(rowsIn(target, "SELECT count(*) FROM sqlite_master WHERE type = 'table'"), 11);
+    TSQLite3Database check;
+    ASSERT_TRUE(check.Open(target, 0, true, true, false));
+    QString ok;
+    EXPECT_TRUE(check.QuerySingleValue(ok, "PRAGMA integrity_check;"));
+    EXPECT_EQ(ok, "ok");
+}
+
+// After a run the list holds what a full refill gives: here the edit stored at the Run click.
+TEST_F(ScriptEditor, TheListAfterARunShowsTheStoredEdit)
+{
+    const QString db = NewDB("editor-refill");
+    const QString script = QFileInfo(db).absolutePath() + "/refill.sql";
+    WriteScriptFile(script, "SELECT 1;\nSELECT 2,\n  'two lines';\nSELECT 3;\n");
+    QPointer<TfrmKvdScript> w = OpenScriptEditor(db, script, "");
+    ASSERT_TRUE(w);
+    w->rbEndMode[0]->setChecked(true);
+    clickRow(w, 2);
+    type(w, "SELECT 22;");
+    click(w->btnRun);
+    EXPECT_EQ(w->lblStatus->text(), "Transaction Committed.");
+    auto cells = [&] {
+        QStringList all;
+        for (int r = 0; r < w->fRunGrid.RowCount(); ++r) all << w->fRunGrid.RowList(r).join('|');
+        return all;
+    };
+    const QStringList after = cells();
+    EXPECT_EQ(w->fRunGrid.Cells(4, 2), "SELECT 22;");
+    w->setItemList();
+    EXPECT_EQ(after, cells());
+    w->fModified = false;
     w->close();
 }
 

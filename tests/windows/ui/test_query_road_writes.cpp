@@ -110,6 +110,8 @@ TEST(QueryRoadWrites, NoSaveRoadWritesOverAnOpenDatabase)
     const QString fifo = x->folder + "/pipe.csv";
     x->respond = [](const MessgPrompt& p) { return p.routine == "MessageDlg" ? MessgAnswer::Ok() : MessgAnswer(); };
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString dangling = x->folder + "/journal.csv";   // a link to the -journal a WAL file has not made
+    ASSERT_TRUE(QFile::link(x->file + "-journal", dangling));
     x->run("SELECT * FROM Genre");
 
     const QString held = "Export failed: The target file belongs to an open database";
@@ -117,7 +119,7 @@ TEST(QueryRoadWrites, NoSaveRoadWritesOverAnOpenDatabase)
     struct Target { QString file, status; };
     const Target targets[] = {
         {x->file, held}, {x->file + "-wal", held}, {x->file + "-shm", held}, {x->file + "-journal", held},
-        {aux, held}, {aux + "-journal", held}, {fifo, pipe},
+        {aux, held}, {aux + "-journal", held}, {fifo, pipe}, {dangling, held},
     };
     x->w->mnuResultsPopOut1->trigger();
     ASSERT_EQ(QueryPopOuts().size(), 1);
