@@ -38,6 +38,7 @@ void KvdCalcEngine::Start(double cVal)
         fAns = 0;
         fOp = u' ';
         fInp = NumText(cVal);
+        fPut = false;
     }
     updateDisplay(false);
     fNew = true;
@@ -248,7 +249,10 @@ KvdCalcEngine::TAction KvdCalcEngine::KeyUp(int Key)
         if (fInp.size() < 2) {
             Press(QStringLiteral("btnclrC"));
         } else {
+            // an exponent loses its sign and mark with its last digit
             fInp.chop(1);
+            while (!fInp.isEmpty() && QStringLiteral("Ee+-").contains(fInp.back())) fInp.chop(1);
+            if (fInp.isEmpty()) fInp = QStringLiteral("0");
         }
         updateDisplay(false);
         return caNone;

@@ -97,6 +97,17 @@ TEST(CalcEngine, InputLengthAndOperandsThatAreNoNumbers)
     e.Press("btnnum2");
     e.Press("btnnopE");
     EXPECT_EQ(e.Display, "2E32");
+    // Backspace on a result in exponent form leaves a number
+    for (const char* b : {"btnnum1", "btndopD", "btnnum8", "btnnum0", "btnnum0", "btnnum0", "btnnum0", "btnnum0", "btnnopE"})
+        e.Press(b);
+    EXPECT_EQ(e.Display, "1.25E-6");
+    e.KeyUp(Qt::Key_Backspace);
+    EXPECT_EQ(e.Display, "1.25");
+    e.Press("btnnopI");
+    for (int i = 0; i < 3; ++i) e.KeyUp(Qt::Key_Backspace);
+    EXPECT_EQ(e.Display, "-1");
+    e.KeyUp(Qt::Key_Backspace);
+    EXPECT_EQ(e.Display, "0");
     // an input that reads as no finite number
     for (const char* inp : {"1E400", "-1E999", "INF", "NAN"}) {
         for (const char* op : {"btndopA", "btnsop2", "btnnopE"}) {
