@@ -158,8 +158,7 @@ bool HasOtherConstraints(const TTableLayout& L)
     });
 }
 
-QList<int> FieldsColWidths(bool IsView, bool OtherConstraints, int ClientWidth, const QList<int>& Needed,
-                           const QList<int>& HeaderNeeded)
+QList<int> FieldsColWidths(bool IsView, bool OtherConstraints, int ClientWidth, const QList<int>& Needed)
 {
     QList<int> w{24, 180, 120, 180, OtherConstraints ? 180 : 0, 380};
     if (IsView) w[3] = w[4] = w[5] = 0;
@@ -177,26 +176,6 @@ QList<int> FieldsColWidths(bool IsView, bool OtherConstraints, int ClientWidth, 
         over -= std::max(0, spare);
     }
     w[5] = std::max(std::clamp(ClientWidth - others - 8, 120, 9999), Needed.value(5));
-    if (HeaderNeeded.isEmpty()) return w;
-    // still short: the text columns give way, the widest above its header first, so that the
-    // grid fits and every header stays whole
-    over = 8 - ClientWidth;
-    for (int x : w) over += x;
-    while (over > 0) {
-        int pick = -1, slack = 0;
-        for (int i = 1; i < 6; ++i) {
-            // the last column keeps its least width, as it does with room to spare
-            const int floor = std::max(HeaderNeeded.value(i), i == 5 ? 120 : 1);
-            if (w[i] > 0 && w[i] - floor > slack) {
-                slack = w[i] - floor;
-                pick = i;
-            }
-        }
-        if (pick < 0) break;
-        const int step = std::min(over, std::max(1, slack / 8));
-        w[pick] -= step;
-        over -= step;
-    }
     return w;
 }
 

@@ -45,10 +45,8 @@ QStringList ViewRowCells(int Col, const QString& Name, const QString& Type);
 // Whether any column has a constraint name, a foreign key or a check.
 bool HasOtherConstraints(const TTableLayout& L);
 // The six column widths, each at least the width its texts need (Needed, by column); the last
-// one takes what is left of ClientWidth. With HeaderNeeded (the headers' widths), columns wider
-// than their headers then narrow until all fit into ClientWidth, each header whole.
-QList<int> FieldsColWidths(bool IsView, bool OtherConstraints, int ClientWidth, const QList<int>& Needed = {},
-                           const QList<int>& HeaderNeeded = {});
+// one takes what is left of ClientWidth.
+QList<int> FieldsColWidths(bool IsView, bool OtherConstraints, int ClientWidth, const QList<int>& Needed = {});
 
 // ---- drawing
 // T wrapped at C characters into at most Count lines.

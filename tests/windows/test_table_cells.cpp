@@ -226,17 +226,6 @@ TEST(TableCells, WidthsTitlesAndTexts)
     EXPECT_EQ(FieldsColWidths(false, false, 1200, need), QList<int>({30, 200, 130, 180, 0, 652}));
     EXPECT_EQ(FieldsColWidths(false, false, 750, need), QList<int>({30, 200, 130, 172, 0, 210}));
     EXPECT_EQ(FieldsColWidths(false, false, 600, need), QList<int>({30, 200, 130, 160, 0, 210}));
-    // with the headers' widths the texts give way further: the grid fits, each header whole
-    const QList<int> headers{30, 120, 90, 150, 0, 190};
-    for (const int client : {600, 560, 400}) {
-        const QList<int> w = FieldsColWidths(false, false, client, need, headers);
-        int sum = 8;
-        for (int c = 0; c < 6; ++c) {
-            EXPECT_GE(w[c], headers[c]) << client << " column " << c;
-            sum += w[c];
-        }
-        EXPECT_EQ(sum, std::max(client, 8 + 30 + 120 + 90 + 150 + 190)) << client;
-    }
     EXPECT_EQ(FieldsHeaders(true), QStringList({"Col", "Names and Types", "", "", "", ""}));
 
     struct Title {

@@ -106,21 +106,19 @@ void fitFieldsColumns(TStringGridView* v, bool IsView)
 {
     TStringGrid* g = v->Grid();
     if (!g || g->ColCount() < 6) return;
-    QList<int> need(6, 0), header(6, 0);
+    QList<int> need(6, 0);
     bool other = false;
     for (int r = 0; r < g->RowCount(); ++r) {
         if (r > 0 && g->RowHeights(r) <= TStringGridView::HiddenRowHeight) continue;
         for (int c = 0; c < 6; ++c) {
             QString t = g->Cells(c, r);
-            const int cw = cellWidth(v->font(), FieldsCellPaint(c, r, t, g->RowHeights(r)));
-            need[c] = std::max(need[c], cw);
-            if (r == 0) header[c] = cw;
+            need[c] = std::max(need[c], cellWidth(v->font(), FieldsCellPaint(c, r, t, g->RowHeights(r))));
             if (r > 0 && c == 4 && !t.remove(u';').trimmed().isEmpty()) other = true;
         }
     }
     // as if the vertical scroll bar were shown, so that it never pushes the last column out
     const int client = v->width() - 2 * v->frameWidth() - v->verticalScrollBar()->sizeHint().width();
-    const QList<int> w = FieldsColWidths(IsView, other, client, need, header);
+    const QList<int> w = FieldsColWidths(IsView, other, client, need);
     for (int c = 0; c < w.size(); ++c)
         if (g->ColWidths(c) != w[c]) g->SetColWidths(c, w[c]);
 }
