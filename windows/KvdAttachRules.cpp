@@ -67,7 +67,10 @@ QString AttachSQL(const QString& File, const QString& Name, bool Quoted)
 
 QString LoadExtensionSQL(const QString& File)
 {
-    return QStringLiteral("SELECT load_extension(") + QuoteSQLText(File) + QStringLiteral(");");
+    return QStringLiteral("-- Extension loading through SQL is off: Database > Loadable Extensions > "
+                          "Load an external Extension... loads it\r\n"
+                          "SELECT load_extension(") +
+           QuoteSQLText(File) + QStringLiteral(");");
 }
 
 int LoadExtensionCaret(const QString& SQL)

@@ -32,7 +32,8 @@ QString ProposeListedName(const QString& File, const QString& DBList);
 QString NameInUseWarning(const QString& Name);
 // "ATTACH DATABASE 'file' AS name;": Quoted forces the name into double quotes.
 QString AttachSQL(const QString& File, const QString& Name, bool Quoted);
-// "SELECT load_extension('file');" and the caret's place before ")".
+// "SELECT load_extension('file');" under a comment line that says the program runs it only
+// through its menu, and the caret's place before ")".
 QString LoadExtensionSQL(const QString& File);
 int LoadExtensionCaret(const QString& SQL);
 

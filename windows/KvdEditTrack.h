@@ -175,6 +175,7 @@ struct TEditLoadResult {
     QString Status;           // the status line afterwards
     QString Where;            // the WHERE text used (DefaultWhere when the box was empty)
     QList<QStringList> Cells; // grid rows: the header, then label and values per row
+    QString Invalid;          // why the table cannot be edited, for the page; "" for the page's own text
 };
 
 // Loads Track.cur: key and table information, then the rows of WHERE Where (DefaultWhere

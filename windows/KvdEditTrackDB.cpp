@@ -331,8 +331,10 @@ TEditLoadResult LoadEditValues(TSQLite3Database& db, TEditorTrack& Track, const 
     }
     // A key without one of its columns would address several rows at once.
     if (dropKeys) Track.KeyFields.clear();
+    QStringList untyped;
     for (const TColumnInfo& c : cols) {
         TEditFieldSpec f = KvdEditTrack::MakeEditField(c.Name, c.Type, c.NotNull, c.Pk > 0, c.Dflt, c.DfltNull);
+        if (c.Type.trimmed().isEmpty()) untyped << c.Name;
         if (f.Affinity == QLatin1String("BLOB")) continue;
         if (rowidKey && c.Pk > 0) {
             f.ValDefault = QStringLiteral("NULL");
@@ -340,6 +342,10 @@ TEditLoadResult LoadEditValues(TSQLite3Database& db, TEditorTrack& Track, const 
         }
         withRoom(f, spareEdits, Track.EditFields.size());
         Track.EditFields.append(std::move(f));
+    }
+    if (Track.EditFields.isEmpty() && !untyped.isEmpty()) {
+        r.Invalid = QStringLiteral("Columns without a declared type cannot be edited here: ") + untyped.join(QStringLiteral(", "));
+        return fail(QStringLiteral("Error: ") + r.Invalid);
     }
 
     r.Where = Where.trimmed();

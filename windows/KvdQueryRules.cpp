@@ -176,6 +176,16 @@ QString ScreenCapNotice(qint64 Rows)
            QStringLiteral(" rows: the rest are not loaded (Query to File writes them all).");
 }
 
+QString ScreenCapShortNotice(qint64 Rows)
+{
+    return QStringLiteral("Showing the first ") + QString::number(Rows) + QStringLiteral(" rows (Query to File writes all).");
+}
+
+QString QuerySuccessShortText(qint64 Rows)
+{
+    return QStringLiteral("Query Success. ") + ScreenCapShortNotice(Rows);
+}
+
 static QString withCapNotice(const QString& Text, qint64 Rows, bool Cut)
 {
     return Cut ? Text + u' ' + ScreenCapNotice(Rows) : Text;

@@ -35,6 +35,9 @@ QString FirstLineOf(const QString& Text);
 QString OneRowQueryRefusal(const QString& SQL);
 // What a result cut at the screen cap says: "Showing the first N rows: ...".
 QString ScreenCapNotice(qint64 Rows);
+// The same in short, for a status line too narrow for it (the whole text then goes into its hint).
+QString ScreenCapShortNotice(qint64 Rows);
+QString QuerySuccessShortText(qint64 Rows);
 // "Query Success.", with the cap's notice when the rows were cut.
 QString QuerySuccessText(qint64 Rows, bool Cut);
 // "SQL Query Opened.", with the cap's notice when the rows handed over were cut.

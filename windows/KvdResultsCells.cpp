@@ -1,4 +1,5 @@
 #include "KvdResultsCells.h"
+#include "Graphics.h"
 #include "StdToolsText.h"
 #include <cstdlib>
 
@@ -40,7 +41,8 @@ TResultsCellStyle ResultsCellStyle(const TResultsCellCfg& Cfg, const QString& Te
         s.Align = 1;
     } else if (Text == Cfg.NullText) {
         s.IsNull = true;
-        s.FontColor = ResultsNullFontColor;
+        // the light grey darkened as far as it takes to read on the cell
+        s.FontColor = QColorToColor(ReadableOn(ColorToQColor(ResultsNullFontColor), {ColorToQColor(s.Background)}));
         s.Align = 1;
     } else if (Cfg.TAlign == Cfg.VAlign) {
         s.Align = Cfg.TAlign;

@@ -440,9 +440,15 @@ bool TSynCompletionProposal::eventFilter(QObject* Watched, QEvent* Event)
     // an end-of-token character completes, then goes in itself; a word that already is an
     // item's text stays as typed
     if (!k->text().isEmpty() && EndOfTokenChr.contains(k->text().front())) {
-        if (typedInFull()) Cancel();
-        else Complete();
-        return false;
+        if (typedInFull()) {
+            Cancel();
+            return false;
+        }
+        Complete();
+        // an item that ends in the blank typed has put it in already
+        const int caret = int(FEditor->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS));
+        const int before = caret > 0 ? int(FEditor->SendScintilla(QsciScintillaBase::SCI_GETCHARAT, caret - 1)) : 0;
+        return k->text() == QLatin1String(" ") && before == ' ';
     }
     // any other key edits first, then the list follows the word
     static_cast<QObject*>(ed)->event(Event);

@@ -1,6 +1,7 @@
 #include "SynEdit.h"
 
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QRegularExpression>
 #include <algorithm>
 
@@ -192,6 +193,16 @@ void TSynEdit::keyPressEvent(QKeyEvent* e)
         }
     }
     QsciScintilla::keyPressEvent(e);
+}
+
+bool TSynEdit::canInsertFromMimeData(const QMimeData* source) const
+{
+    if (!QsciScintilla::canInsertFromMimeData(source)) return false;
+    // the editor's text ends at a NUL: a text holding one would go in cut there
+    const qsizetype at = source->hasText() ? source->text().indexOf(QChar(u'\0')) : -1;
+    if (at < 0) return true;
+    if (OnPasteRefused) OnPasteRefused(QStringLiteral("The text holds a NUL character at ") + QString::number(at + 1));
+    return false;
 }
 
 int TSynEdit::charOfPos(long Pos) const

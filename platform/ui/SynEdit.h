@@ -61,8 +61,13 @@ public:
     QFont Font() const { return FFont; }
     void SetFont(const QFont& Value);
 
+    // A pasted or dropped text holding a NUL character is refused whole; this hears why
+    // ("The text holds a NUL character at N", N counted from 1).
+    std::function<void(const QString& Refusal)> OnPasteRefused;
+
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+    bool canInsertFromMimeData(const QMimeData* source) const override;
 
 private:
     void updateGutterWidth();

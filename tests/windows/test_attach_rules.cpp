@@ -46,7 +46,8 @@ TEST(AttachRules, Statements)
     EXPECT_EQ(AttachSQL("/d/sales.db", "sales2", true), "ATTACH DATABASE '/d/sales.db' AS \"sales2\";");
     EXPECT_EQ(AttachSQL(":memory:", "my db", false), "ATTACH DATABASE ':memory:' AS \"my db\";");
     const QString s = LoadExtensionSQL("/d/it's.so");
-    EXPECT_EQ(s, "SELECT load_extension('/d/it''s.so');");
+    EXPECT_EQ(s, "-- Extension loading through SQL is off: Database > Loadable Extensions > Load an external "
+                 "Extension... loads it\r\nSELECT load_extension('/d/it''s.so');");
     EXPECT_EQ(s.mid(LoadExtensionCaret(s)), ");");
 }
 

@@ -1,4 +1,5 @@
 // The results grid's cell style, wheel steps, sizing and sort arguments.
+#include "Graphics.h"
 #include "KvdResultsCells.h"
 #include "StdToolsGrid.h"
 #include "StdToolsText.h"
@@ -60,7 +61,17 @@ TEST(ResultsCells, AlignmentOfTextNumbersAndNull)
     }
     const TResultsCellStyle null = ResultsCellStyle(TResultsCellCfg(), QStringLiteral("NULL"), 3, false);
     EXPECT_TRUE(null.IsNull);
-    EXPECT_EQ(null.FontColor, rgb(192, 192, 192));
+    // grey, yet readable on the plain, dimmed and marked backgrounds
+    for (const bool dim : {false, true})
+        for (const bool marked : {false, true}) {
+            TResultsCellCfg cfg;
+            cfg.ShowHighlights = dim;
+            const TResultsCellStyle n = ResultsCellStyle(cfg, QStringLiteral("NULL"), 3, marked);
+            const QColor c = ColorToQColor(n.FontColor);
+            EXPECT_GE(ContrastRatio(c, ColorToQColor(n.Background)), 4.5) << dim << marked;
+            EXPECT_EQ(c.red(), c.green()) << dim << marked;
+            EXPECT_GT(c.red(), 0) << dim << marked;
+        }
     const TResultsCellStyle plain = ResultsCellStyle(TResultsCellCfg(), QStringLiteral("x"), 3, false);
     EXPECT_FALSE(plain.IsNull);
     EXPECT_EQ(plain.FontColor, 0);

@@ -142,8 +142,17 @@ void TfrmKvdAbout::CheckForUpdates()
     if (url.isEmpty()) {
         o = UpdateNoServerOutcome();
     } else {
-        const TUpdateReply r = UpdateGet(url, [self](const QString& t) { if (self) self->NetCONStatus(t); });
+        const TUpdateReply r = UpdateGet(url, [self](const QString& t) { if (self) self->NetCONStatus(t); },
+                                         [self] { return !self || !self->isVisible(); });
         if (!self) return;
+        if (!isVisible()) {
+            // closed meanwhile: the check ends without a word
+            memHTTP->hide();
+            for (QPushButton* b : {btnUpdates, btnClose}) b->setEnabled(true);
+            btnWeb->setEnabled(!HelpLinks().MakerWeb.trimmed().isEmpty());
+            fChecking = false;
+            return;
+        }
         o = EvaluateUpdateReply(r, GetAppVersionStr());
         for (const QString& l : o.MemoLines) memHTTP->appendPlainText(l);
     }

@@ -18,6 +18,7 @@
 #include "TSplitter.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
@@ -191,7 +192,8 @@ bool TfrmKvdMain::OpenDB()
         return false;
     }
     // 1: nothing of the file open until now stays on show
-    SetStatus(QStringLiteral("Opening Database..."));
+    const QString opening = QStringLiteral("Opening Database...");
+    SetStatus(opening);
     PushQueryText(memQry->Text(), false);
     memQry->Clear();
     clearFileViews();
@@ -254,6 +256,15 @@ bool TfrmKvdMain::OpenDB()
     for (QSpinBox* se : {seCfgMemScaleDB, seCfgMemScaleSchema})
         se->setValue(GetListInt(cfg, QStringLiteral("dbs_") + se->objectName(), se->value(), se->minimum(),
                                 se->maximum()));
+    // the open ends with what was opened, unless a step said something of its own
+    if (lblStatus->text() == opening) {
+        QString n;
+        sql->QuerySingleValue(n, QStringLiteral("SELECT count(*) FROM main.sqlite_master WHERE type = 'table' AND "
+                                                "name NOT LIKE 'sqlite\\_%' ESCAPE '\\';"));
+        const int tables = n.toInt();
+        SetStatus(QStringLiteral("Opened ") + QFileInfo(sqlFile).fileName() + QStringLiteral(": ") +
+                  QString::number(tables) + (tables == 1 ? QStringLiteral(" table") : QStringLiteral(" tables")));
+    }
     return true;
 }
 
@@ -273,6 +284,11 @@ void TfrmKvdMain::clearFileViews()
     pnlEditHdr->hide();
     ClearGrid(*sgFields, false, false);
     ClearGrid(*sgIndices, true, false);
+    // the table labels beside the grids go with them
+    lblTableName->setText(QStringLiteral("(None)"));
+    lblTablePriKey->clear();
+    lblTableSizeCC->setText(QStringLiteral("---"));
+    lblTableSizeRC->setText(QStringLiteral("---"));
 }
 
 int TfrmKvdMain::SysCallback(int evKind, const QString& sPar1, const QString& sPar2, int iPar1, int iPar2)

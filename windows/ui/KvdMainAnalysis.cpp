@@ -25,10 +25,13 @@
 
 #include <algorithm>
 #include <functional>
+#include <sqlite3.h>
 
 using namespace KvdAnalysisReport;
 
 namespace {
+const QString kAnalyzeInTransaction =
+    QStringLiteral("Error: The Analyzer does not run inside an open transaction - Commit or Rollback it first.");
 // The space list's items: a bar chart per table and index.
 class TSpaceDelegate : public QStyledItemDelegate {
 public:
@@ -182,6 +185,11 @@ void TfrmKvdMain::btnAnalReanalyzeClick()
         return;
     }
     if (fAnalyzerRunning || busyRefused()) return;
+    // the analyzer reads the file from outside, and its table import needs a transaction of its own
+    if (sql->Handle() && !sqlite3_get_autocommit(sql->Handle())) {
+        SetStatus(kAnalyzeInTransaction);
+        return;
+    }
     const QString program = KvdAnalyzerRun::FindAnalyzer();
     if (program.isEmpty()) {
         SetStatus(QStringLiteral("Analyzer Error: Software (sqlite3_analyzer) not found..."));

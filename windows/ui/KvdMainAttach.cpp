@@ -22,6 +22,12 @@ QString hintOf(QObject* Sender)
     return m ? m->Hint() : QString();
 }
 
+// An attached file as the status names it.
+QString attachedName(const QString& File)
+{
+    return File.isEmpty() ? QStringLiteral("a temporary database") : QFileInfo(File).fileName();
+}
+
 bool listed(const QString& File, const TStringList& List)
 {
     for (int i = 0; i < List.Count(); ++i)
@@ -97,8 +103,12 @@ void TfrmKvdMain::btnSQLAttachClick(QObject* Sender)
         SaveDataSet(fFiles, QStringLiteral("FILES_") + fFileID);
     }
     // 7
-    if (sql->Execute(AttachSQL(file, name, false))) RefreshSchema();
-    else SetStatus(QStringLiteral("Error attaching Database: ") + sql->LastError());
+    if (sql->Execute(AttachSQL(file, name, false))) {
+        RefreshSchema();
+        SetStatus(QStringLiteral("Attached ") + attachedName(file) + QStringLiteral(" as ") + name);
+    } else {
+        SetStatus(QStringLiteral("Error attaching Database: ") + sql->LastError());
+    }
 }
 
 void TfrmKvdMain::puDBFilesAttachFile1Click(QObject* Sender)
@@ -120,6 +130,7 @@ void TfrmKvdMain::puDBFilesAttachFile1Click(QObject* Sender)
     if (sql->Execute(AttachSQL(file, name, true))) {
         LastAttach = file;
         RefreshSchema();
+        SetStatus(QStringLiteral("Attached ") + attachedName(file) + QStringLiteral(" as ") + name);
         ShowNotice(QStringLiteral("Attach File Success"),
                    QStringLiteral("Attached ") + fileName + QStringLiteral(" as DB \"") + name + QStringLiteral("\"."), 9,
                    false);

@@ -26,6 +26,8 @@
 using kvdmain::panel;
 
 namespace {
+const QString kEditorInvalidText = QStringLiteral("Live Editing is only available for Normal SQL table schemas.\n\n"
+                                                  "Virtual tables and Views are not currently supported.");
 constexpr int EditRowHeight = 22;
 constexpr int EditScriptHeight = 160;
 
@@ -334,9 +336,7 @@ void TfrmKvdMain::buildValueEditor()
     page->addWidget(pnlEditor, 1);
 
     lblEditorLoading = note(tsEdit, "lblEditorLoading", QStringLiteral("Loading Editor values..."));
-    lblEditorInvalid = note(tsEdit, "lblEditorInvalid",
-                            QStringLiteral("Live Editing is only available for Normal SQL table schemas.\n\n"
-                                           "Virtual tables and Views are not currently supported."));
+    lblEditorInvalid = note(tsEdit, "lblEditorInvalid", kEditorInvalidText);
     page->addWidget(lblEditorLoading, 1);
     page->addWidget(lblEditorInvalid, 1);
     imgHelpValueEditor->raise();
@@ -485,6 +485,7 @@ void TfrmKvdMain::loadEditor(bool Quiet)
         pnlEditorButtons->show();
         sgEditorSelectCell(currentCol(sgEditorView), currentRow(sgEditorView));
     } else {
+        lblEditorInvalid->setText(r.Invalid.isEmpty() ? kEditorInvalidText : r.Invalid);
         lblEditorInvalid->show();
     }
     memEditScriptChange();

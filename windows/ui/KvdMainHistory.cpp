@@ -226,6 +226,7 @@ void TfrmKvdMain::buildEditorCommands()
         e->UpdateGutter();
     }
     memQry->OnGutterClick = [this](int Line) { memQryGutterClick(Line); };
+    memQry->OnPasteRefused = [this](const QString& Why) { SetStatus(Why); };
 
     buildDocsPage();
     updateEditorCommands();

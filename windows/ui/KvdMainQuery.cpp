@@ -77,6 +77,7 @@ void TfrmKvdMain::SetStatus(const QString& Text)
     p.setColor(QPalette::Window, ColorToQColor(c.Back));
     lblStatus->setPalette(p);
     lblStatus->setText(Text);
+    lblStatus->setToolTip(QString());
 }
 
 QString TfrmKvdMain::LimitClause(int Kind) const
@@ -265,7 +266,8 @@ void TfrmKvdMain::btnQryClick(QObject* Sender)
         SetStatus(QStringLiteral("No Query."));
     } else if (o.Ok) {
         DrawStats();
-        const QString success = QuerySuccessText(o.Rows.RowCount(), o.Rows.Cut);
+        const qint64 rows = o.Rows.RowCount();
+        const QString success = QuerySuccessText(rows, o.Rows.Cut);
         if (o.Road == TQueryRoad::Rows) {
             fLastSuccQry = o.Ran;
             keepResultFacts(&o.Rows);
@@ -278,7 +280,13 @@ void TfrmKvdMain::btnQryClick(QObject* Sender)
             closeResultsFilter();
             if (PageControl1->currentIndex() > 2) PageControl1->setCurrentWidget(tsResults);
         }
-        SetStatus(success);
+        // a line too narrow for the cap's notice shows its short form, the whole text as its hint
+        const QString shown = o.Rows.Cut && lblStatus->fontMetrics().horizontalAdvance(success) >
+                                                lblStatus->contentsRect().width()
+                                  ? QuerySuccessShortText(rows)
+                                  : success;
+        SetStatus(shown);
+        if (shown != success) lblStatus->setToolTip(success);
         AddQueryToHistory(o.Ran);
         if (o.IsSchemaChange) RefreshSchema();
     } else {

@@ -28,7 +28,8 @@ void TfrmKvdMain::DrawStats()
 {
     ++fStatsDrawn;
     // 1
-    QSize size = imgStats->size();
+    // the tab's page area: a page not shown yet still has its first, small size
+    QSize size = tsDBStats->parentWidget() ? tsDBStats->parentWidget()->contentsRect().size() : imgStats->size();
     if (size.isEmpty()) size = tsDBStats->size();
     if (size.isEmpty()) return;
     QImage img(size, QImage::Format_RGB32);

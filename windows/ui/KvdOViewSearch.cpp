@@ -160,7 +160,7 @@ void TfrmKvdOview::lblSearchH1Click()
         if (fSearchPanelFolded <= 0) fSearchPanelFolded = pnlSearch->height();
         const int design = pnlSearchHelp->property("Tag").toInt();
         lblSearchH1->setMinimumHeight(24);
-        pnlSearchHelp->setFixedHeight(std::max(24, design));
+        pnlSearchHelp->setFixedHeight(std::max({24, design, pnlSearchHelp->sizeHint().height()}));
         pnlSearch->setFixedHeight(fSearchPanelFolded + pnlSearchHelp->height() - 24);
     }
 }

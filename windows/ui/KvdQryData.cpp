@@ -374,7 +374,8 @@ void TfrmKvdQryData::sgResultsDrawCell(QPainter& Canvas, int ACol, int ARow, con
     bool cut = false;
     const QString shown = st.IsNull ? s : PopOutCellText(s, w, cut);
     const int x = Rect.left() + ResultsTextX(cut ? 0 : 1, w, m, fm.horizontalAdvance(shown));
-    Canvas.setPen(ColorToQColor(st.IsNull ? kPopOutNullColor : st.FontColor));
+    Canvas.setPen(st.IsNull ? ReadableOn(ColorToQColor(kPopOutNullColor), {ColorToQColor(st.Background)})
+                            : ColorToQColor(st.FontColor));
     Canvas.drawText(QRect(x, Rect.top() + vOffset, Rect.right() - x + 1, h - vOffset),
                     Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, shown);
 }

@@ -59,7 +59,9 @@ TEST(AttachWindow, AttachFromTheDialogAndTheDatabaseNode)
         return MessgAnswer();
     };
     k.inputs << "DB2";
+    k.w->SetStatus("Error attaching Database: an earlier failure");
     click(k.w->mmnuDatabase, "Attach from Database File...");
+    EXPECT_EQ(k.status(), "Attached O'Brien.db as DB2");
     EXPECT_EQ(defaults, QStringList({"DB2"}));
     EXPECT_EQ(schemas(k), QStringList({"main", "DB2"}));
     EXPECT_TRUE(treeShows(k, "DB2"));
@@ -94,6 +96,11 @@ TEST(AttachWindow, AttachFromTheDialogAndTheDatabaseNode)
     // a cancelled prompt attaches nothing
     click(k.w->mmnuDatabase, "Attach In-Memory Database");
     EXPECT_EQ(schemas(k), QStringList({"main"}));
+    k.inputs << "mem" << "scratch";
+    click(k.w->mmnuDatabase, "Attach In-Memory Database");
+    EXPECT_EQ(k.status(), "Attached :memory: as mem");
+    click(k.w->mmnuDatabase, "Attach Temporary Database");
+    EXPECT_EQ(k.status(), "Attached a temporary database as scratch");
 }
 
 TEST(AttachWindow, ListedFileAndTheLimit)
@@ -152,7 +159,8 @@ TEST(AttachWindow, ExtensionsLoadOrShowTheirSQL)
     EXPECT_EQ(k.w->mmnuDatabaseExtensionRecent1->Count(), 1);
 
     click(k.w->mmnuDatabase, "Show Load Extension SQL");
-    const QString sql = "SELECT load_extension('" + ext + "');";
+    const QString sql = "-- Extension loading through SQL is off: Database > Loadable Extensions > Load an external "
+                        "Extension... loads it\r\nSELECT load_extension('" + ext + "');";
     EXPECT_EQ(k.w->memQry->Text(), sql);
     EXPECT_EQ(k.w->memQry->CaretPos(), sql.size() - 2);
     k.w->memQry->SetText("before");

@@ -28,6 +28,7 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -41,7 +42,9 @@
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 #include <QtTest/QTest>
 #include <QSocketNotifier>
 #include <csignal>
@@ -50,6 +53,15 @@
 #include <unistd.h>
 
 #include "testmain.h"
+
+// The platform's queued input road, declared as the Gui library exports it (its header is private).
+class QWindowSystemInterface {
+public:
+    class AsynchronousDelivery;
+    template <typename Delivery>
+    static bool handleKeyEvent(QWindow* Window, QEvent::Type Type, int Key, Qt::KeyboardModifiers Mods,
+                               const QString& Text, bool AutoRepeat, ushort Count);
+};
 
 using namespace projecttest;
 using namespace searchfixture;
@@ -116,6 +128,16 @@ QStringList lines(const QListWidget* L)
     QStringList l;
     for (int i = 0; i < L->count(); ++i) l << L->item(i)->text();
     return l;
+}
+
+// A key press as the platform hands it over: queued, and delivered only by an event loop that
+// takes user input.
+void postKeyPress(QWindow* W, Qt::Key Key, const QString& Text)
+{
+    QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(W, QEvent::KeyPress, Key, {},
+                                                                                          Text, false, 1);
+    QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(W, QEvent::KeyRelease, Key, {},
+                                                                                          Text, false, 1);
 }
 
 // The program with the window shown and active.
@@ -341,8 +363,11 @@ TEST(ProjectPages, HelpTextsAndPanels)
     EXPECT_TRUE(SearchHelpText(1).contains("substitue a character"));
     EXPECT_TRUE(SearchHelpText(2).contains("Databse files"));
     EXPECT_EQ(o->pnlSearchHelp->height(), 24);
+    showTab(o->pgcSearch, o->tsSearchDB);
     click(o->lblSearchH1, "help");
     EXPECT_GT(o->pnlSearchHelp->height(), 24);
+    EXPECT_TRUE(SearchHelpText(0).endsWith("\r\n  Folders and files whose names begin with a dot are skipped."));
+    EXPECT_GE(o->lblSearchH1->height(), o->lblSearchH1->sizeHint().height()) << "the help's last line shows";
     click(o->lblSearchH1, "help");
     EXPECT_EQ(o->pnlSearchHelp->height(), 24);
     const bool expanded = o->Expanded();
@@ -383,6 +408,36 @@ TEST(ProjectPages, CloseWhileSearching)
     EXPECT_EQ(ConfigGetStr("QryLimit", ""), "7") << "a refused close writes no settings";
     EXPECT_TRUE(QTest::qWaitFor([&] { return o.isNull(); }, 5000));
     EXPECT_EQ(ConfigGetStr("QryLimit", ""), "1000");
+    delete p;
+}
+
+TEST(ProjectPages, CloseDuringTheFolderWalk)
+{
+    const QString f = NewTestFolder("pages_close_walk");
+    for (int i = 0; i < 20000; ++i) ASSERT_TRUE(QDir().mkdir(f + QString("/d%1").arg(i, 5, 10, QChar('0'))));
+    auto* p = new Shown({f + "/listed.db"});   // a listed file: no search of its own at start
+    QPointer<TfrmKvdOview> o = p->o;
+    showTab(o->pgcMain, o->tsSearch);
+    checkFolder(o, f, true);
+    // the close comes while the walk opens its 1000th folder
+    FolderEvents opens(f, IN_OPEN);
+    QSocketNotifier seen(opens.Handle(), QSocketNotifier::Read);
+    int openedAtClose = -1;
+    QElapsedTimer sinceClose;
+    QObject::connect(&seen, &QSocketNotifier::activated, o, [&] {
+        if (openedAtClose >= 0 || opens.Total() < 1000) return;
+        openedAtClose = opens.Total();
+        sinceClose.start();
+        o->Close();
+    });
+    click(o->btnSearchDBGo, "Find");
+    const qint64 ms = sinceClose.isValid() ? sinceClose.elapsed() : -1;
+    ASSERT_GE(openedAtClose, 1000);
+    EXPECT_LT(openedAtClose, 20000);
+    EXPECT_LE(opens.Total() - openedAtClose, 1) << "the walk ends at its next folder";
+    EXPECT_LT(ms, 100);
+    EXPECT_FALSE(lines(o->lbSearchResult).contains("Checking validity..."));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return o.isNull(); }, 5000));
     delete p;
 }
 
@@ -749,6 +804,50 @@ TEST(ProjectPages, UpdateCheckEndToEnd)
     click(a->btnUpdates, "Check");
     EXPECT_EQ(urls.Opened.size(), 1);
     a->Close();
+    ConfigSetStr("UpdateServerURL", "");
+}
+
+TEST(ProjectPages, UpdateCheckAgainstASlowServer)
+{
+    Shown p({NewTestFolder("pages_slow_update") + "/listed.db"});   // no search of its own at start
+    TfrmKvdAbout* a = ShowAboutBox();
+    const QByteArray path = "/checkupdate.php?id=KVLODC32";
+    TScriptedHttpServer s;
+    // a byte every 20 ms of a body that would take half an hour
+    s.Trickle(path, "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 100000\r\n\r\n", 20);
+    ConfigSetStr("UpdateServerURL", s.Base());
+
+    // the deadline ends the check; a key typed meanwhile, on the way real input takes, is taken
+    SetUpdateDeadline(600);
+    showTab(p.o->pgcMain, p.o->tsSearch);
+    showTab(p.o->pgcSearch, p.o->tsSearchDB);
+    p.o->edtSearchDBText->setFocus();
+    p.o->edtSearchDBText->lineEdit()->clear();
+    QString typedMeanwhile;
+    QTimer::singleShot(100, [&] { postKeyPress(p.o->windowHandle(), Qt::Key_K, "k"); });
+    QTimer::singleShot(300, [&] { if (a->Checking()) typedMeanwhile = p.o->edtSearchDBText->currentText(); });
+    {
+        Responder r;
+        click(a->btnUpdates, "Check");
+        EXPECT_EQ(r.notices(), QStringList({"Error contacting Lodestaff Server|Exception: No complete reply within 0.6 s\n"
+                                            "Please try again later..."}));
+    }
+    EXPECT_EQ(typedMeanwhile, "k");
+    EXPECT_TRUE(a->btnUpdates->isEnabled());
+
+    // closing the box ends the wait at once, without a notice
+    SetUpdateDeadline(60000);
+    QElapsedTimer sinceClose;
+    QTimer::singleShot(100, [&] { sinceClose.start(); a->close(); });
+    {
+        Responder r;
+        click(a->btnUpdates, "Check");
+        EXPECT_TRUE(r.prompts.isEmpty());
+    }
+    ASSERT_TRUE(sinceClose.isValid());
+    EXPECT_LT(sinceClose.elapsed(), 100);
+    EXPECT_FALSE(a->Checking());
+    SetUpdateDeadline(0);
     ConfigSetStr("UpdateServerURL", "");
 }
 

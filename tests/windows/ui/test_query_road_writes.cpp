@@ -233,8 +233,12 @@ TEST(QueryRoadWrites, AResultCutAtTheScreenCapSaysSo)
     const int shown = x.w->sgResults->RowCount() - 1;
     ASSERT_GT(shown, 1000);
     ASSERT_LT(shown, 90000);
+    // the status line is too narrow for the whole notice: a short one, the whole as its hint
     EXPECT_EQ(x.status(), "Query Success. Showing the first " + QString::number(shown) +
-                              " rows: the rest are not loaded (Query to File writes them all).");
+                              " rows (Query to File writes all).");
+    EXPECT_EQ(x.w->lblStatus->toolTip(), "Query Success. Showing the first " + QString::number(shown) +
+                                             " rows: the rest are not loaded (Query to File writes them all).");
     x.run("SELECT * FROM big WHERE id <= 10");
     EXPECT_EQ(x.status(), "Query Success.");
+    EXPECT_EQ(x.w->lblStatus->toolTip(), "");
 }

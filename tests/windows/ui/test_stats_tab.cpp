@@ -8,7 +8,22 @@
 #include <QImage>
 
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
+
+TEST(StatsTab, FirstShownAfterAQueryDrawnAtThePageSize)
+{
+    DbWindow k("statsfirst", "CREATE TABLE t(a);");
+    TfrmKvdMain& w = *k.w;
+    ASSERT_NE(w.pgcQRight->currentWidget(), w.tsDBStats);
+    k.run("SELECT * FROM t");
+    QTabBar* bar = w.pgcQRight->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(w.pgcQRight->indexOf(w.tsDBStats)).center());
+    ASSERT_EQ(w.pgcQRight->currentWidget(), w.tsDBStats);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.StatsImage().size(), w.imgStats->size());
+    EXPECT_EQ(w.imgStats->size(), w.tsDBStats->size());
+}
 
 TEST(StatsTab, DrawnAfterAQueryAndRangesStoredWhenTyped)
 {

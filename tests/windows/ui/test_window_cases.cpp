@@ -8,11 +8,17 @@
 #include "ResultsGridDriver.h"
 #include "SynCompletion.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <sqlite3.h>
 
 using namespace resultsgrid;
 
 namespace {
+const QString kOpened = "Opened Chinook_Sqlite.sqlite: 11 tables";
 const char* const kBig = "CREATE TABLE big(id INTEGER PRIMARY KEY, t TEXT);"
                          "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 90000) "
                          "INSERT INTO big SELECT i, printf('%0200d', i) FROM c;";
@@ -78,9 +84,13 @@ TEST(WindowCases, StatusesAndResults)
          [](DbWindow& k) {
              LineNumbers(k, false);
              k.run("SELECT * FROM big");
-             return QString::number(k.w->sgResults->RowCount() - 1);
+             const QLabel* l = k.w->lblStatus;
+             const bool fits = l->fontMetrics().horizontalAdvance(l->text()) <= l->contentsRect().width();
+             return QString::number(k.w->sgResults->RowCount() - 1) + (fits ? ", whole, hint: " : ", cut, hint: ") +
+                    l->toolTip();
          },
-         "Query Success. " + ScreenCapNotice(79945), "79945"},
+         "Query Success. Showing the first 79945 rows (Query to File writes all).",
+         "79945, whole, hint: Query Success. " + ScreenCapNotice(79945)},
         {"a pop-out's result cut at the screen cap", kBig,
          [](DbWindow& k) {
              LineNumbers(k, false);
@@ -133,26 +143,29 @@ TEST(WindowCases, StatusesAndResults)
              }
              return l.join('|');
          },
-         "Opening Database...", "Track "},
+         kOpened, "Track "},
         {"completion of a word typed in full", nullptr,
          [](DbWindow& k) {
              activate(k.w.get());
              return completed(k.w.get(), "SELECT * FROM T", "rack", Qt::Key_Space) + "|" +
                     completed(k.w.get(), "SELECT * FROM Album WHERE Ti", "tl", Qt::Key_Return);
          },
-         "Opening Database...", "SELECT * FROM Track |SELECT * FROM Album WHERE Title"},
+         kOpened, "SELECT * FROM Track |SELECT * FROM Album WHERE Title"},
         {"a new database after a result", nullptr,
          [](DbWindow& k) {
              k.run("SELECT Name FROM Artist WHERE ArtistId = 1");
+             k.w->SelectTable("Track", "");
+             const QString before = k.w->lblTableName->text();
              k.chosenFile = k.folder + "/empty.sqlite";
              // the table designer that follows is cancelled
              KvdDesignerCalls().GetDesignerSQL = [](TSQLite3Database*, QString&, QString&, QString&, const QString&,
                                                     bool, const QString&) { return false; };
              k.w->mmnuDBCreateNewEmpty->trigger();
              ResetDesignerCalls();
-             return k.w->sgResults->Cells(0, 0) + k.w->sgResults->Cells(0, 1);
+             return k.w->sgResults->Cells(0, 0) + k.w->sgResults->Cells(0, 1) + "|" + before + " then " +
+                    k.w->lblTableName->text() + ", " + k.w->lblTableSizeCC->text() + " columns";
          },
-         "New Database Opened.", ""},
+         "New Database Opened.", "|Track then (None), --- columns"},
         {"line numbers toggled after an UPDATE", nullptr,
          [](DbWindow& k) {
              LineNumbers(k, false);
@@ -169,6 +182,60 @@ TEST(WindowCases, StatusesAndResults)
                     k.read("SELECT count(*) FROM pragma_table_info('Track') WHERE name = 'Composer'");
          },
          "No Query.", "WARNING: " + QueryConfirmText("Drop a Column") + "|1\r\n"},
+        {"a word typed in full in another letter case, then a blank", nullptr,
+         [](DbWindow& k) {
+             activate(k.w.get());
+             return completed(k.w.get(), "SELECT * FROM T", "RACK", Qt::Key_Space);
+         },
+         kOpened, "SELECT * FROM Track "},
+        {"a paste of a text holding a NUL", nullptr,
+         [](DbWindow& k) {
+             activate(k.w.get());
+             k.w->memQry->SetText("SELECT 1");
+             k.w->memQry->setFocus();
+             k.w->memQry->SetCaretPos(8);
+             QGuiApplication::clipboard()->setText(QString::fromUtf16(u"; x\0y", 5));
+             QTest::keySequence(k.w->memQry, QKeySequence::Paste);
+             return k.w->memQry->Text();
+         },
+         "The text holds a NUL character at 4", "SELECT 1"},
+        {"a table of untyped columns on the Edit Data page", "CREATE TABLE untyped(a, b); INSERT INTO untyped VALUES (1, 2);",
+         [](DbWindow& k) {
+             k.w->SelectTable("untyped", "");
+             EditPage p(k);
+             p.show();
+             return p.visible(k.w->lblEditorInvalid) ? k.w->lblEditorInvalid->text() : QString("no label");
+         },
+         "Error: Columns without a declared type cannot be edited here: a, b",
+         "Columns without a declared type cannot be edited here: a, b"},
+        {"a rename to another table's name in other letter case", nullptr,
+         [](DbWindow& k) {
+             QStringList asked;
+             k.respond = [&](const MessgPrompt& p) {
+                 if (p.routine == "InputText") asked << p.message + " | " + p.defaultText;
+                 return MessgAnswer();
+             };
+             k.inputs = {"album", ""};
+             k.w->SelectTable("Genre", "");
+             k.w->btnTableRenameClick();
+             k.respond = nullptr;
+             return asked.join('|') + "|" + k.read("SELECT count(*) FROM sqlite_master WHERE name = 'Genre'").trimmed();
+         },
+         "Table Rename for Genre cancelled.",
+         "New Table Name:  | Genre|This table already exists - Please accept or edit the correction:  | album2|1"},
+        {"the analyzer asked inside an open transaction", nullptr,
+         [](DbWindow& k) {
+             k.run("BEGIN; INSERT INTO Genre(Name) VALUES ('unsaved work');");
+             QTabBar* bar = k.w->PageControl1->tabBar();
+             QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(k.w->PageControl1->indexOf(k.w->tsAnal)).center());
+             QTest::mouseClick(k.w->btnAnalReanalyze, Qt::LeftButton);
+             const bool open = !sqlite3_get_autocommit(k.w->Connection()->Handle());
+             QString n;
+             k.w->Connection()->QuerySingleValue(n, "SELECT count(*) FROM Genre");
+             return QString(open ? "still open, " : "ended, ") + n + " rows";
+         },
+         "Error: The Analyzer does not run inside an open transaction - Commit or Rollback it first.",
+         "still open, 26 rows"},
         {"texts with outer blanks and one reading NULL", "CREATE TABLE t(id INTEGER PRIMARY KEY, v);"
                                                          "INSERT INTO t VALUES (1, '  lead'), (2, 'trail\t'), (3, 'NULL'), (4, NULL);",
          [](DbWindow& k) {
