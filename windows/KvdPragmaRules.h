@@ -82,9 +82,15 @@ void ShowPragmaValue(int Kind, const QString& Value, TPragmaBox& Box);
 // A box text differs from the value read last (case ignored).
 bool PragmaChanged(const TPragmaSettingItem& Item, const QString& BoxText);
 
-// The statement that sets a row to a box text, for the editor (its value selected).
+// A box text's value (cut before its first " - ") as one literal for SQL: a number, one quoted
+// string or name as written, a bare word in single quotes; false for anything else.
+bool PragmaLiteral(const QString& BoxText, QString& Literal);
+// "" when the box text is one literal, else the refusal shown.
+QString PragmaValueError(const TPragmaSettingItem& Item, const QString& BoxText);
+// The statement that sets a row to a box text, for the editor (its value selected); empty when
+// the text is not one literal.
 TPragmaEditorText PragmaSetSQL(const TPragmaSettingItem& Item, const QString& BoxText);
-// The statement Update all sends for a row.
+// The statement Update all sends for a row; empty when the text is not one literal.
 QString PragmaUpdateStatement(const TPragmaSettingItem& Item, const QString& BoxText);
 // The status after Update all ran Names' statements.
 QString PragmaUpdateSuccess(const QStringList& Names);

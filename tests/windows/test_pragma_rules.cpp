@@ -127,10 +127,10 @@ TEST(PragmaRules, ShownAndSentStatements)
         {"synchronous", "1 - Normal", "PRAGMA synchronous = 1;   --  Normal", "1", "PRAGMA synchronous = 1;"},
         {"incremental_vacuum", "512", "PRAGMA incremental_vacuum(512);   --  (Pages)", "512",
          "PRAGMA incremental_vacuum(512);"},
-        {"busy_timeout", "", "PRAGMA busy_timeout = '';   --  (ms)", "", "PRAGMA busy_timeout = ;"},
-        // Show SQL alone leaves a bracketed value as it stands
-        {"journal_mode", "[wal]", "PRAGMA journal_mode = [wal];", "[wal]", "PRAGMA journal_mode = '[wal]';"},
-        {"journal_mode", "it's", "PRAGMA journal_mode = 'it''s';", "it''s", "PRAGMA journal_mode = 'it''s';"},
+        // one quoted string or name stands as written
+        {"journal_mode", "[wal]", "PRAGMA journal_mode = [wal];", "[wal]", "PRAGMA journal_mode = [wal];"},
+        {"journal_mode", "'it''s'", "PRAGMA journal_mode = 'it''s';", "'it''s'", "PRAGMA journal_mode = 'it''s';"},
+        {"cache_size", "+200", "PRAGMA cache_size = +200;   --  (Pages)", "+200", "PRAGMA cache_size = +200;"},
     };
     for (const Case& c : cases) {
         const TPragmaSettingItem& it = rowNamed(c.name);
@@ -139,6 +139,17 @@ TEST(PragmaRules, ShownAndSentStatements)
         EXPECT_EQ(t.Text.mid(t.SelStart, t.SelLength), c.selected) << c.name;
         EXPECT_EQ(PragmaUpdateStatement(it, c.box), c.sent) << c.name;
     }
+    // anything but one literal builds no statement
+    const TPragmaSettingItem& id = rowNamed("application_id");
+    for (const char* box : {"'1'; DROP TABLE InvoiceLine; --", "1; VACUUM", "", "it's", "1 2", "'open", "x'00'",
+                            "1 -- note", "/* c */ 1", "(1)", "- 1", "\"a\" \"b\""}) {
+        QString literal;
+        EXPECT_FALSE(PragmaLiteral(box, literal)) << box;
+        EXPECT_EQ(PragmaSetSQL(id, box).Text, "") << box;
+        EXPECT_EQ(PragmaUpdateStatement(id, box), "") << box;
+        EXPECT_EQ(PragmaValueError(id, box), QString("Not a single value for pragma application_id: ") + box);
+    }
+    EXPECT_EQ(PragmaValueError(id, "7 - seven"), "");
     EXPECT_EQ(PragmaUpdateSuccess({"journal_mode"}), "Success updating pragma journal_mode.");
     EXPECT_EQ(PragmaUpdateSuccess({"journal_mode", "synchronous"}), "Success updating 2 pragmas.");
 }

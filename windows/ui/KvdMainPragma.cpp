@@ -262,15 +262,21 @@ void TfrmKvdMain::cbCfgPragmaValSelectChange(QObject* Sender)
     prgCtl[i].xBtnUpdate->setEnabled(PragmaChanged(prg[i], prgCtl[i].xCbVal->currentText()));
 }
 
-void TfrmKvdMain::ShowPragmaSQL(int Index)
+bool TfrmKvdMain::ShowPragmaSQL(int Index)
 {
-    if (Index < 0 || Index >= prg.size()) return;
+    if (Index < 0 || Index >= prg.size()) return false;
+    // a box's value goes into SQL only as one literal
+    if (const QString e = PragmaValueError(prg[Index], prgCtl[Index].xCbVal->currentText()); !e.isEmpty()) {
+        SetStatus(e);
+        return false;
+    }
     const TPragmaEditorText t = PragmaSetSQL(prg[Index], prgCtl[Index].xCbVal->currentText());
     PushQueryText(memQry->Text(), false);
     memQry->SetText(t.Text);
     memQry->SetSelStart(t.SelStart);
     memQry->SetSelLength(t.SelLength);
     memQry->setFocus();
+    return true;
 }
 
 void TfrmKvdMain::btnCfgPragmaUpdateSQLClick(QObject* Sender)
@@ -282,6 +288,10 @@ void TfrmKvdMain::btnCfgPragmaUpdateClick(QObject* Sender)
 {
     const int i = tagOf(Sender);
     if (i < 0 || i >= prg.size()) return;
+    if (const QString e = PragmaValueError(prg[i], prgCtl[i].xCbVal->currentText()); !e.isEmpty()) {
+        SetStatus(e);
+        return;
+    }
     PushQueryText(memQry->Text(), false);
     memQry->Clear();
     ShowPragmaSQL(i);
@@ -305,6 +315,10 @@ void TfrmKvdMain::btnCfgPragmaUpdateAllClick()
     for (int i = 0; i < prg.size(); ++i) {
         const QString text = prgCtl[i].xCbVal->currentText();
         if (!PragmaChanged(prg[i], text)) continue;
+        if (const QString e = PragmaValueError(prg[i], text); !e.isEmpty()) {
+            SetStatus(e);
+            return;
+        }
         statements.Add(PragmaUpdateStatement(prg[i], text));
         names << prg[i].sName;
     }

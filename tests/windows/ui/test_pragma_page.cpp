@@ -157,11 +157,12 @@ TEST(PragmaPage, ChinookRowsReadAndUpdateAll)
     choose(w, "application_id", "0");
     EXPECT_FALSE(row(w, "application_id").xBtnUpdate->isEnabled());
 
-    // the empty busy_timeout item fails; the edits stay
+    // the empty busy_timeout item is no value: refused before anything runs; the edits stay
     choose(w, "busy_timeout", "");
     choose(w, "journal_mode", "Delete");
     click(w, w.btnCfgPragmaUpdateAll);
-    EXPECT_EQ(k->status(), "Error: DB Error: near \";\": syntax error");
+    EXPECT_EQ(k->status(), "Not a single value for pragma busy_timeout: ");
+    EXPECT_EQ(k->read("PRAGMA journal_mode").trimmed(), "wal");
     EXPECT_EQ(boxText(w, "busy_timeout"), "");
     EXPECT_EQ(boxText(w, "journal_mode"), "Delete");
     EXPECT_TRUE(row(w, "journal_mode").xBtnUpdate->isEnabled());
@@ -178,6 +179,33 @@ TEST(PragmaPage, ChinookRowsReadAndUpdateAll)
     ASSERT_EQ(urls.Opened.size(), 2);
     EXPECT_EQ(urls.Opened[0].toString(), "https://www.sqlite.org/pragma.html#pragma_journal_mode");
     EXPECT_EQ(urls.Opened[1].toString(), "https://www.sqlite.org/pragma.html#pragma_collation_list");
+}
+
+// A value box takes one literal: SQL typed into it is refused by every command before anything runs.
+TEST(PragmaPage, ValueBoxRunsNoSQL)
+{
+    auto k = DbWindow::Chinook("pragmainjection");
+    TfrmKvdMain& w = *k->w;
+    const QString typed = "'1'; DROP TABLE InvoiceLine; --";
+    const QString refused = "Not a single value for pragma application_id: " + typed;
+    w.memQry->SetText("SELECT 1;");
+    for (QWidget* b : {static_cast<QWidget*>(row(w, "application_id").xBtnUpdate),
+                       static_cast<QWidget*>(w.btnCfgPragmaUpdateAll),
+                       static_cast<QWidget*>(row(w, "application_id").xBtnSetSQL)}) {
+        choose(w, "application_id", typed);
+        w.SetStatus("");
+        click(w, b);
+        EXPECT_EQ(k->status(), refused) << b->objectName().toStdString();
+        EXPECT_EQ(w.memQry->Text(), "SELECT 1;");
+    }
+    EXPECT_EQ(k->count("InvoiceLine"), "2240");
+    EXPECT_EQ(k->read("PRAGMA application_id").trimmed(), "0");
+    EXPECT_EQ(k->read("PRAGMA integrity_check").trimmed(), "ok");
+    EXPECT_TRUE(k->prompts.isEmpty());
+    // a quoted number is one literal and is set
+    choose(w, "application_id", "'77'");
+    click(w, row(w, "application_id").xBtnUpdate);
+    EXPECT_EQ(k->read("PRAGMA application_id").trimmed(), "77");
 }
 
 TEST(PragmaPage, ShowSQLAndSideButtons)
