@@ -316,6 +316,51 @@ QString PragmaUpdateSuccess(const QStringList& Names)
     return QStringLiteral("Success updating ") + what + u'.';
 }
 
+namespace {
+// A value as SQLite reads it: a quoted literal without its quotes.
+QString bareValue(const QString& V)
+{
+    const QString v = V.trimmed();
+    if (v.size() >= 2 && (v.front() == u'\'' || v.front() == u'"') && v.back() == v.front()) {
+        QString q = v.mid(1, v.size() - 2);
+        return q.replace(QString(2, v.front()), QString(v.front()));
+    }
+    return v;
+}
+
+bool sameValue(const QString& A, const QString& B)
+{
+    const QString a = bareValue(A), b = bareValue(B);
+    bool okA = false, okB = false;
+    const double x = a.toDouble(&okA), y = b.toDouble(&okB);
+    if (okA && okB) return x == y;
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+}  // namespace
+
+bool PragmaKept(const QString& Literal, const QString& Before, const QString& After)
+{
+    return sameValue(After, Before) && !sameValue(After, Literal);
+}
+
+QString PragmaKeptReason(const QString& Name, const TPragmaSetState& State)
+{
+    const QString n = Name.toLower();
+    if (State.InTransaction && (n == QLatin1String("journal_mode") || n == QLatin1String("foreign_keys")))
+        return QStringLiteral("it cannot change inside a transaction");
+    if (n == QLatin1String("page_size") && State.WalMode)
+        return QStringLiteral("it cannot change while the journal mode is WAL");
+    if (n == QLatin1String("auto_vacuum") && State.HasTables)
+        return QStringLiteral("on a file with tables it changes only with a VACUUM");
+    if (n == QLatin1String("encoding")) return QStringLiteral("it cannot change once the file has been created");
+    return QStringLiteral("SQLite kept the old value");
+}
+
+QString PragmaKeptText(const QString& Name, const QString& Value, const TPragmaSetState& State)
+{
+    return Name + QStringLiteral(" is still ") + Value + QStringLiteral(": ") + PragmaKeptReason(Name, State);
+}
+
 TPragmaEditorText PragmaSideText(const QString& Hint, const QString& CurTable, const QString& IndexName,
                                  const QString& TriggerName)
 {

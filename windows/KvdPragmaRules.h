@@ -95,6 +95,19 @@ QString PragmaUpdateStatement(const TPragmaSettingItem& Item, const QString& Box
 // The status after Update all ran Names' statements.
 QString PragmaUpdateSuccess(const QStringList& Names);
 
+// The state a pragma was set in, for the reasons SQLite keeps a value.
+struct TPragmaSetState {
+    bool InTransaction = false;
+    bool WalMode = false;
+    bool HasTables = false;
+};
+// A set that did not take: the value read back is the one read before, not the Literal sent.
+bool PragmaKept(const QString& Literal, const QString& Before, const QString& After);
+// Why SQLite keeps the pragma's value in that state (a known case), else "SQLite kept the old value".
+QString PragmaKeptReason(const QString& Name, const TPragmaSetState& State);
+// "journal_mode is still delete: it cannot change inside a transaction"
+QString PragmaKeptText(const QString& Name, const QString& Value, const TPragmaSetState& State);
+
 // A side button's text with its argument word replaced: "(TABLE" by the current table,
 // "(INDEX" and "(TRIGGER" by the first index / trigger of the table page ("Index", "Trigger").
 TPragmaEditorText PragmaSideText(const QString& Hint, const QString& CurTable, const QString& IndexName,

@@ -154,6 +154,30 @@ TEST(PragmaRules, ShownAndSentStatements)
     EXPECT_EQ(PragmaUpdateSuccess({"journal_mode", "synchronous"}), "Success updating 2 pragmas.");
 }
 
+TEST(PragmaRules, KeptValuesAndTheirReasons)
+{
+    struct Case {
+        const char* sent;
+        const char* before;
+        const char* after;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"'WAL'", "delete", "delete", true}, {"'WAL'", "delete", "wal", false}, {"4096", "1024", "1024", true},
+        {"1", "0", "1", false},              {"+8", "4", "8", false},           {"'it''s'", "a", "it's", false},
+        {"64", "4", "8", false},   // another value than either: SQLite took it, limited
+    };
+    for (const Case& c : cases) EXPECT_EQ(PragmaKept(c.sent, c.before, c.after), c.kept) << c.sent << " " << c.after;
+    TPragmaSetState s;
+    EXPECT_EQ(PragmaKeptReason("journal_mode", s), "SQLite kept the old value");
+    s.InTransaction = true;
+    EXPECT_EQ(PragmaKeptText("journal_mode", "delete", s),
+              "journal_mode is still delete: it cannot change inside a transaction");
+    EXPECT_EQ(PragmaKeptReason("page_size", s), "SQLite kept the old value");
+    s.WalMode = true;
+    EXPECT_EQ(PragmaKeptReason("page_size", s), "it cannot change while the journal mode is WAL");
+}
+
 TEST(PragmaRules, SideButtonArguments)
 {
     struct Case {

@@ -208,6 +208,55 @@ TEST(PragmaPage, ValueBoxRunsNoSQL)
     EXPECT_EQ(k->read("PRAGMA application_id").trimmed(), "77");
 }
 
+// A change SQLite ignores is named with its reason, not reported as a success.
+TEST(PragmaPage, ValuesSQLiteKeepsAreNamed)
+{
+    struct Case {
+        const char* what;
+        const char* setup;     // run on the copy first
+        const char* begin;     // run in the window's editor first
+        QList<QPair<const char*, const char*>> boxes;
+        const char* status;
+        const char* check;     // read afterwards through a second connection
+        const char* value;
+    };
+    const Case cases[] = {
+        {"journal_mode inside a transaction", nullptr, "BEGIN; INSERT INTO Genre(Name) VALUES ('open');",
+         {{"journal_mode", "WAL"}}, "journal_mode is still delete: it cannot change inside a transaction",
+         "PRAGMA journal_mode", "delete"},
+        {"page_size on a WAL file", "PRAGMA journal_mode = WAL;", nullptr, {{"page_size", "1024 - 1KB"}},
+         "page_size is still 4096: it cannot change while the journal mode is WAL", "PRAGMA page_size", "4096"},
+        {"auto_vacuum and encoding on a file with tables", nullptr, nullptr,
+         {{"auto_vacuum", "1 - Full"}, {"encoding", "UTF-16le"}},
+         "auto_vacuum is still 0: on a file with tables it changes only with a VACUUM; "
+         "encoding is still UTF-8: it cannot change once the file has been created",
+         "PRAGMA auto_vacuum", "0"},
+        {"a change that takes beside one that does not", nullptr, nullptr,
+         {{"synchronous", "1 - Normal"}, {"encoding", "UTF-16be"}},
+         "encoding is still UTF-8: it cannot change once the file has been created", "PRAGMA encoding", "UTF-8"},
+        {"a change that takes", nullptr, nullptr, {{"user_version", "5"}}, "Success updating pragma user_version.",
+         "PRAGMA user_version", "5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto k = DbWindow::Chinook(QString("pragmakept") + QString::number(&c - cases), c.setup);
+        TfrmKvdMain& w = *k->w;
+        if (c.begin) k->run(c.begin);
+        for (const auto& [name, text] : c.boxes) choose(w, name, text);
+        click(w, w.btnCfgPragmaUpdateAll);
+        EXPECT_EQ(k->status(), c.status);
+        if (c.begin) k->run("ROLLBACK;");
+        EXPECT_EQ(k->read(c.check).trimmed(), c.value);
+        EXPECT_EQ(k->read("PRAGMA integrity_check").trimmed(), "ok");
+    }
+    // the row's own Update says so too
+    auto k = DbWindow::Chinook("pragmakeptrow");
+    TfrmKvdMain& w = *k->w;
+    choose(w, "auto_vacuum", "2 - Incremental");
+    click(w, row(w, "auto_vacuum").xBtnUpdate);
+    EXPECT_EQ(k->status(), "auto_vacuum is still 0: on a file with tables it changes only with a VACUUM");
+}
+
 TEST(PragmaPage, ShowSQLAndSideButtons)
 {
     DbWindow k("pragmashow", "CREATE TABLE \"my table\"(a); CREATE TABLE t(b);", "my table");
