@@ -22,6 +22,11 @@ QString hintOf(QObject* Sender)
     return m ? m->Hint() : QString();
 }
 
+QString ownFileRefusal(const QString& File)
+{
+    return QStringLiteral("Error attaching Database: ") + File + QStringLiteral(" is this window's own database");
+}
+
 bool listed(const QString& File, const TStringList& List)
 {
     for (int i = 0; i < List.Count(); ++i)
@@ -68,6 +73,11 @@ void TfrmKvdMain::btnSQLAttachClick(QObject* Sender)
     if (kind == 0) {
         file = FindDBDialog(LastAttach);
         if (file.isEmpty()) return;
+        // the window's own file would only lock against itself
+        if (SameDBFile(file, sqlFile)) {
+            SetStatus(ownFileRefusal(file));
+            return;
+        }
     } else if (kind == 1) {
         file = QStringLiteral(":memory:");
     } else if (kind != 2) {
@@ -111,6 +121,10 @@ void TfrmKvdMain::puDBFilesAttachFile1Click(QObject* Sender)
     }
     // 2-3
     if (file.isEmpty()) return;
+    if (SameDBFile(file, sqlFile)) {
+        SetStatus(ownFileRefusal(file));
+        return;
+    }
     const QString fileName = QFileInfo(file).fileName();
     const QString name = InputText(QStringLiteral("Attach File..."),
                                    QStringLiteral("Attaching File: ") + fileName + QStringLiteral("\rDB Name to use:"),
