@@ -169,9 +169,10 @@ struct TDependantIssue {
 QList<TDependantIssue> layoutDependants(const TTableLayout& tbl, const QStringList& oldColumns);
 // Drops the indexes and constraints that name only removed columns; how many.
 int dropRemovedDependants(TTableLayout& tbl, const QStringList& oldColumns);
-// The other tables' foreign keys that name a renamed or removed column, and the views and other
-// tables' triggers of tbl's schema that break when tbl.OldName takes the layout, with SQLite's reason; nothing when no column was renamed or removed, or the check
-// cannot run (busy, inside a transaction).
+// The other tables' foreign keys that name a renamed or removed column, the other tables' triggers
+// whose body names one (columnUsers), and the views and other tables' triggers of tbl's schema that
+// break when tbl.OldName takes the layout, with SQLite's reason; nothing when no column was renamed
+// or removed, or the check cannot run (busy, inside a transaction).
 QList<TDependantIssue> schemaDependants(TSQLite3Database& DB, const TTableLayout& tbl, const QStringList& oldColumns);
 
 // A trigger of another table, in a table's schema, that names a renamed or removed column of the

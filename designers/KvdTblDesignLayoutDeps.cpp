@@ -1,7 +1,8 @@
 // The dependants of a table being altered, checked against the columns as designed: its own
 // indexes, key, UNIQUE, CHECK and foreign-key constraints and triggers by their records, and the
 // views and other tables' triggers of the schema by the rebuild's own schema check, run on the
-// new layout inside a transaction that is always rolled back.
+// new layout inside a transaction that is always rolled back; other tables' trigger bodies also by
+// the SQL lexer, which sees the columns an UPDATE sets.
 #include "KvdTblDesignLayout.h"
 #include "KSqlLex.h"
 #include "KvdFold.h"
