@@ -20,8 +20,10 @@ QString QuotedCommaList(const QStringList& items);
 // literals and comments; a quoted name equal to oldName is replaced keeping its quotes.
 QString ReplaceIdent(const QString& sql, const QString& oldName, const QString& newName);
 // Where a text that names columns stands: in the table's own definition (CHECK, index
-// columns and WHERE), or in a trigger of the table (WHEN and body).
-enum class TRenameIn { OwnTable, Trigger };
+// columns and WHERE), in a trigger of the table (WHEN and body), or in a view's query or
+// another table's trigger body (Reader: only statements that read or write the table name its
+// columns; NEW and OLD are not the table's).
+enum class TRenameIn { OwnTable, Trigger, Reader };
 // Renames column oldName of table (with isTable: the table oldName itself) in sql, only
 // where a name stands for it. False, with the reason, where that cannot be told.
 bool RenameInSQL(const QString& sql, TRenameIn scope, const QString& table, const QString& oldName,

@@ -169,10 +169,35 @@ struct TDependantIssue {
 QList<TDependantIssue> layoutDependants(const TTableLayout& tbl, const QStringList& oldColumns);
 // Drops the indexes and constraints that name only removed columns; how many.
 int dropRemovedDependants(TTableLayout& tbl, const QStringList& oldColumns);
-// The other tables' foreign keys that name a renamed or removed column, and the views and other
-// tables' triggers of tbl's schema that break when tbl.OldName takes the layout, with SQLite's reason; nothing when no column was renamed or removed, or the check
-// cannot run (busy, inside a transaction).
+// The other tables' foreign keys that name a renamed or removed column, the other tables' triggers
+// whose body names one (columnUsers), and the views and other tables' triggers of tbl's schema that
+// break when tbl.OldName takes the layout, with SQLite's reason; nothing when no column was renamed
+// or removed, or the check cannot run (busy, inside a transaction).
 QList<TDependantIssue> schemaDependants(TSQLite3Database& DB, const TTableLayout& tbl, const QStringList& oldColumns);
+
+// A trigger of another table, in a table's schema, that names a renamed or removed column of the
+// table in its body (found by the SQL lexer: SQLite's own schema check misses an UPDATE's SET target).
+struct TColumnUser {
+    QString Name;          // as stored
+    QString NewSQL;        // its CREATE text with the renamed columns renamed ('' when it cannot be)
+    QStringList Renamed;   // "old (now new)"
+    QStringList Removed;   // the removed columns it names
+    QString Reason;        // why the renames cannot be told apart from other names
+    // The warning's line.
+    QString Text() const;
+    // Why a rebuild may not run while it stands ('' when its rewrite may).
+    QString Refusal() const;
+};
+// Renames: the table's old column names and their new ones; Removed: its columns that go.
+QList<TColumnUser> columnUsers(TSQLite3Database& DB, const QString& Schema, const QString& Table,
+                               const QList<QPair<QString, QString>>& Renames, const QStringList& Removed);
+// Those a rebuild of Table changes: Sources[i] is the old column of new column Targets[i] ('' for
+// a new one); the removed columns are the stored ones no source names.
+QList<TColumnUser> rebuildColumnUsers(TSQLite3Database& DB, const QString& Schema, const QString& Table,
+                                      const QStringList& Targets, const QStringList& Sources);
+// The renames and removals of a layout against the columns as read.
+void columnChanges(const TTableLayout& tbl, const QStringList& oldColumns, QList<QPair<QString, QString>>& Renames,
+                   QStringList& Removed);
 
 // ---- the create road ----
 // A DROP INDEX or DROP TRIGGER IF EXISTS: a new table's script runs without them, so that an

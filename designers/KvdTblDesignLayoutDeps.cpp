@@ -1,7 +1,8 @@
 // The dependants of a table being altered, checked against the columns as designed: its own
 // indexes, key, UNIQUE, CHECK and foreign-key constraints and triggers by their records, and the
 // views and other tables' triggers of the schema by the rebuild's own schema check, run on the
-// new layout inside a transaction that is always rolled back.
+// new layout inside a transaction that is always rolled back; other tables' trigger bodies also by
+// the SQL lexer, which sees the columns an UPDATE sets.
 #include "KvdTblDesignLayout.h"
 #include "KSqlLex.h"
 #include "KvdFold.h"
@@ -140,7 +141,168 @@ QString value(sqlite3* h, const QString& sql, const QString& bind = QString())
     return r;
 }
 
+// ---- other tables' triggers, by the lexer ----
+
+// Where the body of a stored CREATE TRIGGER starts: after its BEGIN; -1 when there is none.
+int bodyStart(const QString& sql)
+{
+    const TSqlText x(sql);
+    int depth = 0;
+    for (const TSqlTok& t : x.Sig) {
+        if (t.isPunct(u'(')) ++depth;
+        else if (t.isPunct(u')')) --depth;
+        else if (depth == 0 && t.is("BEGIN")) return t.Pos + t.Len;
+    }
+    return -1;
+}
+
+// A name for column k that the text does not hold.
+QString placeholder(const QString& text, int k)
+{
+    QString p = QStringLiteral("lodestaff_column_%1_").arg(k);
+    while (text.contains(p, Qt::CaseInsensitive)) p += u'_';
+    return p;
+}
+
+// One object's reading part checked and renamed.
+void checkUser(TColumnUser& u, const QString& part, const QString& table,
+               const QList<QPair<QString, QString>>& renames, const QStringList& removed, QString& renamed)
+{
+    using kvdfold::RenameInSQL;
+    using kvdfold::TRenameIn;
+    QString out, reason;
+    for (const QString& col : removed) {
+        if (!RenameInSQL(part, TRenameIn::Reader, table, col, col + u'_', false, out, reason)) {
+            u.Reason = reason;
+            return;
+        }
+        if (out != part) u.Removed << col;
+    }
+    // through placeholders, so that two columns may trade names
+    QString text = part;
+    QList<QPair<QString, QString>> back;
+    for (int k = 0; k < renames.size(); ++k) {
+        const QString ph = placeholder(part, k);
+        if (!RenameInSQL(text, TRenameIn::Reader, table, renames[k].first, ph, false, out, reason)) {
+            u.Reason = reason;
+            return;
+        }
+        if (out == text) continue;
+        u.Renamed << renames[k].first + QStringLiteral(" (now ") + renames[k].second + u')';
+        back.append({ph, renames[k].second});
+        text = out;
+    }
+    for (const auto& b : back) {
+        if (!RenameInSQL(text, TRenameIn::Reader, table, b.first, b.second, false, out, reason)) {
+            u.Reason = reason;
+            return;
+        }
+        text = out;
+    }
+    renamed = text;
+}
+
 }  // namespace
+
+QString TColumnUser::Text() const
+{
+    QStringList parts;
+    if (!Renamed.isEmpty()) parts << QStringLiteral("renamed ") + Renamed.join(QStringLiteral(", "));
+    if (!Removed.isEmpty()) parts << QStringLiteral("no column ") + Removed.join(QStringLiteral(", "));
+    if (!Reason.isEmpty()) parts << Reason;
+    return QStringLiteral("Trigger ") + Name + QStringLiteral(": ") + parts.join(QStringLiteral("; "));
+}
+
+QString TColumnUser::Refusal() const
+{
+    if (!Reason.isEmpty()) return QStringLiteral("Trigger ") + Name + QStringLiteral(": ") + Reason;
+    if (!Removed.isEmpty())
+        return QStringLiteral("Trigger ") + Name + QStringLiteral(" names the removed ") +
+               (Removed.size() == 1 ? QStringLiteral("column ") : QStringLiteral("columns ")) +
+               Removed.join(QStringLiteral(", "));
+    return QString();
+}
+
+void columnChanges(const TTableLayout& tbl, const QStringList& oldColumns, QList<QPair<QString, QString>>& Renames,
+                   QStringList& Removed)
+{
+    Renames.clear();
+    Removed.clear();
+    for (const TFieldLayout& c : tbl.Cols)
+        if (!c.OldName.isEmpty() && !SameName(c.OldName, c.fName)) Renames.append({c.OldName, c.fName});
+    for (const QString& o : oldColumns) {
+        bool kept = false;
+        for (const TFieldLayout& c : tbl.Cols) kept = kept || SameName(c.OldName, o);
+        if (!kept) Removed << o;
+    }
+}
+
+QList<TColumnUser> columnUsers(TSQLite3Database& DB, const QString& Schema, const QString& Table,
+                               const QList<QPair<QString, QString>>& Renames, const QStringList& Removed)
+{
+    QList<TColumnUser> r;
+    sqlite3* h = DB.Handle();
+    if (!h || Table.isEmpty() || (Renames.isEmpty() && Removed.isEmpty())) return r;
+    const QString schema = Schema.isEmpty() ? QStringLiteral("main") : Schema;
+    const QString sql = QStringLiteral("SELECT \"name\", \"tbl_name\", \"sql\" FROM ") + QuoteIdent(schema, false, true) +
+                        QStringLiteral(".\"sqlite_master\" WHERE \"type\" = 'trigger' AND \"sql\" IS NOT NULL");
+    // a read of the schema only: no callback of the connection runs meanwhile
+    const TBackupProgressCallback progress = DB.ProgressHandler();
+    DB.SetProgressHandler({});
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(h, sql.toUtf8().constData(), -1, &st, nullptr) == SQLITE_OK) {
+        auto text = [st](int c) {
+            return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c));
+        };
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const QString create = text(2);
+            // the table's own triggers go with its rebuild; one that does not name the table reads none of it
+            if (SameName(text(1), Table) || !create.contains(Table, Qt::CaseInsensitive)) continue;
+            const int at = bodyStart(create);
+            if (at < 0) continue;
+            TColumnUser u;
+            u.Name = text(0);
+            QString part;
+            checkUser(u, create.mid(at), Table, Renames, Removed, part);
+            if (u.Renamed.isEmpty() && u.Removed.isEmpty() && u.Reason.isEmpty()) continue;
+            if (u.Reason.isEmpty() && u.Removed.isEmpty()) u.NewSQL = CreateInSchema(create.left(at) + part, schema);
+            r << u;
+        }
+    }
+    sqlite3_finalize(st);
+    DB.SetProgressHandler(progress);
+    return r;
+}
+
+QList<TColumnUser> rebuildColumnUsers(TSQLite3Database& DB, const QString& Schema, const QString& Table,
+                                      const QStringList& Targets, const QStringList& Sources)
+{
+    sqlite3* h = DB.Handle();
+    if (!h) return {};
+    const QString schema = Schema.isEmpty() ? QStringLiteral("main") : Schema;
+    QList<QPair<QString, QString>> renames;
+    QStringList removed;
+    for (int i = 0; i < Sources.size() && i < Targets.size(); ++i)
+        if (!Sources[i].isEmpty() && !SameName(Sources[i], Targets[i])) renames.append({Sources[i], Targets[i]});
+    sqlite3_stmt* st = nullptr;
+    const TBackupProgressCallback progress = DB.ProgressHandler();
+    DB.SetProgressHandler({});
+    if (sqlite3_prepare_v2(h, "SELECT \"name\" FROM pragma_table_info(?1, ?2)", -1, &st, nullptr) == SQLITE_OK) {
+        const QByteArray t = Table.toUtf8(), sc = schema.toUtf8();
+        sqlite3_bind_text(st, 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 2, sc.constData(), int(sc.size()), SQLITE_TRANSIENT);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const QString c = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
+                                                sqlite3_column_bytes(st, 0));
+            bool kept = false;
+            for (const QString& s : Sources) kept = kept || SameName(s, c);
+            if (!kept) removed << c;
+        }
+    }
+    sqlite3_finalize(st);
+    DB.SetProgressHandler(progress);
+    return columnUsers(DB, schema, Table, renames, removed);
+}
 
 QList<TDependantIssue> layoutDependants(const TTableLayout& tbl, const QStringList& oldColumns)
 {
@@ -249,6 +411,21 @@ QList<TDependantIssue> schemaDependants(TSQLite3Database& DB, const TTableLayout
         }
         sqlite3_finalize(st);
     }
+    // other tables' triggers that name a changed column, wherever in their body they name it
+    {
+        QList<QPair<QString, QString>> renames;
+        QStringList removed;
+        columnChanges(tbl, oldColumns, renames, removed);
+        for (const TColumnUser& u : columnUsers(DB, schema, table, renames, removed)) {
+            TDependantIssue d;
+            d.Kind = TDependantIssue::OtherTrigger;
+            d.Name = QStringLiteral("Trigger ") + u.Name;
+            d.Renamed = u.Renamed;
+            d.Removed = u.Removed;
+            d.Text = u.Text();
+            r << d;
+        }
+    }
     const QString moved = freeName(QStringLiteral("lodestaff_was_"));
     const QString check = freeName(QStringLiteral("lodestaff_check_"));
 
@@ -285,6 +462,10 @@ QList<TDependantIssue> schemaDependants(TSQLite3Database& DB, const TTableLayout
                                          name);
                 own = SameName(on, moved);
             }
+            // one the lexer found is listed once
+            for (const TDependantIssue& e : r)
+                own = own || (kind == QLatin1String("trigger") && e.Kind == TDependantIssue::OtherTrigger &&
+                              e.Name == QStringLiteral("Trigger ") + name);
             if (!own) {
                 TDependantIssue d;
                 d.Kind = kind == QLatin1String("view") ? TDependantIssue::View : TDependantIssue::OtherTrigger;

@@ -311,7 +311,17 @@ bool KvdViewLayout::readView(TSQLite3Database* DB, const QString& sViewName, con
     return readViewOn(DB->Handle(), sViewName, sDBSchema, k);
 }
 
-bool KvdViewLayout::readViewFieldsOn(sqlite3* db, TViewLayout& k)
+namespace {
+// The class step's budget: counts the VM steps down and stops the statement once they are spent.
+int budgetStep(void* Left)
+{
+    int& left = *static_cast<int*>(Left);
+    left -= SQLiteProgressInterval;
+    return left <= 0 ? 1 : 0;
+}
+}  // namespace
+
+bool KvdViewLayout::readViewFieldsOn(sqlite3* db, TViewLayout& k, TSQLite3Database* Owner)
 {
     k.vCols.clear();
     k.vTypes.clear();
@@ -331,8 +341,15 @@ bool KvdViewLayout::readViewFieldsOn(sqlite3* db, TViewLayout& k)
         sqlite3_finalize(st);
         return false;
     }
+    // a view whose first row takes for ever gives its classes up at the budget: the connection's
+    // one progress handler counts the steps, and is given back afterwards
+    int left = ClassBudgetSteps;
+    sqlite3_progress_handler(db, SQLiteProgressInterval, budgetStep, &left);
     const int rc = sqlite3_step(st);
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+    if (Owner) sqlite3_progress_handler(db, SQLiteProgressInterval, SQLiteProgressCallback, Owner);
+    else sqlite3_progress_handler(db, 0, nullptr, nullptr);
+    const bool spent = rc == SQLITE_INTERRUPT && left <= 0;
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE && !spent) {
         k.vError = QString::fromUtf8(sqlite3_errmsg(db));
         sqlite3_finalize(st);
         return false;
@@ -341,6 +358,10 @@ bool KvdViewLayout::readViewFieldsOn(sqlite3* db, TViewLayout& k)
     static const char* classes[] = {"", "INTEGER", "REAL", "TEXT", "BLOB", "NULL"};
     for (int i = 0; i < n; ++i) {
         k.vCols.append(QString::fromUtf8(sqlite3_column_name(st, i)));
+        if (spent) {
+            k.vTypes.append(QString::fromUtf8(sqlite3_column_decltype(st, i)));
+            continue;
+        }
         const int t = rc == SQLITE_ROW ? sqlite3_column_type(st, i) : SQLITE_NULL;
         k.vTypes.append(QString::fromLatin1(classes[qBound(1, t, 5)]));
     }
@@ -360,7 +381,7 @@ bool KvdViewLayout::readViewFields(TSQLite3Database* DB, TViewLayout& k)
         k.vError = DB && DB->IsBusy() ? QStringLiteral("Database Busy") : QStringLiteral("Database not open");
         return false;
     }
-    return readViewFieldsOn(DB->Handle(), k);
+    return readViewFieldsOn(DB->Handle(), k, DB);
 }
 
 QString KvdViewLayout::sqlFrom(TViewLayout& k)

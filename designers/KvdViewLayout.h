@@ -44,5 +44,10 @@ bool testViewSelect(TSQLite3Database* DB, TViewLayout& k, QString& err, bool bSh
 
 // The database operations on a plain connection handle.
 bool readViewOn(sqlite3* db, const QString& sViewName, const QString& sDBSchema, TViewLayout& k);
-bool readViewFieldsOn(sqlite3* db, TViewLayout& k);
+// The view's column names come from the prepared statement; the classes of its first row are
+// stepped for under a budget of VM steps (ClassBudgetSteps). When the budget runs out each column
+// takes its declared type, or none. Owner, when given, owns db: its progress handler is
+// restored afterwards (else db is left without one).
+bool readViewFieldsOn(sqlite3* db, TViewLayout& k, TSQLite3Database* Owner = nullptr);
+constexpr int ClassBudgetSteps = 100000;
 } // namespace KvdViewLayout

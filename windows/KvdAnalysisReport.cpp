@@ -11,11 +11,6 @@
 namespace KvdAnalysisReport {
 
 namespace {
-bool holdsWord(const QString& Word, const QString& Line)
-{
-    return PosWholeWord(Word, Line, 0, 0, true) > 0;
-}
-
 // The fields of a list split at its top-level commas, outside quotes, each trimmed.
 QStringList splitSqlFields(const QString& Text)
 {
@@ -40,6 +35,27 @@ bool endsStatement(const QString& Line)
     return false;
 }
 
+// Whether a statement's text (or its first line) begins with the keyword: its first token.
+bool firstWord(const QString& Text, const char* Word)
+{
+    for (const TSqlTok& t : SqlLex(Text))
+        if (!t.isBlankOrComment()) return t.is(Word);
+    return false;
+}
+
+// Whether Text ends a statement: its last token is a ";" outside every literal and comment.
+bool completeStatement(const QString& Text)
+{
+    const TSqlToks toks = SqlLex(Text);
+    for (int i = int(toks.size()) - 1; i >= 0; --i) {
+        const TSqlTok& t = toks[i];
+        if (!t.Closed) return false;
+        if (t.isBlankOrComment()) continue;
+        return t.isPunct(u';');
+    }
+    return false;
+}
+
 QString singleQuoted(const QString& S)
 {
     QString q = S;
@@ -52,7 +68,7 @@ QStringList reportColumns(const TStringList& Sql)
 {
     QString create;
     for (int i = 0; i < Sql.Count(); ++i) {
-        if (holdsWord(QStringLiteral("BEGIN"), Sql[i])) continue;
+        if (create.isEmpty() && firstWord(Sql[i], "BEGIN")) continue;
         create += ImportLine(Sql[i]) + QStringLiteral("\r\n");
         if (endsStatement(Sql[i])) break;
     }
@@ -77,9 +93,11 @@ namespace {
 bool walkSection(const TStringList& Report, int Section, const std::function<bool(const QString&)>& Line)
 {
     int state = 0;
+    QString pending;   // the SQL statement begun on earlier lines and not ended yet
     for (int i = 0; i < Report.Count() && state <= Section; ++i) {
         const QString& line = Report[i];
         QString add;
+        bool done = false;
         switch (state) {
         case 0:
             if (line.contains(QLatin1String("** "))) {
@@ -106,16 +124,22 @@ bool walkSection(const TStringList& Report, int Section, const std::function<boo
             }
             break;
         case 2:
-            if (!holdsWord(QStringLiteral("BEGIN"), line)) continue;
+            // the data starts with the BEGIN statement, ends with the COMMIT statement: statements,
+            // not words (a table may be named "begin" or "commit log", or hold a line break)
+            if (!firstWord(line, "BEGIN")) continue;
             add = line.trimmed();
             state = 3;
             break;
         default:
+            // a line of the data: a COMMIT that starts a statement ends them
             add = line.trimmed();
+            done = pending.isEmpty() && firstWord(line, "COMMIT");
+            pending += line + u'\n';
+            if (completeStatement(pending)) pending.clear();
             break;
         }
         if (state == Section && !add.isEmpty() && !Line(add)) return true;
-        if (state == 3 && holdsWord(QStringLiteral("COMMIT"), line)) break;
+        if (done) break;
     }
     return state >= Section;
 }
@@ -245,14 +269,16 @@ bool ImportAnalysisTable(TSQLite3Database& DB, const TStringList& Report, QStrin
     }
     // 3-4
     bool ok = DB.BeginTransaction() && DB.Execute(QStringLiteral("DROP TABLE IF EXISTS main.\"space_used\";"));
-    QString gathered;
+    // statement by statement, as SQLite cuts them: the report's own BEGIN and COMMIT are left
+    // out, a name may hold a line break
+    QStringList lines;
     for (int i = 0; ok && i < sql.Count(); ++i) {
-        const QString& l = sql[i];
-        if (holdsWord(QStringLiteral("BEGIN"), l) || holdsWord(QStringLiteral("COMMIT"), l)) continue;
-        gathered += (gathered.isEmpty() ? QString() : QStringLiteral("\r\n")) + ImportLine(l);
-        if (!endsStatement(gathered)) continue;
-        ok = DB.Execute(gathered);
-        gathered.clear();
+        lines << sql[i];
+        const QString statement = lines.join(u'\n');
+        if (!completeStatement(statement)) continue;
+        if (!firstWord(statement, "BEGIN") && !firstWord(statement, "COMMIT"))
+            ok = DB.Execute(lines.size() == 1 ? ImportLine(statement) : statement);
+        lines.clear();
     }
     // 5
     if (ok) {
@@ -288,7 +314,8 @@ bool LoadSpaceUsedStats(TSQLite3Database& DB, QList<TSpaceItem>& Items, qint64& 
     DB.QuerySingleValue(max, QStringLiteral("SELECT Max(\"compressed_size\") FROM \"space_used\" WHERE 1;"));
     Scale = qint64(StrToIntSafe(max)) * 10;
     TStringList rows;
-    if (!DB.QueryToCSV(rows, SpaceUsedQuery(), false, true, 0, -1, false)) return false;
+    // one line per row: a name's line break reads as a blank
+    if (!DB.QueryToCSV(rows, SpaceUsedQuery(), true, true, 0, -1, false)) return false;
     for (int i = 0; i < rows.Count(); ++i) Items << ParseSpaceItem(rows[i]);
     return true;
 }

@@ -1,10 +1,13 @@
 #include "KvdPragmaRules.h"
 
+#include "KSqlLex.h"
 #include "StdSQLite3.h"
 #include "StdSQLite3Schema.h"
 #include "StdToolsCSV.h"
 #include "StdToolsLists.h"
 #include "StdToolsText.h"
+
+#include <QRegularExpression>
 
 namespace KvdPragmaRules {
 
@@ -55,6 +58,32 @@ QString singleQuoted(const QString& S)
     QString q = S;
     q.replace(u'\'', QStringLiteral("''"));
     return u'\'' + q + u'\'';
+}
+
+// Value (cut and trimmed) as one literal: a number with its sign, one closed quoted string or
+// name as written, a bare word put in single quotes (Quoted); anything else is not one.
+bool valueLiteral(const QString& Value, QString& Literal, bool& Quoted)
+{
+    Quoted = false;
+    // a bare word may hold "-" (UTF-16le): nothing in it can end the literal
+    static const QRegularExpression word(QStringLiteral("^[A-Za-z_][A-Za-z0-9_-]*$"));
+    if (word.match(Value).hasMatch()) {
+        Quoted = true;
+        Literal = singleQuoted(Value);
+        return true;
+    }
+    const TSqlToks toks = SqlLex(Value);
+    auto one = [&](int i, TSqlTokKind k) { return toks[i].Kind == k && toks[i].Closed; };
+    bool ok = false;
+    if (toks.size() == 1)
+        ok = one(0, TSqlTokKind::Number) || one(0, TSqlTokKind::String) || one(0, TSqlTokKind::QuotedName) ||
+             one(0, TSqlTokKind::Word);
+    else if (toks.size() == 2)
+        ok = (toks[0].isPunct(u'-') || toks[0].isPunct(u'+')) && one(1, TSqlTokKind::Number);
+    if (!ok) return false;
+    Quoted = toks[0].Kind == TSqlTokKind::Word;
+    Literal = Quoted ? singleQuoted(Value) : Value;
+    return true;
 }
 
 // The template with the first x (any case) replaced by Value; appended when it has none.
@@ -254,11 +283,9 @@ TPragmaEditorText PragmaSetSQL(const TPragmaSettingItem& Item, const QString& Bo
     }
     if (!units.isEmpty()) units = QStringLiteral("  (") + units + u')';
     const QString tail = units.isEmpty() && comment.isEmpty() ? QString() : QStringLiteral("   --") + units + comment;
-    // 3
-    value = value.trimmed();
-    const bool quote = !IsNumericStr(value) && !(value.startsWith(u'"') || value.startsWith(u'\'') ||
-                                                 value.startsWith(u'[') || value.startsWith(u'`'));
-    if (quote) value = singleQuoted(value);
+    // 3: one literal, a bare word in single quotes
+    bool quote = false;
+    if (!valueLiteral(value.trimmed(), value, quote)) return {};
     // 4: the value is selected inside the quotes it was given
     const QString head = QStringLiteral("PRAGMA ") + Item.sName;
     const qsizetype x = Item.sParamTempl.indexOf(u'x', 0, Qt::CaseInsensitive);
@@ -269,15 +296,26 @@ TPragmaEditorText PragmaSetSQL(const TPragmaSettingItem& Item, const QString& Bo
     return r;
 }
 
-QString PragmaUpdateStatement(const TPragmaSettingItem& Item, const QString& BoxText)
+bool PragmaLiteral(const QString& BoxText, QString& Literal)
 {
     QString value = BoxText;
     const qsizetype dash = value.indexOf(QLatin1String(" - "));
     if (dash >= 0) value = value.left(dash);
-    value = value.trimmed();
-    if (!value.isEmpty() && !IsNumericStr(value) &&
-        !(value.startsWith(u'"') || value.startsWith(u'\'') || value.startsWith(u'`')))
-        value = singleQuoted(value);
+    bool quoted = false;
+    return valueLiteral(value.trimmed(), Literal, quoted);
+}
+
+QString PragmaValueError(const TPragmaSettingItem& Item, const QString& BoxText)
+{
+    QString literal;
+    if (PragmaLiteral(BoxText, literal)) return QString();
+    return QStringLiteral("Not a single value for pragma ") + Item.sName + QStringLiteral(": ") + BoxText;
+}
+
+QString PragmaUpdateStatement(const TPragmaSettingItem& Item, const QString& BoxText)
+{
+    QString value;
+    if (!PragmaLiteral(BoxText, value)) return QString();
     return QStringLiteral("PRAGMA ") + Item.sName + fillTemplate(Item.sParamTempl, value) + u';';
 }
 
@@ -286,6 +324,51 @@ QString PragmaUpdateSuccess(const QStringList& Names)
     const QString what = CountStr(QStringLiteral("pragma ") + Names.value(0), QStringLiteral("%d pragmas"),
                                   QStringLiteral("%d pragmas"), Names.size(), QString());
     return QStringLiteral("Success updating ") + what + u'.';
+}
+
+namespace {
+// A value as SQLite reads it: a quoted literal without its quotes.
+QString bareValue(const QString& V)
+{
+    const QString v = V.trimmed();
+    if (v.size() >= 2 && (v.front() == u'\'' || v.front() == u'"') && v.back() == v.front()) {
+        QString q = v.mid(1, v.size() - 2);
+        return q.replace(QString(2, v.front()), QString(v.front()));
+    }
+    return v;
+}
+
+bool sameValue(const QString& A, const QString& B)
+{
+    const QString a = bareValue(A), b = bareValue(B);
+    bool okA = false, okB = false;
+    const double x = a.toDouble(&okA), y = b.toDouble(&okB);
+    if (okA && okB) return x == y;
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+}  // namespace
+
+bool PragmaKept(const QString& Literal, const QString& Before, const QString& After)
+{
+    return sameValue(After, Before) && !sameValue(After, Literal);
+}
+
+QString PragmaKeptReason(const QString& Name, const TPragmaSetState& State)
+{
+    const QString n = Name.toLower();
+    if (State.InTransaction && (n == QLatin1String("journal_mode") || n == QLatin1String("foreign_keys")))
+        return QStringLiteral("it cannot change inside a transaction");
+    if (n == QLatin1String("page_size") && State.WalMode)
+        return QStringLiteral("it cannot change while the journal mode is WAL");
+    if (n == QLatin1String("auto_vacuum") && State.HasTables)
+        return QStringLiteral("on a file with tables it changes only with a VACUUM");
+    if (n == QLatin1String("encoding")) return QStringLiteral("it cannot change once the file has been created");
+    return QStringLiteral("SQLite kept the old value");
+}
+
+QString PragmaKeptText(const QString& Name, const QString& Value, const TPragmaSetState& State)
+{
+    return Name + QStringLiteral(" is still ") + Value + QStringLiteral(": ") + PragmaKeptReason(Name, State);
 }
 
 TPragmaEditorText PragmaSideText(const QString& Hint, const QString& CurTable, const QString& IndexName,

@@ -82,12 +82,31 @@ void ShowPragmaValue(int Kind, const QString& Value, TPragmaBox& Box);
 // A box text differs from the value read last (case ignored).
 bool PragmaChanged(const TPragmaSettingItem& Item, const QString& BoxText);
 
-// The statement that sets a row to a box text, for the editor (its value selected).
+// A box text's value (cut before its first " - ") as one literal for SQL: a number, one quoted
+// string or name as written, a bare word in single quotes; false for anything else.
+bool PragmaLiteral(const QString& BoxText, QString& Literal);
+// "" when the box text is one literal, else the refusal shown.
+QString PragmaValueError(const TPragmaSettingItem& Item, const QString& BoxText);
+// The statement that sets a row to a box text, for the editor (its value selected); empty when
+// the text is not one literal.
 TPragmaEditorText PragmaSetSQL(const TPragmaSettingItem& Item, const QString& BoxText);
-// The statement Update all sends for a row.
+// The statement Update all sends for a row; empty when the text is not one literal.
 QString PragmaUpdateStatement(const TPragmaSettingItem& Item, const QString& BoxText);
 // The status after Update all ran Names' statements.
 QString PragmaUpdateSuccess(const QStringList& Names);
+
+// The state a pragma was set in, for the reasons SQLite keeps a value.
+struct TPragmaSetState {
+    bool InTransaction = false;
+    bool WalMode = false;
+    bool HasTables = false;
+};
+// A set that did not take: the value read back is the one read before, not the Literal sent.
+bool PragmaKept(const QString& Literal, const QString& Before, const QString& After);
+// Why SQLite keeps the pragma's value in that state (a known case), else "SQLite kept the old value".
+QString PragmaKeptReason(const QString& Name, const TPragmaSetState& State);
+// "journal_mode is still delete: it cannot change inside a transaction"
+QString PragmaKeptText(const QString& Name, const QString& Value, const TPragmaSetState& State);
 
 // A side button's text with its argument word replaced: "(TABLE" by the current table,
 // "(INDEX" and "(TRIGGER" by the first index / trigger of the table page ("Index", "Trigger").

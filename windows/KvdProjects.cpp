@@ -1,5 +1,6 @@
 #include "KvdProjects.h"
 
+#include "StdSQLite3.h"
 #include "StdToolsSettings.h"
 #include "StdToolsText.h"
 #include "TStringList.h"
@@ -7,6 +8,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <numeric>
+#include <sqlite3.h>
 
 QString ProjectKey(const QString& ProjectName)
 {
@@ -510,4 +512,21 @@ bool MoveDraggedEntry(QStringList& Entries, int From, int To)
     if (From < 0 || From >= n || To < 0 || To >= n || From == To) return false;
     Entries.move(From, To);
     return true;
+}
+
+bool ConnectionInTransaction(const TSQLite3Database* DB)
+{
+    sqlite3* h = DB ? DB->Handle() : nullptr;
+    return h && !sqlite3_get_autocommit(h);
+}
+
+QString UncommittedCloseQuestion(const QStringList& Files)
+{
+    QStringList names;
+    for (const QString& f : Files) {
+        const QString n = EntryNameOnly(f);
+        if (!names.contains(n)) names << n;
+    }
+    return QStringLiteral("Uncommitted changes in: ") + names.join(QStringLiteral(", ")) +
+           QStringLiteral(". Close and roll them back?");
 }

@@ -9,6 +9,7 @@
 
 #include "StdSQLite3Header.h"
 
+class TSQLite3Database;
 class TStringList;
 
 // The key that suffixes a project's list names ("" for the default project).
@@ -140,6 +141,13 @@ QString PurgeQuestion(const QString& Entry, const QString& StatusText);
 // Removes the entries whose file is listed and not ready; Ask is called per such entry when ConfirmEach.
 TPurgeResult PurgeSelection(const QStringList& Entries, const std::function<TPurgeItem(const QString&)>& StateOf,
                             bool ConfirmEach, const std::function<TPurgeAnswer(const QString&)>& Ask);
+
+// ---- closing with open transactions -----------------------------------------------
+
+// Whether DB is open and inside a transaction (a close would roll it back).
+bool ConnectionInTransaction(const TSQLite3Database* DB);
+// The question before a close or restart that rolls back the open transactions of Files.
+QString UncommittedCloseQuestion(const QStringList& Files);
 
 // ---- auto-open ---------------------------------------------------------------
 

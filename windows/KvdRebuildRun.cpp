@@ -1,6 +1,7 @@
 // Altering a table and adding a column through the one rebuild road.
 #include "KvdRebuildRun.h"
 
+#include "KvdTblDesignLayout.h"
 #include "StdSQLite3.h"
 #include "StdSQLite3Schema.h"
 
@@ -23,7 +24,18 @@ bool RunRebuild(TSQLite3Database& DB, const TRebuildInputs& In, const TRebuildRu
         Error = In.Error;
         return false;
     }
-    const TRebuildRequest request = RebuildRequest(In);
+    TRebuildRequest request = RebuildRequest(In);
+    // other tables' triggers that name a changed column: renamed with it; a removed one is not
+    // rebuilt away under them
+    const QString S = QuoteIdent(In.Schema.isEmpty() ? QStringLiteral("main") : In.Schema, false, true) + u'.';
+    for (const KvdTblDesignLayout::TColumnUser& u : KvdTblDesignLayout::rebuildColumnUsers(DB, In.Schema, In.Table, In.Targets, In.Sources)) {
+        if (const QString why = u.Refusal(); !why.isEmpty()) {
+            Error = why;
+            return false;
+        }
+        request.PostStatements << QStringLiteral("DROP TRIGGER ") + S + QuoteIdent(u.Name, false, true) + u';'
+                               << u.NewSQL + u';';
+    }
     auto run = [&]() -> bool {
         try {
             return DB.RebuildTable(request);

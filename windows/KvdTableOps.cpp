@@ -591,4 +591,64 @@ TObjectRun ReplaceObject(TSQLite3Database& DB, const TObjectCommand& Cmd, const 
     return r;
 }
 
+QString TestTrigger(TSQLite3Database& DB, const TTriggerLayout& T, const QString& SQL, const QString& Schema,
+                    const TObjectCommand* Replaces)
+{
+    sqlite3* h = DB.Handle();
+    if (!h) return QStringLiteral("No Database is open");
+    if (DB.IsBusy()) return QStringLiteral("Error: Busy executing a prior Query...");
+    const QString S = QuoteIdent(CommandSchema(Schema), false, true) + u'.';
+    const QString table = S + QuoteIdent(T.trigTable, false, true);
+    auto exec = [h](const QString& Statement) {
+        return sqlite3_exec(h, Statement.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    };
+    auto error = [h] { return QString::fromUtf8(sqlite3_errmsg(h)); };
+    // nothing else reaches the connection meanwhile
+    struct TQuiet {
+        TSQLite3Database& DB;
+        const TBackupProgressCallback Progress = DB.ProgressHandler();
+        explicit TQuiet(TSQLite3Database& D) : DB(D) { DB.SetProgressHandler({}); }
+        ~TQuiet() { DB.SetProgressHandler(Progress); }
+    } quiet(DB);
+    // the statement of its event that fires it
+    QString fire;
+    switch (T.trigEvent) {
+    case 1: fire = QStringLiteral("DELETE FROM ") + table; break;
+    case 2: fire = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" DEFAULT VALUES"); break;
+    default: {
+        QStringList cols;
+        if (T.trigEvent == 4) {
+            TStringList f;
+            ParseCSVLine(T.trigFields, f, u',');
+            if (f.Count() > 0) cols << f[0].trimmed();
+        } else {
+            std::unique_ptr<TSQLite3Statement> st = DB.Prepare(QStringLiteral("SELECT \"name\" FROM pragma_table_info(?1, ?2)"));
+            if (!st) return DB.LastError();
+            st->BindText(1, T.trigTable);
+            st->BindText(2, CommandSchema(Schema));
+            while (st->Step() == SQLITE_ROW) cols << st->ColumnText(0);
+        }
+        QStringList sets;
+        for (const QString& c : cols) sets << QuoteIdent(c, false, true) + QStringLiteral(" = ") + QuoteIdent(c, false, true);
+        if (sets.isEmpty()) return QString();   // no column to set: SQLite's own CREATE said what it had to
+        fire = QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + sets.join(QStringLiteral(", "));
+    }
+    }
+    QString r;
+    if (!exec(QStringLiteral("SAVEPOINT \"lodestaff_trigger_test\""))) {
+        r = error();
+    } else {
+        if (Replaces && !exec(DropObjectSQL(*Replaces, Schema))) r = error();
+        if (r.isEmpty() && !exec(createStatement(SQL, Schema))) r = error();
+        if (r.isEmpty()) {
+            sqlite3_stmt* st = nullptr;
+            if (sqlite3_prepare_v2(h, fire.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK) r = error();
+            sqlite3_finalize(st);
+        }
+        exec(QStringLiteral("ROLLBACK TO \"lodestaff_trigger_test\""));
+        exec(QStringLiteral("RELEASE \"lodestaff_trigger_test\""));
+    }
+    return r;
+}
+
 }  // namespace KvdTableOps

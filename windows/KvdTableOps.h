@@ -178,5 +178,11 @@ TObjectRun RemoveObject(TSQLite3Database& DB, const TObjectCommand& Cmd, const Q
 // ALTER: the old object dropped and NewSQL run in one transaction; a failure keeps the old one.
 TObjectRun ReplaceObject(TSQLite3Database& DB, const TObjectCommand& Cmd, const QString& NewSQL,
                          const QString& Schema, const TObjectPorts& Ports);
+// The trigger T (its CREATE text SQL) tried as AddObject, or with Replaces as ReplaceObject, would
+// create it, inside a savepoint that is always rolled back: a statement of its event on its table
+// is prepared, not run, so that its WHEN and body compile (UPDATE OF sets its first column, UPDATE
+// every column to itself). '' when it compiles, else SQLite's error.
+QString TestTrigger(TSQLite3Database& DB, const TTriggerLayout& T, const QString& SQL, const QString& Schema,
+                    const TObjectCommand* Replaces);
 
 }  // namespace KvdTableOps

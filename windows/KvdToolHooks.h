@@ -2,6 +2,7 @@
 // Entry points of the tool windows that the database window opens. Each tool fills its slot when its
 // window is made at start; while a slot is empty, the commands that need it stay disabled.
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class TSQLite3Database;
@@ -32,6 +33,8 @@ struct TKvdToolHooks {
     std::function<void()> CreateCalc;
     // A database window gives up DB (it closes or opens another file): tools forget it.
     std::function<void(TSQLite3Database* DB)> ForgetConnection;
+    // The database files of the script editors whose open run is inside a transaction.
+    std::function<QStringList()> FilesInTransaction;
 };
 
 // The one set of hooks of this program.

@@ -83,7 +83,15 @@ TfrmKvdTrig::TfrmKvdTrig(QWidget* parent) : TKForm(parent)
     ac->addWidget(KvdDlg::caption(this, "SQL statements to action when this Trigger fires:", memTrigStmt));
     ac->addWidget(memTrigStmt, 1);
     lay->addWidget(action, 2);
+    lblTestError = KvdDlg::named<QLabel>(this, "lblTestError");
+    lblTestError->setWordWrap(true);
+    lblTestError->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblTestError->hide();
+    lay->addWidget(lblTestError);
     lay->addLayout(KvdDlg::buttonRow(this, btnHelp, btnAccept, btnCancel));
+    // Accept keeps only a trigger that passes its test
+    disconnect(btnAccept, &QPushButton::clicked, this, nullptr);
+    connect(btnAccept, &QPushButton::clicked, this, [this] { btnAcceptClick(); });
     lay->addWidget(KvdDlg::caption(this, "Resulting SQL:", memQry));
     lay->addWidget(memQry, 1);
 
@@ -154,9 +162,24 @@ void TfrmKvdTrig::updateSQLPreview()
     });
 }
 
-bool TfrmKvdTrig::editTrigger(TTriggerLayout& vTrig, const TStringList& slCols)
+void TfrmKvdTrig::btnAcceptClick()
+{
+    if (fTest) {
+        controlsToLayout();
+        const QString error = fTest(curTrig);
+        lblTestError->setText(error);
+        lblTestError->setVisible(!error.isEmpty());
+        if (!error.isEmpty()) return;
+    }
+    SetModalResult(mrOk);
+}
+
+bool TfrmKvdTrig::editTrigger(TTriggerLayout& vTrig, const TStringList& slCols, const TTriggerTest& Test)
 {
     curTrig = vTrig;
+    fTest = Test;
+    lblTestError->clear();
+    lblTestError->hide();
     fActive = false;
     if (!fSCHook) {
         UseSQLCompletion(memTrigStmt);
@@ -174,7 +197,9 @@ bool TfrmKvdTrig::editTrigger(TTriggerLayout& vTrig, const TStringList& slCols)
         item->setCheckState(Qt::Unchecked);
     }
     layoutToControls();
-    if (!KvdDlg::runModal(this, fActive, {memTrigStmt, memQry}, [this] { updateSQLPreview(); })) return false;
+    const bool accepted = KvdDlg::runModal(this, fActive, {memTrigStmt, memQry}, [this] { updateSQLPreview(); });
+    fTest = {};
+    if (!accepted) return false;
     controlsToLayout();
     vTrig = curTrig;
     return true;

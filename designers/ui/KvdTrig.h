@@ -6,6 +6,7 @@
 #include "TStringList.h"
 
 #include <QPointer>
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -20,8 +21,11 @@ class TfrmKvdTrig : public TKForm {
 public:
     explicit TfrmKvdTrig(QWidget* parent = nullptr);
 
+    // A trial of the record before Accept keeps it: '' when it may be kept, else the error shown.
+    using TTriggerTest = std::function<QString(const TTriggerLayout& t)>;
     // True after Accept with vTrig replaced by the edited record; slCols are the column choices.
-    bool editTrigger(TTriggerLayout& vTrig, const TStringList& slCols);
+    // With Test, Accept keeps the dialog open, showing the error, while the test fails.
+    bool editTrigger(TTriggerLayout& vTrig, const TStringList& slCols, const TTriggerTest& Test = {});
 
     static bool parseTrigger(const QString& sTriggerCreate, TTriggerLayout& t);
     static bool reassignTrigger(TTriggerLayout& t, const QString& newTableName, const QString& colNameConversions);
@@ -41,6 +45,7 @@ public:
     QPushButton* btnAccept;
     QPushButton* btnCancel;
     TSynEdit* memQry;
+    QLabel* lblTestError;   // why the last Accept was refused
 
 protected:
     bool event(QEvent* e) override;
@@ -49,10 +54,12 @@ private:
     void layoutToControls();
     void controlsToLayout();
     void updateSQLPreview();
+    void btnAcceptClick();
 
     TTriggerLayout curTrig;
     bool fActive = false;
     bool fSCHook = false;
+    TTriggerTest fTest;
 };
 
 extern QPointer<TfrmKvdTrig> frmKvdTrig;

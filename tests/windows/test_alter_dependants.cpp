@@ -62,6 +62,10 @@ TRebuildRunPorts Yes()
 
 } // namespace
 
+// SQLite's own schema check does not look at an UPDATE's SET target.
+const char* const kSetsComposer = "CREATE TABLE lg(x); CREATE TRIGGER tg AFTER INSERT ON lg BEGIN "
+                                  "UPDATE Track SET Composer = 'q' WHERE TrackId = new.x; END;";
+
 TEST(AlterDependants, TheWarningNamesWhatTheAlterBreaksAndTheFixMendsIt)
 {
     struct Case {
@@ -84,6 +88,10 @@ TEST(AlterDependants, TheWarningNamesWhatTheAlterBreaksAndTheFixMendsIt)
          true, ""},
         {"a column a view uses", "Track", "CREATE VIEW TrackNames AS SELECT Name FROM Track;", "Name", true,
          {"View TrackNames: no such column: Name"}, false, "view TrackNames breaks"},
+        {"a column another table's trigger sets, renamed", "Track", kSetsComposer, "Composer", true,
+         {"Trigger tg: renamed Composer (now Renamed)"}, true, ""},
+        {"a column another table's trigger sets, removed", "Track", kSetsComposer, "Composer", false,
+         {"Trigger tg: no column Composer"}, false, "Trigger tg names the removed column Composer"},
         {"a key other tables name", "Track", "", "TrackId", true,
          {"Primary Key PK_Track: renamed TrackId (now Renamed)", "Foreign Key of InvoiceLine: names Track(TrackId)",
           "Foreign Key of PlaylistTrack: names Track(TrackId)"},

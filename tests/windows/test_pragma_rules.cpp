@@ -129,10 +129,10 @@ TEST(PragmaRules, ShownAndSentStatements)
         {"synchronous", "1 - Normal", "PRAGMA synchronous = 1;   --  Normal", "1", "PRAGMA synchronous = 1;"},
         {"incremental_vacuum", "512", "PRAGMA incremental_vacuum(512);   --  (Pages)", "512",
          "PRAGMA incremental_vacuum(512);"},
-        {"busy_timeout", "", "PRAGMA busy_timeout = '';   --  (ms)", "", "PRAGMA busy_timeout = ;"},
-        // Show SQL alone leaves a bracketed value as it stands
-        {"journal_mode", "[wal]", "PRAGMA journal_mode = [wal];", "[wal]", "PRAGMA journal_mode = '[wal]';"},
-        {"journal_mode", "it's", "PRAGMA journal_mode = 'it''s';", "it''s", "PRAGMA journal_mode = 'it''s';"},
+        // one quoted string or name stands as written
+        {"journal_mode", "[wal]", "PRAGMA journal_mode = [wal];", "[wal]", "PRAGMA journal_mode = [wal];"},
+        {"journal_mode", "'it''s'", "PRAGMA journal_mode = 'it''s';", "'it''s'", "PRAGMA journal_mode = 'it''s';"},
+        {"cache_size", "+200", "PRAGMA cache_size = +200;   --  (Pages)", "+200", "PRAGMA cache_size = +200;"},
     };
     for (const Case& c : cases) {
         const TPragmaSettingItem& it = rowNamed(c.name);
@@ -141,8 +141,43 @@ TEST(PragmaRules, ShownAndSentStatements)
         EXPECT_EQ(t.Text.mid(t.SelStart, t.SelLength), c.selected) << c.name;
         EXPECT_EQ(PragmaUpdateStatement(it, c.box), c.sent) << c.name;
     }
+    // anything but one literal builds no statement
+    const TPragmaSettingItem& id = rowNamed("application_id");
+    for (const char* box : {"'1'; DROP TABLE InvoiceLine; --", "1; VACUUM", "", "it's", "1 2", "'open", "x'00'",
+                            "1 -- note", "/* c */ 1", "(1)", "- 1", "\"a\" \"b\""}) {
+        QString literal;
+        EXPECT_FALSE(PragmaLiteral(box, literal)) << box;
+        EXPECT_EQ(PragmaSetSQL(id, box).Text, "") << box;
+        EXPECT_EQ(PragmaUpdateStatement(id, box), "") << box;
+        EXPECT_EQ(PragmaValueError(id, box), QString("Not a single value for pragma application_id: ") + box);
+    }
+    EXPECT_EQ(PragmaValueError(id, "7 - seven"), "");
     EXPECT_EQ(PragmaUpdateSuccess({"journal_mode"}), "Success updating pragma journal_mode.");
     EXPECT_EQ(PragmaUpdateSuccess({"journal_mode", "synchronous"}), "Success updating 2 pragmas.");
+}
+
+TEST(PragmaRules, KeptValuesAndTheirReasons)
+{
+    struct Case {
+        const char* sent;
+        const char* before;
+        const char* after;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"'WAL'", "delete", "delete", true}, {"'WAL'", "delete", "wal", false}, {"4096", "1024", "1024", true},
+        {"1", "0", "1", false},              {"+8", "4", "8", false},           {"'it''s'", "a", "it's", false},
+        {"64", "4", "8", false},   // another value than either: SQLite took it, limited
+    };
+    for (const Case& c : cases) EXPECT_EQ(PragmaKept(c.sent, c.before, c.after), c.kept) << c.sent << " " << c.after;
+    TPragmaSetState s;
+    EXPECT_EQ(PragmaKeptReason("journal_mode", s), "SQLite kept the old value");
+    s.InTransaction = true;
+    EXPECT_EQ(PragmaKeptText("journal_mode", "delete", s),
+              "journal_mode is still delete: it cannot change inside a transaction");
+    EXPECT_EQ(PragmaKeptReason("page_size", s), "SQLite kept the old value");
+    s.WalMode = true;
+    EXPECT_EQ(PragmaKeptReason("page_size", s), "it cannot change while the journal mode is WAL");
 }
 
 TEST(PragmaRules, SideButtonArguments)

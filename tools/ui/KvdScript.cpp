@@ -1176,8 +1176,19 @@ TfrmKvdScript* OpenScriptEditor(const QString& DBFile, const QString& ScriptFile
     return w;
 }
 
+bool TfrmKvdScript::runInTransaction() const
+{
+    return fRunner.running() && ConnectionInTransaction(&fDB);
+}
+
 void InstallScriptEditorHook()
 {
+    KvdToolHooks().FilesInTransaction = [] {
+        QStringList files;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* e = qobject_cast<TfrmKvdScript*>(w); e && e->runInTransaction()) files << e->fDBFile;
+        return files;
+    };
     KvdToolHooks().OpenScriptEditor = [](const QString& DBFile, const QString& ScriptFile, const QString& Script) {
         OpenScriptEditor(DBFile, ScriptFile, Script);
     };

@@ -38,6 +38,8 @@ public:
     QString LastError() const { return fError; }
     bool setScript(const QString& FileName);
     const TKvdScriptRun& Runner() const { return fRunner; }
+    // Whether this editor's open run is inside a transaction of its database.
+    bool runInTransaction() const;
 
     // Controls.
     QLabel *lblDBFile, *lblScriptFile, *lblParamsFile, *lblOutputFile, *lblStatus, *lblRunMode, *lblEndMode,

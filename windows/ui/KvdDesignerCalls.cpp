@@ -23,9 +23,10 @@ TKvdDesignerCalls dialogCalls()
         if (!frmKvdIdx) frmKvdIdx = new TfrmKvdIdx();
         return frmKvdIdx->editIndex(idx, cols);
     };
-    c.editTrigger = [](TTriggerLayout& trig, const TStringList& cols) {
+    c.editTrigger = [](TTriggerLayout& trig, const TStringList& cols,
+                       const std::function<QString(const TTriggerLayout&)>& test) {
         if (!frmKvdTrig) frmKvdTrig = new TfrmKvdTrig();
-        return frmKvdTrig->editTrigger(trig, cols);
+        return frmKvdTrig->editTrigger(trig, cols, test);
     };
     c.editView = [](TSQLite3Database* db, TViewLayout& view) {
         if (!frmKvdView) frmKvdView = new TfrmKvdView();

@@ -19,7 +19,10 @@ struct TKvdDesignerCalls {
                        const QString& fromTable, bool allowOtherTmpl, const QString& fromDB)>
         GetDesignerSQL;
     std::function<bool(TIndexLayout& idx, const TStringList& cols)> editIndex;
-    std::function<bool(TTriggerLayout& trig, const TStringList& cols)> editTrigger;
+    // test: tried on Accept; its error keeps the dialog open ('' lets it close)
+    std::function<bool(TTriggerLayout& trig, const TStringList& cols,
+                       const std::function<QString(const TTriggerLayout&)>& test)>
+        editTrigger;
     std::function<bool(TSQLite3Database* db, TViewLayout& view)> editView;
 };
 

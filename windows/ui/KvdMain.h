@@ -708,7 +708,7 @@ public:
     void layoutPragmaPage();
     void ReadPragmaValues();
     // The statement that sets value row Index into the editor, its value selected.
-    void ShowPragmaSQL(int Index);
+    bool ShowPragmaSQL(int Index);
     void btnCfgPragmaRefreshAllClick();
     void btnCfgPragmaUpdateAllClick();
     void btnCfgPragmaUpdateClick(QObject* Sender);

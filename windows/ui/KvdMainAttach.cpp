@@ -28,6 +28,11 @@ QString attachedName(const QString& File)
     return File.isEmpty() ? QStringLiteral("a temporary database") : QFileInfo(File).fileName();
 }
 
+QString ownFileRefusal(const QString& File)
+{
+    return QStringLiteral("Error attaching Database: ") + File + QStringLiteral(" is this window's own database");
+}
+
 bool listed(const QString& File, const TStringList& List)
 {
     for (int i = 0; i < List.Count(); ++i)
@@ -74,6 +79,11 @@ void TfrmKvdMain::btnSQLAttachClick(QObject* Sender)
     if (kind == 0) {
         file = FindDBDialog(LastAttach);
         if (file.isEmpty()) return;
+        // the window's own file would only lock against itself
+        if (SameDBFile(file, sqlFile)) {
+            SetStatus(ownFileRefusal(file));
+            return;
+        }
     } else if (kind == 1) {
         file = QStringLiteral(":memory:");
     } else if (kind != 2) {
@@ -121,6 +131,10 @@ void TfrmKvdMain::puDBFilesAttachFile1Click(QObject* Sender)
     }
     // 2-3
     if (file.isEmpty()) return;
+    if (SameDBFile(file, sqlFile)) {
+        SetStatus(ownFileRefusal(file));
+        return;
+    }
     const QString fileName = QFileInfo(file).fileName();
     const QString name = InputText(QStringLiteral("Attach File..."),
                                    QStringLiteral("Attaching File: ") + fileName + QStringLiteral("\rDB Name to use:"),

@@ -153,7 +153,16 @@ void TfrmKvdMain::btnTableIndAddClick(QObject* Sender)
     if (trigger) {
         TTriggerLayout t;
         NewTriggerProposal(curTable, CurCol, t);
-        if (!KvdDesignerCalls().editTrigger(t, cols)) return;
+        const QString schema = curSchema;
+        const auto test = [this, schema](const TTriggerLayout& T) {
+            TTriggerLayout c = T;
+            try {
+                return TestTrigger(*sql, c, KvdTrigLayout::sqlFrom(c), schema, nullptr);
+            } catch (const std::exception& e) {
+                return QString::fromUtf8(e.what());
+            }
+        };
+        if (!KvdDesignerCalls().editTrigger(t, cols, test)) return;
         try {
             SQL = KvdTrigLayout::sqlFrom(t);
         } catch (const std::exception&) {
@@ -219,7 +228,16 @@ void TfrmKvdMain::btnTableIndRemoveClick(QObject* Sender)
                 SetStatus(QStringLiteral("Error reading ") + c.Kind + u' ' + c.Name);
                 return;
             }
-            if (!KvdDesignerCalls().editTrigger(t, cols)) return;
+            const QString schema = curSchema;
+            const auto test = [this, schema, onSchema, c](const TTriggerLayout& T) {
+                TTriggerLayout n = T;
+                try {
+                    return TestTrigger(*sql, n, KvdTrigLayout::sqlFromOn(n, onSchema), schema, &c);
+                } catch (const std::exception& e) {
+                    return QString::fromUtf8(e.what());
+                }
+            };
+            if (!KvdDesignerCalls().editTrigger(t, cols, test)) return;
             try {
                 SQL = KvdTrigLayout::sqlFromOn(t, onSchema);
             } catch (const std::exception&) {

@@ -5,6 +5,8 @@
 #include "Graphics.h"
 #include "KvdKeyTable.h"
 #include "KvdPragmaRules.h"
+#include "KvdProjects.h"
+#include "StdSQLite3.h"
 #include "StdTools.h"
 #include "SynEdit.h"
 #include "TPanel.h"
@@ -37,6 +39,44 @@ void setTag(QObject* O, int Tag)
 {
     O->setProperty("Tag", Tag);
 }
+
+// The rows about to be set, read before, so that a value SQLite keeps is told from one it took.
+struct TPragmaSets {
+    TPragmaSetState State;
+    struct TRow {
+        QString Name, Literal, Before;
+    };
+    QList<TRow> Rows;
+
+    TPragmaSets(TSQLite3Database& DB, const TPragmaSetList& Items, const QList<int>& Changed,
+                const QStringList& BoxTexts)
+    {
+        State.InTransaction = ConnectionInTransaction(&DB);
+        QString v;
+        State.WalMode = ReadPragmaValue(DB, QStringLiteral("journal_mode"), v) && v.compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
+        State.HasTables = DB.QuerySingleValue(v, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table';")) &&
+                          v.toLongLong() > 0;
+        for (int k = 0; k < Changed.size(); ++k) {
+            const TPragmaSettingItem& it = Items[Changed[k]];
+            TRow r;
+            r.Name = it.sName;
+            if (!PragmaReadable(it) || !PragmaLiteral(BoxTexts[k], r.Literal) || !ReadPragmaValue(DB, r.Name, r.Before))
+                continue;
+            Rows << r;
+        }
+    }
+    // After the statements ran: each row whose value did not take, with why; '' when all took.
+    QString Kept(TSQLite3Database& DB) const
+    {
+        QStringList kept;
+        for (const TRow& r : Rows) {
+            QString after;
+            if (ReadPragmaValue(DB, r.Name, after) && PragmaKept(r.Literal, r.Before, after))
+                kept << PragmaKeptText(r.Name, after, State);
+        }
+        return kept.join(QStringLiteral("; "));
+    }
+};
 
 void setFrameColor(QFrame* F, int Color)
 {
@@ -262,15 +302,21 @@ void TfrmKvdMain::cbCfgPragmaValSelectChange(QObject* Sender)
     prgCtl[i].xBtnUpdate->setEnabled(PragmaChanged(prg[i], prgCtl[i].xCbVal->currentText()));
 }
 
-void TfrmKvdMain::ShowPragmaSQL(int Index)
+bool TfrmKvdMain::ShowPragmaSQL(int Index)
 {
-    if (Index < 0 || Index >= prg.size()) return;
+    if (Index < 0 || Index >= prg.size()) return false;
+    // a box's value goes into SQL only as one literal
+    if (const QString e = PragmaValueError(prg[Index], prgCtl[Index].xCbVal->currentText()); !e.isEmpty()) {
+        SetStatus(e);
+        return false;
+    }
     const TPragmaEditorText t = PragmaSetSQL(prg[Index], prgCtl[Index].xCbVal->currentText());
     PushQueryText(memQry->Text(), false);
     memQry->SetText(t.Text);
     memQry->SetSelStart(t.SelStart);
     memQry->SetSelLength(t.SelLength);
     memQry->setFocus();
+    return true;
 }
 
 void TfrmKvdMain::btnCfgPragmaUpdateSQLClick(QObject* Sender)
@@ -282,6 +328,11 @@ void TfrmKvdMain::btnCfgPragmaUpdateClick(QObject* Sender)
 {
     const int i = tagOf(Sender);
     if (i < 0 || i >= prg.size()) return;
+    if (const QString e = PragmaValueError(prg[i], prgCtl[i].xCbVal->currentText()); !e.isEmpty()) {
+        SetStatus(e);
+        return;
+    }
+    const TPragmaSets sets(*sql, prg, {i}, {prgCtl[i].xCbVal->currentText()});
     PushQueryText(memQry->Text(), false);
     memQry->Clear();
     ShowPragmaSQL(i);
@@ -289,6 +340,9 @@ void TfrmKvdMain::btnCfgPragmaUpdateClick(QObject* Sender)
     if (!memQry->Text().isEmpty()) btnQryClick(btnQry);
     fSkipHist = false;
     ReadPragmaValues();
+    // the query road's success names no value that SQLite kept; its error stands as it is
+    if (const QString kept = sets.Kept(*sql); !kept.isEmpty() && !lblStatus->text().startsWith(QLatin1String("Error")))
+        SetStatus(kept);
 }
 
 void TfrmKvdMain::btnCfgPragmaRefreshAllClick()
@@ -301,19 +355,27 @@ void TfrmKvdMain::btnCfgPragmaUpdateAllClick()
     if (busyRefused()) return;
     // 1
     TStringList statements;
-    QStringList names;
+    QStringList names, texts;
+    QList<int> changed;
     for (int i = 0; i < prg.size(); ++i) {
         const QString text = prgCtl[i].xCbVal->currentText();
         if (!PragmaChanged(prg[i], text)) continue;
+        if (const QString e = PragmaValueError(prg[i], text); !e.isEmpty()) {
+            SetStatus(e);
+            return;
+        }
         statements.Add(PragmaUpdateStatement(prg[i], text));
         names << prg[i].sName;
+        changed << i;
+        texts << text;
     }
     // 2
     if (statements.Count() == 0) {
         SetStatus(QStringLiteral("No pragma values needed updating."));
         return;
     }
-    // 3
+    // 3: success only for values that took
+    const TPragmaSets sets(*sql, prg, changed, texts);
     bool ok = false;
     {
         TPromptWait wait;
@@ -324,7 +386,8 @@ void TfrmKvdMain::btnCfgPragmaUpdateAllClick()
         return;
     }
     ReadPragmaValues();
-    SetStatus(PragmaUpdateSuccess(names));
+    const QString kept = sets.Kept(*sql);
+    SetStatus(kept.isEmpty() ? PragmaUpdateSuccess(names) : kept);
 }
 
 void TfrmKvdMain::btnCfgPragmaSideActionClick(QObject* Sender)

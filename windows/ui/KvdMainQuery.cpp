@@ -1,6 +1,7 @@
 // The database window's query road: running SQL, the results it shows, the status line,
 // the progress window and the schema refresh.
 #include "KvdMain.h"
+#include "KvdProjects.h"
 #include "KvdTablePage.h"
 #include "KvdMainParts.h"
 #include "TStringGridView.h"
@@ -291,7 +292,9 @@ void TfrmKvdMain::btnQryClick(QObject* Sender)
         if (o.IsSchemaChange) RefreshSchema();
     } else {
         if (o.Road == TQueryRoad::Execute) DrawStats();
-        SetStatus(QStringLiteral("Error: ") + o.Error);
+        // a failure inside the user's own transaction rolls nothing back: the user ends it
+        SetStatus(QStringLiteral("Error: ") + o.Error +
+                  (ConnectionInTransaction(sql.get()) ? QStringLiteral(" - the transaction is still open") : QString()));
     }
     // 13
     fShowProgress = false;

@@ -791,6 +791,16 @@ void TfrmKvdOview::saveSettings()
 
 void TfrmKvdOview::FormCloseQuery(bool& CanClose)
 {
+    // an open transaction is rolled back by the close: asked once, No keeps everything open
+    if (!fRollbackConfirmed) {
+        QList<TfrmKvdMain*> ws;
+        for (const TDBWindowRef& d : fDBs) ws << d.Window;
+        if (!confirmRollback(ws, true)) {
+            CanClose = false;
+            return;
+        }
+        fRollbackConfirmed = true;
+    }
     if (fSearching) {
         // the search stops at its next file; the window closes once it has returned
         fSearchStop = true;

@@ -216,6 +216,11 @@ public:
     int sysNotify(TForm* Sender, int eventKind, const QString& sPar1, const QString& sPar2, int iPar1, int iPar2);
     // Frees every database window (each through freeDBWindow).
     void killDBWindows();
+    // Asks before a close that rolls back the open transactions of Windows (and, with Scripts,
+    // of the script editors' runs); true when none is open or the user agrees.
+    bool confirmRollback(const QList<TfrmKvdMain*>& Windows, bool Scripts);
+    // "Close and Disconnect All": asks first, then frees every database window and the pop-outs.
+    void closeAndUnlinkAll();
     // Frees one database window: at once when idle; while its statement runs or a prompt,
     // progress window or file dialog waits, it is hidden, its statement interrupted, and it is
     // freed from the event loop once idle (checked every 10 ms).
@@ -381,6 +386,7 @@ private:
     bool fInitDone = false;
     bool fClosing = false;
     bool fSettingsSaved = false;
+    bool fRollbackConfirmed = false;   // the close was agreed to while transactions were open
     bool fInitStarted = false;
     bool fSearching = false;
     bool fSearchStop = false;

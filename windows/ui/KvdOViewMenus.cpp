@@ -124,10 +124,7 @@ void TfrmKvdOview::setupListCommands()
                                    [this, entryOfPopup](QObject*) { disconnectDB(entryOfPopup()); }),
                                TDBFilesCmd::Disconnect);
     puDBFilesCloseAll1 = cmd(add(puDBFiles, QStringLiteral("Close and Disconnect All"),
-                                 [this](QObject*) {
-                                     killDBWindows();
-                                     CloseQueryPopOuts();
-                                 }),
+                                 [this](QObject*) { closeAndUnlinkAll(); }),
                              TDBFilesCmd::CloseAll);
     puDBFilesRemove1 = cmd(add(puDBFiles, QStringLiteral("Remove from Project  (File remains on-disk)"),
                                [this, entryOfPopup](QObject*) { removeDBEntry(entryOfPopup()); }),
@@ -166,10 +163,8 @@ void TfrmKvdOview::setupListCommands()
             if (d.Window) d.Window->Close();
         HideQueryPopOuts();
     });
-    puDBWindowsUnlinkAll1 = add(puDBWindows, QStringLiteral("Close and Unlink All"), [this](QObject*) {
-        killDBWindows();
-        CloseQueryPopOuts();
-    });
+    puDBWindowsUnlinkAll1 =
+        add(puDBWindows, QStringLiteral("Close and Unlink All"), [this](QObject*) { closeAndUnlinkAll(); });
     puDBWindowsMinimize1 = add(puDBWindows, QStringLiteral("Minimize"), [](QObject*) { Application->Minimize(); });
     puDBWindowsReportBug1 = add(puDBWindows, QStringLiteral("Report a Bug"), [](QObject*) {
         const QString mail = HelpLinks().BugReport;
@@ -244,6 +239,7 @@ void TfrmKvdOview::disconnectDB(const QString& Entry)
                    QStringLiteral("Error unlinking Database: The selected Database Status is missing..."), 9, true);
         return;
     }
+    if (!confirmRollback({w}, false)) return;
     freeDBWindow(w);
 }
 

@@ -252,6 +252,11 @@ void TfrmKvdOview::chooseTheme(const QString& StyleName)
 
 void TfrmKvdOview::lblCloseWarnClick()
 {
+    // the restart closes every window: asked before the new program starts
+    QList<TfrmKvdMain*> ws;
+    for (const TDBWindowRef& d : fDBs) ws << d.Window;
+    if (!confirmRollback(ws, true)) return;
+    fRollbackConfirmed = true;
     SaveSystemGlobals();
     SaveSystemConfig();
     if (RestartLauncher()) RestartLauncher()(QCoreApplication::applicationFilePath(), {}, QString());

@@ -1,7 +1,11 @@
 // The project window's side of its database windows: the owner callback and freeing.
 #include "KvdOView.h"
 
+#include "KMessg.h"
 #include "KvdMain.h"
+#include "KvdProjects.h"
+#include "KvdToolHooks.h"
+#include "KvdQryData.h"
 #include "StdTools.h"
 
 #include <QApplication>
@@ -98,4 +102,23 @@ void TfrmKvdOview::killDBWindows()
     const QList<TDBWindowRef> ws = fDBs;
     for (int i = int(ws.size()) - 1; i >= 0; --i)
         if (ws[i].Window) freeDBWindow(ws[i].Window);
+}
+
+bool TfrmKvdOview::confirmRollback(const QList<TfrmKvdMain*>& Windows, bool Scripts)
+{
+    QStringList files;
+    for (TfrmKvdMain* w : Windows)
+        if (w && ConnectionInTransaction(w->Connection())) files << w->SqlFile();
+    if (Scripts && KvdToolHooks().FilesInTransaction) files << KvdToolHooks().FilesInTransaction();
+    if (files.isEmpty()) return true;
+    return AskYesNo(QStringLiteral("Uncommitted Changes"), UncommittedCloseQuestion(files), 30, QString(), QString());
+}
+
+void TfrmKvdOview::closeAndUnlinkAll()
+{
+    QList<TfrmKvdMain*> ws;
+    for (const TDBWindowRef& d : fDBs) ws << d.Window;
+    if (!confirmRollback(ws, false)) return;
+    killDBWindows();
+    CloseQueryPopOuts();
 }

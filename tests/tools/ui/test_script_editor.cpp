@@ -946,3 +946,38 @@ TEST_F(ScriptEditor, ProjectWindowItemsOpenTheEditorOnTheirFile)
     second->close();
     QApplication::processEvents();
 }
+
+// Closing the program while a script editor's Step run is inside its transaction asks first,
+// naming the file; No keeps the program and the run, whose rows are still the run's to commit.
+TEST_F(ScriptEditor, ProgramCloseAsksWhileAStepRunIsOpen)
+{
+    InstallToolHooks();
+    const QString db = ChinookCopy("editor-closeask", "Chinook.db");
+    const QString script = QFileInfo(db).absolutePath() + "/step.sql";
+    WriteScriptFile(script, "INSERT INTO Genre(Name) VALUES('step one');\nINSERT INTO Genre(Name) VALUES('step two');\n");
+    projecttest::Program p({db});
+    QPointer<TfrmKvdScript> w = OpenScriptEditor(db, script, "");
+    ASSERT_TRUE(w);
+    w->rbRunMode[1]->setChecked(true);
+    click(w->btnRun);
+    ASSERT_TRUE(w->runInTransaction());
+    QStringList asked;
+    setMessgResponder([&](const MessgPrompt& p) {
+        asked << p.header + ": " + p.message;
+        return p.modal ? MessgAnswer::No() : MessgAnswer::Ok();
+    });
+    p.o->Close();
+    QApplication::processEvents();
+    EXPECT_EQ(asked, QStringList({"Uncommitted Changes: Uncommitted changes in: Chinook.db. Close and roll them back?"}));
+    ASSERT_TRUE(p.o);
+    EXPECT_TRUE(p.o->isVisible());
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->runInTransaction());
+    // the run goes on to its end and commits
+    setMessgResponder([](const MessgPrompt& p) { return p.HasButton(mrYes) ? MessgAnswer::Yes() : MessgAnswer::Ok(); });
+    showPage(w, 1);
+    click(w->btnRunToEndPage);
+    EXPECT_FALSE(w->runInTransaction());
+    EXPECT_EQ(rowsIn(db, "SELECT count(*) FROM Genre WHERE Name LIKE 'step %'"), 2);
+    w->close();
+}

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QProcess>
 #include <QListWidget>
 #include <QScrollBar>
 #include <QTimer>
@@ -104,6 +105,35 @@ TEST(AnalysisPage, ChinookRunStoresTheReportAndSpaceUsed)
     again.Init(k->file, QString());
     EXPECT_EQ(sections(again), sections(w));
     EXPECT_EQ(again.lbAnalStats->count(), 25);
+}
+
+// Tables named with the words "begin" and "commit", or with ";" and a line break, are rows of
+// space_used like any other: the page holds what the analyzer's own SQL gives the shell.
+TEST(AnalysisPage, SpaceUsedKeepsTablesNamedLikeStatements)
+{
+    auto k = DbWindow::Chinook("analysisnames", "CREATE TABLE \"commit log\"(x); CREATE TABLE \"begin\"(x);"
+                                                "CREATE TABLE \"semi;\ncolon\"(x); INSERT INTO \"begin\" VALUES (1);");
+    // the reference: the analyzer's report read by the shell into a file of its own
+    const QString report = k->folder + "/report.sql", ref = k->folder + "/ref.db";
+    QProcess analyzer;
+    analyzer.setStandardOutputFile(report);
+    analyzer.start("sqlite3_analyzer", {k->file});
+    ASSERT_TRUE(analyzer.waitForFinished(60000));
+    QProcess shell;
+    shell.start("sqlite3", {ref, ".read " + report});
+    ASSERT_TRUE(shell.waitForFinished(60000));
+    TSQLite3Database r;
+    ASSERT_TRUE(r.Open(ref, 0, false, false, false));
+    const QString names = CSV(r, "SELECT group_concat(name, '|') FROM (SELECT name FROM space_used ORDER BY name)");
+    ASSERT_TRUE(names.contains("commit log")) << names.toStdString();
+
+    TfrmKvdMain& w = *k->w;
+    k->answers << MessgAnswer::Yes();
+    w.PageControl1->setCurrentWidget(w.tsAnal);
+    QTest::mouseClick(w.btnAnalReanalyze, Qt::LeftButton);
+    EXPECT_EQ(k->read("SELECT group_concat(name, '|') FROM (SELECT name FROM space_used ORDER BY name)"), names);
+    EXPECT_EQ(w.lbAnalStats->count(), CSV(r, "SELECT count(*) FROM space_used").trimmed().toInt());
+    EXPECT_EQ(k->read("PRAGMA integrity_check").trimmed(), "ok");
 }
 
 TEST(AnalysisPage, FakeAnalyzersFailAndKeepTheLastReport)

@@ -103,6 +103,29 @@ TEST(AttachWindow, AttachFromTheDialogAndTheDatabaseNode)
     EXPECT_EQ(k.status(), "Attached a temporary database as scratch");
 }
 
+// The window's own file is not attached (it would lock against itself); a statement that fails
+// inside the user's transaction rolls nothing back and the status says the transaction is open.
+TEST(AttachWindow, OwnFileRefusedAndAFailureKeepsTheTransaction)
+{
+    auto k = DbWindow::Chinook("attachown");
+    k->chosenFile = k->file;
+    k->inputs << "again";
+    click(k->w->mmnuDatabase, "Attach from Database File...");
+    EXPECT_EQ(k->status(), "Error attaching Database: " + k->file + " is this window's own database");
+    EXPECT_EQ(schemas(*k), QStringList({"main"}));
+    EXPECT_EQ(k->inputs, QStringList({"again"}));   // refused before the name is asked
+
+    k->run("BEGIN; INSERT INTO Genre(Name) VALUES ('kept');");
+    k->run("INSERT INTO NoSuchTable VALUES (1);");
+    EXPECT_EQ(k->status(), "Error: DB Error: no such table: NoSuchTable - the transaction is still open");
+    k->run("COMMIT;");
+    EXPECT_EQ(k->read("SELECT count(*) FROM Genre WHERE Name = 'kept'").trimmed(), "1");
+    // outside a transaction the error says no more
+    k->run("INSERT INTO NoSuchTable VALUES (1);");
+    EXPECT_EQ(k->status(), "Error: DB Error: no such table: NoSuchTable");
+    EXPECT_EQ(k->read("PRAGMA integrity_check").trimmed(), "ok");
+}
+
 TEST(AttachWindow, ListedFileAndTheLimit)
 {
     DbWindow k("attachlisted", "CREATE TABLE t(a);");

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QtTest/QTest>
 
@@ -50,9 +52,9 @@ struct Window {
     std::function<MessgAnswer(const MessgPrompt&)> Answer = [](const MessgPrompt&) { return MessgAnswer::Yes(); };
     QStringList asked;
 
-    Window(const char* Name, const char* SetupSQL)
+    Window(const char* Name, const char* SetupSQL, bool OnChinook = false)
     {
-        file = NewTestFolder(Name) + "/colops.db";
+        file = OnChinook ? ChinookCopy(Name) : NewTestFolder(Name) + "/colops.db";
         {
             TSQLite3Database db;
             EXPECT_TRUE(db.Open(file, 0, false, false, false));
@@ -177,7 +179,8 @@ TEST(ColumnCommandsWindow, AddIndexAndTrigger)
     RawExec(x.db(), "CREATE TABLE log(x);");
     x.select("t", "b");
     TTriggerLayout trig;
-    KvdDesignerCalls().editTrigger = [&](TTriggerLayout& t, const TStringList&) {
+    KvdDesignerCalls().editTrigger = [&](TTriggerLayout& t, const TStringList&,
+                                         const std::function<QString(const TTriggerLayout&)>&) {
         trig = t;
         t.trigExecCode = "INSERT INTO log VALUES (NEW.b);";
         return true;
@@ -303,9 +306,85 @@ TEST(ColumnCommandsWindow, RealDesigners)
             QTest::mouseClick(x.w->btnTableTrigAdd, Qt::LeftButton);
             return true;
         },
-        [](QWidget* d) { Accept(d); });
+        [](QWidget* d) {
+            Find<TSynEdit>(d, "memTrigStmt")->SetText("UPDATE \"t\" SET b = NEW.a WHERE rowid = NEW.rowid;");
+            Accept(d);
+        });
     EXPECT_EQ(x.status(), "Success adding Trigger Trig_t_a.");
     EXPECT_TRUE(scalar(x.db(), "SELECT sql FROM sqlite_master WHERE name = 'Trig_t_a'").contains("UPDATE \"t\" SET"));
+}
+
+// Accept tries the trigger before it is kept: a body or condition that does not compile (the
+// template's own placeholders too) keeps the dialog open with SQLite's error and creates nothing.
+TEST(ColumnCommandsWindow, TriggerAcceptTriesTheTrigger)
+{
+    DesignersReset reset;
+    ResetDesignerCalls();
+    Window x("colops_trigtest", "", true);
+    struct Case {
+        const char* what;
+        int event;  // -1: the proposal as it comes
+        const char* when;
+        const char* body;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"the template unchanged", -1, "", "", "no such column: < col >"},
+        {"UPDATE OF Name setting a column the table lacks", 4, "", "UPDATE Track SET Nope = 1 WHERE TrackId = NEW.TrackId;",
+         "no such column: Nope"},
+        {"INSERT with a condition on no column", 2, "NEW.Nope > 1", "SELECT 1;", "no such column: NEW.Nope"},
+        {"DELETE from a table that is not there", 1, "", "DELETE FROM NoSuchTable;", "no such table: main.NoSuchTable"},
+    };
+    const QString trackBefore = CSV(x.db(), "SELECT * FROM Track WHERE TrackId = 1");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        x.select("Track", "Name");
+        x.w->SetStatus("before");
+        QString shown;
+        bool open = false;
+        RunModal(
+            [&] {
+                QTest::mouseClick(x.w->btnTableTrigAdd, Qt::LeftButton);
+                return true;
+            },
+            [&](QWidget* d) {
+                if (c.event >= 0) {
+                    Find<QComboBox>(d, "cbTrigSensor")->setCurrentIndex(c.event);
+                    Find<QLineEdit>(d, "edtTrigActionWhen")->setText(c.when);
+                    Find<TSynEdit>(d, "memTrigStmt")->SetText(c.body);
+                    if (c.event == 4) Find<QListWidget>(d, "clbFields")->findItems("Name", Qt::MatchExactly)[0]->setCheckState(Qt::Checked);
+                }
+                Accept(d);
+                auto* e = Find<QLabel>(d, "lblTestError");
+                shown = e->isVisible() && e->width() > 0 ? e->text() : QString();
+                open = d->isVisible();
+            });
+        EXPECT_EQ(shown, c.error);
+        EXPECT_TRUE(open);
+        EXPECT_EQ(x.status(), "before");
+        TSQLite3Database other;
+        ASSERT_TRUE(other.Open(x.file, 0, false, false, false));
+        EXPECT_EQ(CSV(other, "SELECT count(*) FROM sqlite_master WHERE type = 'trigger'").trimmed(), "0");
+        EXPECT_TRUE(other.Execute("UPDATE Track SET Name = Name WHERE TrackId = 1;")) << other.LastError().toStdString();
+        EXPECT_EQ(CSV(other, "SELECT * FROM Track WHERE TrackId = 1"), trackBefore);
+    }
+    // one that compiles is kept
+    x.select("Track", "Name");
+    RunModal(
+        [&] {
+            QTest::mouseClick(x.w->btnTableTrigAdd, Qt::LeftButton);
+            return true;
+        },
+        [](QWidget* d) {
+            Find<TSynEdit>(d, "memTrigStmt")->SetText("UPDATE Track SET Composer = 'changed' WHERE TrackId = NEW.TrackId;");
+            Accept(d);
+        });
+    EXPECT_EQ(x.status(), "Success adding Trigger Trig_Track_Name.");
+    TSQLite3Database other;
+    ASSERT_TRUE(other.Open(x.file, 0, false, false, false));
+    EXPECT_TRUE(other.Execute("UPDATE Track SET Name = Name WHERE TrackId = 1;")) << other.LastError().toStdString();
+    EXPECT_EQ(CSV(other, "SELECT Composer FROM Track WHERE TrackId = 1").trimmed(), "changed");
+    EXPECT_EQ(CSV(other, "PRAGMA integrity_check").trimmed(), "ok");
 }
 
 TEST(ColumnCommandsWindow, RenameThroughTheColumnMenu)

@@ -157,11 +157,12 @@ TEST(PragmaPage, ChinookRowsReadAndUpdateAll)
     choose(w, "application_id", "0");
     EXPECT_FALSE(row(w, "application_id").xBtnUpdate->isEnabled());
 
-    // the empty busy_timeout item fails; the edits stay
+    // the empty busy_timeout item is no value: refused before anything runs; the edits stay
     choose(w, "busy_timeout", "");
     choose(w, "journal_mode", "Delete");
     click(w, w.btnCfgPragmaUpdateAll);
-    EXPECT_EQ(k->status(), "Error: DB Error: near \";\": syntax error");
+    EXPECT_EQ(k->status(), "Not a single value for pragma busy_timeout: ");
+    EXPECT_EQ(k->read("PRAGMA journal_mode").trimmed(), "wal");
     EXPECT_EQ(boxText(w, "busy_timeout"), "");
     EXPECT_EQ(boxText(w, "journal_mode"), "Delete");
     EXPECT_TRUE(row(w, "journal_mode").xBtnUpdate->isEnabled());
@@ -178,6 +179,82 @@ TEST(PragmaPage, ChinookRowsReadAndUpdateAll)
     ASSERT_EQ(urls.Opened.size(), 2);
     EXPECT_EQ(urls.Opened[0].toString(), "https://www.sqlite.org/pragma.html#pragma_journal_mode");
     EXPECT_EQ(urls.Opened[1].toString(), "https://www.sqlite.org/pragma.html#pragma_collation_list");
+}
+
+// A value box takes one literal: SQL typed into it is refused by every command before anything runs.
+TEST(PragmaPage, ValueBoxRunsNoSQL)
+{
+    auto k = DbWindow::Chinook("pragmainjection");
+    TfrmKvdMain& w = *k->w;
+    const QString typed = "'1'; DROP TABLE InvoiceLine; --";
+    const QString refused = "Not a single value for pragma application_id: " + typed;
+    w.memQry->SetText("SELECT 1;");
+    for (QWidget* b : {static_cast<QWidget*>(row(w, "application_id").xBtnUpdate),
+                       static_cast<QWidget*>(w.btnCfgPragmaUpdateAll),
+                       static_cast<QWidget*>(row(w, "application_id").xBtnSetSQL)}) {
+        choose(w, "application_id", typed);
+        w.SetStatus("");
+        click(w, b);
+        EXPECT_EQ(k->status(), refused) << b->objectName().toStdString();
+        EXPECT_EQ(w.memQry->Text(), "SELECT 1;");
+    }
+    EXPECT_EQ(k->count("InvoiceLine"), "2240");
+    EXPECT_EQ(k->read("PRAGMA application_id").trimmed(), "0");
+    EXPECT_EQ(k->read("PRAGMA integrity_check").trimmed(), "ok");
+    EXPECT_TRUE(k->prompts.isEmpty());
+    // a quoted number is one literal and is set
+    choose(w, "application_id", "'77'");
+    click(w, row(w, "application_id").xBtnUpdate);
+    EXPECT_EQ(k->read("PRAGMA application_id").trimmed(), "77");
+}
+
+// A change SQLite ignores is named with its reason, not reported as a success.
+TEST(PragmaPage, ValuesSQLiteKeepsAreNamed)
+{
+    struct Case {
+        const char* what;
+        const char* setup;     // run on the copy first
+        const char* begin;     // run in the window's editor first
+        QList<QPair<const char*, const char*>> boxes;
+        const char* status;
+        const char* check;     // read afterwards through a second connection
+        const char* value;
+    };
+    const Case cases[] = {
+        {"journal_mode inside a transaction", nullptr, "BEGIN; INSERT INTO Genre(Name) VALUES ('open');",
+         {{"journal_mode", "WAL"}}, "journal_mode is still delete: it cannot change inside a transaction",
+         "PRAGMA journal_mode", "delete"},
+        {"page_size on a WAL file", "PRAGMA journal_mode = WAL;", nullptr, {{"page_size", "1024 - 1KB"}},
+         "page_size is still 4096: it cannot change while the journal mode is WAL", "PRAGMA page_size", "4096"},
+        {"auto_vacuum and encoding on a file with tables", nullptr, nullptr,
+         {{"auto_vacuum", "1 - Full"}, {"encoding", "UTF-16le"}},
+         "auto_vacuum is still 0: on a file with tables it changes only with a VACUUM; "
+         "encoding is still UTF-8: it cannot change once the file has been created",
+         "PRAGMA auto_vacuum", "0"},
+        {"a change that takes beside one that does not", nullptr, nullptr,
+         {{"synchronous", "1 - Normal"}, {"encoding", "UTF-16be"}},
+         "encoding is still UTF-8: it cannot change once the file has been created", "PRAGMA encoding", "UTF-8"},
+        {"a change that takes", nullptr, nullptr, {{"user_version", "5"}}, "Success updating pragma user_version.",
+         "PRAGMA user_version", "5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto k = DbWindow::Chinook(QString("pragmakept") + QString::number(&c - cases), c.setup);
+        TfrmKvdMain& w = *k->w;
+        if (c.begin) k->run(c.begin);
+        for (const auto& [name, text] : c.boxes) choose(w, name, text);
+        click(w, w.btnCfgPragmaUpdateAll);
+        EXPECT_EQ(k->status(), c.status);
+        if (c.begin) k->run("ROLLBACK;");
+        EXPECT_EQ(k->read(c.check).trimmed(), c.value);
+        EXPECT_EQ(k->read("PRAGMA integrity_check").trimmed(), "ok");
+    }
+    // the row's own Update says so too
+    auto k = DbWindow::Chinook("pragmakeptrow");
+    TfrmKvdMain& w = *k->w;
+    choose(w, "auto_vacuum", "2 - Incremental");
+    click(w, row(w, "auto_vacuum").xBtnUpdate);
+    EXPECT_EQ(k->status(), "auto_vacuum is still 0: on a file with tables it changes only with a VACUUM");
 }
 
 TEST(PragmaPage, ShowSQLAndSideButtons)

@@ -6,6 +6,7 @@
 #include "KvdKeyTable.h"
 #include "KvdMain.h"
 #include "KvdOView.h"
+#include "KvdProjects.h"
 #include "KvdProgram.h"
 #include "KvdSQLDocIndex.h"
 #include "KvdSearch.h"
@@ -18,6 +19,7 @@
 #include "StdSQLite3.h"
 #include "StdTools.h"
 #include "StyleRegistry.h"
+#include "SynEdit.h"
 #include "TMenuItem.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +54,7 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include "SQLiteTestUtil.h"
 #include "testmain.h"
 
 // The platform's queued input road, declared as the Gui library exports it (its header is private).
@@ -559,6 +562,87 @@ TEST(ProjectPages, ThemeChoiceAndRestart)
     EXPECT_TRUE(args.isEmpty());
     EXPECT_TRUE(settingsAtLaunch.contains("DXSTYLE=Sky")) << settingsAtLaunch.left(2000).constData();
     EXPECT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, 5000));
+    ConfigSetStr("DXStyle", "Cyan Dusk");
+}
+
+// A restart or close that would roll back a database window's open transaction asks first,
+// naming the file; No keeps the windows, the transaction and the program, Yes rolls it back.
+TEST(ProjectPages, CloseAndRestartAskBeforeRollingBack)
+{
+    const QString file = ChinookCopy("uncommitted", "Chinook.db");
+    StyleRegistry::Instance().TrySetStyle("Cyan Dusk");
+    ConfigSetStr("DXStyle", "Cyan Dusk");
+    Shown p({file});
+    TfrmKvdOview* o = p.o;
+    Responder r;
+    o->openDB(file);
+    QPointer<TfrmKvdMain> w = o->DBWindowOf(file);
+    ASSERT_TRUE(w);
+    w->memQry->SetText("BEGIN; INSERT INTO Genre(Name) VALUES('unsaved work');");
+    QTest::mouseClick(w->btnQry, Qt::LeftButton);
+    ASSERT_TRUE(ConnectionInTransaction(w->Connection())) << w->lblStatus->text();
+    showTab(o->pgcMain, o->tsSettings);
+    o->chooseTheme("Sky");
+    int launched = 0;
+    const TRestartLauncher savedRestart = RestartLauncher();
+    RestartLauncher() = [&](const QString&, const QStringList&, const QString&) { return ++launched > 0; };
+    const QString question = "Uncommitted changes in: Chinook.db. Close and roll them back?";
+
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"restart", [&] { click(o->lblCloseWarn, "restart label"); }},
+        {"close", [&] { o->Close(); }},
+        {"disconnect", [&] { o->disconnectDB(file); }},
+        {"close and unlink all", [&] { o->puDBWindowsUnlinkAll1->Click(); }},
+    };
+    for (const Case& c : cases) {
+        r.prompts.clear();
+        r.answers = {MessgAnswer::No()};
+        c.act();
+        QTest::qWait(100);
+        QStringList asked;
+        for (const MessgPrompt& m : r.prompts)
+            if (m.modal) asked << m.message;
+        EXPECT_EQ(asked, QStringList({question})) << c.what;
+        EXPECT_EQ(launched, 0) << c.what;
+        ASSERT_TRUE(o) << c.what;
+        EXPECT_TRUE(o->isVisible()) << c.what;
+        ASSERT_TRUE(w) << c.what;
+        EXPECT_EQ(o->DBWindowOf(file), w.data()) << c.what;
+        EXPECT_TRUE(ConnectionInTransaction(w->Connection())) << c.what;
+    }
+    RestartLauncher() = savedRestart;
+
+    // the row is still the window's to commit
+    w->memQry->SetText("COMMIT;");
+    QTest::mouseClick(w->btnQry, Qt::LeftButton);
+    {
+        TSQLite3Database db;
+        ASSERT_TRUE(db.Open(file, 0, false, false, false));
+        EXPECT_EQ(CSV(db, "SELECT count(*) FROM Genre WHERE Name='unsaved work'").trimmed(), "1");
+    }
+
+    // Yes rolls back: a second uncommitted row is gone after the window is disconnected
+    w->memQry->SetText("BEGIN; INSERT INTO Genre(Name) VALUES('rolled back');");
+    QTest::mouseClick(w->btnQry, Qt::LeftButton);
+    r.prompts.clear();
+    r.answers = {MessgAnswer::Yes()};
+    o->disconnectDB(file);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, 5000));
+    EXPECT_TRUE(r.answers.isEmpty());
+    TSQLite3Database db;
+    ASSERT_TRUE(db.Open(file, 0, false, false, false));
+    EXPECT_EQ(CSV(db, "SELECT count(*) FROM Genre WHERE Name IN ('unsaved work', 'rolled back')").trimmed(), "1");
+    EXPECT_EQ(CSV(db, "PRAGMA integrity_check").trimmed(), "ok");
+    // with nothing open, closing asks nothing
+    r.prompts.clear();
+    o->openDB(file);
+    o->puDBWindowsUnlinkAll1->Click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return o->DBWindowCount() == 0; }, 5000));
+    for (const MessgPrompt& m : r.prompts) EXPECT_FALSE(m.modal) << m.message.toStdString();
     ConfigSetStr("DXStyle", "Cyan Dusk");
 }
 

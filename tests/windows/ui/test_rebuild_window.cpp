@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -553,6 +554,41 @@ TEST(RebuildWindow, CancelInTheProgressWindowRollsBack)
     EXPECT_TRUE(seen);
     EXPECT_EQ(k.status(), "Error altering table: DB Error: interrupted");
     EXPECT_EQ(RebuildChecks::Dump(k.db()), before);
+}
+
+// Another table's trigger that sets a column of the altered table: a rename rewrites it, a
+// removal is refused naming it, the file as it was.
+TEST(RebuildWindow, OtherTablesTriggersFollowARenameAndStopARemoval)
+{
+    RebuildWindow k(ChinookCopy("rebuild_othertrigger"),
+                    "CREATE TABLE lg(x); CREATE TRIGGER tg AFTER INSERT ON lg BEGIN "
+                    "UPDATE Track SET Composer = 'q' WHERE TrackId = new.x; END;");
+    QFile f(k.file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray before = f.readAll();
+    f.close();
+    k.alter("Track", [](TTableLayout& L) {
+        for (int i = 0; i < L.Cols.size(); ++i)
+            if (L.Cols[i].fName == "Composer") L.Cols.removeAt(i--);
+    });
+    EXPECT_EQ(k.status(), "Error altering table: Trigger tg names the removed column Composer");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+    f.close();
+
+    k.alter("Track", [](TTableLayout& L) {
+        for (TFieldLayout& c : L.Cols)
+            if (c.fName == "Composer") c.fName = "Writer";
+    });
+    EXPECT_EQ(k.status(), "Table \"Track\" altered successfully.");
+    EXPECT_EQ(Values(k.db().Handle(), "SELECT sql FROM sqlite_master WHERE name = 'tg'"),
+              QStringList({"CREATE TRIGGER tg AFTER INSERT ON lg BEGIN UPDATE Track SET Writer = 'q' WHERE TrackId = new.x; END"}));
+    TSQLite3Database db;
+    ASSERT_TRUE(db.Open(k.file, 0, false, false, false));
+    EXPECT_TRUE(db.Execute("INSERT INTO lg VALUES (1);")) << db.LastError().toStdString();
+    EXPECT_EQ(CSV(db, "SELECT Writer FROM Track WHERE TrackId = 1").trimmed(), "q");
+    EXPECT_EQ(CSV(db, "SELECT count(*) FROM Track").trimmed(), "3503");
+    EXPECT_EQ(CSV(db, "PRAGMA integrity_check").trimmed(), "ok");
 }
 
 TEST(RebuildWindow, TheRealDesignerOffscreen)

@@ -6,7 +6,9 @@
 #include "TMenuItem.h"
 
 #include <gtest/gtest.h>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QPushButton>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
@@ -126,6 +128,45 @@ TEST(SchemaTree, ChinookItems)
     // each item holds its record's index
     EXPECT_EQ(k.w->SchemaNodes()[name->data(0, Qt::UserRole).toInt()].sName, "Name");
     EXPECT_EQ(k.w->FillSchemaTree(0), 12);
+}
+
+// A foreign file whose views take for ever to give a first row opens at once: each column of
+// such a view shows its declared type (or none); a view with a row still shows its classes.
+TEST(SchemaTree, EndlessViewsOpenWithTheirDeclaredTypes)
+{
+    const QString f = ChinookCopy("tree-endless");
+    {
+        TSQLite3Database db;
+        ASSERT_TRUE(db.Open(f, 0, false, false, false));
+        RawExec(db, "CREATE VIEW forever AS WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c) SELECT i FROM c;"
+                    "CREATE VIEW slowcount AS SELECT count(*) FROM forever;"
+                    "CREATE VIEW slowtrack AS SELECT t.Name, t.Milliseconds, f.i FROM Track t, forever f WHERE f.i < 0;");
+    }
+    QElapsedTimer clock;
+    clock.start();
+    Window k(f);
+    EXPECT_LT(clock.elapsed(), 2000);
+    struct Case {
+        const char* view;
+        QStringList columns;
+    };
+    const Case cases[] = {
+        {"slowcount", {"count(*)"}},
+        {"slowtrack", {"Name  -  NVARCHAR(200)", "Milliseconds  -  INTEGER", "i"}},
+        {"forever", {"i  -  INTEGER"}},
+    };
+    for (const Case& c : cases) {
+        QTreeWidgetItem* v = k.item({"main", c.view});
+        ASSERT_NE(v, nullptr) << c.view;
+        EXPECT_EQ(k.texts(v), c.columns) << c.view;
+    }
+    // the connection's own progress handler is back: the window's query still runs and is counted
+    k.w->memQry->SetText("SELECT count(*) FROM Track;");
+    QTest::mouseClick(k.w->btnQry, Qt::LeftButton);
+    EXPECT_EQ(k.w->sgResults->Cells(0, 1), "3503");
+    TSQLite3Database other;
+    ASSERT_TRUE(other.Open(f, 0, false, false, false));
+    EXPECT_EQ(CSV(other, "PRAGMA integrity_check").trimmed(), "ok");
 }
 
 TEST(SchemaTree, FocusMouseAndDoubleClick)
