@@ -178,7 +178,7 @@ QString ScreenCapNotice(qint64 Rows)
 
 QString ScreenCapShortNotice(qint64 Rows)
 {
-    return QStringLiteral("Showing the first ") + QString::number(Rows) + QStringLiteral(" rows (Query to File writes all).");
+    return QStringLiteral("Showing the first ") + QString::number(Rows) + QStringLiteral(" rows.");
 }
 
 QString QuerySuccessShortText(qint64 Rows)

@@ -838,3 +838,51 @@ TEST(Xvfb, ScriptEditorAtWork)
     w->close();
     QTRY_VERIFY_WITH_TIMEOUT(w.isNull(), 5000);
 }
+
+// The results grid's NULL cells in every style and the status line after a query the screen cap
+// cut, at the window's default size.
+TEST(Xvfb, NullCellsAndCappedStatus)
+{
+    auto db = DbWindow::Chinook("xvfb_nulls",
+                                "CREATE TABLE big(id INTEGER PRIMARY KEY, t TEXT);"
+                                "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 90000) "
+                                "INSERT INTO big SELECT i, printf('%0200d', i) FROM c;",
+                                "Track");
+    TfrmKvdMain* w = db->w.get();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w, 10000));
+    placeAtDefaultSize(w);
+    auto showPage = [w](QWidget* Page) {
+        QTest::mouseClick(w->PageControl1->tabBar(), Qt::LeftButton, {},
+                          w->PageControl1->tabBar()->tabRect(w->PageControl1->indexOf(Page)).center());
+        ASSERT_EQ(w->PageControl1->currentWidget(), Page);
+    };
+    // faults of the texts among Texts only
+    auto about = [](const QStringList& Faults, const QStringList& Texts) {
+        QStringList l;
+        for (const QString& f : Faults)
+            for (const QString& t : Texts)
+                if (f.startsWith(u'"' + t + QStringLiteral("\" at "))) l << f;
+        return l;
+    };
+
+    showPage(w->tsResults);
+    db->run("SELECT TrackId, Composer FROM Track WHERE Composer IS NULL LIMIT 30");
+    ASSERT_EQ(w->sgResults->Cells(1, 1), "NULL");
+    shoot(w, "results-null-cells.png");
+    StyleRegistry& styles = StyleRegistry::Instance();
+    styles.RegisterStyleSet(ssSkinpeek);
+    const QString start = styles.ActiveStyleName();
+    QStringList faults;
+    for (const QString& name : styles.StyleNames()) {
+        if (!styles.TrySetStyle(name)) continue;
+        for (const QString& f : about(textFaults(w, true, inWindow(w->sgResultsView, w), true), {"NULL"}))
+            faults << name + ": " + f;
+    }
+    styles.TrySetStyle(start);
+    EXPECT_EQ(faults, QStringList());
+
+    db->run("SELECT * FROM big");
+    ASSERT_TRUE(w->lblStatus->text().startsWith("Query Success. Showing the first ")) << w->lblStatus->text().toStdString();
+    shoot(w, "status-after-capped-query.png");
+    EXPECT_EQ(textFaults(w, true, inWindow(w->lblStatus, w)), QStringList());
+}

@@ -282,8 +282,11 @@ void TfrmKvdMain::btnQryClick(QObject* Sender)
             if (PageControl1->currentIndex() > 2) PageControl1->setCurrentWidget(tsResults);
         }
         // a line too narrow for the cap's notice shows its short form, the whole text as its hint
-        const QString shown = o.Rows.Cut && lblStatus->fontMetrics().horizontalAdvance(success) >
-                                                lblStatus->contentsRect().width()
+        // (the room is what the panel leaves of the label in view)
+        const QRect room = lblStatus->isVisible() ? lblStatus->visibleRegion().boundingRect().intersected(
+                                                        lblStatus->contentsRect())
+                                                  : lblStatus->contentsRect();
+        const QString shown = o.Rows.Cut && lblStatus->fontMetrics().horizontalAdvance(success) > room.width()
                                   ? QuerySuccessShortText(rows)
                                   : success;
         SetStatus(shown);

@@ -305,7 +305,7 @@ TEST(ResultsIntoTables, CutResultsSayTheyAreTheFirstRows)
     ASSERT_LT(shown, 20000);
     const QString notice = " Showing the first " + QString::number(shown) +
                            " rows: the rest are not loaded (Query to File writes them all).";
-    ASSERT_EQ(x.status(), "Query Success. Showing the first " + QString::number(shown) + " rows (Query to File writes all).");
+    ASSERT_EQ(x.status(), "Query Success. Showing the first " + QString::number(shown) + " rows.");
     ASSERT_EQ(x.w->lblStatus->toolTip(), "Query Success." + notice);
     x.w->mnuResultsPopOut1->trigger();
     ASSERT_EQ(QueryPopOuts().size(), 1);

@@ -511,6 +511,8 @@ TEST(ProjectPages, SettingsPage)
     EXPECT_EQ(p.o->edtResNULLs->text(), "<null>");
     EXPECT_EQ(p.o->seMaxHist->value(), 500);
     EXPECT_EQ(p.o->seMaxExpVals->value(), 99);
+    // later tests start with the defaults
+    ConfigSetStr("MaxSQLExportValuesLines", "64");
     ConfigSetStr("ResNULLs", "NULL");
     ResultNullText = "NULL";
 }

@@ -315,7 +315,7 @@ TEST(QueryRoad, LargeResults)
     k.run("SELECT * FROM wide");
     qint64 bytes = 0, last = 0;
     const int rows = k.w->sgResults->RowCount();
-    EXPECT_EQ(k.status(), "Query Success. Showing the first " + QString::number(rows - 1) + " rows (Query to File writes all).");
+    EXPECT_EQ(k.status(), "Query Success. Showing the first " + QString::number(rows - 1) + " rows.");
     EXPECT_EQ(k.w->lblStatus->toolTip(), "Query Success. Showing the first " + QString::number(rows - 1) +
                                              " rows: the rest are not loaded (Query to File writes them all).");
     for (int r = 0; r < rows; ++r) {

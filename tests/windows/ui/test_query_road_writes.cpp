@@ -235,7 +235,7 @@ TEST(QueryRoadWrites, AResultCutAtTheScreenCapSaysSo)
     ASSERT_LT(shown, 90000);
     // the status line is too narrow for the whole notice: a short one, the whole as its hint
     EXPECT_EQ(x.status(), "Query Success. Showing the first " + QString::number(shown) +
-                              " rows (Query to File writes all).");
+                              " rows.");
     EXPECT_EQ(x.w->lblStatus->toolTip(), "Query Success. Showing the first " + QString::number(shown) +
                                              " rows: the rest are not loaded (Query to File writes them all).");
     x.run("SELECT * FROM big WHERE id <= 10");

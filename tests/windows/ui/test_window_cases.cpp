@@ -89,7 +89,7 @@ TEST(WindowCases, StatusesAndResults)
              return QString::number(k.w->sgResults->RowCount() - 1) + (fits ? ", whole, hint: " : ", cut, hint: ") +
                     l->toolTip();
          },
-         "Query Success. Showing the first 79945 rows (Query to File writes all).",
+         "Query Success. Showing the first 79945 rows.",
          "79945, whole, hint: Query Success. " + ScreenCapNotice(79945)},
         {"a pop-out's result cut at the screen cap", kBig,
          [](DbWindow& k) {
