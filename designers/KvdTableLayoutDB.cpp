@@ -398,8 +398,8 @@ void readXInfoConstraints(TSQLite3Database* dbLink, sqlite3* db, const QString& 
                           const QString& storedSQL, TTableLayout& t)
 {
     TTableLayout parsed;
-    TStringList spec;
-    if (!KvdTableLayout::parseTable(storedSQL, spec, parsed)) parsed = TTableLayout();
+    TStringList parts;
+    if (!KvdTableLayout::parseTable(storedSQL, parts, parsed)) parsed = TTableLayout();
     auto parsedCol = [&](const QString& name) -> const TFieldLayout* {
         for (const TFieldLayout& c : parsed.Cols)
             if (SameTextASCII(c.fName, name)) return &c;

@@ -1,28 +1,14 @@
 // Replays the schema readers' fuzz corpora (fuzz/corpus/<target>/) through the targets' checks.
 #include <gtest/gtest.h>
-#include <QDir>
-#include <QFile>
+#include "FuzzCorpus.h"
 #include "../../fuzz/DesignerFuzzChecks.h"
 
 TEST(DesignersFuzzCorpus, EveryKeptInputPasses)
 {
-    struct Target {
-        const char* name;
-        QString (*check)(const QByteArray&);
-    } targets[] = {
+    ReplayFuzzCorpora({
         {"parse_table", DesignerFuzzChecks::CheckParseTable},
         {"parse_index", DesignerFuzzChecks::CheckParseIndex},
         {"parse_trigger", DesignerFuzzChecks::CheckParseTrigger},
         {"read_view", DesignerFuzzChecks::CheckReadView},
-    };
-    for (const Target& t : targets) {
-        const QDir dir(QStringLiteral(LODESTAFF_TEST_SRC "/../../fuzz/corpus/") + QLatin1String(t.name));
-        const QStringList files = dir.entryList(QDir::Files, QDir::Name);
-        EXPECT_FALSE(files.isEmpty()) << t.name;
-        for (const QString& f : files) {
-            QFile in(dir.filePath(f));
-            ASSERT_TRUE(in.open(QIODevice::ReadOnly)) << f.toStdString();
-            EXPECT_EQ(t.check(in.readAll()), QString()) << t.name << "/" << f.toStdString();
-        }
-    }
+    });
 }

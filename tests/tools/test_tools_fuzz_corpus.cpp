@@ -1,30 +1,16 @@
 // Replays the tools' fuzz corpora (fuzz/corpus/<target>/) through the targets' checks, and holds
 // the real Chinook page to the same markup rules.
 #include <gtest/gtest.h>
-#include <QDir>
-#include <QFile>
+#include "FuzzCorpus.h"
 #include "../../fuzz/ToolsFuzzChecks.h"
 #include "SQLiteTestUtil.h"
 
 TEST(ToolsFuzzCorpus, EveryKeptInputPasses)
 {
-    struct Target {
-        const char* name;
-        QString (*check)(const QByteArray&);
-    } targets[] = {
+    ReplayFuzzCorpora({
         {"html_doc", ToolsFuzzChecks::CheckHTMLDoc},
         {"calc", ToolsFuzzChecks::CheckCalc},
-    };
-    for (const Target& t : targets) {
-        const QDir dir(QStringLiteral(LODESTAFF_TEST_SRC "/../../fuzz/corpus/") + QLatin1String(t.name));
-        const QStringList files = dir.entryList(QDir::Files, QDir::Name);
-        EXPECT_FALSE(files.isEmpty()) << t.name;
-        for (const QString& f : files) {
-            QFile in(dir.filePath(f));
-            ASSERT_TRUE(in.open(QIODevice::ReadOnly)) << f.toStdString();
-            EXPECT_EQ(t.check(in.readAll()), QString()) << t.name << "/" << f.toStdString();
-        }
-    }
+    });
 }
 
 TEST(ToolsFuzzCorpus, PageMarkupRules)

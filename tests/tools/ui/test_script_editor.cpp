@@ -1,6 +1,7 @@
 // The script editor window offscreen: opening, failures, the item list, Save and a run.
 #include "Dialogs.h"
 #include "ScriptTestUtil.h"
+#include "ScriptEditorActs.h"
 #include "KProgress.h"
 #include "KvdMain.h"
 #include "TMenuItem.h"
@@ -18,6 +19,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QElapsedTimer>
+#include <functional>
 #include <QFile>
 #include <QContextMenuEvent>
 #include <QDesktopServices>
@@ -53,7 +56,7 @@ QString NewDB(const QString& Folder, const char* SQL = "CREATE TABLE t(id INTEGE
     return f;
 }
 
-struct ScriptEditor : ::testing::Test {
+struct ScriptEditor : ::testing::Test, ScriptEditorActs {
     QList<MessgPrompt> prompts;
     void SetUp() override
     {
@@ -63,24 +66,6 @@ struct ScriptEditor : ::testing::Test {
         });
     }
     void TearDown() override { setMessgResponder({}); }
-    static void click(QPushButton* b)
-    {
-        ASSERT_TRUE(b->isVisible() && b->width() > 0 && b->height() > 0) << b->text().toStdString();
-        QTest::mouseClick(b, Qt::LeftButton);
-    }
-    static void clickRow(TfrmKvdScript* w, int row)
-    {
-        const QModelIndex ix = w->sgRun->model()->index(row, 4);
-        const QRect r = w->sgRun->visualRect(ix);
-        ASSERT_TRUE(r.isValid() && r.height() > 0);
-        QTest::mouseClick(w->sgRun->viewport(), Qt::LeftButton, {}, r.center());
-    }
-    static void type(TfrmKvdScript* w, const QString& text)
-    {
-        w->memSQL->setFocus();
-        w->memSQL->selectAll();
-        QTest::keyClicks(w->memSQL, text);
-    }
     QStringList notices() const
     {
         QStringList out;
@@ -472,6 +457,24 @@ QString slowScript(const QString& Name, QString& Db)
     return script;
 }
 
+// Calls Fn once the run executes the slow item (the second), however long the run takes to get there.
+void atSlowItem(QPointer<TfrmKvdScript> W, std::function<void()> Fn)
+{
+    auto* t = new QTimer(W.data());
+    auto* clock = new QElapsedTimer;
+    clock->start();
+    QObject::connect(t, &QTimer::timeout, W.data(), [W, t, clock, Fn] {
+        if (!W) return;
+        if ((W->Runner().executing() && W->Runner().curExecuteIdx() == 1) || clock->elapsed() > 20000) {
+            t->stop();
+            delete clock;
+            t->deleteLater();
+            Fn();
+        }
+    });
+    t->start(20);
+}
+
 }  // namespace
 
 TEST_F(ScriptEditor, RunPageButtonsStepStopAndShowTheLastItem)
@@ -540,7 +543,7 @@ TEST_F(ScriptEditor, StopDuringAnItemEndsTheRunAfterIt)
     ASSERT_TRUE(w);
     w->rbEndMode[0]->setChecked(true);
     bool stoppedDuring = false;
-    QTimer::singleShot(300, w.data(), [&] {
+    atSlowItem(w, [&] {
         stoppedDuring = w->Runner().executing();
         showPage(w, 1);
         click(w->btnStop);
@@ -568,7 +571,7 @@ TEST_F(ScriptEditor, ClosingDuringARunRollsBackAndFreesTheWindow)
     w->rbEndMode[0]->setChecked(true);
     // closed while the slow item executes: hidden at once, the item interrupted
     bool hiddenAtClose = false, runningAtClose = false;
-    QTimer::singleShot(300, w.data(), [&] {
+    atSlowItem(w, [&] {
         runningAtClose = w->Runner().executing();
         w->close();
         hiddenAtClose = !w->isVisible();

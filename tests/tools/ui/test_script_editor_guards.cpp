@@ -2,6 +2,7 @@
 // script in one editor, outside changes, the log's kind, and the windows a committed run refreshes.
 #include "Dialogs.h"
 #include "ScriptTestUtil.h"
+#include "ScriptEditorActs.h"
 #include "KvdMain.h"
 #include "KvdScript.h"
 #include "KvdTools.h"
@@ -62,7 +63,7 @@ QList<TfrmKvdScript*> Editors()
     return out;
 }
 
-struct ScriptEditorGuards : ::testing::Test {
+struct ScriptEditorGuards : ::testing::Test, ScriptEditorActs {
     QList<MessgPrompt> prompts;
     QString chosenFile;   // the answer of the next file dialog
     bool yes = true;      // the answer of the next question
@@ -79,24 +80,6 @@ struct ScriptEditorGuards : ::testing::Test {
     {
         setMessgResponder({});
         for (TfrmKvdScript* w : Editors()) delete w;
-    }
-    static void clickRow(TfrmKvdScript* w, int row)
-    {
-        const QModelIndex ix = w->sgRun->model()->index(row, 4);
-        const QRect r = w->sgRun->visualRect(ix);
-        ASSERT_TRUE(r.isValid() && r.height() > 0);
-        QTest::mouseClick(w->sgRun->viewport(), Qt::LeftButton, {}, r.center());
-    }
-    static void type(TfrmKvdScript* w, const QString& text)
-    {
-        w->memSQL->setFocus();
-        w->memSQL->selectAll();
-        QTest::keyClicks(w->memSQL, text);
-    }
-    static void click(QPushButton* b)
-    {
-        ASSERT_TRUE(b->isVisible() && b->width() > 0 && b->height() > 0) << b->text().toStdString();
-        QTest::mouseClick(b, Qt::LeftButton);
     }
     QStringList notices() const
     {
