@@ -201,20 +201,21 @@ TEST(Projects, SettingsOfTheProjectWindowKeepTheirRanges)
 {
     struct Case { const char* key; const char* stored; int TKvdOviewCfg::*field; int value; };
     const Case cases[] = {
-        {"Max_Hist", nullptr, &TKvdOviewCfg::Max_Hist, 300},
         {"Max_Hist", "5", &TKvdOviewCfg::Max_Hist, 10},
         {"Max_Hist", "20000", &TKvdOviewCfg::Max_Hist, 10000},
         {"Max_Hist", "1234", &TKvdOviewCfg::Max_Hist, 1234},
-        {"MaxSQLExportValuesLines", nullptr, &TKvdOviewCfg::MaxSQLExportValuesLines, 64},
+        {"Max_Hist", nullptr, &TKvdOviewCfg::Max_Hist, 300},
         {"MaxSQLExportValuesLines", "-3", &TKvdOviewCfg::MaxSQLExportValuesLines, 0},
         {"MaxSQLExportValuesLines", "10001", &TKvdOviewCfg::MaxSQLExportValuesLines, 10000},
+        {"MaxSQLExportValuesLines", nullptr, &TKvdOviewCfg::MaxSQLExportValuesLines, 64},
         {"QryLimit", "3", &TKvdOviewCfg::QryLimit, 10},
         {"EdtLimit", "99999", &TKvdOviewCfg::EdtLimit, 10000},
         {"SysLogKind", "7", &TKvdOviewCfg::SysLogKind, 2},
     };
     for (const Case& c : cases) {
         if (c.stored) ConfigSetStr(c.key, c.stored);
-        else if (const int i = SystemConfig().IndexOfName(c.key); i >= 0) SystemConfig().Delete(i);
+        // the store keeps its keys reduced ("MAXHIST"), so the line is found by that name
+        else if (const int i = SystemConfig().IndexOfName(ReduceDataSetName(c.key)); i >= 0) SystemConfig().Delete(i);
         EXPECT_EQ(ReadOviewCfg("/folder", 1).*c.field, c.value) << c.key << "=" << (c.stored ? c.stored : "(none)");
     }
     ConfigSetStr("LastDocSearch", "groupconcat function");
