@@ -348,6 +348,7 @@ private:
     void buildLogPage();
     void buildDocsPage();
     TSearchPorts searchPorts();
+    bool searchAllowed() const;
     void showSearchResults(const QStringList& Lines);
     void setSearchBusy(bool Busy);
     void schemaSearch(bool FieldSearch);

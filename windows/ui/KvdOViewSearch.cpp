@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -27,6 +28,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 QGroupBox* lookInGroup(QWidget* Parent, QButtonGroup*& Items)
@@ -175,28 +177,45 @@ void TfrmKvdOview::btnSearchDBBrowseClick()
 
 TSearchPorts TfrmKvdOview::searchPorts()
 {
+    // events run inside the ports: each one checks that the window is still there
+    QPointer<TfrmKvdOview> self(this);
     TSearchPorts p;
-    p.ClearLines = [this] { lbSearchResult->clear(); };
-    p.AddLine = [this](const QString& Line) {
-        lbSearchResult->addItem(Line);
-        lbSearchResult->scrollToBottom();
+    p.ClearLines = [self] {
+        if (self) self->lbSearchResult->clear();
+    };
+    p.AddLine = [self](const QString& Line) {
+        if (!self) return;
+        self->lbSearchResult->addItem(Line);
+        self->lbSearchResult->scrollToBottom();
         QCoreApplication::processEvents();
     };
-    p.StoredStatus = [this](const QString& File, int& Status) {
-        const TSQLite3FileHeader* h = fDBFileStatus.HeaderOf(File);
+    p.StoredStatus = [self](const QString& File, int& Status) {
+        const TSQLite3FileHeader* h = self ? self->fDBFileStatus.HeaderOf(File) : nullptr;
         if (h) Status = h->Status;
         return h != nullptr;
     };
-    p.Stopped = [this] {
+    p.Stopped = [self] {
         QCoreApplication::processEvents();
-        return fSearchStop;
+        return !self || self->fSearchStop;
     };
-    p.Pause = [this](int Ms) {
-        QEventLoop loop;
-        QTimer::singleShot(Ms, &loop, &QEventLoop::quit);
-        loop.exec();
+    p.Pause = [self](int Ms) {
+        // in short slices, so that a close does not wait for the pause
+        QElapsedTimer t;
+        t.start();
+        while (self && !self->fSearchStop && t.elapsed() < Ms) {
+            QEventLoop loop;
+            QTimer::singleShot(int(std::min<qint64>(50, Ms - t.elapsed())), &loop, &QEventLoop::quit);
+            loop.exec();
+        }
     };
     return p;
+}
+
+// A search starts only in a window that is not closing: once a close is accepted the window
+// is freed at the next turn of the event loop, which the search's ports let run.
+bool TfrmKvdOview::searchAllowed() const
+{
+    return !fSearching && !fSearchStop && !fClosing;
 }
 
 void TfrmKvdOview::setSearchBusy(bool Busy)
@@ -225,9 +244,10 @@ void TfrmKvdOview::btnSearchDBGoClick()
 
 void TfrmKvdOview::doSearchDB()
 {
-    if (fSearching) return;
+    if (!searchAllowed()) return;
     const QString text = takeHistory(edtSearchDBText);
     setSearchBusy(true);
+    QPointer<TfrmKvdOview> self(this);
     QStringList found;
     try {
         const QList<TSearchPlace> places = SearchPlaces(FileEntries(), chkSearchDBInSpecified->isChecked(),
@@ -236,6 +256,7 @@ void TfrmKvdOview::doSearchDB()
         found = SearchDBFiles(places, SearchFileMask(text), searchPorts());
     } catch (...) {
     }
+    if (!self) return;
     if (!fSearchStop) showSearchResults(found);
     setSearchBusy(false);
 }
@@ -252,13 +273,14 @@ void TfrmKvdOview::btnSearchFieldGoClick()
 
 void TfrmKvdOview::schemaSearch(bool FieldSearch)
 {
-    if (fSearching) return;
+    if (!searchAllowed()) return;
     QComboBox* box = FieldSearch ? edtSearchFieldSearch : edtSearchTableSearch;
     const QString pattern = SearchLikePattern(takeHistory(box));
     setSearchBusy(true);
     QStringList results;
     for (int i = 0; i < lbSearchResult->count(); ++i) results << lbSearchResult->item(i)->text();
     const int lookIn = (FieldSearch ? rgSearchLookIn2Items : rgSearchLookIn1Items)->checkedId();
+    QPointer<TfrmKvdOview> self(this);
     QStringList found;
     try {
         TSQLite3Database db;
@@ -266,6 +288,7 @@ void TfrmKvdOview::schemaSearch(bool FieldSearch)
                               searchPorts());
     } catch (...) {
     }
+    if (!self) return;
     if (!fSearchStop) showSearchResults(found);
     setSearchBusy(false);
 }

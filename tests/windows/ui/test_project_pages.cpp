@@ -414,6 +414,22 @@ TEST(ProjectPages, CloseWhileSearching)
     delete p;
 }
 
+// A search due once a close is accepted (the start's search timer still pending) does not run:
+// the window is freed at the next turn of the event loop, which the search's ports let run.
+TEST(ProjectPages, NoSearchAfterAcceptedClose)
+{
+    const QString f = NewTestFolder("pages_search_closed");
+    auto* p = new Shown({f + "/listed.db"});
+    QPointer<TfrmKvdOview> o = p->o;
+    bool searched = false;
+    QObject::connect(o->lbSearchResult->model(), &QAbstractItemModel::rowsInserted, [&] { searched = true; });
+    QTimer::singleShot(0, o, [o] { o->OnFindDatabases(); });
+    o->Close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return o.isNull(); }, 5000));
+    EXPECT_FALSE(searched);
+    delete p;
+}
+
 TEST(ProjectPages, CloseDuringTheFolderWalk)
 {
     const QString f = NewTestFolder("pages_close_walk");
