@@ -3,6 +3,7 @@
 #include "TStringGridView.h"
 
 #include "CodeExportForm.h"
+#include "KMessg.h"
 #include "KvdProgram.h"
 #include "KvdProjects.h"
 #include "KvdSQLDocIndex.h"
@@ -187,8 +188,15 @@ void TfrmKvdMain::applyCfg(const TKvdMainCfg& c)
 bool TfrmKvdMain::OpenDB()
 {
     // A busy connection refuses before anything is emptied.
+    fSwitchRefused = false;
     if (sql->IsBusy()) {
         SetStatus(QStringLiteral("Error opening Databse - Prior Query in Progress"));
+        return false;
+    }
+    // the open transaction would be rolled back by the close: No keeps everything as it is
+    fSwitchRefused = !LastDB.isEmpty() && ConnectionInTransaction(sql.get()) && !ConfirmRollback({LastDB});
+    if (fSwitchRefused) {
+        sqlFile = LastDB;
         return false;
     }
     // 1: nothing of the file open until now stays on show
@@ -266,6 +274,12 @@ bool TfrmKvdMain::OpenDB()
                   QString::number(tables) + (tables == 1 ? QStringLiteral(" table") : QStringLiteral(" tables")));
     }
     return true;
+}
+
+bool ConfirmRollback(const QStringList& Files)
+{
+    if (Files.isEmpty()) return true;
+    return AskYesNo(QStringLiteral("Uncommitted Changes"), UncommittedCloseQuestion(Files), 30, QString(), QString());
 }
 
 void TfrmKvdMain::clearFileViews()

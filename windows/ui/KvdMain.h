@@ -18,6 +18,7 @@
 #include <QImage>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -50,6 +51,10 @@ class TSynSQLSyn;
 using TSysCallbackEvent = std::function<int(TForm* Sender, int eventKind, const QString& sPar1, const QString& sPar2,
                                             int iPar1, int iPar2)>;
 
+// Asks before a close or file switch rolls back the open transactions of Files; true when Files
+// is empty or the user agrees.
+bool ConfirmRollback(const QStringList& Files);
+
 class TfrmKvdMain : public TKForm {
     Q_OBJECT
 public:
@@ -59,7 +64,10 @@ public:
     TSysCallbackEvent fSysCallback;
 
     void Init(const QString& DBFile, const QString& DBTable);
+    // Opens sqlFile. While the open connection is inside a transaction it asks first; No keeps
+    // the file open (sqlFile back to it), opens nothing and sets SwitchRefused.
     bool OpenDB();
+    bool SwitchRefused() const { return fSwitchRefused; }
     int SysCallback(int evKind, const QString& sPar1, const QString& sPar2, int iPar1, int iPar2);
     void SetStatus(const QString& Text);
     // The query road: the run command (the sender's Tag picks the form), a generated query
@@ -1007,4 +1015,5 @@ private:
     bool fSelectedEnumerationLost = false;
     TStringGrid fResultsGrid;
     bool fFreePending = false;
+    bool fSwitchRefused = false;   // the last OpenDB kept the open transaction's file
 };

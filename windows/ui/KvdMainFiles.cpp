@@ -127,12 +127,14 @@ bool TfrmKvdMain::TransferDBFile(const QString& SourceFile, const QString& Targe
         SetStatus(failure);
         return false;
     }
+    bool reopened = true;
     if (Reopen && !fFreePending && QFileInfo::exists(TargetFile)) {
         sqlFile = TargetFile;
-        OpenDB();
+        reopened = OpenDB() || !fSwitchRefused;
     }
     SetStatus(QStringLiteral("Successfuly transferred Data to: ") + u'"' + TargetFile + u'"');
-    return true;
+    // a kept transaction leaves the window on its file: the copy is made, nothing opened
+    return reopened;
 }
 
 // ---- the "Database" menu's commands ----
@@ -229,7 +231,7 @@ void TfrmKvdMain::mnuDBCreateNewEmpty1Click()
     }
     // 3
     sqlFile = name;
-    OpenDB();
+    if (!OpenDB() && fSwitchRefused) return;
     btnSQLNewTableClick();
     SetStatus(QStringLiteral("New Database Opened."));
 }
@@ -268,6 +270,7 @@ void TfrmKvdMain::mnuDBCreateNewFromTable1Click()
     }
     sqlFile = name;
     if (!OpenDB()) {
+        if (fSwitchRefused) return;
         sqlFile = prev;
         OpenDB();
         SetStatus(kAccessRights);

@@ -110,8 +110,7 @@ bool TfrmKvdOview::confirmRollback(const QList<TfrmKvdMain*>& Windows, bool Scri
     for (TfrmKvdMain* w : Windows)
         if (w && ConnectionInTransaction(w->Connection())) files << w->SqlFile();
     if (Scripts && KvdToolHooks().FilesInTransaction) files << KvdToolHooks().FilesInTransaction();
-    if (files.isEmpty()) return true;
-    return AskYesNo(QStringLiteral("Uncommitted Changes"), UncommittedCloseQuestion(files), 30, QString(), QString());
+    return ConfirmRollback(files);
 }
 
 void TfrmKvdOview::closeAndUnlinkAll()

@@ -3,6 +3,7 @@
 #include "DbWindowFixture.h"
 
 #include "KvdDesignerCalls.h"
+#include "KvdProjects.h"
 #include "ProjectTestProgram.h"
 
 #include <QDir>
@@ -198,4 +199,49 @@ TEST(WindowFileSwitch, OpeningAnotherFileEmptiesWhatShowsTheOldOne)
         for (int c = 0; c < k->w->sgFields->ColCount(); ++c) EXPECT_EQ(k->w->sgFields->Cells(c, r), "");
     EXPECT_TRUE(k->w->EditTrack().cur.Table.isEmpty());
     EXPECT_FALSE(k->w->mnuResultsMakeView1->isEnabled());
+}
+
+// A switch to another file while the window's connection is inside a transaction asks first,
+// naming the file; No keeps the file, its transaction and its row and opens nothing; Yes rolls
+// the transaction back and opens the new file.
+TEST(WindowFileSwitch, AnOpenTransactionIsAskedAboutBeforeTheSwitch)
+{
+    auto k = DbWindow::Chinook("switch_uncommitted");
+    const QString chinook = k->file;
+    k->run("BEGIN; INSERT INTO Genre(Name) VALUES ('unsaved work');");
+    ASSERT_TRUE(ConnectionInTransaction(k->w->Connection())) << k->status().toStdString();
+    auto questions = [&] {
+        QStringList l;
+        for (const MessgPrompt& p : k->prompts)
+            if (p.routine == "AskYesNo") l << p.header + ": " + p.message;
+        return l;
+    };
+    const QString question = "Uncommitted Changes: Uncommitted changes in: Chinook_Sqlite.sqlite. Close and roll them back?";
+
+    const QString kept = k->folder + "/kept.sqlite";
+    k->prompts.clear();
+    k->answers = {MessgAnswer::No()};
+    k->chosenFile = kept;
+    k->w->mmnuDBSaveAsClick();
+    EXPECT_EQ(questions(), QStringList({question}));
+    EXPECT_EQ(k->status(), "Successfuly transferred Data to: \"" + kept + "\"");
+    EXPECT_EQ(k->w->SqlFile(), chinook);
+    EXPECT_EQ(k->w->Connection()->FileName(), chinook);
+    EXPECT_TRUE(ConnectionInTransaction(k->w->Connection()));
+    k->run("SELECT count(*) FROM Genre WHERE Name = 'unsaved work'");
+    EXPECT_EQ(k->row(1).first(), "1");
+
+    const QString moved = k->folder + "/moved.sqlite";
+    k->prompts.clear();
+    k->answers = {MessgAnswer::Yes()};
+    k->chosenFile = moved;
+    k->w->mmnuDBSaveAsClick();
+    EXPECT_EQ(questions(), QStringList({question}));
+    EXPECT_EQ(k->status(), "New Database Saved and Opened.");
+    EXPECT_EQ(k->w->SqlFile(), moved);
+    EXPECT_EQ(k->w->Connection()->FileName(), moved);
+    EXPECT_FALSE(ConnectionInTransaction(k->w->Connection()));
+    for (const QString& f : {chinook, kept, moved})
+        EXPECT_EQ(readFile(f, "SELECT count(*) FROM Genre WHERE Name = 'unsaved work'"), "0\r\n") << f.toStdString();
+    EXPECT_EQ(readFile(chinook, "PRAGMA integrity_check"), "ok\r\n");
 }
