@@ -179,6 +179,31 @@ QList<int> FieldsColWidths(bool IsView, bool OtherConstraints, int ClientWidth, 
     return w;
 }
 
+QStringList WrapHeader(const QString& S, int Width, const std::function<int(const QString&)>& Advance)
+{
+    QStringList lines;
+    for (const QString& word : S.split(u' ', Qt::SkipEmptyParts)) {
+        if (!lines.isEmpty() && Advance(lines.last() + u' ' + word) <= Width)
+            lines.last() += u' ' + word;
+        else
+            lines.append(word);
+    }
+    return lines;
+}
+
+int HeaderWidth(const QString& S, int Lines, const std::function<int(const QString&)>& Advance)
+{
+    // the answer is the width of some run of words: the narrowest run that gives few enough lines
+    const QStringList words = S.split(u' ', Qt::SkipEmptyParts);
+    QList<int> runs;
+    for (qsizetype i = 0; i < words.size(); ++i)
+        for (qsizetype n = 1; i + n <= words.size(); ++n) runs.append(Advance(words.mid(i, n).join(u' ')));
+    std::sort(runs.begin(), runs.end());
+    for (const int w : runs)
+        if (WrapHeader(S, w, Advance).size() <= Lines) return w;
+    return runs.isEmpty() ? 0 : runs.last();
+}
+
 QStringList WrapText(const QString& T, int C, int Count)
 {
     QStringList lines;

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // One drawn text line of a cell.
 struct TCellLine {
     QString s;
@@ -47,6 +49,11 @@ bool HasOtherConstraints(const TTableLayout& L);
 // The six column widths, each at least the width its texts need (Needed, by column); the last
 // one takes what is left of ClientWidth.
 QList<int> FieldsColWidths(bool IsView, bool OtherConstraints, int ClientWidth, const QList<int>& Needed = {});
+// A header text broken at blanks into lines no wider than Width, as Advance measures them (a word
+// wider than that stands on a line of its own).
+QStringList WrapHeader(const QString& S, int Width, const std::function<int(const QString&)>& Advance);
+// The least width at which WrapHeader gives S at most Lines lines.
+int HeaderWidth(const QString& S, int Lines, const std::function<int(const QString&)>& Advance);
 
 // ---- drawing
 // T wrapped at C characters into at most Count lines.

@@ -228,6 +228,26 @@ TEST(TableCells, WidthsTitlesAndTexts)
     EXPECT_EQ(FieldsColWidths(false, false, 600, need), QList<int>({30, 200, 130, 160, 0, 210}));
     EXPECT_EQ(FieldsHeaders(true), QStringList({"Col", "Names and Types", "", "", "", ""}));
 
+    // headers break at blanks; ten pixels a character
+    const auto advance = [](const QString& s) { return int(s.size()) * 10; };
+    struct Wrap {
+        QString text;
+        int width;
+        QStringList lines;
+    } wraps[] = {
+        {"Index and Trigger References", 280, {"Index and Trigger References"}},
+        {"Index and Trigger References", 170, {"Index and Trigger", "References"}},
+        {"Index and Trigger References", 100, {"Index and", "Trigger", "References"}},
+        {"Col", 10, {"Col"}},
+        {"", 100, {}},
+    };
+    for (const Wrap& x : wraps) EXPECT_EQ(WrapHeader(x.text, x.width, advance), x.lines) << x.text << " " << x.width;
+    // the least width for two lines: the best break, not the first that fits
+    EXPECT_EQ(HeaderWidth("Index and Trigger References", 2, advance), 170);
+    EXPECT_EQ(HeaderWidth("Index and Trigger References", 1, advance), 280);
+    EXPECT_EQ(HeaderWidth("Comments and Defaults", 2, advance), 120);
+    EXPECT_EQ(HeaderWidth("Constraints", 2, advance), 110);
+
     struct Title {
         QString schema, table, title;
         bool main;

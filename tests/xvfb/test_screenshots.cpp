@@ -444,6 +444,18 @@ TEST(Xvfb, TrackTableStructure)
     shoot(w, "table-structure-track.png");
     const QRect page = inWindow(w->tsTable, w);
     EXPECT_EQ(textFaults(w, false, page, true), QStringList());
+    // every header of the fields grid whole and inside the grid, in each style
+    StyleRegistry& styles = StyleRegistry::Instance();
+    styles.RegisterStyleSet(ssSkinpeek);
+    const QString start = styles.ActiveStyleName();
+    for (const QString& name : styles.StyleNames()) {
+        if (!styles.TrySetStyle(name)) continue;
+        QCoreApplication::processEvents();
+        const QRect headers = inWindow(w->sgFieldsView->horizontalHeader()->viewport(), w);
+        EXPECT_EQ(textFaults(w, false, headers, true, true), QStringList()) << name.toStdString();
+    }
+    styles.TrySetStyle(start);
+    QCoreApplication::processEvents();
     for (QPushButton* b : {w->btnTableIndAlter, w->btnTableIndRemove}) {
         EXPECT_TRUE(b->isVisible() && b->width() > 0) << b->objectName().toStdString();
         EXPECT_TRUE(page.contains(inWindow(b, w))) << b->objectName().toStdString();

@@ -101,26 +101,63 @@ int cellWidth(const QFont& Base, const TCellPaint& P)
     return need;
 }
 
+QFont headerFont(const QFont& Base)
+{
+    QFont f = Base;
+    f.setBold(true);
+    return f;
+}
+
+std::function<int(const QString&)> advanceIn(const QFont& F)
+{
+    return [fm = QFontMetrics(F)](const QString& s) { return fm.horizontalAdvance(s); };
+}
+
 // The fields grid's columns: wide enough for their texts, the last one taking the rest of the grid.
+// Headers that do not fit side by side on one line break onto two, in a header row that high.
 void fitFieldsColumns(TStringGridView* v, bool IsView)
 {
     TStringGrid* g = v->Grid();
     if (!g || g->ColCount() < 6) return;
-    QList<int> need(6, 0);
+    QList<int> need(6, 0), oneLine(6, 0), twoLines(6, 0);
     bool other = false;
-    for (int r = 0; r < g->RowCount(); ++r) {
-        if (r > 0 && g->RowHeights(r) <= TStringGridView::HiddenRowHeight) continue;
+    // the header band paints in the header's font
+    const QFont hf = headerFont(v->horizontalHeader()->font());
+    const auto advance = advanceIn(hf);
+    const int m = QFontMetrics(v->horizontalHeader()->font()).horizontalAdvance(u'x');
+    for (int c = 0; c < 6; ++c) {
+        const QString h = HeaderText(g->Cells(c, 0));
+        oneLine[c] = h.isEmpty() ? 0 : advance(h) + 2 * m;
+        twoLines[c] = h.isEmpty() ? 0 : HeaderWidth(h, 2, advance) + 2 * m;
+    }
+    for (int r = 1; r < g->RowCount(); ++r) {
+        if (g->RowHeights(r) <= TStringGridView::HiddenRowHeight) continue;
         for (int c = 0; c < 6; ++c) {
             QString t = g->Cells(c, r);
             need[c] = std::max(need[c], cellWidth(v->font(), FieldsCellPaint(c, r, t, g->RowHeights(r))));
-            if (r > 0 && c == 4 && !t.remove(u';').trimmed().isEmpty()) other = true;
+            if (c == 4 && !t.remove(u';').trimmed().isEmpty()) other = true;
         }
     }
     // as if the vertical scroll bar were shown, so that it never pushes the last column out
     const int client = v->width() - 2 * v->frameWidth() - v->verticalScrollBar()->sizeHint().width();
-    const QList<int> w = FieldsColWidths(IsView, other, client, need);
+    auto widths = [&](const QList<int>& Header, int& Sum) {
+        QList<int> n = need;
+        for (int c = 0; c < 6; ++c) n[c] = std::max(n[c], Header[c]);
+        const QList<int> w = FieldsColWidths(IsView, other, client, n);
+        Sum = 8;
+        for (int x : w) Sum += x;
+        return w;
+    };
+    int sum = 0;
+    QList<int> w = widths(oneLine, sum);
+    int headerHeight = HeaderRowHeight;
+    if (sum > client) {
+        w = widths(twoLines, sum);
+        headerHeight = std::max(HeaderRowHeight, 2 * QFontMetrics(hf).height() + 4);
+    }
     for (int c = 0; c < w.size(); ++c)
         if (g->ColWidths(c) != w[c]) g->SetColWidths(c, w[c]);
+    if (g->RowHeights(0) != headerHeight) g->SetRowHeights(0, headerHeight);
 }
 
 // The objects grid's SQL lines wrapped at blanks to Width pixels; a word wider than that is cut
@@ -241,18 +278,21 @@ void drawLines(QPainter& Canvas, const QRect& Rect, const TCellPaint& P, const T
     Canvas.setFont(base);
 }
 
+// A header's text centred in its cell, broken onto more lines when the cell is narrower than it.
 void drawHeader(QPainter& Canvas, const QRect& Rect, int V, const TCellPaint& P)
 {
     DrawGradient(&Canvas, Rect, V, BlendColors(V, 0, 0.4), 0);
-    QFont f = Canvas.font();
-    f.setBold(true);
+    const int m = QFontMetrics(Canvas.font()).horizontalAdvance(u'x');
+    const QFont f = headerFont(Canvas.font());
     Canvas.setFont(f);
     const QFontMetrics fm(f);
-    const QString s = P.Lines.value(0).s;
-    const int x = Rect.left() + Rect.width() / 2 - fm.horizontalAdvance(s) / 2;
-    const int y = Rect.top() + Rect.height() / 2 - fm.height() / 2;
+    const QStringList lines = WrapHeader(P.Lines.value(0).s, Rect.width() - 2 * m, advanceIn(f));
+    int y = Rect.top() + Rect.height() / 2 - int(lines.size()) * fm.height() / 2;
     Canvas.setPen(Qt::black);
-    Canvas.drawText(QPoint(x, y + fm.ascent()), s);
+    for (const QString& s : lines) {
+        Canvas.drawText(QPoint(Rect.left() + Rect.width() / 2 - fm.horizontalAdvance(s) / 2, y + fm.ascent()), s);
+        y += fm.height();
+    }
 }
 
 int currentGridRow(TStringGridView* v)

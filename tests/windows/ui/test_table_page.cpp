@@ -12,6 +12,8 @@
 #include <QComboBox>
 #include <QDate>
 #include <QFile>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QLocale>
@@ -112,7 +114,7 @@ TEST(TablePageWindow, ChinookTrack)
     EXPECT_TRUE(w.btnTableSizeCC->isEnabled());
     EXPECT_TRUE(w.TableCommands());
 
-    // the fields grid: one row per column, its header band 22 px and its rows 75 px
+    // the fields grid: one row per column, its rows 75 px
     const TStringGrid& f = *w.sgFields;
     ASSERT_EQ(f.RowCount(), 10);
     QStringList row1;
@@ -124,9 +126,7 @@ TEST(TablePageWindow, ChinookTrack)
     EXPECT_EQ(KvdTableCells::FieldsCellPaint(2, 9, f.Cells(2, 9), f.RowHeights(9)).Lines[2].s, "Activates a Trigger");
     EXPECT_EQ(f.ColWidths(4), 0);
     EXPECT_TRUE(w.sgFieldsView->isColumnHidden(4));
-    EXPECT_EQ(f.RowHeights(0), 22);
     EXPECT_EQ(f.RowHeights(1), 75);
-    EXPECT_EQ(w.sgFieldsView->horizontalHeader()->height(), 22);
 
     // the objects grid: table, three indexes and the trigger, rows as high as their SQL
     const TStringGrid& o = *w.sgIndices;
@@ -142,8 +142,24 @@ TEST(TablePageWindow, ChinookTrack)
     }
     EXPECT_GT(o.RowHeights(1), o.RowHeights(2));
 
-    // the delegate paints the cells: the current row of a key column is tinted as a key
     w.PageControl1->setCurrentWidget(w.tsTable);
+    // at the default size the headers break onto two lines so that the last column ends inside
+    // the grid; with room to spare they stand on one line in a band of 22 px
+    const QHeaderView* header = w.sgFieldsView->horizontalHeader();
+    const int twoLines = 2 * QFontMetrics(header->font()).height();
+    EXPECT_GE(f.RowHeights(0), twoLines);
+    EXPECT_EQ(header->height(), f.RowHeights(0));
+    EXPECT_LE(header->sectionViewportPosition(5) + header->sectionSize(5), w.sgFieldsView->viewport()->width());
+    const QSize size = w.size();
+    w.resize(size.width() + 400, size.height());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.RowHeights(0), 22);
+    EXPECT_EQ(header->height(), 22);
+    w.resize(size);
+    QCoreApplication::processEvents();
+    EXPECT_GE(f.RowHeights(0), twoLines);
+
+    // the delegate paints the cells: the current row of a key column is tinted as a key
     const QImage img = w.sgFieldsView->viewport()->grab().toImage();
     const QRect keyCodes = Window::cellRect(w.sgFieldsView, 2, 1);
     EXPECT_EQ(img.pixelColor(keyCodes.left() + 3, keyCodes.center().y()),
