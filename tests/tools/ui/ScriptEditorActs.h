@@ -4,6 +4,8 @@
 #include <QPushButton>
 #include <QTest>
 #include "KvdScript.h"
+#include "StdSQLite3.h"
+#include "testmain.h"
 #include "SynEdit.h"
 #include "TStringGridView.h"
 
@@ -27,3 +29,14 @@ struct ScriptEditorActs {
         QTest::keyClicks(w->memSQL, text);
     }
 };
+
+// A target database target.db in a new test folder, made by SQL.
+inline QString NewScriptTarget(const QString& Folder, const char* SQL)
+{
+    const QString f = NewTestFolder(Folder) + "/target.db";
+    TSQLite3Database d;
+    EXPECT_TRUE(d.Open(f, 0, false, false, false));
+    EXPECT_TRUE(d.ExecuteList(SQL));
+    d.Close();
+    return f;
+}

@@ -48,12 +48,7 @@ namespace {
 
 QString NewDB(const QString& Folder, const char* SQL = "CREATE TABLE t(id INTEGER PRIMARY KEY, v);")
 {
-    const QString f = NewTestFolder(Folder) + "/target.db";
-    TSQLite3Database d;
-    EXPECT_TRUE(d.Open(f, 0, false, false, false));
-    EXPECT_TRUE(d.Execute(SQL));
-    d.Close();
-    return f;
+    return NewScriptTarget(Folder, SQL);
 }
 
 struct ScriptEditor : ::testing::Test, ScriptEditorActs {

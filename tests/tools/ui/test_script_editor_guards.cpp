@@ -31,12 +31,7 @@ namespace {
 
 QString NewTarget(const QString& Folder, const char* SQL = "CREATE TABLE t(id INTEGER PRIMARY KEY, v); INSERT INTO t VALUES(1, 'a');")
 {
-    const QString f = NewTestFolder(Folder) + "/target.db";
-    TSQLite3Database d;
-    EXPECT_TRUE(d.Open(f, 0, false, false, false));
-    EXPECT_TRUE(d.ExecuteList(SQL));
-    d.Close();
-    return f;
+    return NewScriptTarget(Folder, SQL);
 }
 
 // One value read through a connection of its own.
