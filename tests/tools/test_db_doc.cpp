@@ -232,7 +232,7 @@ TEST(DBDocModel, AffinityAndAnchors)
     EXPECT_EQ(DocAnchorList().Count(), 0);
 }
 
-// The Part's edge cases of the table sections, one fixture each.
+// The table sections' edge cases: no key, a composite key, index and trigger references, a long trigger.
 TEST(DBDocModel, TableSectionEdges)
 {
     const QString longBody = "UPDATE t SET a = a + 1 WHERE a > 0" + QString(" AND a < 1000").repeated(14) + ";";
