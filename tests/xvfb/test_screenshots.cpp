@@ -645,6 +645,13 @@ TEST(Xvfb, DocumentationAndCalculator)
     ASSERT_EQ(calc.lblDisplay->text(), "1024");
     shoot(&calc, "calculator.png");
     EXPECT_EQ(textFaults(&calc, true), QStringList());
+    // the longest input and its sign, whole at the window's size
+    QTest::mouseClick(calc.Button("btnclrC"), Qt::LeftButton);
+    for (int i = 0; i < KvdCalcEngine::MaxInput; ++i) QTest::mouseClick(calc.Button(QStringLiteral("btnnum%1").arg(i % 9 + 1)), Qt::LeftButton);
+    QTest::mouseClick(calc.Button("btnnopI"), Qt::LeftButton);
+    ASSERT_EQ(calc.lblDisplay->text().size(), KvdCalcEngine::MaxInput + 1);
+    shoot(&calc, "calculator-long.png");
+    EXPECT_EQ(textFaults(&calc, true), QStringList());
 }
 
 TEST(Xvfb, TableComparisonPages)
