@@ -71,6 +71,16 @@ struct SampleForm : TKForm {
 struct RestoreWindows {
     ~RestoreWindows() { StyleRegistry::Instance().TrySetStyle("Windows"); }
 };
+
+// The program's styles, "Windows" and the 40 embedded ones (not an earlier test's broken one).
+QStringList everyStyle()
+{
+    StyleRegistry& r = StyleRegistry::Instance();
+    r.RegisterStyleSet(ssSkinpeek);
+    QStringList names = r.StyleNames();
+    names.removeAll("Broken Style");
+    return names;
+}
 }
 
 TEST(StyleRegistry, SetsNamesAndApplying)
@@ -145,9 +155,7 @@ TEST(StyleRegistry, EveryStyleRendersDistinctlyAndReadably)
 {
     RestoreWindows restore;
     StyleRegistry& r = StyleRegistry::Instance();
-    r.RegisterStyleSet(ssSkinpeek);
-    QStringList names = r.StyleNames();
-    names.removeAll("Broken Style");
+    const QStringList names = everyStyle();
     ASSERT_EQ(names.size(), 41);
 
     SampleForm form;
@@ -200,9 +208,7 @@ TEST(StyleRegistry, DisabledButtonsAreToldApart)
 {
     RestoreWindows restore;
     StyleRegistry& r = StyleRegistry::Instance();
-    r.RegisterStyleSet(ssSkinpeek);
-    QStringList names = r.StyleNames();
-    names.removeAll("Broken Style");
+    const QStringList names = everyStyle();
     ASSERT_EQ(names.size(), 41);
     TKForm form;
     auto* lay = new QGridLayout(&form);
