@@ -313,7 +313,7 @@ void CheckView(QIODevice& S, const TViewLayout& v, const TDBLayout&, int J, int&
                              : Triggers > 0 ? QStringLiteral(", with %1 triggers").arg(Triggers)
                                             : QString()) +
                             QStringLiteral("..."));
-        // a view that compiled names no missing table: SQLite resolved each of them
+        // no test of the referenced names: compiling the view resolved every one of them
         QStringList typed, untyped;
         for (int n = 0; n < C; ++n) {
             const QString ty = UnquoteIdent(v.vTypes.value(n)).trimmed();
