@@ -450,12 +450,35 @@ void readXInfoConstraints(TSQLite3Database* dbLink, sqlite3* db, const QString& 
             continue;
         }
         if (k.ConstrName.isEmpty() || (k.iKeyKind != 0 && k.iKeyKind != 3)) continue;
+        auto sameParent = [&](const TFKeyLayout& o) {
+            return SameTextASCII(UnquoteIdent(o.TableParent), UnquoteIdent(k.TableParent));
+        };
+        bool named = false;
         for (TFKeyLayout& o : t.FKeys)
             if (o.iKeyKind == k.iKeyKind && o.ConstrName.isEmpty() && sameCols(o.OwnFields, k.OwnFields) &&
-                (k.iKeyKind == 0 || SameTextASCII(UnquoteIdent(o.TableParent), UnquoteIdent(k.TableParent)))) {
+                (k.iKeyKind == 0 || sameParent(o))) {
                 o.ConstrName = k.ConstrName;
+                named = true;
                 break;
             }
+        // a named one-column foreign key: from its column's reference to the table constraint it is
+        if (named || k.iKeyKind != 3 || !k.bIsTableConstraint || kvdfold::ParseCSVLine(k.OwnFields).size() != 1) continue;
+        for (TFieldLayout& c : t.Cols) {
+            if (c.fForeignKey.isEmpty() || !sameCols(kvdfold::CSVItem(c.fName), k.OwnFields)) continue;
+            TFKeyLayout f;
+            if (!KvdFKeyLayout::parseFKey(QStringLiteral("REFERENCES ") + c.fForeignKey, f) || !sameParent(f)) continue;
+            f.iKeyKind = 3;
+            f.bIsTableConstraint = true;
+            f.bIsComposite = false;
+            f.TableSelf = table;
+            f.TableParent = k.TableParent;   // as the statement writes it
+            f.OwnFields = kvdfold::CSVItem(c.fName);
+            f.ConstrName = k.ConstrName;
+            t.FKeys.append(f);
+            c.fForeignKey.clear();
+            c.OldForeignKey.clear();
+            break;
+        }
     }
     for (const auto& u : unique) {
         if (u.second.size() == 1) {

@@ -52,62 +52,100 @@ bool lessCI(const QString& a, const QString& b)
     return a.size() < b.size();
 }
 
-// The tables and views named after the first FROM: parenthesised parts left out, cut at the first
-// clause word, split at JOIN and commas; of each item its first name (a quoted name is one token,
-// a dotted name stays whole).
+// The tables and views named in the FROM clause of each part of the top-level SELECT (the
+// parts a compound operator joins): split at JOIN and commas, of each item its name (a quoted
+// name is one token, a dotted name stays whole as written). Left out: the names the WITH clause
+// defines, a parenthesised item with its alias, a table-valued function (a name followed by
+// "("), and whatever stands inside parentheses.
 QStringList readRefs(const QString& select)
 {
     const TSqlText x(select);
     const int n = int(x.Sig.size());
-    int f = 0;
-    while (f < n && !x.Sig[f].is("FROM")) ++f;
-    if (f >= n) return {};
-    QList<const TSqlTok*> rest;
-    int depth = 0;
-    for (int i = f + 1; i < n; ++i) {
-        const TSqlTok& t = x.Sig[i];
-        if (t.isPunct(u'(')) ++depth;
-        else if (t.isPunct(u')')) depth = qMax(0, depth - 1);
-        else if (depth == 0) rest.append(&t);
-    }
-    static const char* stops[] = {"WHERE", "GROUP", "HAVING", "WINDOW", "ORDER", "LIMIT", "OFFSET"};
-    for (const char* w : stops) {
-        qsizetype s = 0;
-        while (s < rest.size() && !rest[s]->is(w)) ++s;
-        if (s < rest.size()) {
-            rest.resize(s);
-            break;
+    auto at = [&](int i) -> const TSqlTok* { return i >= 0 && i < n ? &x.Sig[i] : nullptr; };
+    auto word = [&](int i, const char* w) { return at(i) && at(i)->is(w); };
+    auto punct = [&](int i, QChar c) { return at(i) && at(i)->isPunct(c); };
+    auto isName = [&](int i) { return at(i) && (at(i)->isName() || at(i)->Kind == TSqlTokKind::String); };
+    // past the group opened at i (to the end when it is not closed)
+    auto pastParen = [&](int i) {
+        const int close = x.matchParen(i);
+        return close < 0 ? n : close + 1;
+    };
+    QStringList ctes;
+    int i = 0;
+    if (word(i, "WITH")) {
+        ++i;
+        if (word(i, "RECURSIVE")) ++i;
+        while (isName(i)) {
+            ctes.append(at(i)->Value);
+            ++i;
+            if (punct(i, u'(')) i = pastParen(i);
+            if (word(i, "AS")) ++i;
+            if (word(i, "NOT")) ++i;
+            if (word(i, "MATERIALIZED")) ++i;
+            if (punct(i, u'(')) i = pastParen(i);
+            if (!punct(i, u',')) break;
+            ++i;
         }
     }
-    auto isName = [](const TSqlTok* t) { return t->isName() || t->Kind == TSqlTokKind::String; };
+    auto isCte = [&](const QString& Name) {
+        for (const QString& c : ctes)
+            if (SameTextASCII(c, Name)) return true;
+        return false;
+    };
+    static const char* ends[] = {"WHERE", "GROUP", "HAVING", "WINDOW", "ORDER", "LIMIT", "UNION", "EXCEPT", "INTERSECT"};
+    auto clauseEnd = [&](int j) {
+        if (punct(j, u')') || punct(j, u';')) return true;
+        for (const char* w : ends)
+            if (word(j, w)) return true;
+        return false;
+    };
     QStringList names;
-    bool itemStart = true;
-    for (qsizetype i = 0; i < rest.size(); ++i) {
-        const TSqlTok* t = rest[i];
-        if (t->is("JOIN") || t->isPunct(u',')) {
-            itemStart = true;
-            continue;
+    while (i < n) {
+        // the next FROM of this level ("IS [NOT] DISTINCT FROM" is an operator)
+        while (i < n && !(word(i, "FROM") && !word(i - 1, "DISTINCT"))) i = punct(i, u'(') ? pastParen(i) : i + 1;
+        if (i >= n) break;
+        ++i;
+        bool itemStart = true;
+        while (i < n && !clauseEnd(i)) {
+            if (word(i, "JOIN") || punct(i, u',')) {
+                itemStart = true;
+                ++i;
+                continue;
+            }
+            if (!itemStart) {
+                i = punct(i, u'(') ? pastParen(i) : i + 1;
+                continue;
+            }
+            itemStart = false;
+            if (punct(i, u'(')) {
+                i = pastParen(i);   // a subquery or a group of joins, and then its alias
+                continue;
+            }
+            if (!isName(i)) {
+                ++i;
+                continue;
+            }
+            const int first = i;
+            QString name = at(i)->Value;
+            while (punct(i + 1, u'.') && isName(i + 2)) {
+                name += u'.' + at(i + 2)->Value;
+                i += 2;
+            }
+            ++i;
+            if (punct(i, u'(')) continue;   // a table-valued function
+            bool any = false;
+            for (QChar c : name)
+                if (c.isLetterOrNumber()) any = true;
+            if (any && !(i == first + 1 && isCte(name))) names.append(name);
         }
-        if (!itemStart) continue;
-        itemStart = false;
-        if (!isName(t)) continue;
-        QString name = t->Value;
-        while (i + 2 < rest.size() && rest[i + 1]->isPunct(u'.') && isName(rest[i + 2])) {
-            name += u'.' + rest[i + 2]->Value;
-            i += 2;
-        }
-        bool any = false;
-        for (QChar c : name)
-            if (c.isLetterOrNumber()) any = true;
-        if (any) names.append(name);
     }
     std::stable_sort(names.begin(), names.end(), lessCI);
     QStringList out;
-    for (const QString& n : names) {
+    for (const QString& m : names) {
         bool dup = false;
         for (const QString& o : out)
-            if (!lessCI(o, n) && !lessCI(n, o)) dup = true;
-        if (!dup) out.append(n);
+            if (!lessCI(o, m) && !lessCI(m, o)) dup = true;
+        if (!dup) out.append(m);
     }
     return out;
 }

@@ -44,6 +44,12 @@ void KvdCalcEngine::Start(double cVal)
     fNew = true;
 }
 
+double KvdCalcEngine::SubmitValue() const
+{
+    const double shown = StrToFloatSafe(fInp);
+    return fPut && !badOperand(fInp, shown) ? shown : fAns;
+}
+
 void KvdCalcEngine::calculate()
 {
     switch (fOp.unicode()) {
@@ -253,6 +259,8 @@ KvdCalcEngine::TAction KvdCalcEngine::KeyUp(int Key)
             fInp.chop(1);
             while (!fInp.isEmpty() && QStringLiteral("Ee+-").contains(fInp.back())) fInp.chop(1);
             if (fInp.isEmpty()) fInp = QStringLiteral("0");
+            // on a result the shortened number is the next operand
+            if (fNew) fPut = true;
         }
         updateDisplay(false);
         return caNone;

@@ -14,7 +14,8 @@ public:
     QChar fOp = u' ';
     bool fErr = false;
     bool fNew = true;
-    // π or ± put a number in the display: the next operator takes it although fNew is set.
+    // π, ± or Backspace on a result put a number in the display: the next operator takes it
+    // although fNew is set, and Submit returns it.
     bool fPut = false;
     // The longest input: further digits are ignored.
     static constexpr int MaxInput = 32;
@@ -35,6 +36,8 @@ public:
     // A key released (a Qt::Key); auto-repeat is the caller's to drop.
     TAction KeyUp(int Key);
     void calculate();
+    // What Submit returns: the number shown when fPut marks it, else the accumulator.
+    double SubmitValue() const;
     void updateDisplay(bool ShowResult);
     static QString NumText(double V);
     // The button a key stands for ('' for none).

@@ -27,12 +27,12 @@ const int DefaultRowHeight = 18;
 const char* const PropertyLabels[RowsPerColumn] = {"",         "Type:",    "Constraints:", "Collation:",
                                                    "Default:", "Comment:", "Check:",       "Foreign-Key:"};
 
-// A name as the Part writes it in double quotes: always quoted, inner quotes doubled.
+// A name always in double quotes, inner quotes doubled.
 QString Q(const QString& Name)
 {
     return QuoteIdent(Name, false, true);
 }
-// A name the Part writes bare: quoted only when it needs it.
+// A name bare, quoted only when it needs it.
 QString B(const QString& Name)
 {
     return QuoteIdent(Name);

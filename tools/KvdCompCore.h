@@ -42,7 +42,7 @@ public:
     TKvdCompCore(const TKvdCompCore&) = delete;
     TKvdCompCore& operator=(const TKvdCompCore&) = delete;
 
-    // -- the Part's fields
+    // -- the comparison's state: the connection, the two tables and their layouts, the key
     TSQLite3Database* fdb = nullptr;
     QString stbl1, stbl2;
     TTableLayout ftbl1, ftbl2;

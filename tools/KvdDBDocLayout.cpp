@@ -1,5 +1,7 @@
 #include "KvdDBDocLayout.h"
 
+#include "KSqlLex.h"
+
 #include <QBuffer>
 #include <QFileInfo>
 #include <QSet>
@@ -65,7 +67,7 @@ QString storedStatements(sqlite3* db, const QString& Table)
     forRows(db,
             "SELECT sql FROM main.sqlite_master WHERE tbl_name = ?1 AND sql IS NOT NULL "
             "ORDER BY type <> 'table', type <> 'index', rowid;",
-            {Table}, [&](sqlite3_stmt* st) { r += colText(st, 0) + QStringLiteral(";\r\n"); });
+            {Table}, [&](sqlite3_stmt* st) { r += EndedStatement(colText(st, 0)) + QStringLiteral("\r\n"); });
     return r;
 }
 
@@ -86,12 +88,11 @@ TDBLeftOut leftOut(sqlite3* db, const QString& Table)
     return r;
 }
 
-// The shadow tables of the main schema, read at once.
-QSet<QString> shadowTables(sqlite3* db)
+// The names of the main schema's tables a query of pragma_table_list picks, read at once.
+QSet<QString> tablesWhere(sqlite3* db, const char* SQL)
 {
     QSet<QString> r;
-    forRows(db, "SELECT name FROM pragma_table_list WHERE schema = 'main' AND type = 'shadow';", {},
-            [&](sqlite3_stmt* st) { r.insert(colText(st, 0)); });
+    forRows(db, SQL, {}, [&](sqlite3_stmt* st) { r.insert(colText(st, 0)); });
     return r;
 }
 
@@ -199,7 +200,10 @@ void LoadDBLayout(TDBLayout& Layout, const QString& FileName)
     QString err;
     if (!catalogue(DB.Handle(), "SELECT \"name\" FROM \"sqlite_master\" WHERE \"type\"='table';", names, err))
         return failed(err);
-    const QSet<QString> shadows = shadowTables(DB.Handle());
+    const QSet<QString> shadows =
+        tablesWhere(DB.Handle(), "SELECT name FROM pragma_table_list WHERE schema = 'main' AND type = 'shadow';");
+    const QSet<QString> strict =
+        tablesWhere(DB.Handle(), "SELECT name FROM pragma_table_list WHERE schema = 'main' AND strict;");
     for (int i = 0; i < names.Count(); ++i) {
         TTableLayout t;
         if (!readers.readTable(DB, QStringLiteral("main"), names[i], t) || t.tblName.isEmpty()) {
@@ -210,6 +214,7 @@ void LoadDBLayout(TDBLayout& Layout, const QString& FileName)
         if (t.layoutRefused) x.StoredSQL = storedStatements(DB.Handle(), names[i]);
         x.Internal = names[i].startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive) ||
                      shadows.contains(names[i]);
+        x.Strict = strict.contains(names[i]);
         Layout.aTbl.append(t);
         Layout.aTblExtra.append(x);
     }
@@ -343,6 +348,18 @@ QString TableKeyText(const TTableLayout& T)
     for (const TFieldLayout& c : T.Cols)
         if (c.isPK) k = c.fName;
     return k;
+}
+
+QString EndedStatement(const QString& SQL)
+{
+    const TSqlToks toks = SqlLex(SQL);
+    const TSqlTok* last = nullptr;
+    for (const TSqlTok& t : toks)
+        if (t.Kind != TSqlTokKind::Blank) last = &t;
+    if (last && last->Kind == TSqlTokKind::LineComment && last->Pos + last->Len == SQL.size())
+        return SQL + QStringLiteral("\r\n;");
+    if (last && last->Kind == TSqlTokKind::BlockComment && !last->Closed) return SQL + QStringLiteral(" */;");
+    return SQL + u';';
 }
 
 TFKeyList TableKeys(const TTableLayout& T)

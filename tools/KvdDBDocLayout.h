@@ -17,6 +17,8 @@ struct TDBTableExtra {
     QString StoredSQL;
     // A table SQLite makes itself ("sqlite_" names, shadow tables): not created by the script.
     bool Internal = false;
+    // A STRICT table: its ANY columns take every value as it is.
+    bool Strict = false;
 };
 
 // A table of the catalogue that could not be read: in no document but named by each.
@@ -81,6 +83,9 @@ QString TriggerTimingEventText(const TTriggerLayout& t);
 // The text documents' trigger block of a table or view (Owner "Table" or "View"); nothing when
 // there are no triggers.
 void WriteTriggerBlock(QIODevice& Stream, const TTriggerList& Trigs, const char* Owner, int J);
+// A stored statement ended by ";": on a line of its own after a "--" comment, after the closing
+// "*/" of a comment left open.
+QString EndedStatement(const QString& SQL);
 // A column list split at commas, each name trimmed.
 QStringList KeyList(const QString& K);
 // Col occurs in List as a whole word, case ignored.
@@ -106,7 +111,8 @@ QString ScriptPragmaValue(const QString& Value);
 
 // ---- schema check ----
 void CheckDB(QIODevice& Stream, TDBLayout& Layout, int I);
-void CheckTable(QIODevice& Stream, const TTableLayout& T, const TDBLayout& Layout, int I, int& Errors, int& Warnings);
+void CheckTable(QIODevice& Stream, const TTableLayout& T, const TDBLayout& Layout, int I, int& Errors, int& Warnings,
+                const TDBTableExtra& X = TDBTableExtra());
 void CheckView(QIODevice& Stream, const TViewLayout& V, const TDBLayout& Layout, int I, int& Errors, int& Warnings,
                qsizetype Triggers = 0);
 

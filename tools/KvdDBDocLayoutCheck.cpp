@@ -22,6 +22,23 @@ bool knownType(const QString& T)
 
 QString sp(int I) { return QString(I, u' '); }
 
+// A default SQLite keeps as text: a quoted string, or a bare word that is no keyword constant
+// (an expression in parentheses, a number, a blob or CURRENT_TIMESTAMP is none).
+bool textDefault(const QString& Def)
+{
+    const QString d = Def.trimmed();
+    if (d.isEmpty()) return false;
+    const QChar q = d.front();
+    if (q == u'\'' || q == u'"' || q == u'`' || q == u'[') return true;
+    static const QStringList constants = {QStringLiteral("NULL"), QStringLiteral("TRUE"), QStringLiteral("FALSE"),
+                                          QStringLiteral("CURRENT_TIME"), QStringLiteral("CURRENT_DATE"),
+                                          QStringLiteral("CURRENT_TIMESTAMP")};
+    if (!(q.isLetter() || q == u'_') || constants.contains(d, Qt::CaseInsensitive)) return false;
+    for (QChar c : d)
+        if (!(c.isLetterOrNumber() || c == u'_' || c == u'$')) return false;
+    return true;
+}
+
 // "one <a>" / "N <a>s", " and ", "one <b>" / "N <b>s"; a zero count leaves its part out.
 QString twoCounts(qsizetype A, const char* NameA, qsizetype B, const char* NameB)
 {
@@ -111,12 +128,13 @@ void CheckDB(QIODevice& S, TDBLayout& L, int I)
         WriteDocLine(S, in + H);
         WriteDocLine(S, in + QString(H.size(), u'-'));
     };
-    auto checkAll = [&](const auto& Items, const char* One, const char* Many, auto Check) {
-        if (Items.isEmpty()) return;
-        section(Items.size(), One, Many);
-        for (const auto& x : Items) {
+    // the section of N objects, Check(n, errors, warnings) writing the n-th one's block
+    auto checkAll = [&](qsizetype N, const char* One, const char* Many, const auto& Check) {
+        if (N == 0) return;
+        section(N, One, Many);
+        for (int n = 0; n < N; ++n) {
             int e = 0, w = 0;
-            Check(S, x, L, I + 4, e, w);
+            Check(n, e, w);
             E += e;
             W += w;
             WriteDocLine(S, QString());
@@ -127,23 +145,17 @@ void CheckDB(QIODevice& S, TDBLayout& L, int I)
         ++W;
     }
     if (!L.aLeftOut.isEmpty()) WriteDocLine(S, QString());
-    checkAll(L.aTbl, "one Table", "%1 Tables", CheckTable);
-    if (!L.aVws.isEmpty()) {
-        section(L.aVws.size(), "one View", "%1 Views");
-        for (int n = 0; n < L.aVws.size(); ++n) {
-            int e = 0, w = 0;
-            CheckView(S, L.aVws[n], L, I + 4, e, w, L.aVwTrigs.value(n).size());
-            E += e;
-            W += w;
-            WriteDocLine(S, QString());
-        }
-    }
+    checkAll(L.aTbl.size(), "one Table", "%1 Tables",
+             [&](int n, int& e, int& w) { CheckTable(S, L.aTbl[n], L, I + 4, e, w, L.aTblExtra.value(n)); });
+    checkAll(L.aVws.size(), "one View", "%1 Views",
+             [&](int n, int& e, int& w) { CheckView(S, L.aVws[n], L, I + 4, e, w, L.aVwTrigs.value(n).size()); });
     const QString p = problemText(E, W);
     if (p.isEmpty()) WriteDocLine(S, in + QStringLiteral("No problems found - This Schema is perfect."));
     else WriteDocLine(S, in + QStringLiteral("Found ") + p + QStringLiteral(" in ") + obj + u'.');
 }
 
-void CheckTable(QIODevice& S, const TTableLayout& t, const TDBLayout& L, int J, int& Errors, int& Warnings)
+void CheckTable(QIODevice& S, const TTableLayout& t, const TDBLayout& L, int J, int& Errors, int& Warnings,
+                const TDBTableExtra& X)
 {
     TFindings f{S, J};
     const TFKeyList keys = TableKeys(t);
@@ -174,9 +186,12 @@ void CheckTable(QIODevice& S, const TTableLayout& t, const TDBLayout& L, int J, 
             f.Warning(N + QStringLiteral(" has a NOT NULL constraint but a NULL default value"));
         if (D == QLatin1String("'NULL'"))
             f.Warning(N + QStringLiteral(" has its default as the quoted string 'NULL' - The NULL identifier may have been intended"));
+        const bool text = textDefault(D);
         D = UnquoteIdent(D);
         const bool numericAff = A == QLatin1String("INTEGER") || A == QLatin1String("NUMERIC") || A == QLatin1String("REAL");
-        if (!D.isEmpty() && !IsNumericStr(D) && numericAff && D != QLatin1String("NULL"))
+        // a STRICT table's ANY column keeps every value as it is given
+        if (X.Strict && T == QLatin1String("ANY")) continue;
+        if (text && !IsNumericStr(D) && numericAff && D != QLatin1String("NULL"))
             f.Error(N + QStringLiteral(" has ") + A + QStringLiteral(" affinity but a default value (") + D +
                     QStringLiteral(") that is not numeric"));
         else if (!D.isEmpty() && IsNumericStr(D) && A == QLatin1String("TEXT") && D != QLatin1String("NULL"))
@@ -280,12 +295,9 @@ void CheckTable(QIODevice& S, const TTableLayout& t, const TDBLayout& L, int J, 
     Warnings = f.Warnings;
 }
 
-void CheckView(QIODevice& S, const TViewLayout& v, const TDBLayout& L, int J, int& Errors, int& Warnings, qsizetype Triggers)
+void CheckView(QIODevice& S, const TViewLayout& v, const TDBLayout&, int J, int& Errors, int& Warnings, qsizetype Triggers)
 {
     TFindings f{S, J};
-    QStringList names;
-    for (const TTableLayout& t : L.aTbl) names << t.tblName.toUpper();
-    for (const TViewLayout& o : L.aVws) names << o.vName.toUpper();
     const qsizetype C = v.vCols.size(), R = v.vRefs.size();
     if (C == 0) {
         if (!v.vError.isEmpty()) f.Error(QStringLiteral("View \"") + v.vName + QStringLiteral("\" failed to compile: ") + v.vError);
@@ -301,12 +313,7 @@ void CheckView(QIODevice& S, const TViewLayout& v, const TDBLayout& L, int J, in
                              : Triggers > 0 ? QStringLiteral(", with %1 triggers").arg(Triggers)
                                             : QString()) +
                             QStringLiteral("..."));
-        for (const QString& r : v.vRefs)
-            if (!names.contains(UnquoteIdent(r).toUpper())) {
-                const QString m = QStringLiteral("Referenced table/view \"%1\" does not exist in this Schema").arg(r);
-                if (v.isTemp) f.Warning(m);
-                else f.Error(m);
-            }
+        // no test of the referenced names: compiling the view resolved every one of them
         QStringList typed, untyped;
         for (int n = 0; n < C; ++n) {
             const QString ty = UnquoteIdent(v.vTypes.value(n)).trimmed();

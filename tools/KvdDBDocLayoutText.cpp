@@ -319,7 +319,7 @@ void WriteDBScript(QIODevice& S, TDBLayout& L, int I)
             WriteDocLine(S, QString());
             WriteDocLine(S, QString());
             WriteDocLine(S, in + QStringLiteral("-- SQL Create Script for View Trigger: ") + commentSafe(g.trigName));
-            for (const QString& l : scriptLines(g.StoredSQL + u';')) WriteDocLine(S, in + l);
+            for (const QString& l : scriptLines(EndedStatement(g.StoredSQL))) WriteDocLine(S, in + l);
         }
 }
 
@@ -339,13 +339,15 @@ void WriteTableScript(QIODevice& S, TTableLayout& t, const TDBTableExtra& X, int
 void WriteViewScript(QIODevice& S, TViewLayout& v, int I)
 {
     const QString in = sp(I);
-    QStringList lines = scriptLines(KvdViewLayout::sqlFrom(v));
-    if (lines.size() < 2) {
+    // a view read from a database as SQLite stores it, its comments kept; another as sqlFrom writes it
+    const bool stored = !v.vName.isEmpty() && !v.vStored.trimmed().isEmpty();
+    QStringList lines = scriptLines(stored ? EndedStatement(v.vStored) : KvdViewLayout::sqlFrom(v));
+    if (lines.size() < (stored ? 1 : 2)) {
         WriteDocLine(S, in + QStringLiteral("(No valid View Schema)"));
         return;
     }
+    if (!stored) lines.last() += u';';
     WriteDocLine(S, in + QStringLiteral("-- SQL Create Script for Data View: ") + commentSafe(v.vName));
-    lines.last() += u';';
     for (const QString& l : lines) WriteDocLine(S, in + l);
 }
 

@@ -100,6 +100,16 @@ void mendContrast(QPalette& p)
         }
     }
 }
+
+// A sheet that colours push buttons and has no rule for disabled ones draws both alike: a
+// disabled button's text takes the palette's disabled colour, faded toward the button face.
+QString withDisabledButtons(const QString& Sheet, const QPalette& P)
+{
+    if (!Sheet.contains(QLatin1String("QPushButton")) || Sheet.contains(QLatin1String("QPushButton:disabled")))
+        return Sheet;
+    return Sheet + QStringLiteral("\nQPushButton:disabled { color: %1; }")
+                       .arg(P.color(QPalette::Disabled, QPalette::ButtonText).name());
+}
 }
 
 StyleRegistry& StyleRegistry::Instance()
@@ -223,7 +233,7 @@ bool StyleRegistry::TrySetStyle(const QString& Name)
     }
     // The palette first: the style sheet's repolish then starts from it.
     QApplication::setPalette(d.Palette);
-    qApp->setStyleSheet(d.StyleSheet);
+    qApp->setStyleSheet(withDisabledButtons(d.StyleSheet, d.Palette));
     FActive = d.Name;
     return true;
 }

@@ -87,7 +87,19 @@ TEST(DesignersViews, ReadViewText)
         {"CREATE VIEW v AS SELECT * FROM main.t, `a``b` LEFT JOIN 'c d' USING (x) ORDER BY 1", "v", "",
          {"a`b", "c d", "main.t"}},
         {"CREATE VIEW v AS SELECT x FROM t WHERE x IN (SELECT y FROM u)", "v", "", {"t"}},
-        {"CREATE VIEW v AS SELECT x FROM (SELECT x FROM t) AS s", "v", "", {"AS"}},
+        // a parenthesised item with its alias, the WITH clause's names and table-valued functions
+        // are no tables; each part of a compound SELECT names its own
+        {"CREATE VIEW v AS SELECT x FROM (SELECT x FROM t) AS s", "v", "", {}},
+        {"CREATE VIEW v AS SELECT x FROM (SELECT x FROM t) s, u", "v", "", {"u"}},
+        {"CREATE VIEW v AS WITH c AS (SELECT a FROM t) SELECT a FROM c", "v", "", {}},
+        {"CREATE VIEW v AS WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 5),"
+         " d AS MATERIALIZED (SELECT 2) SELECT i FROM c, d JOIN t ON 1", "v", "", {"t"}},
+        {"CREATE VIEW v AS SELECT j.value FROM t, json_each(t.j) AS j", "v", "", {"t"}},
+        {"CREATE VIEW v AS SELECT * FROM main.t AS x JOIN main.json_each('[1]') AS e", "v", "", {"main.t"}},
+        {"CREATE VIEW v AS SELECT (SELECT max(y) FROM u) FROM t", "v", "", {"t"}},
+        {"CREATE VIEW v AS SELECT a, b FROM t UNION SELECT a, b FROM u ORDER BY 1", "v", "", {"t", "u"}},
+        {"CREATE VIEW v AS SELECT a IS NOT DISTINCT FROM b FROM t", "v", "", {"t"}},
+        {"CREATE VIEW v AS SELECT name FROM sqlite_schema", "v", "", {"sqlite_schema"}},
         {"CREATE VIEW v /* monthly totals */ AS SELECT 1", "v", "monthly totals", {}},
         {"CREATE VIEW v -- a\n /* b */ AS SELECT 1 -- c", "v", "b", {}},
         {"CREATE VIEW v AS SELECT 1 -- tail", "v", "tail", {}},

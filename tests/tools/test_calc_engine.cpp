@@ -51,38 +51,54 @@ QString button(const QString& S)
 }
 }  // namespace
 
-// Each case: the buttons, and the display after each of them.
+// Each case: the buttons ("BS" the Backspace key), the display after each of them, and what
+// Submit returns at the end.
 TEST(CalcEngine, ButtonSequences)
 {
     const struct {
         const char* buttons;
         const char* displays;
+        const char* submit;
     } cases[] = {
-        {"2 ^ 1 0 =", "2|2|1|10|1024"},
-        {"7 / 0 =", "7|7|0|# Error"},
-        {"2 0 0 + 1 0 %", "2|20|200|200|1|10|220"},
-        {"2 + 3 + 4 =", "2|2|3|5|4|9"},
+        {"2 ^ 1 0 =", "2|2|1|10|1024", "1024"},
+        {"7 / 0 =", "7|7|0|# Error", "0"},
+        {"2 0 0 + 1 0 %", "2|20|200|200|1|10|220", "220"},
+        {"2 + 3 + 4 =", "2|2|3|5|4|9", "9"},
         // the sign of the number shown, whatever its form
-        {"1 / 1 0 0 0 0 0 0 = +- +-", "1|1|1|10|100|1000|10000|100000|1000000|1E-6|-1E-6|1E-6"},
-        {"0 +- 5 +- +-", "0|0|5|-5|5"},
-        // a number put in the display by pi or +- is the next operator's operand
-        {"pi x 2 =", "3.14159265358979|3.14159265358979|2|6.28318530717958"},
-        {"5 + 3 = +- x 2 =", "5|5|3|8|-8|-8|2|-16"},
-        {"5 + pi =", "5|5|3.14159265358979|8.14159265358979"},
+        {"1 / 1 0 0 0 0 0 0 = +- +-", "1|1|1|10|100|1000|10000|100000|1000000|1E-6|-1E-6|1E-6", "1E-6"},
+        // a number being typed is not what Submit returns: the accumulator is
+        {"0 +- 5 +- +-", "0|0|5|-5|5", "0"},
+        {"1 2 3 BS", "1|12|123|12", "0"},
+        // a number put in the display by pi or +- is the next operator's operand, and Submit's
+        {"pi x 2 =", "3.14159265358979|3.14159265358979|2|6.28318530717958", "6.28318530717958"},
+        {"5 + 3 = +- x 2 =", "5|5|3|8|-8|-8|2|-16", "-16"},
+        {"5 + 3 = +-", "5|5|3|8|-8", "-8"},
+        {"5 + pi =", "5|5|3.14159265358979|8.14159265358979", "8.14159265358979"},
+        {"pi", "3.14159265358979", "3.14159265358979"},
         // while a digit typed after them starts a new number
-        {"pi 7 + 1 =", "3.14159265358979|7|7|1|8"},
-        {"5 + 3 = +- 4 + 1 =", "5|5|3|8|-8|4|4|1|5"},
-        {"1 2 +- 3 + 1 =", "1|12|-12|-123|-123|1|-122"},
+        {"pi 7 + 1 =", "3.14159265358979|7|7|1|8", "8"},
+        {"5 + 3 = +- 4 + 1 =", "5|5|3|8|-8|4|4|1|5", "5"},
+        {"1 2 +- 3 + 1 =", "1|12|-12|-123|-123|1|-122", "-122"},
+        // so is a result Backspace shortened, also one in exponent form
+        {"1 2 + 3 4 = BS + 1 =", "1|12|12|3|34|46|4|4|1|5", "5"},
+        {"1 2 + 3 4 = BS", "1|12|12|3|34|46|4", "4"},
+        {"1 2 + 3 4 = BS =", "1|12|12|3|34|46|4|4", "4"},
+        {"1 2 + BS =", "1|12|12|1|13", "13"},
+        {"1 2 + BS 3 =", "1|12|12|1|3|15", "15"},
+        {"1 / 8 0 0 0 0 0 = BS x 2 =", "1|1|8|80|800|8000|80000|800000|1.25E-6|1.25|1.25|2|2.5", "2.5"},
+        {"1 2 + 3 4 = BS 7", "1|12|12|3|34|46|4|7", "46"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.buttons);
         KvdCalcEngine e;
         QStringList shown;
         for (const QString& b : QString(c.buttons).split(' ')) {
-            e.Press(button(b));
+            if (b == "BS") e.KeyUp(Qt::Key_Backspace);
+            else e.Press(button(b));
             shown << e.Display;
         }
         EXPECT_EQ(shown.join('|'), QString(c.displays));
+        EXPECT_EQ(KvdCalcEngine::NumText(e.SubmitValue()), QString(c.submit));
     }
 }
 

@@ -232,7 +232,7 @@ TEST(DBDocModel, AffinityAndAnchors)
     EXPECT_EQ(DocAnchorList().Count(), 0);
 }
 
-// The Part's edge cases of the table sections, one fixture each.
+// The table sections' edge cases: no key, a composite key, index and trigger references, a long trigger.
 TEST(DBDocModel, TableSectionEdges)
 {
     const QString longBody = "UPDATE t SET a = a + 1 WHERE a > 0" + QString(" AND a < 1000").repeated(14) + ";";
@@ -305,15 +305,35 @@ TEST(DBDocScript, RebuildSources)
     }
 }
 
+// The views' texts as SQLite stores them, comments inside kept, a "--" comment at the end ended
+// by ";" on the next line; the shell makes the same sqlite_schema.sql from the script.
 TEST(DBDocScript, ViewsRebuildInTheShell)
 {
     const QString f = shellDB("doc_views",
                               "CREATE TABLE t(id INTEGER PRIMARY KEY, a TEXT, b REAL);"
                               "CREATE VIEW v1 AS SELECT id, a FROM t WHERE b > 0;"
                               "CREATE VIEW v2 AS SELECT a FROM v1 ORDER BY a;"
-                              "CREATE VIEW v3(x, y) AS SELECT id, b FROM t;");
+                              "CREATE VIEW v3(x, y) AS SELECT id, b FROM t;\n"
+                              "CREATE VIEW v4 AS\n  SELECT id, -- the key\n  a /* the text */, b\n  FROM t -- end\n;\n"
+                              "CREATE TRIGGER v4_ins INSTEAD OF INSERT ON v4 BEGIN INSERT INTO t(a) VALUES (new.a); END;\n"
+                              "CREATE TABLE s(k INTEGER PRIMARY KEY, v ANY) STRICT -- a tail\n;\n");
     const QString script = QString::fromUtf8(DBDocBytes(f, 1));
-    EXPECT_TRUE(script.contains("CREATE VIEW v3(x, y) AS \r\nSELECT id, b FROM t;\r\n")) << script.toStdString();
+    EXPECT_TRUE(script.contains("CREATE VIEW v3(x, y) AS SELECT id, b FROM t;\r\n")) << script.toStdString();
+    EXPECT_TRUE(script.contains("-- SQL Create Script for Data View: v4\r\nCREATE VIEW v4 AS\n  SELECT id, -- the key\n  a "
+                                "/* the text */, b\n  FROM t -- end\r\n;\r\n"))
+        << script.toStdString();
+    const QString rebuilt = NewTestFolder("doc_views_sql") + "/fresh.db";
+    EXPECT_EQ(shellRun(rebuilt, script.toUtf8()), QString()) << script.toStdString();
+    auto schemaSQL = [](const QString& F) {
+        QProcess p;
+        // the views, their trigger and the table kept as stored (the others the script writes anew)
+        p.start("sqlite3", {"-bail", F, "SELECT type, name, quote(sql) FROM sqlite_schema WHERE type <> 'table' OR name = 's' "
+                                        "ORDER BY type, name;"});
+        p.waitForFinished(60000);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    };
+    EXPECT_TRUE(schemaSQL(f).contains("/* the text */")) << schemaSQL(f).toStdString();
+    EXPECT_EQ(schemaSQL(rebuilt), schemaSQL(f));
     expectShellRebuild(f, "doc_views_fresh");
     const QString fresh = NewTestFolder("doc_views_list") + "/fresh.db";
     TSQLite3Database db;
@@ -392,8 +412,8 @@ TEST(DBDocModel, UnreadableTableIsNamed)
 TEST(DBDocModel, RefusedTableKeepsItsConstraints)
 {
     const char* body = "(id INTEGER PRIMARY KEY AUTOINCREMENT, code TEXT UNIQUE COLLATE NOCASE,\n"
-                       " n INT CONSTRAINT positive CHECK (n > 0), m INT, CONSTRAINT pair UNIQUE (code, n),\n"
-                       " CONSTRAINT small CHECK (n < 100), UNIQUE (m, n))";
+                       " n INT CONSTRAINT positive CHECK (n > 0), m INT, r TEXT, CONSTRAINT pair UNIQUE (code, n),\n"
+                       " CONSTRAINT small CHECK (n < 100), UNIQUE (m, n), CONSTRAINT fk_r FOREIGN KEY (r) REFERENCES t(id))";
     const QString strict = makeDB("doc_strict", (QString("CREATE TABLE t") + body + " STRICT;").toUtf8().constData());
     const QString plain = makeDB("doc_plain", (QString("CREATE TABLE t") + body + ";").toUtf8().constData());
     auto section = [](const QString& F) {
@@ -408,8 +428,20 @@ TEST(DBDocModel, RefusedTableKeepsItsConstraints)
     EXPECT_TRUE(s.contains("    Check constraint \"small\" (n < 100)"));
     EXPECT_TRUE(s.contains("    Unique Index \"pair\" on (code, n)"));
     EXPECT_TRUE(s.contains("    Unique Index on (m, n)"));
-    const QStringList c = DocLines(strict, 0, GetDBCheck);
-    EXPECT_EQ(c.mid(c.indexOf(QRegularExpression("^    Checking Table \"t\".*")), 1), DocLines(plain, 0, GetDBCheck).filter("Checking Table \"t\""));
+    EXPECT_TRUE(s.contains("    Foreign Key \"fk_r\" on (r) referencing table \"t\""));
+    EXPECT_TRUE(s.contains("       Used in a Foreign Key constraint  [ fk_r ]"));
+    // the table's whole block of the check
+    auto checkBlock = [](const QString& F) {
+        const QStringList c = DocLines(F, 0, GetDBCheck);
+        const qsizetype a = c.indexOf(QRegularExpression("^    Checking Table \"t\".*"));
+        return a < 0 ? QStringList() : c.mid(a, c.indexOf(QString(), a) - a);
+    };
+    const QStringList block = checkBlock(strict);
+    EXPECT_EQ(block, checkBlock(plain));
+    EXPECT_TRUE(block.contains("        WARNING:  Foreign Key  [ fk_r ] has child column \"r\" with type \"TEXT\" (with TEXT "
+                               "affinity), but the referenced Parent field \"id\" in table \"t\" has mismatched Type "
+                               "\"INTEGER\" (with INTEGER affinity)."))
+        << block.join('\n').toStdString();
 
     auto htmlSection = [](const QString& Page) {
         const qsizetype a = Page.indexOf("id=\"table-1\""), b = Page.indexOf("Table Schema SQL", a);
@@ -425,6 +457,23 @@ TEST(DBDocModel, RefusedTableKeepsItsConstraints)
                               "&nbsp; n INT CONSTRAINT positive CHECK (n &gt; 0), m INT"))
         << page.toStdString();
 }
+
+namespace {
+// Views that compile over a subquery, a table-valued function, a qualified name, the catalogue, a
+// WITH clause and a compound SELECT.
+const char* const kViewShapes =
+    "CREATE TABLE t(a, j); CREATE TABLE u(a);"
+    "CREATE VIEW v_sub AS SELECT x.a FROM (SELECT a FROM t) AS x;"
+    "CREATE VIEW v_fn AS SELECT e.value FROM t, json_each(t.j) AS e;"
+    "CREATE VIEW v_main AS SELECT a FROM main.t;"
+    "CREATE VIEW v_cat AS SELECT name FROM sqlite_schema;"
+    "CREATE VIEW v_cte AS WITH c AS (SELECT a FROM t) SELECT a FROM c;"
+    "CREATE VIEW v_union AS SELECT a FROM t UNION SELECT a FROM u;";
+// A table the exact reader refuses (STRICT) with a one-column named foreign key.
+const char* const kNamedKey =
+    "CREATE TABLE p(id INTEGER PRIMARY KEY);"
+    "CREATE TABLE c(id INTEGER PRIMARY KEY, pa TEXT, CONSTRAINT fk_p FOREIGN KEY (pa) REFERENCES p(id)) STRICT;";
+}  // namespace
 
 // Lines of the documents, byte-exact, for schemas the documents once got wrong.
 TEST(DBDocModel, DocumentLines)
@@ -451,9 +500,54 @@ TEST(DBDocModel, DocumentLines)
          {"        WARNING:  Column \"a\" has a declared SQL type \"UNSIGNED BIG INT\" that is not used by SQLite - it will "
           "have INTEGER affinity."},
          "unknown declared type"},
-        // a view that does not compile names itself
+        // a view that does not compile names itself, once
         {"CREATE TABLE gone(x); CREATE VIEW v_gone AS SELECT x FROM gone; DROP TABLE gone;", GetDBCheck,
-         {"        ERROR:    View \"v_gone\" failed to compile: no such table: main.gone."}, ""},
+         {"        ERROR:    View \"v_gone\" failed to compile: no such table: main.gone.", "        Found one error.",
+          "Found one error in one view."},
+         "does not exist"},
+        // a view that compiled names no missing table, whatever its FROM holds
+        {kViewShapes, GetDBCheck,
+         {"    Checking Data View \"v_sub\" producing one column. No referenced objects found (joined sub-queries are "
+          "not currently checked)...",
+          "    Checking Data View \"v_fn\" producing one column and referencing one other table or view...",
+          "    Checking Data View \"v_main\" producing one column and referencing one other table or view...",
+          "    Checking Data View \"v_cat\" producing one column and referencing one other table or view...",
+          "    Checking Data View \"v_cte\" producing one column. No referenced objects found (joined sub-queries are "
+          "not currently checked)...",
+          "    Checking Data View \"v_union\" producing one column and referencing 2 tables or views..."},
+         "does not exist"},
+        {kViewShapes, GetDBDoc,
+         {"Referenced Tables:  ", "Referenced Tables:  t", "Referenced Tables:  main.t", "Referenced Tables:  sqlite_schema",
+          "Referenced Tables:  t, u"},
+         "Referenced Tables:  AS"},
+        // defaults SQLite takes: an expression, keywords; a text that is no number in a numeric column
+        {"CREATE TABLE d(id INTEGER PRIMARY KEY, e INTEGER DEFAULT (1+2), ts DATETIME DEFAULT CURRENT_TIMESTAMP,"
+         " b BOOLEAN DEFAULT TRUE, k INTEGER DEFAULT -5, q INTEGER DEFAULT '7', n REAL DEFAULT 'abc', w INTEGER DEFAULT abc);",
+         GetDBCheck,
+         {"    Checking Table \"d\" with 8 columns, 0 Indices and 0 triggers...",
+          "        WARNING:  Column \"ts\" has a declared SQL type \"DATETIME\" that is not used by SQLite - it will have "
+          "NUMERIC affinity.",
+          "        WARNING:  Column \"b\" has a declared SQL type \"BOOLEAN\" that is not used by SQLite - it will have "
+          "NUMERIC affinity.",
+          "        ERROR:    Column \"n\" has REAL affinity but a default value (ABC) that is not numeric.",
+          "        ERROR:    Column \"w\" has INTEGER affinity but a default value (ABC) that is not numeric.",
+          "        Found 2 errors and 2 warnings in Table d."},
+         "CURRENT_TIMESTAMP)"},
+        // a STRICT table's ANY columns take any value
+        {"CREATE TABLE s(id INTEGER PRIMARY KEY, v ANY, w ANY DEFAULT 'x', n INTEGER DEFAULT 'y') STRICT;", GetDBCheck,
+         {"    Checking Table \"s\" with 4 columns, 0 Indices and 0 triggers...",
+          "        ERROR:    Column \"n\" has INTEGER affinity but a default value (Y) that is not numeric.",
+          "        Found one error in Table s."},
+         "Column \"v\""},
+        // a refused table's one-column named foreign key keeps its name
+        {kNamedKey, GetDBDoc,
+         {"       References 1 Database Object:", "       Used in a Foreign Key constraint  [ fk_p ]",
+          "    Foreign Key \"fk_p\" on (pa) referencing table \"p\""},
+         "Foreign Key on (pa)"},
+        {kNamedKey, GetDBCheck,
+         {"        WARNING:  Foreign Key  [ fk_p ] has child column \"pa\" with type \"TEXT\" (with TEXT affinity), but the "
+          "referenced Parent field \"id\" in table \"p\" has mismatched Type \"INTEGER\" (with INTEGER affinity)."},
+         ""},
         // a partial index is no duplicate of the key; the same WHERE is
         {"CREATE TABLE t(id INTEGER PRIMARY KEY, flag INT); CREATE UNIQUE INDEX u_pos ON t(id) WHERE flag > 0;", GetDBCheck,
          {"        No problems found."}, "duplicates"},
@@ -758,7 +852,9 @@ TEST(DBDocCheck, Findings)
     const QStringList nl = DocLines(notes, 0, GetDBCheck);
     EXPECT_TRUE(nl.contains("        No problems found."));
     EXPECT_EQ(nl.last(), "No problems found - This Schema is perfect.");
-    const QString views = makeDB("doc_check_views", "CREATE VIEW v AS WITH w(a) AS (SELECT NULL) SELECT a FROM w;");
+    // a view over a dropped table has the error, one over its own WITH clause the warning
+    const QString views = makeDB("doc_check_views", "CREATE VIEW v AS WITH w(a) AS (SELECT NULL) SELECT a FROM w;"
+                                                    "CREATE TABLE g(x); CREATE VIEW bad AS SELECT x FROM g; DROP TABLE g;");
     const QStringList vl = DocLines(views, 0, GetDBCheck);
-    EXPECT_EQ(vl.last(), "Found one error and one warning in one view.") << vl.join('\n').toStdString();
+    EXPECT_EQ(vl.last(), "Found one error and one warning in 2 views.") << vl.join('\n').toStdString();
 }

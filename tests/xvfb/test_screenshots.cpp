@@ -40,6 +40,7 @@
 #include <QHeaderView>
 #include <QListWidget>
 #include <QPaintEngine>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -644,6 +645,13 @@ TEST(Xvfb, DocumentationAndCalculator)
     ASSERT_EQ(calc.lblDisplay->text(), "1024");
     shoot(&calc, "calculator.png");
     EXPECT_EQ(textFaults(&calc, true), QStringList());
+    // the longest input and its sign, whole at the window's size
+    QTest::mouseClick(calc.Button("btnclrC"), Qt::LeftButton);
+    for (int i = 0; i < KvdCalcEngine::MaxInput; ++i) QTest::mouseClick(calc.Button(QStringLiteral("btnnum%1").arg(i % 9 + 1)), Qt::LeftButton);
+    QTest::mouseClick(calc.Button("btnnopI"), Qt::LeftButton);
+    ASSERT_EQ(calc.lblDisplay->text().size(), KvdCalcEngine::MaxInput + 1);
+    shoot(&calc, "calculator-long.png");
+    EXPECT_EQ(textFaults(&calc, true), QStringList());
 }
 
 TEST(Xvfb, TableComparisonPages)
@@ -685,6 +693,144 @@ TEST(Xvfb, TableComparisonPages)
         EXPECT_EQ(textFaults(c, true), QStringList());
         const QStringList faults =
             faultsInEveryStyle(c, c->PageControl1->count(), [c](int p) { c->PageControl1->setCurrentIndex(p); });
+        EXPECT_EQ(faults.size(), 0) << faults.mid(0, 40).join('\n').toStdString();
+    }
+    delete frmKvdComp.data();
+    KvdToolHooks() = TKvdToolHooks();
+    KvdTableCompare() = TKvdTableCompare();
+}
+
+namespace {
+// The pen of the first text Widget draws.
+QColor textPen(QWidget* Widget)
+{
+    TTextRecorder rec(Widget->size());
+    Widget->render(&rec, QPoint(), QRegion(), QWidget::DrawChildren);
+    for (const TDrawnText& t : rec.Texts())
+        if (!t.Text.trimmed().isEmpty()) return t.Pen;
+    return QColor();
+}
+
+// A comparison from the database window, the right table named in the prompt.
+TfrmKvdComp* compareTables(DbWindow& X, const QString& Left, const QString& Right)
+{
+    X.w->SelectTable(Left, "main");
+    X.inputs = {Right};
+    QTest::mouseClick(X.w->btnTableCompare, Qt::LeftButton);
+    return frmKvdComp;
+}
+}  // namespace
+
+// Every help panel of the comparison window shown in turn, in each of the 41 styles: its texts
+// whole and at least 4.5:1, the panel inside the window; the layout page's panel of tables
+// without a shared key gives the reason. The disabled "Data Comparison" button is told apart from
+// the enabled one in every style.
+TEST(Xvfb, ComparisonHelpPanels)
+{
+    LanguageSupport language;
+    InstallToolHooks();
+    KvdToolHooks().CreateComp();
+    StyleRegistry& styles = StyleRegistry::Instance();
+    styles.RegisterStyleSet(ssSkinpeek);
+    const QStringList names = styles.StyleNames();
+    ASSERT_EQ(names.size(), 41);
+    const QString start = styles.ActiveStyleName();
+    {
+        DbWindow x("xvfb_compare_help",
+                   "CREATE TABLE edge_left(id INTEGER PRIMARY KEY, name TEXT NOT NULL, v TEXT);"
+                   "INSERT INTO edge_left VALUES (1,'one','a'),(2,'two','b'),(3,'three','c');"
+                   "CREATE TABLE edge_r(id INTEGER PRIMARY KEY, name TEXT, v TEXT);"
+                   "INSERT INTO edge_r VALUES (1,'one','a'),(2,'Two','x');"
+                   "CREATE TABLE nk1(a, b, PRIMARY KEY (a, b)) WITHOUT ROWID;"
+                   "CREATE TABLE nk2(a, b, PRIMARY KEY (a, b)) WITHOUT ROWID;",
+                   "edge_left");
+        // the panel over Over in every style: whole, readable, inside the window
+        auto panelFaults = [&](TfrmKvdComp* c, QWidget* Over, const QString& What) {
+            QStringList faults;
+            for (const QString& name : names) {
+                if (!styles.TrySetStyle(name)) continue;
+                Hover(Over);
+                QCoreApplication::processEvents();
+                if (!c->pnlHelp->isVisible()) faults << name + ", " + What + ": no panel";
+                else if (!QRect(QPoint(0, 0), c->size()).contains(c->pnlHelp->geometry()))
+                    faults << name + ", " + What + ": the panel leaves the window";
+                for (const QString& f : textFaults(c->pnlHelp, true)) faults << name + ", " + What + ": " + f;
+                Unhover(Over);
+            }
+            styles.TrySetStyle(start);
+            return faults;
+        };
+
+        // tables without a shared key: the reason is the panel's last paragraph
+        TfrmKvdComp* c = compareTables(x, "nk1", "nk2");
+        ASSERT_TRUE(c && c->isVisible());
+        ASSERT_FALSE(c->btnCompareContent->isEnabled());
+        ASSERT_FALSE(c->core.NoKeyReason.isEmpty());
+        QStringList faults = panelFaults(c, c->imgHelpTableDiffs, "Table Differences, no key");
+        QHash<QString, QColor> off;
+        for (const QString& name : names) {
+            if (!styles.TrySetStyle(name)) continue;
+            QCoreApplication::processEvents();
+            off[name] = textPen(c->btnCompareContent);
+        }
+        styles.TrySetStyle(start);
+        Hover(c->imgHelpTableDiffs);
+        ASSERT_TRUE(c->pnlHelp->isVisible());
+        EXPECT_TRUE(c->lblHelp->text().endsWith(c->core.NoKeyReason)) << c->lblHelp->text().toStdString();
+        shoot(c, "compare-help.png");
+        EXPECT_EQ(textFaults(c->pnlHelp, true), QStringList());
+        Unhover(c->imgHelpTableDiffs);
+
+        // tables with a key: each help picture and fix button in turn
+        c = compareTables(x, "edge_left", "edge_r");
+        ASSERT_TRUE(c->btnCompareContent->isEnabled());
+        faults << panelFaults(c, c->imgHelpTableDiffs, "Table Differences");
+        QStringList apart;
+        for (const QString& name : names) {
+            if (!styles.TrySetStyle(name)) continue;
+            QCoreApplication::processEvents();
+            const QColor on = textPen(c->btnCompareContent);
+            const QImage shot = c->btnCompareContent->grab().toImage();
+            const QRect all(QPoint(0, 0), shot.size());
+            const double readOn = ContrastRatio(on, backgroundOf(shot, all, on));
+            if (!off[name].isValid() || ContrastRatio(on, off[name]) < 1.5 || readOn < 4.5)
+                apart << name + ": " + on.name() + " enabled, " + off[name].name() + " disabled";
+        }
+        styles.TrySetStyle(start);
+        EXPECT_EQ(apart, QStringList());
+        QTest::mouseClick(c->btnCompareContent, Qt::LeftButton);
+        ASSERT_EQ(c->PageControl1->currentWidget(), c->tsCompData);
+        c->sgDataCompSelectCell(2, 1);
+        c->sgRowDataSelectCell(1, 2);
+        const struct {
+            QWidget* over;
+            const char* what;
+        } helps[] = {{c->imgHelpDataMain, "Data Differences"}, {c->imgHelpDataDiffs, "Missing Data Rows"},
+                     {c->imgHelpDataSelRow, "Row Information"},  {c->btnRDFixLeft, "Fix Left"},
+                     {c->btnRDFixRight, "Fix Right"},          {c->btnRDFixInsert, "Add a Missing Row"}};
+        // the panels as shown, one below the other, for a person to look at
+        QList<QImage> panels;
+        for (const auto& h : helps) {
+            faults << panelFaults(c, h.over, QString::fromLatin1(h.what));
+            Hover(h.over);
+            panels << c->pnlHelp->grab().toImage();
+            Unhover(h.over);
+        }
+        int height = 0, width = 0;
+        for (const QImage& p : panels) {
+            height += p.height() + 8;
+            width = std::max(width, p.width());
+        }
+        QImage sheet(width, height, QImage::Format_RGB32);
+        sheet.fill(Qt::white);
+        QPainter painter(&sheet);
+        int y = 0;
+        for (const QImage& p : panels) {
+            painter.drawImage(0, y, p);
+            y += p.height() + 8;
+        }
+        painter.end();
+        EXPECT_TRUE(sheet.save(QStringLiteral(LODESTAFF_SCREENSHOT_DIR "/compare-help-panels.png")));
         EXPECT_EQ(faults.size(), 0) << faults.mid(0, 40).join('\n').toStdString();
     }
     delete frmKvdComp.data();

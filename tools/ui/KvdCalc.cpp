@@ -24,9 +24,11 @@ TfrmKvdCalc::TfrmKvdCalc(QWidget* parent) : TKForm(parent)
     lblDisplay->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     lblDisplay->setFrameShape(QFrame::StyledPanel);
     QFont big = lblDisplay->font();
-    big.setPointSize(20);
+    big.setPointSize(DisplayPoints);
     lblDisplay->setFont(big);
     lblDisplay->setMinimumHeight(56);
+    // a long input shrinks the display's font, never the window's other parts
+    lblDisplay->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     lblOp = new QLabel(QStringLiteral(" "), this);
     lblOp->setObjectName(QStringLiteral("lblOp"));
     lblOp->setFont(big);
@@ -81,6 +83,27 @@ void TfrmKvdCalc::show()
 {
     lblDisplay->setText(fCalc.Display);
     lblOp->setText(fCalc.OpLabel);
+    fitDisplay();
+}
+
+void TfrmKvdCalc::fitDisplay()
+{
+    if (layout()) layout()->activate();
+    const int room = lblDisplay->contentsRect().width();
+    QFont f = lblDisplay->font();
+    for (int pt = DisplayPoints; pt >= 6; --pt) {
+        f.setPointSize(pt);
+        const QFontMetrics fm(f);
+        // beside its frame the label indents its text by half an "x"
+        if (fm.horizontalAdvance(lblDisplay->text()) + fm.horizontalAdvance(u'x') / 2 + 2 <= room) break;
+    }
+    if (f != lblDisplay->font()) lblDisplay->setFont(f);
+}
+
+void TfrmKvdCalc::resizeEvent(QResizeEvent* e)
+{
+    TKForm::resizeEvent(e);
+    fitDisplay();
 }
 
 void TfrmKvdCalc::act(KvdCalcEngine::TAction A)
@@ -120,6 +143,6 @@ bool TfrmKvdCalc::getCalcValue(double& cVal)
     const int r = ShowModal();
     fCalc.SubmitVisible = false;
     if (r != mrOk) return false;
-    cVal = fCalc.fAns;
+    cVal = fCalc.SubmitValue();
     return true;
 }

@@ -28,10 +28,14 @@ public:
 protected:
     void KeyDown(int& Key, Qt::KeyboardModifiers Shift) override;
     void KeyUp(int& Key, Qt::KeyboardModifiers Shift) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
     void act(KvdCalcEngine::TAction A);
     void show();
+    // The display's font: 20 points, smaller as far as the text needs to show whole.
+    void fitDisplay();
+    static constexpr int DisplayPoints = 20;
     KvdCalcEngine fCalc;
 };
 

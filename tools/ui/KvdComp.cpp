@@ -2,6 +2,7 @@
 
 #include "Graphics.h"
 #include "KMessg.h"
+#include "KvdImportParts.h"
 #include "KvdTableRuns.h"
 #include "KvdToolHooks.h"
 #include "KvdWindowServices.h"
@@ -257,21 +258,8 @@ TfrmKvdComp::TfrmKvdComp(QWidget* parent) : TKForm(parent)
     btnFixFixNow = button(tsFixes, fb, "btnFixFixNow", QStringLiteral("Apply all Fixes"));
     PageControl1->addTab(tsFixes, QStringLiteral("   SQL Fixes for discrepancies   "));
 
-    // the help panel floats over the pages
-    pnlHelp = new QFrame(this);
-    pnlHelp->setObjectName(QStringLiteral("pnlHelp"));
-    pnlHelp->setFrameShape(QFrame::Box);
-    pnlHelp->setAutoFillBackground(true);
-    QPalette hp = pnlHelp->palette();
-    hp.setColor(QPalette::Window, ColorToQColor(rgb(255, 255, 225)));
-    hp.setColor(QPalette::WindowText, Qt::black);
-    pnlHelp->setPalette(hp);
-    auto* hl = new QVBoxLayout(pnlHelp);
-    lblHelpHeader = label(pnlHelp, hl, "lblHelpHeader");
-    lblHelpHeader->setFont(hf);
-    lblHelp = label(pnlHelp, hl, "lblHelp");
-    lblHelp->setWordWrap(true);
-    pnlHelp->setFixedWidth(380);
+    // the help panel floats over the pages, in colours of its own
+    pnlHelp = KvdImportParts::HelpPanel(this, lblHelpHeader, lblHelp);
 
     connect(btnCompareContent, &QPushButton::clicked, this, [this] { btnCompareContentClick(); });
     connect(btnClose, &QPushButton::clicked, this, [this] { btnCloseClick(); });
@@ -615,22 +603,11 @@ void TfrmKvdComp::showHelp(QWidget* Control)
     else if (Control == btnRDFixRight) topic = chFixRight;
     else if (Control == btnRDFixInsert) topic = chFixInsert;
     const TCompHelp h = core.help(topic);
-    lblHelpHeader->setText(h.Header);
-    QString text = h.Text;
-    lblHelp->setText(text.replace(u'\r', u'\n'));
-    pnlHelp->adjustSize();
     // beside the control, kept inside the window
-    const QPoint at = Control->mapTo(this, QPoint(0, Control->height() + 2));
-    int x = at.x();
-    if (topic == chTableDiffs || topic == chDataMain || topic == chFixLeft || topic == chFixRight || topic == chFixInsert)
-        x = at.x() + Control->width() - pnlHelp->width();
-    else
-        x = at.x() + Control->width() / 2 - pnlHelp->width() / 2;
-    x = std::clamp(x, 0, std::max(0, width() - pnlHelp->width()));
-    const int y = std::clamp(at.y(), 0, std::max(0, height() - pnlHelp->height()));
-    pnlHelp->move(x, y);
-    pnlHelp->raise();
-    pnlHelp->show();
+    const bool right = topic == chTableDiffs || topic == chDataMain || topic == chFixLeft || topic == chFixRight ||
+                       topic == chFixInsert;
+    KvdImportParts::ShowHelpText(pnlHelp, lblHelpHeader, lblHelp, Control, h.Header, QString(h.Text).replace(u'\r', u'\n'),
+                                 right ? KvdImportParts::THelpPlace::RightAligned : KvdImportParts::THelpPlace::Centred);
 }
 
 void TfrmKvdComp::hideHelp()

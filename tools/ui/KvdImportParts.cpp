@@ -61,8 +61,15 @@ QFrame* HelpPanel(QWidget* Form, QLabel*& Header, QLabel*& Text)
 
 void ShowHelp(QFrame* Panel, QLabel* Header, QLabel* TextLabel, QWidget* Over, const QString& Title, const QString& Text)
 {
+    ShowHelpText(Panel, Header, TextLabel, Over, QStringLiteral("- ") + Title + QStringLiteral(" -"), Text,
+                 THelpPlace::AtLeftEdge);
+}
+
+void ShowHelpText(QFrame* Panel, QLabel* Header, QLabel* TextLabel, QWidget* Over, const QString& HeaderText,
+                  const QString& Text, THelpPlace Place)
+{
     QWidget* form = Panel->parentWidget();
-    Header->setText(QStringLiteral("- ") + Title + QStringLiteral(" -"));
+    Header->setText(HeaderText);
     TextLabel->setText(Text);
     Panel->ensurePolished();
     Header->ensurePolished();
@@ -80,7 +87,10 @@ void ShowHelp(QFrame* Panel, QLabel* Header, QLabel* TextLabel, QWidget* Over, c
     const int h = Panel->layout()->hasHeightForWidth() ? Panel->layout()->totalHeightForWidth(w) : Panel->sizeHint().height();
     Panel->resize(w, h);
     QPoint at = Over->mapTo(form, QPoint(0, Over->height() + 4));
-    at.setX(std::clamp(at.x() - Panel->width() / 2, 0, std::max(0, form->width() - Panel->width())));
+    const int x = Place == THelpPlace::AtLeftEdge ? at.x() - Panel->width() / 2
+                  : Place == THelpPlace::Centred  ? at.x() + Over->width() / 2 - Panel->width() / 2
+                                                  : at.x() + Over->width() - Panel->width();
+    at.setX(std::clamp(x, 0, std::max(0, form->width() - Panel->width())));
     if (at.y() + Panel->height() > form->height()) at.setY(std::max(0, form->height() - Panel->height()));
     Panel->move(at);
     Panel->raise();

@@ -1,5 +1,6 @@
 #pragma once
-// Parts the two import windows share: the help images and panel, and the drawing of a sheet cell.
+// Parts the import windows share, and their help panel the comparison window too: the help
+// images and panel, and the drawing of a sheet cell.
 #include <QString>
 
 class QFrame;
@@ -13,8 +14,14 @@ namespace KvdImportParts {
 QLabel* HelpImage(QWidget* Parent, const char* Name);
 // The hidden help panel of Form: a bold title and a word-wrapped text.
 QFrame* HelpPanel(QWidget* Form, QLabel*& Header, QLabel*& Text);
-// Shows the panel below Over with "- " + Title + " -" and Text, kept inside Form: as wide as its
-// longest word needs (at least 380 pixels) and as high as its text wraps.
+// Where a help panel lies below the control it explains: centred on its left edge, centred on
+// it, or with the right edges together.
+enum class THelpPlace { AtLeftEdge, Centred, RightAligned };
+// Shows the panel below Over with HeaderText and Text, kept inside Form: as wide as its longest
+// word needs (at least 380 pixels) and as high as its text wraps.
+void ShowHelpText(QFrame* Panel, QLabel* Header, QLabel* TextLabel, QWidget* Over, const QString& HeaderText,
+                  const QString& Text, THelpPlace Place);
+// ShowHelpText with "- " + Title + " -", at Over's left edge.
 void ShowHelp(QFrame* Panel, QLabel* Header, QLabel* TextLabel, QWidget* Over, const QString& Title, const QString& Text);
 
 // A warning label's red (#C00000), moved as little as it takes to read on its window's

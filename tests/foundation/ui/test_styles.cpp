@@ -71,6 +71,16 @@ struct SampleForm : TKForm {
 struct RestoreWindows {
     ~RestoreWindows() { StyleRegistry::Instance().TrySetStyle("Windows"); }
 };
+
+// The program's styles, "Windows" and the 40 embedded ones (not an earlier test's broken one).
+QStringList everyStyle()
+{
+    StyleRegistry& r = StyleRegistry::Instance();
+    r.RegisterStyleSet(ssSkinpeek);
+    QStringList names = r.StyleNames();
+    names.removeAll("Broken Style");
+    return names;
+}
 }
 
 TEST(StyleRegistry, SetsNamesAndApplying)
@@ -145,9 +155,7 @@ TEST(StyleRegistry, EveryStyleRendersDistinctlyAndReadably)
 {
     RestoreWindows restore;
     StyleRegistry& r = StyleRegistry::Instance();
-    r.RegisterStyleSet(ssSkinpeek);
-    QStringList names = r.StyleNames();
-    names.removeAll("Broken Style");
+    const QStringList names = everyStyle();
     ASSERT_EQ(names.size(), 41);
 
     SampleForm form;
@@ -192,6 +200,49 @@ TEST(StyleRegistry, EveryStyleRendersDistinctlyAndReadably)
     painter.end();
     const QString out = QCoreApplication::applicationDirPath() + "/style_contact_sheet.png";
     EXPECT_TRUE(sheet.save(out)) << out.toStdString();
+}
+
+// A disabled push button is told apart from an enabled one in every style: its text, the colour
+// farthest from the button's face, fades toward that face.
+TEST(StyleRegistry, DisabledButtonsAreToldApart)
+{
+    RestoreWindows restore;
+    StyleRegistry& r = StyleRegistry::Instance();
+    const QStringList names = everyStyle();
+    ASSERT_EQ(names.size(), 41);
+    TKForm form;
+    auto* lay = new QGridLayout(&form);
+    auto* on = new QPushButton("Data Comparison");
+    auto* off = new QPushButton("Data Comparison");
+    off->setEnabled(false);
+    lay->addWidget(on, 0, 0);
+    lay->addWidget(off, 1, 0);
+    form.Show();
+    // the face beside the text, and the pixel of the text row that differs most from it
+    auto text = [](QPushButton* b, QColor& Face) {
+        const QImage img = b->grab().toImage();
+        const int y = img.height() / 2;
+        Face = img.pixelColor(img.width() / 2, 6);
+        QColor far = Face;
+        for (int x = 0; x < img.width(); ++x)
+            for (int dy = -3; dy <= 3; ++dy) {
+                const QColor c = img.pixelColor(x, y + dy);
+                if (contrast(c, Face) > contrast(far, Face)) far = c;
+            }
+        return far;
+    };
+    for (const QString& name : names) {
+        ASSERT_TRUE(r.TrySetStyle(name)) << name.toStdString();
+        QApplication::processEvents();
+        QColor faceOn, faceOff;
+        const QColor a = text(on, faceOn), b = text(off, faceOff);
+        const double readOn = contrast(a, faceOn), readOff = contrast(b, faceOff);
+        EXPECT_GE(readOn, 4.5) << name.toStdString();
+        EXPECT_GE(readOff, 1.5) << name.toStdString() << ": the disabled text vanishes";
+        EXPECT_GE(readOn / readOff, 1.5) << name.toStdString() << ": " << a.name().toStdString() << " on "
+                                         << faceOn.name().toStdString() << " against " << b.name().toStdString() << " on "
+                                         << faceOff.name().toStdString();
+    }
 }
 
 TEST(StyleRegistry, MessageWindowKeepsItsOwnColours)

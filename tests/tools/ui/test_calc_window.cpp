@@ -141,6 +141,51 @@ TEST(CalcWindow, GetCalcValue)
         QTest::keyClick(c, Qt::Key_Tab);
     }, v));
     EXPECT_EQ(v, 8.5);
+    // after ±, π or Backspace on a result Submit returns the number shown, as "=" would take it
+    const struct {
+        const char* seq;
+        bool backspace;   // then Backspace
+        bool byTab;       // Submit by Tab rather than the button
+        double value;
+    } shown[] = {{"C 5 + 3 = \u00B1", false, false, -8}, {"C 12 + 34 =", true, false, 4},
+                 {"C 12 + 34 =", true, true, 4},      {"C \u03C0", false, false, 3.14159265358979},
+                 {"C 12 + 34 = \u00B1", false, true, -46}};
+    for (const auto& c : shown) {
+        SCOPED_TRACE(c.seq);
+        EXPECT_TRUE(run(0, [&c](TfrmKvdCalc* w) {
+            press(*w, QString::fromUtf8(c.seq));
+            if (c.backspace) QTest::keyClick(w, Qt::Key_Backspace);
+            if (c.byTab) QTest::keyClick(w, Qt::Key_Tab);
+            else QTest::mouseClick(w->btnSubmit, Qt::LeftButton);
+        }, v));
+        EXPECT_EQ(v, c.value);
+    }
+}
+
+// A 32-digit input, and its negative, show whole at the window's size; a short one in the
+// display's full size again.
+TEST(CalcWindow, DisplayShowsAWholeLongInput)
+{
+    TfrmKvdCalc w;
+    w.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    const QFont full = w.lblDisplay->font();
+    auto whole = [&w] {
+        const QFontMetrics fm(w.lblDisplay->font());
+        return fm.horizontalAdvance(w.lblDisplay->text()) + fm.horizontalAdvance(u'x') / 2 <= w.lblDisplay->contentsRect().width();
+    };
+    press(w, QString(KvdCalcEngine::MaxInput, u'7'));
+    EXPECT_EQ(w.lblDisplay->text(), QString(KvdCalcEngine::MaxInput, u'7'));
+    EXPECT_TRUE(whole());
+    press(w, "\u00B1");
+    EXPECT_EQ(w.lblDisplay->text(), '-' + QString(KvdCalcEngine::MaxInput, u'7'));
+    EXPECT_TRUE(whole());
+    EXPECT_GT(w.lblDisplay->font().pointSize(), 6);
+    EXPECT_EQ(w.size(), QSize(475, 520));
+    EXPECT_GE(w.lblOp->width(), 50);
+    press(w, "C");
+    EXPECT_EQ(w.lblDisplay->font().pointSize(), full.pointSize());
+    EXPECT_TRUE(whole());
 }
 
 TEST(CalcWindow, EditorCommandInsertsTheValue)
@@ -165,6 +210,16 @@ TEST(CalcWindow, EditorCommandInsertsTheValue)
         });
         item->Click();
         EXPECT_EQ(db.w->memQry->Text(), "SELECT 42;");
+        // the number shown after ± is the one inserted
+        db.w->memQry->SetSelStart(7);
+        db.w->memQry->SetSelLength(2);
+        OnVisibleWindow<TfrmKvdCalc>([](TfrmKvdCalc* c) {
+            press(*c, "C 5 + 3 = \u00B1");
+            EXPECT_EQ(c->lblDisplay->text(), "-8");
+            QTest::mouseClick(c->btnSubmit, Qt::LeftButton);
+        });
+        item->Click();
+        EXPECT_EQ(db.w->memQry->Text(), "SELECT -8;");
     }
     delete frmKvdCalc.data();
     KvdToolHooks() = keep;

@@ -3,6 +3,7 @@
 #include "../../windows/ui/DbWindowFixture.h"
 #include "../../windows/ui/ProjectTestProgram.h"
 #include "CompTestUtil.h"
+#include "ImportWindows.h"
 #include "KvdComp.h"
 #include "KvdTableRuns.h"
 #include "KvdToolHooks.h"
@@ -394,4 +395,36 @@ TEST(CompWindow, ViewStylesAndHelpPanel)
     EXPECT_TRUE(c->lblHelp->text().contains("rows in the active table (a) which are not present in the compared table (b)"));
     QApplication::sendEvent(c->imgHelpDataDiffs, &leave);
     EXPECT_FALSE(c->pnlHelp->isVisible());
+}
+
+// Each help panel shows whole inside the window at its default size; over tables that share no
+// key the layout page's panel ends with the reason, and "Data Comparison" is disabled.
+TEST(CompWindow, HelpPanelsWhole)
+{
+    Hooks hooks;
+    DbWindow x("comphelp",
+               (QString(kStar) + "CREATE TABLE nk1(a, b, PRIMARY KEY (a, b)) WITHOUT ROWID;"
+                                 "CREATE TABLE nk2(a, b, PRIMARY KEY (a, b)) WITHOUT ROWID;")
+                   .toUtf8()
+                   .constData(),
+               "t1");
+    ASSERT_TRUE(compareIn(x, "nk1", "nk2"));
+    TfrmKvdComp* c = frmKvdComp;
+    EXPECT_FALSE(c->btnCompareContent->isEnabled());
+    EXPECT_TRUE(HelpOver(c, c->imgHelpTableDiffs)
+                    .endsWith("page. (This view may remain open as a reference).\n\nThese tables share no single-column "
+                              "key and one has no rowid"));
+    ASSERT_TRUE(compareIn(x, "t1", "t2"));
+    EXPECT_TRUE(c->btnCompareContent->isEnabled());
+    EXPECT_TRUE(HelpOver(c, c->imgHelpTableDiffs)
+                    .endsWith("\n\nClick [Data Comparison] to view differences in Data-values between these Tables."));
+    QTest::mouseClick(c->btnCompareContent, Qt::LeftButton);
+    ASSERT_EQ(c->PageControl1->currentWidget(), c->tsCompData);
+    const struct {
+        QWidget* over;
+        const char* header;
+    } helps[] = {{c->imgHelpDataMain, "- Data Differences -"},  {c->imgHelpDataDiffs, "- Missing Data Rows -"},
+                 {c->imgHelpDataSelRow, "- Row Information -"},  {c->btnRDFixLeft, "- Fix a differing Value -"},
+                 {c->btnRDFixRight, "- Fix a differing Value -"}, {c->btnRDFixInsert, "- Add a Missing Row -"}};
+    for (const auto& h : helps) EXPECT_TRUE(HelpOver(c, h.over).startsWith(QString(h.header) + "|")) << h.header;
 }
