@@ -283,10 +283,7 @@ void TfrmKvdScript::buildUi()
     sl->addWidget(sgRun);
     auto* right = new QVBoxLayout;
     memSQL = new TSynEdit;
-    QFont fixed(QStringLiteral("Courier New"), 10);
-    fixed.setStyleHint(QFont::TypeWriter);
-    fixed.setFixedPitch(true);
-    memSQL->SetFont(fixed);
+    memSQL->SetFont(FixedWidthFont(10));
     const QList<QPixmap> marks = BookMarkImages();
     for (int i = 0; i < marks.size() && i < 10; ++i) memSQL->markerDefine(marks[i], i);
     right->addWidget(memSQL, 1);

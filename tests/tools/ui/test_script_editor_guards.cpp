@@ -366,9 +366,10 @@ TEST_F(ScriptEditorGuards, OutputPageUsesTheEditorsFixedFont)
     const QString db = NewTarget("guard-font");
     QPointer<TfrmKvdScript> w = OpenScriptEditor(db, WriteScriptFile(QFileInfo(db).absolutePath() + "/f.sql", "SELECT 1;"), "");
     ASSERT_TRUE(w);
-    const QFontInfo out(w->memResult->font()), editor(w->memSQL->Font());
-    EXPECT_TRUE(out.fixedPitch());
-    EXPECT_EQ(out.family(), editor.family());
-    const QFontMetrics m(w->memResult->font());
-    EXPECT_EQ(m.horizontalAdvance("iiii"), m.horizontalAdvance("WWWW"));
+    // what a user sees: the editor's family, every character the same width
+    EXPECT_EQ(QFontInfo(w->memResult->font()).family(), QFontInfo(w->memSQL->Font()).family());
+    for (const QFont& f : {w->memResult->font(), w->memSQL->Font()}) {
+        const QFontMetrics m(f);
+        EXPECT_EQ(m.horizontalAdvance("iiii"), m.horizontalAdvance("WWWW")) << QFontInfo(f).family().toStdString();
+    }
 }
