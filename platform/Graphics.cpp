@@ -1,5 +1,8 @@
 #include "Graphics.h"
 
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <cmath>
 #include <utility>
 
@@ -76,4 +79,40 @@ QColor ReadableOn(const QColor& Text, std::initializer_list<QColor> Backs)
         if (worst(c) >= 4.5) return c;
     }
     return away;
+}
+
+bool DrawsFixedWidth(const QFont& Font)
+{
+    const QFontMetrics m(Font);
+    const int narrow = m.horizontalAdvance(QStringLiteral("iiii"));
+    return narrow > 0 && narrow == m.horizontalAdvance(QStringLiteral("WWWW")) &&
+           narrow == m.horizontalAdvance(QStringLiteral("0000"));
+}
+
+namespace {
+QFont Hinted(QFont f)
+{
+    f.setStyleHint(QFont::TypeWriter);
+    f.setFixedPitch(true);
+    return f;
+}
+}  // namespace
+
+QString FixedWidthFamily(const QString& Wanted)
+{
+    const QFont first = Hinted(QFont(Wanted));
+    // a stand-in fontconfig picks for the name is not the family asked
+    if (QFontInfo(first).family().compare(Wanted, Qt::CaseInsensitive) == 0 && DrawsFixedWidth(first)) return Wanted;
+    for (const QFont& f : {Hinted(QFontDatabase::systemFont(QFontDatabase::FixedFont)), Hinted(QFont(QStringLiteral("monospace")))})
+        if (DrawsFixedWidth(f)) return QFontInfo(f).family();
+    return Wanted;
+}
+
+QFont FixedWidthFont(int PointSize)
+{
+    // chosen once: the installed fonts do not change while the program runs
+    static const QString family = FixedWidthFamily(QStringLiteral("Courier New"));
+    QFont f = Hinted(QFont(family));
+    if (PointSize > 0) f.setPointSize(PointSize);
+    return f;
 }

@@ -1,6 +1,7 @@
 #pragma once
-// Colours in the $00BBGGRR encoding.
+// Colours in the $00BBGGRR encoding; the fixed-width font.
 #include <QColor>
+#include <QFont>
 #include <QString>
 #include <initializer_list>
 
@@ -35,3 +36,14 @@ double ContrastRatio(const QColor& a, const QColor& b);
 QColor TextColorFor(const QColor& Back);
 // Text moved toward black or white, as little as it takes to read at 4.5:1 on every one of Backs.
 QColor ReadableOn(const QColor& Text, std::initializer_list<QColor> Backs);
+
+// The font of every fixed-width text (SQL editors, history, logs, code): the family
+// FixedWidthFamily gives for "Courier New", asked with the TypeWriter hint and fixed pitch.
+// PointSize <= 0 leaves the size to the caller (a pixel size). Needs the GUI application.
+QFont FixedWidthFont(int PointSize = 10);
+// Wanted when it is installed under that name and draws every character the same width; else
+// the system's fixed font, else fontconfig's "monospace" family, whichever does.
+QString FixedWidthFamily(const QString& Wanted);
+// Whether Font draws narrow and wide characters the same width (as a user sees it, not the
+// font database's flag).
+bool DrawsFixedWidth(const QFont& Font);

@@ -5,6 +5,7 @@
 #include "StdSQLite3Schema.h"
 #include "StdSQLite3Split.h"
 #include "StdSQLite3Cutter.h"
+#include "StdCrypt.h"
 #include "StdToolsSettings.h"
 #include "TStringList.h"
 #include "TTextDecoder.h"
@@ -80,6 +81,23 @@ bool QueryBound(TSQLite3Database& db, const QString& sql, const QVariantList& va
     return false;
 }
 
+// A running digest of script bytes: SHA-256 in libcrypto, which runs at the disk's pace.
+class TBytesHash {
+public:
+    TBytesHash() { SHA256Init(fCtx); }
+    void add(const QByteArray& Bytes) { SHA256Update(fCtx, Bytes.constData(), Bytes.size()); }
+    QByteArray hex()
+    {
+        TSHA256Digest d;
+        SHA256Final(fCtx, d);
+        QByteArray r;
+        SHA256DigestToHex(d, r);
+        return r;
+    }
+private:
+    TSHA256Context fCtx;
+};
+
 }  // namespace
 
 namespace KvdScriptCache {
@@ -114,6 +132,36 @@ QString FileAge(const QString& FileName)
     const QFileInfo fi(FileName);
     if (!fi.exists()) return QString();
     return AgeText(fi.lastModified());
+}
+
+QByteArray FileHash(const QString& FileName)
+{
+    QFile f(FileName);
+    if (!f.open(QIODevice::ReadOnly)) return QByteArray();
+    TBytesHash h;
+    while (true) {
+        const QByteArray chunk = f.read(1 << 16);
+        if (chunk.isEmpty()) break;
+        h.add(chunk);
+    }
+    return f.error() == QFileDevice::NoError ? h.hex() : QByteArray();
+}
+
+TScriptFileSpec FileSpec(const QString& FileName)
+{
+    TScriptFileSpec s;
+    const QFileInfo fi(FileName);
+    if (!fi.exists()) return s;
+    s.Age = AgeText(fi.lastModified());
+    s.Size = fi.size();
+    s.Hash = FileHash(FileName);
+    return s;
+}
+
+bool HasBytesOf(const QString& FileName, const TScriptFileSpec& Spec)
+{
+    const QFileInfo fi(FileName);
+    return fi.exists() && Spec.Size == fi.size() && !Spec.Hash.isEmpty() && FileHash(FileName) == Spec.Hash;
 }
 
 QString ItemStatement(const QString& Statement)
@@ -192,17 +240,22 @@ bool TKvdScriptCache::openCache(const QString& FileName)
         fDBS.Close();
         return false;
     }
-    // the size beside the age: a file rewritten within its second is cut again; an older
-    // cache gets the column, its rows of unknown size
-    QString hasSize, e;
+    // size and a digest of the bytes beside the age: a rewrite within the second of the old
+    // time, or one that puts the old time back, is cut again; an older cache gets the columns,
+    // its rows unknown and so cut again
     bool ok = true;
     if (!fDBS.TableExists(QStringLiteral("Sys_File_Specs"), QStringLiteral("main")))
         ok = fDBS.Execute(QStringLiteral("CREATE TABLE \"Sys_File_Specs\"(\"Filename\" TEXT PRIMARY KEY, \"Age\" NUMERIC, "
-                                         "\"Size\" INTEGER) WITHOUT ROWID;"));
-    else if (QueryBound(fDBS, QStringLiteral("SELECT count(*) FROM pragma_table_info('Sys_File_Specs') WHERE name='Size';"),
-                        {}, hasSize, e) &&
-             hasSize == QLatin1String("0"))
-        ok = fDBS.Execute(QStringLiteral("ALTER TABLE \"Sys_File_Specs\" ADD COLUMN \"Size\" INTEGER;"));
+                                         "\"Size\" INTEGER, \"Hash\" TEXT) WITHOUT ROWID;"));
+    const std::pair<QString, QString> added[] = {{QStringLiteral("Size"), QStringLiteral("INTEGER")},
+                                                 {QStringLiteral("Hash"), QStringLiteral("TEXT")}};
+    for (const auto& [col, type] : added) {
+        QString has, e;
+        if (ok && QueryBound(fDBS, QStringLiteral("SELECT count(*) FROM pragma_table_info('Sys_File_Specs') WHERE name=?;"),
+                             {col}, has, e) &&
+            has == QLatin1String("0"))
+            ok = fDBS.Execute(QStringLiteral("ALTER TABLE \"Sys_File_Specs\" ADD COLUMN \"%1\" %2;").arg(col, type));
+    }
     if (!ok) {
         fError = fDBS.LastError();
         fDBS.Close();
@@ -228,25 +281,37 @@ QString TKvdScriptCache::storedAge(const QString& FileName)
 
 QString TKvdScriptCache::storedAge(const QString& FileName, qint64& Size)
 {
-    Size = -1;
-    QString err;
-    auto st = PrepareBound(fDBS, QStringLiteral("SELECT \"Age\", \"Size\" FROM \"Sys_File_Specs\" WHERE \"Filename\"=? LIMIT 1;"),
-                           {FileName}, err);
-    if (!st || st->Step() != SQLITE_ROW) return QString();
-    if (st->ColumnType(1) == SQLITE_INTEGER) Size = st->ColumnInt64(1);
-    return st->ColumnText(0);
+    const TScriptFileSpec s = storedSpec(FileName);
+    Size = s.Size;
+    return s.Age;
 }
 
-bool TKvdScriptCache::storeAge(const QString& FileName, const QString& Age, qint64 Size)
+TScriptFileSpec TKvdScriptCache::storedSpec(const QString& FileName)
+{
+    TScriptFileSpec s;
+    QString err;
+    auto st = PrepareBound(fDBS, QStringLiteral("SELECT \"Age\", \"Size\", \"Hash\" FROM \"Sys_File_Specs\" WHERE "
+                                                "\"Filename\"=? LIMIT 1;"),
+                           {FileName}, err);
+    if (!st || st->Step() != SQLITE_ROW) return s;
+    s.Age = st->ColumnText(0);
+    if (st->ColumnType(1) == SQLITE_INTEGER) s.Size = st->ColumnInt64(1);
+    if (st->ColumnType(2) == SQLITE_TEXT) s.Hash = st->ColumnText(2).toLatin1();
+    return s;
+}
+
+bool TKvdScriptCache::storeAge(const QString& FileName, const QString& Age, qint64 Size, const QByteArray& Hash)
 {
     QString err;
-    auto st = PrepareBound(fDBS, QStringLiteral("REPLACE INTO \"Sys_File_Specs\" (\"Filename\",\"Age\",\"Size\") VALUES (?,?,?);"),
+    auto st = PrepareBound(fDBS, QStringLiteral("REPLACE INTO \"Sys_File_Specs\" (\"Filename\",\"Age\",\"Size\",\"Hash\") "
+                                                "VALUES (?,?,?,?);"),
                            {FileName, Age}, err);
     if (!st) {
         fError = err;
         return false;
     }
     if (Size >= 0) st->BindInt64(3, Size);
+    if (!Hash.isEmpty()) st->BindText(4, QString::fromLatin1(Hash));
     if (st->Step() != SQLITE_DONE) {
         fError = connectionError();
         return false;
@@ -257,15 +322,16 @@ bool TKvdScriptCache::storeAge(const QString& FileName, const QString& Age, qint
 int TKvdScriptCache::openScript(bool& Reused)
 {
     Reused = false;
-    const QString age = FileAge(fScriptFile);
-    if (age.isEmpty()) {
+    const QFileInfo fi(fScriptFile);
+    if (!fi.exists()) {
         fail(QStringLiteral("File not found: ") + fScriptFile);
         return -1;
     }
-    fScrSize = QFileInfo(fScriptFile).size();
-    qint64 size = -1;
-    if (!fTable.isEmpty() && storedAge(fScriptFile, size) == age && size == fScrSize &&
-        fDBS.TableExists(fTable, QStringLiteral("main"))) {
+    const QString age = AgeText(fi.lastModified());
+    // reused only when the bytes are the ones cut: the age and size first, then the digest
+    const TScriptFileSpec stored = fTable.isEmpty() ? TScriptFileSpec() : storedSpec(fScriptFile);
+    if (stored.Age == age && fDBS.TableExists(fTable, QStringLiteral("main")) && HasBytesOf(fScriptFile, stored)) {
+        fSpec = stored;
         Reused = true;
         return 0;
     }
@@ -275,16 +341,16 @@ int TKvdScriptCache::openScript(bool& Reused)
              fScriptFile + u']');
         return -1;
     }
-    const qint64 cutSize = f.size();
-    const int n = loadScript(f, cutSize);
+    const int n = loadScript(f, f.size());
     if (n <= 0) return -1;
-    storeAge(fScriptFile, age, cutSize);
+    fSpec.Age = age;
+    storeAge(fScriptFile, age, fSpec.Size, fSpec.Hash);
     return n;
 }
 
 int TKvdScriptCache::loadScript(QIODevice& Stream, qint64 Size)
 {
-    fScrSize = Size;
+    fSpec = TScriptFileSpec();
     const QString title = QStringLiteral("Loading Script");
     progress(title, 1, QStringLiteral("Preparing DB..."));
     auto finish = [&](int count, const QString& err) {
@@ -357,9 +423,11 @@ int TKvdScriptCache::loadScript(QIODevice& Stream, qint64 Size)
     qint64 done = 0;
     bool ok = true;
     QString text;
+    TBytesHash hash;
     while (ok) {
         const QByteArray chunk = Stream.read(1024);
         done += chunk.size();
+        hash.add(chunk);
         const bool last = chunk.size() < 1024 || Stream.atEnd();
         if (!decoder) {
             const TTextEncoding enc = chunk.startsWith("\xFF\xFE")   ? TTextEncoding::UTF16LE
@@ -389,6 +457,10 @@ int TKvdScriptCache::loadScript(QIODevice& Stream, qint64 Size)
     else
         fDBS.Rollback();
     if (!ok && err.isEmpty()) err = fDBS.LastError();
+    if (ok && Stream.atEnd()) {
+        fSpec.Size = done;
+        fSpec.Hash = hash.hex();
+    }
     return finish(ok ? ordinal : 0, ok ? QString() : err);
 }
 
@@ -562,6 +634,8 @@ bool TKvdScriptCache::saveScript(QIODevice& Stream, const std::function<void(QSt
         status(QStringLiteral("Success saving Script File."), 2);
         return true;
     };
+    fSavedHash.clear();
+    fSavedSize = -1;
     if (!ready()) return done(false, QStringLiteral("System not Ready"));
     TStringList ids;
     const bool q = fDBS.QuerySingleColumn(
@@ -571,6 +645,8 @@ bool TKvdScriptCache::saveScript(QIODevice& Stream, const std::function<void(QSt
                                                  : QStringLiteral("Nothing to Save"));
     auto st = fDBS.Prepare(QStringLiteral("SELECT \"SQL\" FROM %1 WHERE \"ID\"=?;").arg(tbl()));
     if (!st) return done(false, QStringLiteral("Failed to read SQL from Cache - Line 1: ") + fDBS.LastError());
+    TBytesHash hash;
+    qint64 written = 0;
     for (int k = 0; k < ids.Count(); ++k) {
         st->Reset();
         st->BindInt64(1, ids[k].toLongLong());
@@ -588,7 +664,11 @@ bool TKvdScriptCache::saveScript(QIODevice& Stream, const std::function<void(QSt
         const QByteArray bytes = (text + QStringLiteral("\r\n\r\n")).toUtf8();
         if (Stream.write(bytes) != bytes.size())
             return done(false, QStringLiteral("Failed to write the Script: ") + Stream.errorString());
+        hash.add(bytes);
+        written += bytes.size();
     }
+    fSavedHash = hash.hex();
+    fSavedSize = written;
     return done(true, QString());
 }
 
@@ -603,8 +683,9 @@ bool TKvdScriptCache::saveScriptFile(const QString& FileName, const std::functio
     }
     if (!f.commit()) return fail(QStringLiteral("Could not create Script file (EFCreateError): ") + f.errorString());
     if (!WriteParams && QFileInfo(FileName).absoluteFilePath() == fScriptFile) {
-        fScrSize = QFileInfo(FileName).size();
-        storeAge(fScriptFile, FileAge(fScriptFile), fScrSize);
+        // the bytes written, as the items now are: the next opening reuses them
+        fSpec = {FileAge(fScriptFile), fSavedSize, fSavedHash};
+        storeAge(fScriptFile, fSpec.Age, fSpec.Size, fSpec.Hash);
     }
     return true;
 }

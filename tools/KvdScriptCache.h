@@ -12,6 +12,19 @@ class TSQLite3Database;
 class TSQLite3Statement;
 class TStringList;
 
+// What tells a script file from its rewrites: its age, size and a digest of its bytes. A time,
+// however fine, misses a rewrite that puts the old time back (cp -p); the digest does not.
+struct TScriptFileSpec {
+    QString Age;        // AgeText of the modification time; '' when unknown
+    qint64 Size = -1;   // -1 unknown
+    QByteArray Hash;    // hex digest of the bytes; '' unknown
+    // Same bytes: the size and digest match, both known.
+    bool sameBytes(const TScriptFileSpec& Other) const
+    {
+        return Size >= 0 && !Hash.isEmpty() && Size == Other.Size && Hash == Other.Hash;
+    }
+};
+
 namespace KvdScriptCache {
 // The cache file in the user data folder.
 QString CacheFileName();
@@ -25,6 +38,12 @@ QString AgeText(const QDateTime& Time);
 QString Day1Age();
 // The file's modification time as an age text; empty when it cannot be read.
 QString FileAge(const QString& FileName);
+// The digest of a file's bytes (as TScriptFileSpec keeps it); empty when it cannot be read.
+QByteArray FileHash(const QString& FileName);
+// Age, size and digest of a file as it is now; Age empty when it does not exist.
+TScriptFileSpec FileSpec(const QString& FileName);
+// The file holds the bytes Spec describes (the digest read only when the size matches).
+bool HasBytesOf(const QString& FileName, const TScriptFileSpec& Spec);
 // A statement as the cut stores it: trimmed, a leading "sqlite>" prompt removed; empty when it
 // holds only comments and blanks.
 QString ItemStatement(const QString& Statement);
@@ -55,17 +74,22 @@ public:
     QString scriptFile() const { return fScriptFile; }
     QString scriptName() const { return fScriptName; }
     QString itemTable() const { return fTable; }
-    qint64 scriptSize() const { return fScrSize; }
+    qint64 scriptSize() const { return fSpec.Size; }
+    // The script file as its items were last cut, reused or saved.
+    const TScriptFileSpec& scriptSpec() const { return fSpec; }
 
     // The stored age of a file ('' when none) and its size when it was cut (-1 unknown).
     QString storedAge(const QString& FileName);
     QString storedAge(const QString& FileName, qint64& Size);
-    // Size -1: unknown, which the next opening takes as changed.
-    bool storeAge(const QString& FileName, const QString& Age, qint64 Size = -1);
-    // Reuse or cut: the file's items are cut unless its stored age is its own. Answers the
-    // count cut, 0 when reused (Reused set), -1 on failure.
+    // Age, size and digest stored for a file (the fields unknown where none is stored).
+    TScriptFileSpec storedSpec(const QString& FileName);
+    // Size -1 or an empty Hash: unknown, which the next opening takes as changed.
+    bool storeAge(const QString& FileName, const QString& Age, qint64 Size = -1, const QByteArray& Hash = {});
+    // Reuse or cut: the file's items are cut unless its stored age, size and digest are its
+    // own. Answers the count cut, 0 when reused (Reused set), -1 on failure.
     int openScript(bool& Reused);
-    // Cuts Stream (Size bytes) into the item table; the number of segments, 0 on failure.
+    // Cuts Stream (Size bytes) into the item table; the number of segments, 0 on failure. The
+    // bytes read become scriptSpec()'s size and digest.
     int loadScript(QIODevice& Stream, qint64 Size);
 
     // Item operations; false with LastError and a status message on failure.
@@ -111,5 +135,8 @@ private:
 
     TSQLite3Database& fDBS;
     QString fScriptFile, fScriptName, fTable, fError;
-    qint64 fScrSize = 0;
+    TScriptFileSpec fSpec;
+    // the size and digest of the bytes the last saveScript wrote
+    qint64 fSavedSize = -1;
+    QByteArray fSavedHash;
 };

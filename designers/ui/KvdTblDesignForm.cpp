@@ -380,7 +380,7 @@ void TfrmKvdTblDesign::buildPreview()
     memSQL->SetGutterVisible(false);
     memSQL->SetWordWrap(false);
     // A point size: the editor sizes its lines by points.
-    memSQL->SetFont(QFont(QStringLiteral("Courier New"), 10));
+    memSQL->SetFont(FixedWidthFont(10));
     memSQL->viewport()->installEventFilter(this);
     Label11 = KvdDlg::named<QLabel>(this, "Label11");
     Label11->setWordWrap(true);

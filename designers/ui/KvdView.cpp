@@ -1,4 +1,5 @@
 #include "KvdView.h"
+#include "Graphics.h"
 #include "KMessg.h"
 #include "KvdDialogParts.h"
 #include "KvdWindowServices.h"
@@ -45,7 +46,7 @@ QLabel* italicLabel(QWidget* parent, const char* name, const char* text, QWidget
 
 void setupEditor(TSynEdit* e)
 {
-    QFont f(QStringLiteral("Courier New"));
+    QFont f = FixedWidthFont(0);
     f.setPixelSize(13);
     e->SetFont(f);
     e->SetWordWrap(true);

@@ -1,4 +1,5 @@
 #include "CodeExportForm.h"
+#include "Graphics.h"
 #include "StdTools.h"
 
 #include <QButtonGroup>
@@ -161,7 +162,7 @@ TfrmCodeEx::TfrmCodeEx(QWidget* parent) : TForm(parent)
     memOutput = new QPlainTextEdit(example);
     memOutput->setReadOnly(true);
     memOutput->setLineWrapMode(QPlainTextEdit::NoWrap);
-    memOutput->setFont(QFont(QStringLiteral("Courier New")));
+    memOutput->setFont(FixedWidthFont(12));
     el->addWidget(memOutput);
     auto* buttons = new QHBoxLayout();
     auto button = [&](QPushButton*& b, const QString& text) {

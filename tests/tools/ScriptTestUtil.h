@@ -6,7 +6,9 @@
 #include "testmain.h"
 
 #include <QFile>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 inline QString WriteScriptFile(const QString& Path, const QByteArray& Data)
 {
@@ -15,6 +17,28 @@ inline QString WriteScriptFile(const QString& Path, const QByteArray& Data)
     f.write(Data);
     f.close();
     return Path;
+}
+
+// How a rewrite keeps the file's old modification time.
+enum class TKeepTime {
+    Exact,        // put back to the nanosecond, as cp -p does
+    SameSecond,   // a rewrite within the same second: only the fraction differs
+};
+
+// Rewrites Path with Data and gives it back its old modification time.
+inline void RewriteKeepingTime(const QString& Path, const QByteArray& Data, TKeepTime Keep)
+{
+    const QByteArray name = QFile::encodeName(Path);
+    struct stat st{};
+    ASSERT_EQ(::stat(name.constData(), &st), 0);
+    WriteScriptFile(Path, Data);
+    timespec times[2] = {st.st_atim, st.st_mtim};
+    if (Keep == TKeepTime::SameSecond) times[1].tv_nsec = (times[1].tv_nsec + 500000000) % 1000000000;
+    ASSERT_EQ(::utimensat(AT_FDCWD, name.constData(), times, 0), 0);
+    struct stat now{};
+    ASSERT_EQ(::stat(name.constData(), &now), 0);
+    ASSERT_EQ(now.st_mtim.tv_sec, st.st_mtim.tv_sec);
+    ASSERT_EQ(now.st_size, st.st_size) << "the rewrite is meant to keep the size";
 }
 
 inline QByteArray ReadAll(const QString& Path)

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <optional>
 #include <sqlite3.h>
 
 namespace {
@@ -222,45 +223,71 @@ TEST(ScriptCache, WriteBackAndNothingToSave)
     EXPECT_EQ(ReadAll(path), before);
 }
 
-// A file rewritten with its old modification time is cut again when its size changed; a row
-// of an older cache (no size) counts as changed.
-TEST(ScriptCache, SizeBesideTheAgeDecidesTheReuse)
+// A rewrite is cut again whenever its bytes changed: another size, the same size with the old
+// time put back exactly (as cp -p does) or within the same second; a row of an older cache (no
+// size, no digest) counts as changed.
+TEST(ScriptCache, SizeAndDigestBesideTheAgeDecideTheReuse)
 {
     TScriptCacheFixture fx("size");
-    const QString path = WriteScriptFile(fx.folder + "/s.sql", "SELECT 1;\n");
+    const QString path = WriteScriptFile(fx.folder + "/s.sql", "SELECT 'version A';\n");
+    const QString full = QFileInfo(path).absoluteFilePath();
     const QDateTime time = QFileInfo(path).lastModified();
-    auto rewrite = [&](const QByteArray& text) {
-        WriteScriptFile(path, text);
+    auto setTime = [&] {
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
         ASSERT_TRUE(f.setFileTime(time, QFileDevice::FileModificationTime));
     };
     ASSERT_EQ(fx.open(path), 1);
-    struct Case { const char* name; QByteArray text; bool dropSize; bool reused; const char* item; };
+    enum Forget { Nothing, Size, Hash };
+    // keep: how a same-size rewrite keeps the old time; none for another size at the old time
+    struct Case { const char* name; QByteArray text; std::optional<TKeepTime> keep; Forget forget; bool reused; const char* item; };
+    const auto otherSize = std::nullopt;
     const Case cases[] = {
-        {"same size and age", "SELECT 1;\n", false, true, "SELECT 1;"},
-        {"other size, same age", "SELECT 22;\n", false, false, "SELECT 22;"},
-        {"size unknown", "SELECT 22;\n", true, false, "SELECT 22;"},
+        {"same bytes and age", "SELECT 'version A';\n", TKeepTime::Exact, Nothing, true, "SELECT 'version A';"},
+        {"same size, old time put back", "DELETE FROM t -- B;\n", TKeepTime::Exact, Nothing, false,
+         "DELETE FROM t -- B;"},
+        {"same size, same second", "SELECT 'version C';\n", TKeepTime::SameSecond, Nothing, false,
+         "SELECT 'version C';"},
+        {"other size, same age", "SELECT 22;\n", otherSize, Nothing, false, "SELECT 22;"},
+        {"size unknown", "SELECT 22;\n", otherSize, Size, false, "SELECT 22;"},
+        {"digest unknown", "SELECT 22;\n", otherSize, Hash, false, "SELECT 22;"},
     };
     for (const Case& c : cases) {
-        rewrite(c.text);
-        if (c.dropSize) {
-            ASSERT_TRUE(fx.dbs.Execute("UPDATE \"Sys_File_Specs\" SET \"Size\" = NULL;"));
+        if (c.keep) {
+            RewriteKeepingTime(path, c.text, *c.keep);
+        } else {
+            WriteScriptFile(path, c.text);
+            setTime();
+        }
+        if (c.forget != Nothing) {
+            ASSERT_TRUE(fx.dbs.Execute(c.forget == Size ? "UPDATE \"Sys_File_Specs\" SET \"Size\" = NULL;"
+                                                        : "UPDATE \"Sys_File_Specs\" SET \"Hash\" = NULL;"));
         }
         bool reused = false;
         fx.open(path, &reused);
         EXPECT_EQ(reused, c.reused) << c.name;
         EXPECT_EQ(fx.texts(), QStringList({c.item})) << c.name;
+        const TScriptFileSpec stored = fx.cache.storedSpec(full);
+        EXPECT_TRUE(KvdScriptCache::HasBytesOf(path, stored)) << c.name;
+        EXPECT_TRUE(fx.cache.scriptSpec().sameBytes(stored)) << c.name;
     }
-    // a cache made before the size was kept gets the column, its rows of unknown size
+    // a Save stores what it wrote: the next opening reuses it
+    ASSERT_TRUE(fx.cache.saveScriptFile(path, nullptr));
+    EXPECT_TRUE(KvdScriptCache::HasBytesOf(path, fx.cache.storedSpec(full)));
+    bool reused = false;
+    EXPECT_EQ(fx.open(path, &reused), 0);
+    EXPECT_TRUE(reused);
+    // a cache made before the size and digest were kept gets the columns, its rows cut again
+    ASSERT_TRUE(fx.dbs.Execute("ALTER TABLE \"Sys_File_Specs\" DROP COLUMN \"Hash\";"));
     ASSERT_TRUE(fx.dbs.Execute("ALTER TABLE \"Sys_File_Specs\" DROP COLUMN \"Size\";"));
     ASSERT_TRUE(fx.cache.openCache(fx.folder + "/cache.sqlitedb")) << fx.cache.LastError().toStdString();
-    bool reused = true;
+    reused = true;
     EXPECT_EQ(fx.open(path, &reused), 1);
     EXPECT_FALSE(reused);
-    qint64 size = -1;
-    fx.cache.storedAge(QFileInfo(path).absoluteFilePath(), size);
-    EXPECT_EQ(size, QFileInfo(path).size());
+    const TScriptFileSpec stored = fx.cache.storedSpec(full);
+    EXPECT_EQ(stored.Size, QFileInfo(path).size());
+    EXPECT_EQ(stored.Hash, KvdScriptCache::FileHash(path));
+    EXPECT_EQ(stored.Hash.size(), 64);
 }
 
 // A script with a byte-order mark is read in its encoding, also across chunk ends; a Save

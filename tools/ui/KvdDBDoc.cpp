@@ -208,9 +208,7 @@ TfrmKvdDBDoc::TfrmKvdDBDoc(QWidget* parent) : TKForm(parent)
     memDBDoc->setLineWrapMode(QPlainTextEdit::NoWrap);
     memDBDoc->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     memDBDoc->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    QFont mono(QStringLiteral("Courier New"));
-    mono.setStyleHint(QFont::Monospace);
-    memDBDoc->setFont(mono);
+    memDBDoc->setFont(FixedWidthFont(12));
     QPalette pal = memDBDoc->palette();
     pal.setColor(QPalette::Text, QColor(0, 0, 0x80));
     pal.setColor(QPalette::Base, Qt::white);

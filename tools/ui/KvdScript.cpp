@@ -283,10 +283,7 @@ void TfrmKvdScript::buildUi()
     sl->addWidget(sgRun);
     auto* right = new QVBoxLayout;
     memSQL = new TSynEdit;
-    QFont fixed(QStringLiteral("Courier New"), 10);
-    fixed.setStyleHint(QFont::TypeWriter);
-    fixed.setFixedPitch(true);
-    memSQL->SetFont(fixed);
+    memSQL->SetFont(FixedWidthFont(10));
     const QList<QPixmap> marks = BookMarkImages();
     for (int i = 0; i < marks.size() && i < 10; ++i) memSQL->markerDefine(marks[i], i);
     right->addWidget(memSQL, 1);
@@ -668,8 +665,6 @@ bool TfrmKvdScript::setScript(const QString& FileName)
     if (fModified && fCurItem > 0) storeEditor();
     writeCfg();
     fScriptFile = fi.absoluteFilePath();
-    fFileTime = fConfirmedTime = fi.lastModified();
-    fFileSize = fConfirmedSize = fi.size();
     fScriptName = ScriptNameOf(fScriptFile);
     fParamFile = WithExt(fScriptFile, QStringLiteral(".param.txt"));
     fOutFile = WithExt(fScriptFile, QStringLiteral(".output.txt"));
@@ -682,6 +677,7 @@ bool TfrmKvdScript::setScript(const QString& FileName)
     const int n = fCache.openScript(reused);
     const bool opened = n > 0 || reused;
     if (!opened) fError = fCache.LastError();
+    fFileSpec = fConfirmedSpec = opened ? fCache.scriptSpec() : FileSpec(fScriptFile);
     fSelRow = -1;
     setItemList();
     fModified = false;
@@ -805,9 +801,7 @@ bool TfrmKvdScript::saveScriptFile()
     const bool ok = fCache.saveScriptFile(fScriptFile, nullptr);
     if (ok) {
         fModified = false;
-        const QFileInfo fi(fScriptFile);
-        fFileTime = fConfirmedTime = fi.lastModified();
-        fFileSize = fConfirmedSize = fi.size();
+        fFileSpec = fConfirmedSpec = fCache.scriptSpec();
     }
     gridToParams();
     QString e;
@@ -824,7 +818,7 @@ void TfrmKvdScript::btnSaveClick()
     storeEditor();
     if (!fCache.commitItems()) return;
     saveScriptFile();
-    fConfirmedTime = QDateTime();
+    fConfirmedSpec = TScriptFileSpec();
     setItemList();
 }
 
@@ -1027,16 +1021,12 @@ void TfrmKvdScript::btnOpenOutputClick()
 
 bool TfrmKvdScript::fileChangedOutside() const
 {
-    if (fScriptFile.isEmpty()) return false;
-    const QFileInfo fi(fScriptFile);
-    return fi.exists() && (fi.lastModified() != fFileTime || fi.size() != fFileSize);
+    return !fScriptFile.isEmpty() && QFileInfo::exists(fScriptFile) && !HasBytesOf(fScriptFile, fFileSpec);
 }
 
 bool TfrmKvdScript::askReload()
 {
-    const QFileInfo fi(fScriptFile);
-    fConfirmedTime = fi.lastModified();
-    fConfirmedSize = fi.size();
+    fConfirmedSpec = FileSpec(fScriptFile);
     if (!AskYesNo(QStringLiteral("Script-File updated"),
                   QStringLiteral("This script was updated externally.\nReload?\n(This will discard any changes made here)"),
                   30, QStringLiteral("Yes"), QStringLiteral("No")))
@@ -1051,14 +1041,10 @@ bool TfrmKvdScript::askReload()
 
 bool TfrmKvdScript::checkFileUpdated(bool Ask)
 {
-    if (fScriptFile.isEmpty() || !fConfirmedTime.isValid()) return false;
-    const QFileInfo fi(fScriptFile);
-    if (!fi.exists() || !fileChangedOutside()) return false;
-    const QDateTime t = fi.lastModified();
-    const qint64 size = fi.size();
-    if (Ask && (t != fConfirmedTime || size != fConfirmedSize) && askReload()) return false;
-    fConfirmedTime = t;
-    fConfirmedSize = size;
+    if (fScriptFile.isEmpty() || fConfirmedSpec.Age.isEmpty() || !fileChangedOutside()) return false;
+    if (HasBytesOf(fScriptFile, fConfirmedSpec)) return true;   // asked already for this text
+    if (Ask && askReload()) return false;
+    fConfirmedSpec = FileSpec(fScriptFile);
     return true;
 }
 

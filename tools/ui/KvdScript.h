@@ -115,8 +115,9 @@ public:
     QString fDBFile, fFName, fOutFile, fParamFile, fScriptFile, fScriptName, fError;
     qint64 fCurItem = -1;
     int fSelRow = -1;
-    QDateTime fFileTime, fConfirmedTime;
-    qint64 fFileSize = -1, fConfirmedSize = -1;   // beside the times: a rewrite within a second
+    // the script's bytes the items came from, and those last confirmed on activation (Age ''
+    // when not watched)
+    TScriptFileSpec fFileSpec, fConfirmedSpec;
     TStringList fParams;
     TStringList fCfg;
     bool checkFileUpdated(bool Ask);

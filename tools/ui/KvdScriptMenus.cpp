@@ -229,7 +229,7 @@ void TfrmKvdScript::btnNewScriptClick(int Tag)
     fModified = false;
     fCurItem = -1;
     setScript(file);
-    fConfirmedTime = QDateTime();
+    fConfirmedSpec = TScriptFileSpec();
 }
 
 void TfrmKvdScript::refreshStats()

@@ -1,6 +1,7 @@
 // The database window's Edit Data page: a table's rows in an editable grid, the change script
 // of the tracked edits beside them, and its commit.
 #include "KvdMain.h"
+#include "Graphics.h"
 #include "KvdMainParts.h"
 #include "KvdQueryHistory.h"
 #include "TStringGridView.h"
@@ -316,7 +317,7 @@ void TfrmKvdMain::buildValueEditor()
     sl->setSpacing(4);
     memEditScript = new TSynEdit(pnlEditScript);
     memEditScript->setObjectName(QStringLiteral("memEditScript"));
-    memEditScript->SetFont(QFont(QStringLiteral("Courier New"), 10));
+    memEditScript->SetFont(FixedWidthFont(10));
     memEditScript->OnGutterGetText = [](int Line) { return GutterText(Line); };
     memEditScript->UpdateGutter();
     connect(memEditScript, &QsciScintilla::textChanged, this, [this] { memEditScriptChange(); });

@@ -95,7 +95,7 @@ void TfrmKvdMain::buildResultsFilter()
     scbFilterExplain->setGeometry(x, 110, w, 300);
     lblFilterExplain = new QLabel;
     lblFilterExplain->setObjectName(QStringLiteral("lblFilterExplain"));
-    lblFilterExplain->setFont(QFont(QStringLiteral("Courier New"), 9));
+    lblFilterExplain->setFont(FixedWidthFont(9));
     lblFilterExplain->setTextFormat(Qt::PlainText);
     // a light sheet of its own under the dark text, in every style
     lblFilterExplain->setStyleSheet(QStringLiteral("QLabel { color: rgb(20, 70, 86); background-color: rgb(244, 248, 249); }"));

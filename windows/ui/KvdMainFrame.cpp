@@ -1,5 +1,6 @@
 // The database window's controls and menus.
 #include "KvdMain.h"
+#include "Graphics.h"
 #include "KvdMainParts.h"
 #include "KMessg.h"
 #include "TStringGridView.h"
@@ -192,7 +193,7 @@ void TfrmKvdMain::buildLayout()
     lblStatus->setGeometry(28, 54, 660, 24);
     memQry = new TSynEdit(pnlDBQuery);
     memQry->setObjectName(QStringLiteral("memQry"));
-    memQry->SetFont(QFont(QStringLiteral("Courier New"), 10));
+    memQry->SetFont(FixedWidthFont(10));
     ql->addWidget(Panel17);
     ql->addWidget(memQry, 1);
 
@@ -236,7 +237,7 @@ void TfrmKvdMain::buildLayout()
     hist->setContentsMargins(0, 0, 0, 0);
     memHist = new TSynEdit(tsHistory);
     memHist->setObjectName(QStringLiteral("memHist"));
-    memHist->SetFont(QFont(QStringLiteral("Courier New"), 10));
+    memHist->SetFont(FixedWidthFont(10));
     memHist->SetWordWrap(true);
     btnHelpHist = new QPushButton(QStringLiteral("?"), tsHistory);
     btnHelpHist->setObjectName(QStringLiteral("btnHelpHist"));

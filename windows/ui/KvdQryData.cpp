@@ -85,7 +85,7 @@ TfrmKvdQryData::TfrmKvdQryData(QWidget* parent) : TKForm(parent)
     top->setContentsMargins(4, 4, 4, 4);
     memQry = new TSynEdit(pnlTop);
     memQry->setObjectName(QStringLiteral("memQry"));
-    QFont mf(QStringLiteral("Courier New"));
+    QFont mf = FixedWidthFont(0);
     mf.setPixelSize(13);
     memQry->SetFont(mf);
     memQry->SetWordWrap(true);

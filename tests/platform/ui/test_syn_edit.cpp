@@ -1,6 +1,9 @@
 // The editor control: CR LF line ends, lines, gutter, word wrap and read-only mode.
+#include "Graphics.h"
 #include "SynEdit.h"
 
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <gtest/gtest.h>
 #include <QtTest/QTest>
 
@@ -47,7 +50,7 @@ TEST(SynEdit, OptionsAndReadOnly)
     EXPECT_TRUE(e.WordWrap());
     e.SetWordWrap(false);
     EXPECT_FALSE(e.WordWrap());
-    e.SetFont(QFont("Courier New", 10));
+    e.SetFont(FixedWidthFont(10));
     EXPECT_EQ(e.Font().pointSize(), 10);
 
     // read-only stops the user, not the program
@@ -127,4 +130,27 @@ TEST(SynEdit, GutterTextsAndBookmarks)
     EXPECT_EQ(e.BookMarkLine(1), -1);
     e.ClearBookMark(7);
     EXPECT_EQ(e.BookMarkLine(7), -1);
+}
+
+// The fixed-width font draws every character the same width on any machine, whatever fonts it
+// has: a family that is missing or proportional gives way to one that is fixed by measure.
+TEST(SynEdit, FixedWidthFontIsFixedAsDrawn)
+{
+    const QString family = QFontInfo(FixedWidthFont()).family();
+    for (const int points : {10, 9, 12}) {
+        const QFont f = FixedWidthFont(points);
+        const QFontMetrics m(f);
+        EXPECT_EQ(m.horizontalAdvance("iiii"), m.horizontalAdvance("WWWW")) << points;
+        EXPECT_GT(m.horizontalAdvance("iiii"), 0);
+        EXPECT_EQ(f.pointSize(), points);
+        EXPECT_EQ(f.styleHint(), QFont::TypeWriter);
+        EXPECT_EQ(QFontInfo(f).family(), family) << "every fixed-width text shows one family";
+    }
+    for (const char* asked : {"Courier New", "No Such Font Family 7f3a", "sans-serif", "serif"}) {
+        const QString got = FixedWidthFamily(asked);
+        EXPECT_TRUE(DrawsFixedWidth(QFont(got))) << asked << " gave " << got.toStdString();
+    }
+    TSynEdit e;
+    e.SetFont(FixedWidthFont(10));
+    EXPECT_EQ(QFontInfo(e.Font()).family(), family);
 }

@@ -193,11 +193,8 @@ TEST_F(ScriptEditor, OutsideChangeHugeFileAndOutsideEditor)
     WriteScriptFile(script, "SELECT 1;\n");
     QPointer<TfrmKvdScript> w = OpenScriptEditor(db, script, "");
     ASSERT_TRUE(w);
-    // an outside change is asked about once
-    QFile f(script);
-    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(f.setFileTime(QFileInfo(script).lastModified().addSecs(3), QFileDevice::FileModificationTime));
-    f.close();
+    // an outside change is asked about once, also when it kept the size and the time
+    RewriteKeepingTime(script, "SELECT 2;\n", TKeepTime::Exact);
     prompts.clear();
     setMessgResponder([this](const MessgPrompt& p) {
         prompts << p;

@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -224,26 +225,34 @@ TEST_F(ScriptEditorGuards, OneScriptIsOpenInOneEditor)
     EXPECT_EQ(ReadAll(s), bytes);
 }
 
-// A Save asks about a file changed outside with the age it was read at: Yes reloads it, No
-// writes the editor's items over it.
+// A Save asks about a file changed outside, whatever its time says (the old time kept, put
+// back exactly as cp -p does, or a rewrite within the same second): Yes reloads it, No writes
+// the editor's items over it.
 TEST_F(ScriptEditorGuards, SaveAsksAboutAnOutsideChangeOfTheSameAge)
 {
-    struct Case { const char* name; bool yes; QByteArray file; QString firstItem; };
+    // keep: how a same-size rewrite keeps the old time; none for another size at the old time
+    struct Case { const char* name; bool yes; QByteArray text; std::optional<TKeepTime> keep; QByteArray file; QString firstItem; };
     const Case cases[] = {
-        {"reload", true, "SELECT 222;\n", "SELECT 222;"},
-        {"keep mine", false, "SELECT 10;\r\n\r\n", "SELECT 10;"},
+        {"other size, reload", true, "SELECT 222;\n", std::nullopt, "SELECT 222;\n", "SELECT 222;"},
+        {"other size, keep mine", false, "SELECT 222;\n", std::nullopt, "SELECT 10;\r\n\r\n", "SELECT 10;"},
+        {"cp -p, reload", true, "SELECT 2;\n", TKeepTime::Exact, "SELECT 2;\n", "SELECT 2;"},
+        {"cp -p, keep mine", false, "SELECT 2;\n", TKeepTime::Exact, "SELECT 10;\r\n\r\n", "SELECT 10;"},
+        {"same second, reload", true, "SELECT 3;\n", TKeepTime::SameSecond, "SELECT 3;\n", "SELECT 3;"},
     };
+    int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString db = NewTarget(QString("guard-age-") + (c.yes ? "y" : "n"));
+        const QString db = NewTarget("guard-age-" + QString::number(++n));
         const QString s = WriteScriptFile(QFileInfo(db).absolutePath() + "/s.sql", "SELECT 1;\n");
         QPointer<TfrmKvdScript> w = OpenScriptEditor(db, s, "");
         ASSERT_TRUE(w);
         clickRow(w, 1);
         type(w, "SELECT 10;");
-        const QDateTime time = QFileInfo(s).lastModified();
-        WriteScriptFile(s, "SELECT 222;\n");
-        {
+        if (c.keep) {
+            RewriteKeepingTime(s, c.text, *c.keep);
+        } else {
+            const QDateTime time = QFileInfo(s).lastModified();
+            WriteScriptFile(s, c.text);
             QFile f(s);
             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
             ASSERT_TRUE(f.setFileTime(time, QFileDevice::FileModificationTime));
@@ -255,6 +264,27 @@ TEST_F(ScriptEditorGuards, SaveAsksAboutAnOutsideChangeOfTheSameAge)
         EXPECT_EQ(prompts[0].header, "Script-File updated");
         EXPECT_EQ(ReadAll(s), c.file);
         EXPECT_EQ(w->fRunGrid.Cells(4, 1), c.firstItem);
+        w->close();
+    }
+}
+
+// Opening again cuts a script rewritten behind the editor's back with the same size and its
+// old time, not the items of the old text.
+TEST_F(ScriptEditorGuards, ReopenCutsARewriteThatKeptTheTime)
+{
+    const QString db = NewTarget("guard-reopen");
+    const QString s = WriteScriptFile(QFileInfo(db).absolutePath() + "/r.sql", "SELECT 'version A';\n");
+    struct Case { TKeepTime keep; QByteArray text; };
+    const Case cases[] = {{TKeepTime::Exact, "DELETE FROM t -- B;\n"}, {TKeepTime::SameSecond, "SELECT 'version C';\n"}};
+    for (const Case& c : cases) {
+        QPointer<TfrmKvdScript> w = OpenScriptEditor(db, s, "");
+        ASSERT_TRUE(w);
+        w->close();
+        QApplication::processEvents();
+        RewriteKeepingTime(s, c.text, c.keep);
+        w = OpenScriptEditor(db, s, "");
+        ASSERT_TRUE(w);
+        EXPECT_EQ(w->fRunGrid.Cells(4, 1), QString::fromUtf8(c.text.trimmed()));
         w->close();
     }
 }
@@ -336,9 +366,10 @@ TEST_F(ScriptEditorGuards, OutputPageUsesTheEditorsFixedFont)
     const QString db = NewTarget("guard-font");
     QPointer<TfrmKvdScript> w = OpenScriptEditor(db, WriteScriptFile(QFileInfo(db).absolutePath() + "/f.sql", "SELECT 1;"), "");
     ASSERT_TRUE(w);
-    const QFontInfo out(w->memResult->font()), editor(w->memSQL->Font());
-    EXPECT_TRUE(out.fixedPitch());
-    EXPECT_EQ(out.family(), editor.family());
-    const QFontMetrics m(w->memResult->font());
-    EXPECT_EQ(m.horizontalAdvance("iiii"), m.horizontalAdvance("WWWW"));
+    // what a user sees: the editor's family, every character the same width
+    EXPECT_EQ(QFontInfo(w->memResult->font()).family(), QFontInfo(w->memSQL->Font()).family());
+    for (const QFont& f : {w->memResult->font(), w->memSQL->Font()}) {
+        const QFontMetrics m(f);
+        EXPECT_EQ(m.horizontalAdvance("iiii"), m.horizontalAdvance("WWWW")) << QFontInfo(f).family().toStdString();
+    }
 }

@@ -1,4 +1,5 @@
 // The database window's frame: Init, OpenDB, its settings lists and its destruction.
+#include "Graphics.h"
 #include "KvdMain.h"
 #include "StdTools.h"
 
@@ -179,8 +180,8 @@ TEST(DatabaseWindow, FrameControlsAndPages)
     EXPECT_EQ(w.font().pointSize(), 9);
     EXPECT_EQ(w.lblStatus->font().family(), "Arial");
     EXPECT_EQ(w.lblStatus->font().pointSize(), 11);
-    EXPECT_EQ(w.memQry->Font().family(), "Courier New");
-    EXPECT_EQ(w.memQry->Font().pointSize(), 10);
+    EXPECT_EQ(w.memQry->Font(), FixedWidthFont(10));
+    EXPECT_TRUE(DrawsFixedWidth(w.memQry->Font()));
     EXPECT_EQ(w.Panel17->height(), 81);
     EXPECT_EQ(w.pgcQRight->width(), 408);
     EXPECT_EQ(w.PageControl1->minimumHeight(), 300);
