@@ -243,6 +243,45 @@ TEST(ProjectPages, FileSearchEndToEnd)
     EXPECT_EQ(QGuiApplication::clipboard()->text(), lines(o->lbSearchResult).join("\r\n") + "\r\n");
 }
 
+// A file listed under a name that is not UTF-8 cannot be reached by the listed text: Open and a
+// double-click say so and how to mend it, and open nothing.
+TEST(ProjectPages, SearchResultNotUtf8SaysWhy)
+{
+    const QString f = NewTestFolder("pages_bytes");
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open((QFile::encodeName(f) + "/caf\xE9.db").constData(), &h), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(h, "CREATE TABLE t(a)", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(h);
+    MakeDB(f + "/plain.db");
+    Shown p({});
+    TfrmKvdOview* o = p.o;
+    showTab(o->pgcMain, o->tsSearch);
+    showTab(o->pgcSearch, o->tsSearchDB);
+    checkFolder(o, f, false);
+    typeInto(o->edtSearchDBText, "*.*db");
+    click(o->btnSearchDBGo, "Find");
+    const QString listed = f + "/caf\uFFFD.db";
+    ASSERT_EQ(lines(o->lbSearchResult), QStringList({listed, f + "/plain.db"}));
+    const QString why = "Open Database|Error opening Database: the name of \"" + listed +
+                        "\" is not UTF-8 text, so the file cannot be reached by it. Renaming the file (to a name in "
+                        "UTF-8) lets it be opened.";
+    Responder r;
+    QListWidget* list = o->lbSearchResult;
+    // a double-click: its first press picks the row, the second opens it
+    const QPoint at = list->visualItemRect(list->item(0)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(r.notices(), QStringList({why}));
+    o->lbSearchResult->setCurrentRow(0);
+    click(o->btnSearchDBResultsOpen, "Open");
+    EXPECT_EQ(r.notices(), QStringList({why, why}));
+    EXPECT_EQ(o->DBWindowCount(), 0);
+    // the other file opens
+    o->lbSearchResult->setCurrentRow(1);
+    click(o->btnSearchDBResultsOpen, "Open");
+    EXPECT_TRUE(QTest::qWaitFor([o] { return o->DBWindowCount() == 1; }, 5000));
+}
+
 TEST(ProjectPages, FirstStartSearchesTheConfigFolder)
 {
     const QString dir = GetAppDataFolder();
@@ -581,6 +620,44 @@ TEST(ProjectPages, ThemeChoiceAndRestart)
     EXPECT_TRUE(settingsAtLaunch.contains("DXSTYLE=Sky")) << settingsAtLaunch.left(2000).constData();
     EXPECT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, 5000));
     ConfigSetStr("DXStyle", "Cyan Dusk");
+}
+
+// Two open files of one name are told apart by their folders in the close question.
+TEST(ProjectPages, CloseQuestionGivesTheFolderOfSharedNames)
+{
+    const QString one = ChinookCopy("collide_one", "C.db"), two = ChinookCopy("collide_two", "C.db");
+    const QString other = ChinookCopy("collide_other", "Other.db");
+    Shown p({one, two, other});
+    TfrmKvdOview* o = p.o;
+    Responder r;
+    for (const QString& f : {one, two, other}) {
+        o->openDB(f);
+        QPointer<TfrmKvdMain> w = o->DBWindowOf(f);
+        ASSERT_TRUE(w);
+        w->memQry->SetText("BEGIN; INSERT INTO Genre(Name) VALUES('unsaved');");
+        QTest::mouseClick(w->btnQry, Qt::LeftButton);
+        ASSERT_TRUE(ConnectionInTransaction(w->Connection())) << w->lblStatus->text();
+    }
+    r.prompts.clear();
+    r.answers = {MessgAnswer::No()};
+    o->Close();
+    QStringList asked;
+    for (const MessgPrompt& m : r.prompts)
+        if (m.modal) asked << m.message;
+    const QString question = "Uncommitted changes in: C.db in " + QFileInfo(one).absolutePath() + ", C.db in " +
+                             QFileInfo(two).absolutePath() + ", Other.db. Close and roll them back?";
+    ASSERT_EQ(asked.size(), 1);
+    // the windows' order is the program's; each name is there once
+    for (const QString& part : question.mid(24).chopped(27).split(", "))
+        EXPECT_TRUE(asked[0].contains(part)) << asked[0].toStdString() << " / " << part.toStdString();
+    EXPECT_EQ(asked[0].size(), question.size());
+    EXPECT_EQ(o->DBWindowCount(), 3);
+    for (const QString& f : {one, two, other}) {
+        TfrmKvdMain* w = o->DBWindowOf(f);
+        EXPECT_TRUE(ConnectionInTransaction(w->Connection()));
+        w->memQry->SetText("ROLLBACK;");
+        QTest::mouseClick(w->btnQry, Qt::LeftButton);
+    }
 }
 
 // A restart or close that would roll back a database window's open transaction asks first,
