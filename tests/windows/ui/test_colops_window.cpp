@@ -106,6 +106,20 @@ TDBObjRec indexNode(const QString& Name, const QString& Table, const QString& Sc
     return r;
 }
 
+// The trigger button's real dialog, its statement Body, accepted.
+void addTrigger(Window& x, const QString& Body)
+{
+    RunModal(
+        [&] {
+            QTest::mouseClick(x.w->btnTableTrigAdd, Qt::LeftButton);
+            return true;
+        },
+        [&](QWidget* d) {
+            Find<TSynEdit>(d, "memTrigStmt")->SetText(Body);
+            Accept(d);
+        });
+}
+
 } // namespace
 
 TEST(ColumnCommandsWindow, ColumnItemsDispatchByHintAndTag)
@@ -303,15 +317,7 @@ TEST(ColumnCommandsWindow, RealDesigners)
     EXPECT_EQ(x.count("main", "index", "Idx_t_b"), 1);
 
     x.select("t", "a");
-    RunModal(
-        [&] {
-            QTest::mouseClick(x.w->btnTableTrigAdd, Qt::LeftButton);
-            return true;
-        },
-        [](QWidget* d) {
-            Find<TSynEdit>(d, "memTrigStmt")->SetText("UPDATE \"t\" SET b = NEW.a WHERE rowid = NEW.rowid;");
-            Accept(d);
-        });
+    addTrigger(x, "UPDATE \"t\" SET b = NEW.a WHERE rowid = NEW.rowid;");
     EXPECT_EQ(x.status(), "Success adding Trigger Trig_t_a.");
     EXPECT_TRUE(scalar(x.db(), "SELECT sql FROM sqlite_master WHERE name = 'Trig_t_a'").contains("UPDATE \"t\" SET"));
 }
@@ -372,15 +378,7 @@ TEST(ColumnCommandsWindow, TriggerAcceptTriesTheTrigger)
     }
     // one that compiles is kept
     x.select("Track", "Name");
-    RunModal(
-        [&] {
-            QTest::mouseClick(x.w->btnTableTrigAdd, Qt::LeftButton);
-            return true;
-        },
-        [](QWidget* d) {
-            Find<TSynEdit>(d, "memTrigStmt")->SetText("UPDATE Track SET Composer = 'changed' WHERE TrackId = NEW.TrackId;");
-            Accept(d);
-        });
+    addTrigger(x, "UPDATE Track SET Composer = 'changed' WHERE TrackId = NEW.TrackId;");
     EXPECT_EQ(x.status(), "Success adding Trigger Trig_Track_Name.");
     TSQLite3Database other;
     ASSERT_TRUE(other.Open(x.file, 0, false, false, false));
@@ -421,15 +419,7 @@ TEST(ColumnCommandsWindow, SchemaChangesReachPragmasAndCompletion)
     const QString before = fileVersion();
     EXPECT_EQ(shownVersion(), before);
     x.select("Track", "Name");
-    RunModal(
-        [&] {
-            QTest::mouseClick(x.w->btnTableTrigAdd, Qt::LeftButton);
-            return true;
-        },
-        [](QWidget* d) {
-            Find<TSynEdit>(d, "memTrigStmt")->SetText("SELECT 1;");
-            Accept(d);
-        });
+    addTrigger(x, "SELECT 1;");
     EXPECT_EQ(x.status(), "Success adding Trigger Trig_Track_Name.");
     EXPECT_NE(fileVersion(), before);
     EXPECT_EQ(shownVersion(), fileVersion());

@@ -199,6 +199,29 @@ void checkFolder(TfrmKvdOview* o, const QString& F, bool Sub)
     typeInto(o->edtSearchDBFolder, F);
     if (o->chkSearchDBSubFolders->isChecked() != Sub) click(o->chkSearchDBSubFolders, "sub-folder box");
 }
+
+// File opened in its database window, which then holds an uncommitted row; nil when it cannot.
+QPointer<TfrmKvdMain> openInTransaction(TfrmKvdOview* o, const QString& File)
+{
+    o->openDB(File);
+    QPointer<TfrmKvdMain> w = o->DBWindowOf(File);
+    if (!w) return w;
+    w->memQry->SetText("BEGIN; INSERT INTO Genre(Name) VALUES('unsaved work');");
+    QTest::mouseClick(w->btnQry, Qt::LeftButton);
+    EXPECT_TRUE(ConnectionInTransaction(w->Connection())) << w->lblStatus->text().toStdString();
+    if (!ConnectionInTransaction(w->Connection())) return {};
+    return w;
+}
+
+// The file search of folder F alone for Text, from the Search page's tab.
+void searchFiles(TfrmKvdOview* o, const QString& F, const QString& Text)
+{
+    showTab(o->pgcMain, o->tsSearch);
+    showTab(o->pgcSearch, o->tsSearchDB);
+    checkFolder(o, F, false);
+    typeInto(o->edtSearchDBText, Text);
+    click(o->btnSearchDBGo, "Find");
+}
 }  // namespace
 
 TEST(ProjectPages, FileSearchEndToEnd)
@@ -206,11 +229,7 @@ TEST(ProjectPages, FileSearchEndToEnd)
     const QString f = MakeFolder("pages_files");
     Shown p({f + "/good1.db"});
     TfrmKvdOview* o = p.o;
-    showTab(o->pgcMain, o->tsSearch);
-    showTab(o->pgcSearch, o->tsSearchDB);
-    checkFolder(o, f, false);
-    typeInto(o->edtSearchDBText, "abc");
-    click(o->btnSearchDBGo, "Find");
+    searchFiles(o, f, "abc");
     EXPECT_EQ(lines(o->lbSearchResult), QStringList({f + "/abc.sqlite", f + "/abcfile", f + "/xabcx.db"}));
     EXPECT_EQ(o->lbSearchResult->currentRow(), 0);
     EXPECT_TRUE(o->lbSearchResult->hasFocus());
@@ -255,11 +274,7 @@ TEST(ProjectPages, SearchResultNotUtf8SaysWhy)
     MakeDB(f + "/plain.db");
     Shown p({});
     TfrmKvdOview* o = p.o;
-    showTab(o->pgcMain, o->tsSearch);
-    showTab(o->pgcSearch, o->tsSearchDB);
-    checkFolder(o, f, false);
-    typeInto(o->edtSearchDBText, "*.*db");
-    click(o->btnSearchDBGo, "Find");
+    searchFiles(o, f, "*.*db");
     const QString listed = f + "/caf\uFFFD.db";
     ASSERT_EQ(lines(o->lbSearchResult), QStringList({listed, f + "/plain.db"}));
     const QString why = "Open Database|Error opening Database: the name of \"" + listed +
@@ -630,14 +645,7 @@ TEST(ProjectPages, CloseQuestionGivesTheFolderOfSharedNames)
     Shown p({one, two, other});
     TfrmKvdOview* o = p.o;
     Responder r;
-    for (const QString& f : {one, two, other}) {
-        o->openDB(f);
-        QPointer<TfrmKvdMain> w = o->DBWindowOf(f);
-        ASSERT_TRUE(w);
-        w->memQry->SetText("BEGIN; INSERT INTO Genre(Name) VALUES('unsaved');");
-        QTest::mouseClick(w->btnQry, Qt::LeftButton);
-        ASSERT_TRUE(ConnectionInTransaction(w->Connection())) << w->lblStatus->text();
-    }
+    for (const QString& f : {one, two, other}) ASSERT_TRUE(openInTransaction(o, f));
     r.prompts.clear();
     r.answers = {MessgAnswer::No()};
     o->Close();
@@ -670,12 +678,8 @@ TEST(ProjectPages, CloseAndRestartAskBeforeRollingBack)
     Shown p({file});
     TfrmKvdOview* o = p.o;
     Responder r;
-    o->openDB(file);
-    QPointer<TfrmKvdMain> w = o->DBWindowOf(file);
+    QPointer<TfrmKvdMain> w = openInTransaction(o, file);
     ASSERT_TRUE(w);
-    w->memQry->SetText("BEGIN; INSERT INTO Genre(Name) VALUES('unsaved work');");
-    QTest::mouseClick(w->btnQry, Qt::LeftButton);
-    ASSERT_TRUE(ConnectionInTransaction(w->Connection())) << w->lblStatus->text();
     showTab(o->pgcMain, o->tsSettings);
     o->chooseTheme("Sky");
     int launched = 0;
