@@ -39,14 +39,7 @@ QStringList schemaNames(TSQLite3Database& DB)
         for (int i = 0; const char* n = sqlite3_db_name(h, i); ++i) r << QString::fromUtf8(n);
     return r;
 }
-}  // namespace
 
-QStringList MainTableNames(TSQLite3Database& DB)
-{
-    return tableNamesIn(DB, QStringLiteral("main"));
-}
-
-namespace {
 bool sameSchema(const QString& A, const QString& B)
 {
     return IsMainSchema(A) ? IsMainSchema(B) : A.compare(B, Qt::CaseInsensitive) == 0;
@@ -61,6 +54,11 @@ QString qualified(const QString& Schema, const QString& Table, const QStringList
     return QuoteIdent(Schema, false, true) + u'.' + Table;
 }
 }  // namespace
+
+QStringList MainTableNames(TSQLite3Database& DB)
+{
+    return tableNamesIn(DB, QStringLiteral("main"));
+}
 
 QStringList CompareCandidates(TSQLite3Database& DB, const QString& Schema, const QString& Table)
 {

@@ -22,7 +22,7 @@ QString hintOf(QObject* Sender)
     return m ? m->Hint() : QString();
 }
 
-// An attached file as the status names it.
+// The status once File is attached as Name.
 QString attachedStatus(const QString& File, const QString& Name)
 {
     const QString what = File.isEmpty() ? QStringLiteral("a temporary database") : QFileInfo(File).fileName();

@@ -144,7 +144,7 @@ void TfrmKvdMain::btnTableCompareClick()
     } else {
         try {
             // 2
-            // the tables of every schema; the same-named table of another schema first
+            // the tables of every schema; proposed: the same-named table of another schema, else the best match
             TStringList candidates;
             for (const QString& n : KvdTableRuns::CompareCandidates(*sql, curSchema, curTable)) candidates.Add(n);
             if (fLastCompare.isEmpty() || candidates.IndexOf(fLastCompare) < 0) {
