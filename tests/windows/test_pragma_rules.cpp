@@ -191,10 +191,10 @@ TEST(PragmaRules, LineBreakInBoxReachesNoSQL)
             EXPECT_EQ(t.Text, "") << name << " " << box.toStdString();
             if (!t.Text.isEmpty()) db->ExecuteList(t.Text);
             EXPECT_EQ(PragmaUpdateStatement(it, box), "") << name;
-            QString shown = box;
-            for (QChar& c : shown)
-                if (c.category() == QChar::Other_Control || c == QChar(0x2028) || c == QChar(0x2029)) c = u' ';
-            EXPECT_EQ(PragmaValueError(it, box), QString("Not a single value for pragma ") + name + ": " + shown);
+            // named by the text before its first break
+            const QString first = box.startsWith("7") ? "7 - x" : box.startsWith("5\t") ? "5" : "5 - On";
+            EXPECT_EQ(PragmaValueError(it, box),
+                      QString("Not a single value for pragma ") + name + ": " + first + QString::fromUtf16(u" \u2026"));
             QString after;
             ASSERT_TRUE(ReadPragmaValue(*db, name, after));
             EXPECT_EQ(after, before) << name;
