@@ -328,8 +328,7 @@ QString PragmaValueError(const TPragmaSettingItem& Item, const QString& BoxText)
     if (PragmaLiteral(BoxText, literal)) return QString();
     // a box of several lines is named by its first, the rest marked: the status line shows one
     const auto cut = std::find_if(BoxText.begin(), BoxText.end(), breaksLine);
-    const QString shown =
-        cut == BoxText.end() ? BoxText : BoxText.left(cut - BoxText.begin()) + QString::fromUtf16(u" \u2026");
+    const QString shown = cut == BoxText.end() ? BoxText : BoxText.left(cut - BoxText.begin()) + QStringLiteral(" ...");
     return QStringLiteral("Not a single value for pragma ") + Item.sName + QStringLiteral(": ") + shown;
 }
 

@@ -194,7 +194,7 @@ TEST(PragmaRules, LineBreakInBoxReachesNoSQL)
             // named by the text before its first break
             const QString first = box.startsWith("7") ? "7 - x" : box.startsWith("5\t") ? "5" : "5 - On";
             EXPECT_EQ(PragmaValueError(it, box),
-                      QString("Not a single value for pragma ") + name + ": " + first + QString::fromUtf16(u" \u2026"));
+                      QString("Not a single value for pragma ") + name + ": " + first + QStringLiteral(" ..."));
             QString after;
             ASSERT_TRUE(ReadPragmaValue(*db, name, after));
             EXPECT_EQ(after, before) << name;

@@ -236,8 +236,8 @@ TEST(PragmaPage, PastedLineBreakRunsNothing)
             ASSERT_EQ(b->currentText(), box) << "the paste keeps the text as the user gave it";
             w.SetStatus("");
             click(w, row(w, name).xBtnUpdate);
-            EXPECT_EQ(k->status(), QString("Not a single value for pragma ") + name + ": " + box.left(6).trimmed() +
-                                       QString::fromUtf16(u" \u2026"));
+            EXPECT_EQ(k->status(),
+                      QString("Not a single value for pragma ") + name + ": " + box.left(6).trimmed() + " ...");
             EXPECT_EQ(value(name), before) << name;
         }
         // the value alone is set
