@@ -1,5 +1,6 @@
 #include "KvdAttachRules.h"
 
+#include "KvdFileOps.h"
 #include "KvdProjects.h"
 #include "StdSQLite3.h"
 #include "StdSQLite3Schema.h"
@@ -8,6 +9,7 @@
 #include "StdToolsText.h"
 
 #include <QFileInfo>
+#include <sqlite3.h>
 
 namespace KvdAttachRules {
 
@@ -76,6 +78,20 @@ QString LoadExtensionSQL(const QString& File)
 int LoadExtensionCaret(const QString& SQL)
 {
     return std::max(0, int(SQL.size()) - 2);
+}
+
+QString AttachRefusal(const TSQLite3Database& DB, const QString& OwnFile, const QString& File)
+{
+    const QString refused = QStringLiteral("Error attaching Database: ") + File;
+    if (!DBFileOrSidecarAmong(File, ConnectionFiles(DB) << OwnFile)) return QString();
+    // read from the handle, as ConnectionFiles does
+    if (sqlite3* h = DB.Handle())
+        for (int i = 0; const char* name = sqlite3_db_name(h, i); ++i) {
+            const char* f = sqlite3_db_filename(h, name);
+            if (qstrcmp(name, "main") != 0 && f && *f && DBFileOrSidecarAmong(File, {QString::fromUtf8(f)}))
+                return refused + QStringLiteral(" is already attached as ") + QString::fromUtf8(name);
+        }
+    return refused + QStringLiteral(" is this window's own database");
 }
 
 bool AttachedDatabases(TSQLite3Database& DB, QList<TAttachedDB>& List)

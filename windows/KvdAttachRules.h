@@ -37,6 +37,11 @@ QString AttachSQL(const QString& File, const QString& Name, bool Quoted);
 QString LoadExtensionSQL(const QString& File);
 int LoadExtensionCaret(const QString& SQL);
 
+// Why File is not attached to DB, whose own file is OwnFile: the own file or one of its sidecars
+// (by file identity, so a hard link too) is "... is this window's own database", a file attached
+// already "... is already attached as <name>"; empty when it may be attached.
+QString AttachRefusal(const TSQLite3Database& DB, const QString& OwnFile, const QString& File);
+
 // The attached schemas other than main and temp; false when the query fails.
 bool AttachedDatabases(TSQLite3Database& DB, QList<TAttachedDB>& List);
 

@@ -9,6 +9,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace KvdPragmaRules {
 
 namespace {
@@ -58,6 +60,18 @@ QString singleQuoted(const QString& S)
     QString q = S;
     q.replace(u'\'', QStringLiteral("''"));
     return u'\'' + q + u'\'';
+}
+
+// A line break (LF, CR, VT, FF, U+0085, U+2028, U+2029) or any other control character, tabs too.
+bool breaksLine(QChar C)
+{
+    const QChar::Category c = C.category();
+    return c == QChar::Other_Control || c == QChar::Separator_Line || c == QChar::Separator_Paragraph;
+}
+
+bool oneLine(const QString& S)
+{
+    return std::none_of(S.begin(), S.end(), breaksLine);
 }
 
 // Value (cut and trimmed) as one literal: a number with its sign, one closed quoted string or
@@ -272,6 +286,8 @@ bool PragmaChanged(const TPragmaSettingItem& Item, const QString& BoxText)
 
 TPragmaEditorText PragmaSetSQL(const TPragmaSettingItem& Item, const QString& BoxText)
 {
+    // a box that holds a line break is no value: its comment part would end there
+    if (!oneLine(BoxText)) return {};
     // 1-2
     QString value = BoxText;
     QString units = AlphaNumOnly(Item.sUnits.isEmpty() ? QString() : Item.sUnits + u':').trimmed();
@@ -298,6 +314,7 @@ TPragmaEditorText PragmaSetSQL(const TPragmaSettingItem& Item, const QString& Bo
 
 bool PragmaLiteral(const QString& BoxText, QString& Literal)
 {
+    if (!oneLine(BoxText)) return false;
     QString value = BoxText;
     const qsizetype dash = value.indexOf(QLatin1String(" - "));
     if (dash >= 0) value = value.left(dash);
@@ -309,7 +326,10 @@ QString PragmaValueError(const TPragmaSettingItem& Item, const QString& BoxText)
 {
     QString literal;
     if (PragmaLiteral(BoxText, literal)) return QString();
-    return QStringLiteral("Not a single value for pragma ") + Item.sName + QStringLiteral(": ") + BoxText;
+    // a box of several lines is named by its first, the rest marked: the status line shows one
+    const auto cut = std::find_if(BoxText.begin(), BoxText.end(), breaksLine);
+    const QString shown = cut == BoxText.end() ? BoxText : BoxText.left(cut - BoxText.begin()) + QStringLiteral(" ...");
+    return QStringLiteral("Not a single value for pragma ") + Item.sName + QStringLiteral(": ") + shown;
 }
 
 QString PragmaUpdateStatement(const TPragmaSettingItem& Item, const QString& BoxText)

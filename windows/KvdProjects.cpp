@@ -522,10 +522,16 @@ bool ConnectionInTransaction(const TSQLite3Database* DB)
 
 QString UncommittedCloseQuestion(const QStringList& Files)
 {
+    QStringList files;
+    for (const QString& f : Files)
+        if (!files.contains(f)) files << f;
+    // a name that two files share is given with its folder
     QStringList names;
-    for (const QString& f : Files) {
+    for (const QString& f : files) {
         const QString n = EntryNameOnly(f);
-        if (!names.contains(n)) names << n;
+        const bool shared = std::count_if(files.begin(), files.end(),
+                                          [&n](const QString& o) { return EntryNameOnly(o) == n; }) > 1;
+        names << (shared ? n + QStringLiteral(" in ") + QFileInfo(f).absolutePath() : n);
     }
     return QStringLiteral("Uncommitted changes in: ") + names.join(QStringLiteral(", ")) +
            QStringLiteral(". Close and roll them back?");

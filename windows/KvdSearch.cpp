@@ -6,6 +6,7 @@
 #include "TStringList.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <cstring>
 #include <sqlite3.h>
@@ -166,6 +167,14 @@ QStringList SearchDBFiles(const QList<TSearchPlace>& Places, const QString& Mask
         if (Ports.Pause) Ports.Pause(3000);
     }
     return kept;
+}
+
+QString SearchResultOpenRefusal(const QString& Listed)
+{
+    if (!Listed.contains(QChar(QChar::ReplacementCharacter)) || QFileInfo::exists(Listed)) return QString();
+    return QStringLiteral("Error opening Database: the name of \"") + Listed +
+           QStringLiteral("\" is not UTF-8 text, so the file cannot be reached by it. Renaming the file "
+                          "(to a name in UTF-8) lets it be opened.");
 }
 
 QStringList SearchSchemas(TSQLite3Database& DB, const QStringList& Candidates, const QString& Pattern,

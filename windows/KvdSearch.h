@@ -46,6 +46,10 @@ struct TSearchPorts {
     std::function<void(int Ms)> Pause;                   // waits with the list shown
 };
 
+// Why a listed result cannot be opened: a name that is not UTF-8 is listed with U+FFFD in it, and
+// that text reaches no file; empty when it names one.
+QString SearchResultOpenRefusal(const QString& Listed);
+
 // The file search: collects, sorts and checks; answers the ready files.
 QStringList SearchDBFiles(const QList<TSearchPlace>& Places, const QString& Mask, const TSearchPorts& Ports);
 // The table search (FieldSearch false) or the field search over the candidates on one

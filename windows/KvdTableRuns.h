@@ -21,6 +21,13 @@ struct TTableRunResult {
 namespace KvdTableRuns {
 // The tables of the main schema, in stored order.
 QStringList MainTableNames(TSQLite3Database& DB);
+// The tables a comparison of Schema's Table may pick: every schema's tables but that one, as
+// "schema.table" where the schema is not main (main first, then by schema order).
+QStringList CompareCandidates(TSQLite3Database& DB, const QString& Schema, const QString& Table);
+// The same-named table of another schema, qualified ("main.Track"; main first); empty when none.
+QString ComparePartner(TSQLite3Database& DB, const QString& Schema, const QString& Table);
+// The comparison prompt's header: Compare "Track" to... or, outside main, Compare "DB2"."Track" to...
+QString CompareHeader(const QString& Schema, const QString& Table);
 // CreateText (the table's stored CREATE statement) under NewName, then the rows over Columns, in
 // one transaction; rolled back on any failure. Nothing runs inside a transaction already open.
 TTableRunResult CopyTable(TSQLite3Database& DB, const QString& Schema, const QString& Table,

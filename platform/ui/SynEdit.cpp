@@ -201,7 +201,8 @@ bool TSynEdit::canInsertFromMimeData(const QMimeData* source) const
     // the editor's text ends at a NUL: a text holding one would go in cut there
     const qsizetype at = source->hasText() ? source->text().indexOf(QChar(u'\0')) : -1;
     if (at < 0) return true;
-    if (OnPasteRefused) OnPasteRefused(QStringLiteral("The text holds a NUL character at ") + QString::number(at + 1));
+    if (OnPasteRefused)
+        OnPasteRefused(QStringLiteral("Error: the pasted text holds a NUL character at ") + QString::number(at + 1));
     return false;
 }
 

@@ -1,9 +1,11 @@
 // Attached databases and extensions: name proposals, statements and the generated menus.
 #include "KvdAttachRules.h"
 #include "StdSQLite3.h"
+#include "StdSQLite3Schema.h"
 
 #include <gtest/gtest.h>
 #include <QFileInfo>
+#include <unistd.h>
 
 #include "SQLiteTestUtil.h"
 
@@ -124,4 +126,38 @@ TEST(AttachRules, RecentMenus)
     EXPECT_EQ(find(e[5].Items, "Show SQL to Load this Extension")->Tag, 1);
     EXPECT_TRUE(find(e[5].Items, "Show SQL to Load this Extension")->Default);
     EXPECT_EQ(find(e[5].Items, "Open in Folder")->Handler, TMenuHandler::OpenFolder);
+}
+
+// The own file and a file attached already are refused by file identity: a hard link, a symbolic
+// link and a sidecar name them too.
+TEST(AttachRules, OwnAndAttachedFilesRefusedByIdentity)
+{
+    const QString dir = NewTestFolder("attach_identity");
+    const QString own = dir + "/A.db", other = dir + "/B.db", third = dir + "/C.db";
+    TSQLite3Database db;
+    ASSERT_TRUE(db.Open(own, 0, false, false, false));
+    for (const QString& f : {other, third}) {
+        TSQLite3Database o;
+        ASSERT_TRUE(o.Open(f, 0, false, false, false));
+        RawExec(o, "CREATE TABLE s(a);");
+    }
+    ASSERT_EQ(::link(QFile::encodeName(own).constData(), QFile::encodeName(dir + "/A-hard.db").constData()), 0);
+    ASSERT_EQ(::link(QFile::encodeName(other).constData(), QFile::encodeName(dir + "/B-hard.db").constData()), 0);
+    ASSERT_TRUE(QFile::link(own, dir + "/A-sym.db"));
+    ASSERT_TRUE(db.Execute("ATTACH " + QuoteSQLText(other) + " AS \"B two\";"));
+    const QString e = "Error attaching Database: ";
+    struct Case {
+        QString file, refusal;
+    };
+    const Case cases[] = {
+        {own, e + own + " is this window's own database"},
+        {dir + "/A-hard.db", e + dir + "/A-hard.db is this window's own database"},
+        {dir + "/A-sym.db", e + dir + "/A-sym.db is this window's own database"},
+        {own + "-wal", e + own + "-wal is this window's own database"},
+        {other, e + other + " is already attached as B two"},
+        {dir + "/B-hard.db", e + dir + "/B-hard.db is already attached as B two"},
+        {other + "-journal", e + other + "-journal is already attached as B two"},
+        {third, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(AttachRefusal(db, own, c.file), c.refusal) << c.file.toStdString();
 }

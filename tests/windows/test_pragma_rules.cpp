@@ -156,6 +156,61 @@ TEST(PragmaRules, ShownAndSentStatements)
     EXPECT_EQ(PragmaUpdateSuccess({"journal_mode", "synchronous"}), "Success updating 2 pragmas.");
 }
 
+// Box texts that hide a second line after the value: every line break and control character
+// refuses the box, so nothing after it reaches SQL.
+const QStringList& brokenBoxes()
+{
+    static const QStringList boxes = {
+        QStringLiteral("5 - On\nDROP TABLE victim"),
+        QStringLiteral("7 - x\nDELETE FROM victim; --"),
+        QStringLiteral("5 - On\rDELETE FROM victim"),
+        QStringLiteral("5 - On\r\nDELETE FROM victim"),
+        QStringLiteral("5 - On\vDELETE FROM victim"),
+        QStringLiteral("5 - On\fDELETE FROM victim"),
+        QString::fromUtf16(u"5 - On\u0085DELETE FROM victim"),
+        QString::fromUtf16(u"5 - On\u2028DELETE FROM victim"),
+        QString::fromUtf16(u"5 - On\u2029DELETE FROM victim"),
+        QStringLiteral("5 - On\tDELETE FROM victim"),
+        QStringLiteral("5\t"),
+        QStringLiteral("5 - On") + QChar(0) + QStringLiteral("DELETE FROM victim"),
+    };
+    return boxes;
+}
+
+TEST(PragmaRules, LineBreakInBoxReachesNoSQL)
+{
+    auto db = OpenNewDB("pragma_lines");
+    RawExec(*db, "CREATE TABLE victim(x); INSERT INTO victim VALUES (1), (2), (3);");
+    const QString victims = CSV(*db, "SELECT count(*) FROM victim");
+    for (const char* name : {"user_version", "application_id", "busy_timeout"}) {
+        const TPragmaSettingItem& it = rowNamed(name);
+        QString before;
+        ASSERT_TRUE(ReadPragmaValue(*db, name, before));
+        for (const QString& box : brokenBoxes()) {
+            const TPragmaEditorText t = PragmaSetSQL(it, box);
+            EXPECT_EQ(t.Text, "") << name << " " << box.toStdString();
+            if (!t.Text.isEmpty()) db->ExecuteList(t.Text);
+            EXPECT_EQ(PragmaUpdateStatement(it, box), "") << name;
+            // named by the text before its first break
+            const QString first = box.startsWith("7") ? "7 - x" : box.startsWith("5\t") ? "5" : "5 - On";
+            EXPECT_EQ(PragmaValueError(it, box),
+                      QString("Not a single value for pragma ") + name + ": " + first + QStringLiteral(" ..."));
+            QString after;
+            ASSERT_TRUE(ReadPragmaValue(*db, name, after));
+            EXPECT_EQ(after, before) << name;
+        }
+        EXPECT_EQ(CSV(*db, "SELECT count(*) FROM victim"), victims) << name;
+        // the same value on one line is set, its comment kept
+        const TPragmaEditorText t = PragmaSetSQL(it, "5 - On");
+        EXPECT_TRUE(t.Text.endsWith("  On")) << t.Text.toStdString();
+        ASSERT_TRUE(db->ExecuteList(t.Text)) << db->LastError().toStdString();
+        QString set;
+        ASSERT_TRUE(ReadPragmaValue(*db, name, set));
+        EXPECT_EQ(set, "5") << name;
+    }
+    EXPECT_EQ(CSV(*db, "SELECT count(*) FROM victim"), victims);
+}
+
 TEST(PragmaRules, KeptValuesAndTheirReasons)
 {
     struct Case {

@@ -36,6 +36,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QAbstractItemView>
+#include <QClipboard>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QListWidget>
@@ -604,6 +605,16 @@ TEST(Xvfb, PagesAtWork)
     ASSERT_EQ(w->PragmaControls().value(0).xCbVal->currentText(), "0");   // application_id read
     shoot(w, "pragma-page.png");
     EXPECT_EQ(textFaults(w, false, inWindow(w->tsPragma, w)), QStringList());
+    // a pasted value with a second line is refused, named by its first line
+    QComboBox* id = w->PragmaControls().value(0).xCbVal;
+    QGuiApplication::clipboard()->setText("5 - On\nDROP TABLE PlaylistTrack");
+    id->lineEdit()->selectAll();
+    QTest::keyClick(id->lineEdit(), Qt::Key_V, Qt::ControlModifier);
+    QTest::mouseClick(w->PragmaControls().value(0).xBtnUpdate, Qt::LeftButton);
+    ASSERT_EQ(db->status(), "Not a single value for pragma application_id: 5 - On ...");
+    shoot(w, "pragma-refused.png");
+    EXPECT_EQ(textFaults(w, true, inWindow(w->lblStatus, w)), QStringList());
+    EXPECT_EQ(db->count("PlaylistTrack"), "8715");
 
     showPage(w->tsAnal);
     db->answers << MessgAnswer::Yes();

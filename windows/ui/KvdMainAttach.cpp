@@ -22,15 +22,11 @@ QString hintOf(QObject* Sender)
     return m ? m->Hint() : QString();
 }
 
-// An attached file as the status names it.
-QString attachedName(const QString& File)
+// The status once File is attached as Name.
+QString attachedStatus(const QString& File, const QString& Name)
 {
-    return File.isEmpty() ? QStringLiteral("a temporary database") : QFileInfo(File).fileName();
-}
-
-QString ownFileRefusal(const QString& File)
-{
-    return QStringLiteral("Error attaching Database: ") + File + QStringLiteral(" is this window's own database");
+    const QString what = File.isEmpty() ? QStringLiteral("a temporary database") : QFileInfo(File).fileName();
+    return QStringLiteral("Success attaching ") + what + QStringLiteral(" as ") + Name;
 }
 
 bool listed(const QString& File, const TStringList& List)
@@ -79,9 +75,9 @@ void TfrmKvdMain::btnSQLAttachClick(QObject* Sender)
     if (kind == 0) {
         file = FindDBDialog(LastAttach);
         if (file.isEmpty()) return;
-        // the window's own file would only lock against itself
-        if (SameDBFile(file, sqlFile)) {
-            SetStatus(ownFileRefusal(file));
+        // the window's own file would only lock against itself; a file attached already too
+        if (const QString e = AttachRefusal(*sql, sqlFile, file); !e.isEmpty()) {
+            SetStatus(e);
             return;
         }
     } else if (kind == 1) {
@@ -115,7 +111,7 @@ void TfrmKvdMain::btnSQLAttachClick(QObject* Sender)
     // 7
     if (sql->Execute(AttachSQL(file, name, false))) {
         RefreshSchema();
-        SetStatus(QStringLiteral("Attached ") + attachedName(file) + QStringLiteral(" as ") + name);
+        SetStatus(attachedStatus(file, name));
     } else {
         SetStatus(QStringLiteral("Error attaching Database: ") + sql->LastError());
     }
@@ -131,8 +127,8 @@ void TfrmKvdMain::puDBFilesAttachFile1Click(QObject* Sender)
     }
     // 2-3
     if (file.isEmpty()) return;
-    if (SameDBFile(file, sqlFile)) {
-        SetStatus(ownFileRefusal(file));
+    if (const QString e = AttachRefusal(*sql, sqlFile, file); !e.isEmpty()) {
+        SetStatus(e);
         return;
     }
     const QString fileName = QFileInfo(file).fileName();
@@ -144,7 +140,7 @@ void TfrmKvdMain::puDBFilesAttachFile1Click(QObject* Sender)
     if (sql->Execute(AttachSQL(file, name, true))) {
         LastAttach = file;
         RefreshSchema();
-        SetStatus(QStringLiteral("Attached ") + attachedName(file) + QStringLiteral(" as ") + name);
+        SetStatus(attachedStatus(file, name));
         ShowNotice(QStringLiteral("Attach File Success"),
                    QStringLiteral("Attached ") + fileName + QStringLiteral(" as DB \"") + name + QStringLiteral("\"."), 9,
                    false);

@@ -32,6 +32,14 @@ QString senderHint(QObject* Sender)
     return QString();
 }
 
+// After an index or trigger changed: the whole schema reloaded (tree, pragmas, completion), then
+// the Table Structure page of Table (the reload selects the last table of main).
+void schemaChanged(TfrmKvdMain& W, const QString& Table, const QString& Schema)
+{
+    W.RefreshSchema();
+    W.SelectTable(Table, Schema);
+}
+
 TStringList comboItems(const QComboBox* Box)
 {
     TStringList l;
@@ -195,7 +203,7 @@ void TfrmKvdMain::btnTableIndAddClick(QObject* Sender)
         return r.Ok;
     });
     SetStatus(r.Status);
-    if (r.Ok) SelectTable(curTable, curSchema);
+    if (r.Ok) schemaChanged(*this, QString(curTable), QString(curSchema));
 }
 
 void TfrmKvdMain::btnTableIndRemoveClick(QObject* Sender)
@@ -209,7 +217,7 @@ void TfrmKvdMain::btnTableIndRemoveClick(QObject* Sender)
         ports.Ask = kvdmain::askYesNo;
         const TObjectRun r = RemoveObject(*sql, c, curTable, curSchema, ports);
         if (!r.Status.isEmpty()) SetStatus(r.Status);
-        if (r.Ok) SelectTable(QString(), curSchema);
+        if (r.Ok) schemaChanged(*this, QString(), QString(curSchema));
     } else if (c.Action == QLatin1String("ALTER")) {
         const TStringList cols = comboItems(cbSQLField);
         QString SQL;
@@ -251,7 +259,7 @@ void TfrmKvdMain::btnTableIndRemoveClick(QObject* Sender)
             return r.Ok;
         });
         SetStatus(r.Status);
-        if (r.Ok) SelectTable(curTable, curSchema);
+        if (r.Ok) schemaChanged(*this, QString(curTable), QString(curSchema));
     } else if (c.Action == QLatin1String("SHOWSQL")) {
         PushQueryText(memQry->Text(), false);
         memQry->SetText(ExpandSchemaSQL(c.SQL) + u';');

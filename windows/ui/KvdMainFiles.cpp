@@ -132,8 +132,12 @@ bool TfrmKvdMain::TransferDBFile(const QString& SourceFile, const QString& Targe
         sqlFile = TargetFile;
         reopened = OpenDB() || !fSwitchRefused;
     }
-    SetStatus(QStringLiteral("Successfuly transferred Data to: ") + u'"' + TargetFile + u'"');
     // a kept transaction leaves the window on its file: the copy is made, nothing opened
+    if (reopened)
+        SetStatus(QStringLiteral("Successfuly transferred Data to: ") + u'"' + TargetFile + u'"');
+    else
+        SetStatus(QStringLiteral("Success: the copy was written to \"") + TargetFile +
+                  QStringLiteral("\"; the window stays on its file."));
     return reopened;
 }
 

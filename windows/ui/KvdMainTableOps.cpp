@@ -144,13 +144,15 @@ void TfrmKvdMain::btnTableCompareClick()
     } else {
         try {
             // 2
+            // the tables of every schema; proposed: the same-named table of another schema, else the best match
             TStringList candidates;
-            for (const QString& n : KvdTableRuns::MainTableNames(*sql))
-                if (n != curTable) candidates.Add(n);
-            if (fLastCompare.isEmpty() || candidates.IndexOf(fLastCompare) < 0)
-                fLastCompare = BestMatchStr(curTable, candidates, 50);
+            for (const QString& n : KvdTableRuns::CompareCandidates(*sql, curSchema, curTable)) candidates.Add(n);
+            if (fLastCompare.isEmpty() || candidates.IndexOf(fLastCompare) < 0) {
+                fLastCompare = KvdTableRuns::ComparePartner(*sql, curSchema, curTable);
+                if (fLastCompare.isEmpty()) fLastCompare = BestMatchStr(curTable, candidates, 50);
+            }
             // 3
-            answer = InputText(QStringLiteral("Compare \"") + curTable + QStringLiteral("\" to..."),
+            answer = InputText(KvdTableRuns::CompareHeader(curSchema, curTable),
                                QStringLiteral("Table to Compare with:\r\r(Format: [ attached-db-name . ] tablename )"),
                                fLastCompare, QString(), 30, false, &candidates);
             if (answer.isEmpty()) return;
@@ -158,7 +160,9 @@ void TfrmKvdMain::btnTableCompareClick()
             // a table of an attached database goes by "schema.table"
             const bool inMain = curSchema.isEmpty() || curSchema.compare(QLatin1String("main"), Qt::CaseInsensitive) == 0;
             const QString left = inMain ? curTable : curSchema + u'.' + curTable;
-            if (answer.trimmed().compare(left.trimmed(), Qt::CaseInsensitive) == 0) {
+            const QString typed = answer.trimmed();
+            if (typed.compare(left.trimmed(), Qt::CaseInsensitive) == 0 ||
+                (inMain && typed.compare(QStringLiteral("main.") + curTable.trimmed(), Qt::CaseInsensitive) == 0)) {
                 msg = QStringLiteral("Comparing a table to itself yields very predictable results.");
                 fLastCompare.clear();
             } else if (KvdTableCompare().compare) {

@@ -297,7 +297,12 @@ void TfrmKvdOview::btnSearchDBResultsOpenClick()
 {
     if (fSearching) return;
     QListWidgetItem* it = lbSearchResult->currentItem();
-    if (it && !it->text().trimmed().isEmpty()) openDB(it->text());
+    if (!it || it->text().trimmed().isEmpty()) return;
+    if (const QString e = SearchResultOpenRefusal(it->text()); !e.isEmpty()) {
+        ShowNotice(QStringLiteral("Open Database"), e, 9, true);
+        return;
+    }
+    openDB(it->text());
 }
 
 void TfrmKvdOview::btnSearchDBResultAddSelectedClick()

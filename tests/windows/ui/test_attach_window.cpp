@@ -4,6 +4,7 @@
 #include "TMenuItem.h"
 
 #include <QTreeWidget>
+#include <unistd.h>
 
 namespace {
 TMenuItem* itemIn(TMenuItem* Root, const QString& Caption)
@@ -61,27 +62,34 @@ TEST(AttachWindow, AttachFromTheDialogAndTheDatabaseNode)
     k.inputs << "DB2";
     k.w->SetStatus("Error attaching Database: an earlier failure");
     click(k.w->mmnuDatabase, "Attach from Database File...");
-    EXPECT_EQ(k.status(), "Attached O'Brien.db as DB2");
+    EXPECT_EQ(k.status(), "Success attaching O'Brien.db as DB2");
     EXPECT_EQ(defaults, QStringList({"DB2"}));
     EXPECT_EQ(schemas(k), QStringList({"main", "DB2"}));
     EXPECT_TRUE(treeShows(k, "DB2"));
     EXPECT_EQ(k.w->Connection()->FileName(), k.file);
 
-    // the same file again, from the database node; a typed name in use asks again
-    k.inputs << "db2" << "DB3";
+    // the same file again, from the database node: refused before the name is asked
     TDBObjRec rec;
     rec.sDataBase = "main";
     TMenuItem* node = k.w->BuildDatabaseMenu(rec);
+    click(node, "Attach another Database...");
+    EXPECT_EQ(k.status(), "Error attaching Database: " + obrien + " is already attached as DB2");
+    EXPECT_EQ(defaults.size(), 1);
+    // another file; a typed name in use asks again
+    const QString second = k.folder + "/second.db";
+    makeDB(second);
+    k.chosenFile = second;
+    k.inputs << "db2" << "DB3";
     click(node, "Attach another Database...");
     ASSERT_EQ(defaults.size(), 3);
     EXPECT_EQ(defaults[1], "DB3");
     EXPECT_EQ(messages[2], "Identifier for the attached Database:\n(Identifier \"db2\" already exists, please use another)");
     EXPECT_EQ(defaults[2], "db3");
     EXPECT_EQ(schemas(k), QStringList({"main", "DB2", "DB3"}));
-    EXPECT_EQ(k.w->AttachedFiles().ToQStringList(), QStringList({obrien}));
+    EXPECT_EQ(k.w->AttachedFiles().ToQStringList(), QStringList({obrien, second}));
     TStringList saved;
     LoadDataSet(saved, "FILES_" + k.w->FileID());
-    EXPECT_EQ(saved.ToQStringList(), QStringList({obrien}));
+    EXPECT_EQ(saved.ToQStringList(), QStringList({obrien, second}));
 
     // the attached menu lists both; a detach through it rebuilds it
     TMenuItem* attached = k.w->mmnuDatabaseAttached1;
@@ -98,9 +106,11 @@ TEST(AttachWindow, AttachFromTheDialogAndTheDatabaseNode)
     EXPECT_EQ(schemas(k), QStringList({"main"}));
     k.inputs << "mem" << "scratch";
     click(k.w->mmnuDatabase, "Attach In-Memory Database");
-    EXPECT_EQ(k.status(), "Attached :memory: as mem");
+    EXPECT_EQ(k.status(), "Success attaching :memory: as mem");
     click(k.w->mmnuDatabase, "Attach Temporary Database");
-    EXPECT_EQ(k.status(), "Attached a temporary database as scratch");
+    EXPECT_EQ(k.status(), "Success attaching a temporary database as scratch");
+    // the rule colours it as a success
+    EXPECT_EQ(k.w->lblStatus->palette().color(QPalette::Window), QColor(221, 255, 221));
 }
 
 // The window's own file is not attached (it would lock against itself); a statement that fails
@@ -114,6 +124,14 @@ TEST(AttachWindow, OwnFileRefusedAndAFailureKeepsTheTransaction)
     EXPECT_EQ(k->status(), "Error attaching Database: " + k->file + " is this window's own database");
     EXPECT_EQ(schemas(*k), QStringList({"main"}));
     EXPECT_EQ(k->inputs, QStringList({"again"}));   // refused before the name is asked
+    // a hard link to it is the same file
+    const QString hard = k->folder + "/A-hard.db";
+    ASSERT_EQ(::link(QFile::encodeName(k->file).constData(), QFile::encodeName(hard).constData()), 0);
+    k->chosenFile = hard;
+    click(k->w->mmnuDatabase, "Attach from Database File...");
+    EXPECT_EQ(k->status(), "Error attaching Database: " + hard + " is this window's own database");
+    EXPECT_EQ(schemas(*k), QStringList({"main"}));
+    EXPECT_EQ(k->inputs, QStringList({"again"}));
 
     k->run("BEGIN; INSERT INTO Genre(Name) VALUES ('kept');");
     k->run("INSERT INTO NoSuchTable VALUES (1);");
@@ -136,14 +154,19 @@ TEST(AttachWindow, ListedFileAndTheLimit)
     k.inputs << "DB2";
     click(k.w->mmnuDatabase, "Attach from Database File...");
     k.w->BuildRecentFilesMenu();
+    // attached already: the listed item refuses it, naming its schema
+    TMenuItem* recent = k.w->mmnuDatabaseReopen1;
+    ASSERT_EQ(recent->Count(), 1);
+    click(recent, "Attach to the current Database...");
+    EXPECT_EQ(k.status(), "Error attaching Database: " + sales + " is already attached as DB2");
+    EXPECT_EQ(schemas(k), QStringList({"main", "DB2"}));
+    ASSERT_TRUE(k.w->Connection()->Execute("DETACH DB2"));
     ASSERT_TRUE(k.w->Connection()->Execute("ATTACH '" + k.folder + "/other.db' AS sales"));
     QString proposed;
     k.respond = [&](const MessgPrompt& p) {
         if (p.routine == "InputText") proposed = p.defaultText;
         return p.routine == "InputText" ? MessgAnswer::Yes() : MessgAnswer();
     };
-    TMenuItem* recent = k.w->mmnuDatabaseReopen1;
-    ASSERT_EQ(recent->Count(), 1);
     EXPECT_EQ(recent->Items(0)->Caption(), sales);
     click(recent, "Attach to the current Database...");
     EXPECT_EQ(proposed, "sales2");

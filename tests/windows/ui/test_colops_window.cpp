@@ -4,6 +4,7 @@
 #include "KvdDesignerCalls.h"
 #include "KvdIdxLayout.h"
 #include "KvdMain.h"
+#include "SynCompletion.h"
 #include "KvdTrigLayout.h"
 #include "SynEdit.h"
 #include "TMenuItem.h"
@@ -19,6 +20,7 @@
 #include <QtTest/QTest>
 
 #include "../../designers/ui/DesignerDialogTest.h"
+#include "DbWindowFixture.h"
 #include "SQLiteTestUtil.h"
 #include "testmain.h"
 
@@ -102,6 +104,20 @@ TDBObjRec indexNode(const QString& Name, const QString& Table, const QString& Sc
     r.sTableName = Table;
     r.sDataBase = Schema;
     return r;
+}
+
+// The trigger button's real dialog, its statement Body, accepted.
+void addTrigger(Window& x, const QString& Body)
+{
+    RunModal(
+        [&] {
+            QTest::mouseClick(x.w->btnTableTrigAdd, Qt::LeftButton);
+            return true;
+        },
+        [&](QWidget* d) {
+            Find<TSynEdit>(d, "memTrigStmt")->SetText(Body);
+            Accept(d);
+        });
 }
 
 } // namespace
@@ -301,15 +317,7 @@ TEST(ColumnCommandsWindow, RealDesigners)
     EXPECT_EQ(x.count("main", "index", "Idx_t_b"), 1);
 
     x.select("t", "a");
-    RunModal(
-        [&] {
-            QTest::mouseClick(x.w->btnTableTrigAdd, Qt::LeftButton);
-            return true;
-        },
-        [](QWidget* d) {
-            Find<TSynEdit>(d, "memTrigStmt")->SetText("UPDATE \"t\" SET b = NEW.a WHERE rowid = NEW.rowid;");
-            Accept(d);
-        });
+    addTrigger(x, "UPDATE \"t\" SET b = NEW.a WHERE rowid = NEW.rowid;");
     EXPECT_EQ(x.status(), "Success adding Trigger Trig_t_a.");
     EXPECT_TRUE(scalar(x.db(), "SELECT sql FROM sqlite_master WHERE name = 'Trig_t_a'").contains("UPDATE \"t\" SET"));
 }
@@ -370,21 +378,68 @@ TEST(ColumnCommandsWindow, TriggerAcceptTriesTheTrigger)
     }
     // one that compiles is kept
     x.select("Track", "Name");
-    RunModal(
-        [&] {
-            QTest::mouseClick(x.w->btnTableTrigAdd, Qt::LeftButton);
-            return true;
-        },
-        [](QWidget* d) {
-            Find<TSynEdit>(d, "memTrigStmt")->SetText("UPDATE Track SET Composer = 'changed' WHERE TrackId = NEW.TrackId;");
-            Accept(d);
-        });
+    addTrigger(x, "UPDATE Track SET Composer = 'changed' WHERE TrackId = NEW.TrackId;");
     EXPECT_EQ(x.status(), "Success adding Trigger Trig_Track_Name.");
     TSQLite3Database other;
     ASSERT_TRUE(other.Open(x.file, 0, false, false, false));
     EXPECT_TRUE(other.Execute("UPDATE Track SET Name = Name WHERE TrackId = 1;")) << other.LastError().toStdString();
     EXPECT_EQ(CSV(other, "SELECT Composer FROM Track WHERE TrackId = 1").trimmed(), "changed");
     EXPECT_EQ(CSV(other, "PRAGMA integrity_check").trimmed(), "ok");
+}
+
+// A trigger added or removed through the window reaches the Pragma page and the completion.
+TEST(ColumnCommandsWindow, SchemaChangesReachPragmasAndCompletion)
+{
+    LanguageSupport ls;
+    Window x("colops_refresh", "SELECT 1;", true);
+    TSynCompletionProposal* p = ls.form->SynCompletion;
+    auto fileVersion = [&] {
+        TSQLite3Database other;
+        EXPECT_TRUE(other.Open(x.file, 0, false, false, false));
+        return CSV(other, "PRAGMA schema_version").trimmed();
+    };
+    auto shownVersion = [&] {
+        for (int i = 0; i < x.w->PragmaRows().size(); ++i)
+            if (x.w->PragmaRows()[i].sName == "schema_version") return x.w->PragmaControls()[i].xCbVal->currentText();
+        return QString("no row");
+    };
+    // what Ctrl+Space offers after the typed text
+    auto offered = [&](const QString& Typed) {
+        x.w->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(x.w.get()));
+        x.w->memQry->SetText(QString());
+        x.w->memQry->setFocus();
+        QTest::keyClicks(x.w->memQry, Typed);
+        QTest::keyClick(x.w->memQry, Qt::Key_Space, Qt::ControlModifier);
+        QStringList l;
+        for (int i : p->ShownIndexes()) l << p->InsertList()[i];
+        p->Cancel();
+        return l;
+    };
+    const QString before = fileVersion();
+    EXPECT_EQ(shownVersion(), before);
+    x.select("Track", "Name");
+    addTrigger(x, "SELECT 1;");
+    EXPECT_EQ(x.status(), "Success adding Trigger Trig_Track_Name.");
+    EXPECT_NE(fileVersion(), before);
+    EXPECT_EQ(shownVersion(), fileVersion());
+    EXPECT_GE(p->InsertList().IndexOf("Trig_Track_Name"), 0);
+    EXPECT_EQ(offered("DROP TRIGGER Trig_T"), QStringList({"Trig_Track_Name"}));
+    EXPECT_EQ(x.w->curTable, "Track");
+
+    // removed through the trigger list's button
+    int row = -1;
+    for (int r = 1; r < x.w->sgIndices->RowCount(); ++r)
+        if (x.w->sgIndices->Cells(1, r) == "Trig_Track_Name") row = r;
+    ASSERT_GT(row, 0);
+    const QString added = fileVersion();
+    x.w->sgIndicesSelectCell(1, row);
+    QTest::mouseClick(x.w->btnTableIndRemove, Qt::LeftButton);
+    EXPECT_EQ(x.count("main", "trigger", "Trig_Track_Name"), 0);
+    EXPECT_NE(fileVersion(), added);
+    EXPECT_EQ(shownVersion(), fileVersion());
+    EXPECT_EQ(p->InsertList().IndexOf("Trig_Track_Name"), -1);
+    EXPECT_FALSE(offered("DROP TRIGGER Trig_T").contains("Trig_Track_Name"));
 }
 
 TEST(ColumnCommandsWindow, RenameThroughTheColumnMenu)

@@ -2,6 +2,7 @@
 #include "DbWindowFixture.h"
 #include "TPanel.h"
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -206,6 +207,47 @@ TEST(PragmaPage, ValueBoxRunsNoSQL)
     choose(w, "application_id", "'77'");
     click(w, row(w, "application_id").xBtnUpdate);
     EXPECT_EQ(k->read("PRAGMA application_id").trimmed(), "77");
+}
+
+// A value pasted with a second line (Ctrl+V keeps the break in the line edit): Set runs none of it.
+TEST(PragmaPage, PastedLineBreakRunsNothing)
+{
+    auto k = DbWindow::Chinook("pragmapaste", "CREATE TABLE victim(x); INSERT INTO victim VALUES (1), (2);");
+    TfrmKvdMain& w = *k->w;
+    const QStringList boxes = {
+        QStringLiteral("5 - On\nDROP TABLE PlaylistTrack"),
+        QStringLiteral("7 - x\nDELETE FROM victim; --"),
+        QStringLiteral("5 - On\rDROP TABLE PlaylistTrack"),
+        QStringLiteral("5 - On\r\nDELETE FROM victim"),
+        QStringLiteral("5 - On\vDELETE FROM victim"),
+        QString::fromUtf16(u"5 - On\u2028DELETE FROM victim"),
+        QStringLiteral("5 - On\tDELETE FROM victim"),
+        QStringLiteral("5 - On") + QChar(0) + QStringLiteral("DELETE FROM victim"),
+    };
+    auto value = [&](const char* Name) { return CSV(*w.Connection(), QString("PRAGMA ") + Name).trimmed(); };
+    for (const char* name : {"user_version", "application_id", "busy_timeout"}) {
+        const QString before = value(name);
+        for (const QString& box : boxes) {
+            QComboBox* b = row(w, name).xCbVal;
+            ASSERT_TRUE(reach(w, b));
+            QApplication::clipboard()->setText(box);
+            b->lineEdit()->selectAll();
+            QTest::keyClick(b->lineEdit(), Qt::Key_V, Qt::ControlModifier);
+            ASSERT_EQ(b->currentText(), box) << "the paste keeps the text as the user gave it";
+            w.SetStatus("");
+            click(w, row(w, name).xBtnUpdate);
+            EXPECT_EQ(k->status(),
+                      QString("Not a single value for pragma ") + name + ": " + box.left(6).trimmed() + " ...");
+            EXPECT_EQ(value(name), before) << name;
+        }
+        // the value alone is set
+        choose(w, name, "5 - On");
+        click(w, row(w, name).xBtnUpdate);
+        EXPECT_EQ(value(name), "5") << name;
+    }
+    EXPECT_EQ(k->count("PlaylistTrack"), "8715");
+    EXPECT_EQ(k->count("victim"), "2");
+    EXPECT_EQ(k->read("PRAGMA integrity_check").trimmed(), "ok");
 }
 
 // A change SQLite ignores is named with its reason, not reported as a success.

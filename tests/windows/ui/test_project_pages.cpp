@@ -199,6 +199,29 @@ void checkFolder(TfrmKvdOview* o, const QString& F, bool Sub)
     typeInto(o->edtSearchDBFolder, F);
     if (o->chkSearchDBSubFolders->isChecked() != Sub) click(o->chkSearchDBSubFolders, "sub-folder box");
 }
+
+// File opened in its database window, which then holds an uncommitted row; nil when it cannot.
+QPointer<TfrmKvdMain> openInTransaction(TfrmKvdOview* o, const QString& File)
+{
+    o->openDB(File);
+    QPointer<TfrmKvdMain> w = o->DBWindowOf(File);
+    if (!w) return w;
+    w->memQry->SetText("BEGIN; INSERT INTO Genre(Name) VALUES('unsaved work');");
+    QTest::mouseClick(w->btnQry, Qt::LeftButton);
+    EXPECT_TRUE(ConnectionInTransaction(w->Connection())) << w->lblStatus->text().toStdString();
+    if (!ConnectionInTransaction(w->Connection())) return {};
+    return w;
+}
+
+// The file search of folder F alone for Text, from the Search page's tab.
+void searchFiles(TfrmKvdOview* o, const QString& F, const QString& Text)
+{
+    showTab(o->pgcMain, o->tsSearch);
+    showTab(o->pgcSearch, o->tsSearchDB);
+    checkFolder(o, F, false);
+    typeInto(o->edtSearchDBText, Text);
+    click(o->btnSearchDBGo, "Find");
+}
 }  // namespace
 
 TEST(ProjectPages, FileSearchEndToEnd)
@@ -206,11 +229,7 @@ TEST(ProjectPages, FileSearchEndToEnd)
     const QString f = MakeFolder("pages_files");
     Shown p({f + "/good1.db"});
     TfrmKvdOview* o = p.o;
-    showTab(o->pgcMain, o->tsSearch);
-    showTab(o->pgcSearch, o->tsSearchDB);
-    checkFolder(o, f, false);
-    typeInto(o->edtSearchDBText, "abc");
-    click(o->btnSearchDBGo, "Find");
+    searchFiles(o, f, "abc");
     EXPECT_EQ(lines(o->lbSearchResult), QStringList({f + "/abc.sqlite", f + "/abcfile", f + "/xabcx.db"}));
     EXPECT_EQ(o->lbSearchResult->currentRow(), 0);
     EXPECT_TRUE(o->lbSearchResult->hasFocus());
@@ -241,6 +260,41 @@ TEST(ProjectPages, FileSearchEndToEnd)
     o->lbSearchResult->setFocus();
     QTest::keySequence(o->lbSearchResult, QKeySequence::Copy);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), lines(o->lbSearchResult).join("\r\n") + "\r\n");
+}
+
+// A file listed under a name that is not UTF-8 cannot be reached by the listed text: Open and a
+// double-click say so and how to mend it, and open nothing.
+TEST(ProjectPages, SearchResultNotUtf8SaysWhy)
+{
+    const QString f = NewTestFolder("pages_bytes");
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open((QFile::encodeName(f) + "/caf\xE9.db").constData(), &h), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(h, "CREATE TABLE t(a)", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(h);
+    MakeDB(f + "/plain.db");
+    Shown p({});
+    TfrmKvdOview* o = p.o;
+    searchFiles(o, f, "*.*db");
+    const QString listed = f + "/caf\uFFFD.db";
+    ASSERT_EQ(lines(o->lbSearchResult), QStringList({listed, f + "/plain.db"}));
+    const QString why = "Open Database|Error opening Database: the name of \"" + listed +
+                        "\" is not UTF-8 text, so the file cannot be reached by it. Renaming the file (to a name in "
+                        "UTF-8) lets it be opened.";
+    Responder r;
+    QListWidget* list = o->lbSearchResult;
+    // a double-click: its first press picks the row, the second opens it
+    const QPoint at = list->visualItemRect(list->item(0)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(r.notices(), QStringList({why}));
+    o->lbSearchResult->setCurrentRow(0);
+    click(o->btnSearchDBResultsOpen, "Open");
+    EXPECT_EQ(r.notices(), QStringList({why, why}));
+    EXPECT_EQ(o->DBWindowCount(), 0);
+    // the other file opens
+    o->lbSearchResult->setCurrentRow(1);
+    click(o->btnSearchDBResultsOpen, "Open");
+    EXPECT_TRUE(QTest::qWaitFor([o] { return o->DBWindowCount() == 1; }, 5000));
 }
 
 TEST(ProjectPages, FirstStartSearchesTheConfigFolder)
@@ -583,6 +637,37 @@ TEST(ProjectPages, ThemeChoiceAndRestart)
     ConfigSetStr("DXStyle", "Cyan Dusk");
 }
 
+// Two open files of one name are told apart by their folders in the close question.
+TEST(ProjectPages, CloseQuestionGivesTheFolderOfSharedNames)
+{
+    const QString one = ChinookCopy("collide_one", "C.db"), two = ChinookCopy("collide_two", "C.db");
+    const QString other = ChinookCopy("collide_other", "Other.db");
+    Shown p({one, two, other});
+    TfrmKvdOview* o = p.o;
+    Responder r;
+    for (const QString& f : {one, two, other}) ASSERT_TRUE(openInTransaction(o, f));
+    r.prompts.clear();
+    r.answers = {MessgAnswer::No()};
+    o->Close();
+    QStringList asked;
+    for (const MessgPrompt& m : r.prompts)
+        if (m.modal) asked << m.message;
+    const QString question = "Uncommitted changes in: C.db in " + QFileInfo(one).absolutePath() + ", C.db in " +
+                             QFileInfo(two).absolutePath() + ", Other.db. Close and roll them back?";
+    ASSERT_EQ(asked.size(), 1);
+    // the windows' order is the program's; each name is there once
+    for (const QString& part : question.mid(24).chopped(27).split(", "))
+        EXPECT_TRUE(asked[0].contains(part)) << asked[0].toStdString() << " / " << part.toStdString();
+    EXPECT_EQ(asked[0].size(), question.size());
+    EXPECT_EQ(o->DBWindowCount(), 3);
+    for (const QString& f : {one, two, other}) {
+        TfrmKvdMain* w = o->DBWindowOf(f);
+        EXPECT_TRUE(ConnectionInTransaction(w->Connection()));
+        w->memQry->SetText("ROLLBACK;");
+        QTest::mouseClick(w->btnQry, Qt::LeftButton);
+    }
+}
+
 // A restart or close that would roll back a database window's open transaction asks first,
 // naming the file; No keeps the windows, the transaction and the program, Yes rolls it back.
 TEST(ProjectPages, CloseAndRestartAskBeforeRollingBack)
@@ -593,12 +678,8 @@ TEST(ProjectPages, CloseAndRestartAskBeforeRollingBack)
     Shown p({file});
     TfrmKvdOview* o = p.o;
     Responder r;
-    o->openDB(file);
-    QPointer<TfrmKvdMain> w = o->DBWindowOf(file);
+    QPointer<TfrmKvdMain> w = openInTransaction(o, file);
     ASSERT_TRUE(w);
-    w->memQry->SetText("BEGIN; INSERT INTO Genre(Name) VALUES('unsaved work');");
-    QTest::mouseClick(w->btnQry, Qt::LeftButton);
-    ASSERT_TRUE(ConnectionInTransaction(w->Connection())) << w->lblStatus->text();
     showTab(o->pgcMain, o->tsSettings);
     o->chooseTheme("Sky");
     int launched = 0;

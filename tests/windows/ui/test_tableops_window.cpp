@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QTabWidget>
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
@@ -274,6 +275,41 @@ TEST(TableOpsWindow, CompareWaitsForTheComparisonAndRefusesTheTableItself)
     x.click(m, "Compare to another Table...");
     EXPECT_EQ(fake.calls, QStringList({"t|orders"}));
     EXPECT_EQ(x.prompts.last().message, "Comparing \"t\" to \"orders\":\nTable not found.");
+}
+
+// The prompt names the active table's schema, lists every schema's tables and proposes the
+// same-named table of the other schema.
+TEST(TableOpsWindow, CompareOffersEverySchemasTables)
+{
+    CompareFake fake(true);
+    Window x("tableopscompareschemas");
+    x.tableMenu("t", "a");
+    x.w->PageControl1->setCurrentWidget(x.w->tsTable);
+    ASSERT_TRUE(x.w->btnTableCompare->isVisible() && x.w->btnTableCompare->width() > 0);
+    x.inputs = {""};
+    QTest::mouseClick(x.w->btnTableCompare, Qt::LeftButton);
+    const MessgPrompt& p = x.prompts.last();
+    EXPECT_EQ(p.header, "Compare \"a\".\"t\" to...");
+    EXPECT_EQ(p.defaultText, "main.t");
+    // a's b is written so that main's table "a.b" is not taken for it
+    EXPECT_EQ(p.items, QStringList({"t", "orders", "orders_2", "other", "a.b", "\"a\".b"}));
+    EXPECT_EQ(fake.calls, QStringList({"a.t|main.t"}));
+
+    // from main's t: the attached t is the partner, main's t itself is not offered
+    x.prompts.clear();
+    x.w->SelectTable("t", "main");
+    x.inputs = {""};
+    QTest::mouseClick(x.w->btnTableCompare, Qt::LeftButton);
+    EXPECT_EQ(x.prompts.first().header, "Compare \"t\" to...");
+    EXPECT_EQ(x.prompts.first().defaultText, "a.t");
+    EXPECT_EQ(x.prompts.first().items, QStringList({"orders", "orders_2", "other", "a.b", "\"a\".b", "a.t"}));
+    EXPECT_EQ(fake.calls.last(), "t|a.t");
+    // main.t typed for main's t is the table itself
+    x.inputs = {"main.t"};
+    QTest::mouseClick(x.w->btnTableCompare, Qt::LeftButton);
+    EXPECT_EQ(x.status(),
+              "Comparing \"t\" to \"main.t\":\rComparing a table to itself yields very predictable results..");
+    EXPECT_EQ(fake.calls.size(), 2);
 }
 
 TEST(TableOpsWindow, NewTableFromTheTemplate)

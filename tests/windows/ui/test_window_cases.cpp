@@ -63,6 +63,7 @@ TEST(WindowCases, StatusesAndResults)
         std::function<QString(DbWindow&)> act;   // what is then seen or read back
         QString status;
         QString seen;
+        QColor back = {};   // the status line's colour, where the case names one
     };
     const Case cases[] = {
         {"a sort of a filtered result", nullptr,
@@ -198,7 +199,7 @@ TEST(WindowCases, StatusesAndResults)
              QTest::keySequence(k.w->memQry, QKeySequence::Paste);
              return k.w->memQry->Text();
          },
-         "The text holds a NUL character at 4", "SELECT 1"},
+         "Error: the pasted text holds a NUL character at 4", "SELECT 1", QColor(255, 206, 206)},
         {"a table of untyped columns on the Edit Data page", "CREATE TABLE untyped(a, b); INSERT INTO untyped VALUES (1, 2);",
          [](DbWindow& k) {
              k.w->SelectTable("untyped", "");
@@ -254,5 +255,8 @@ TEST(WindowCases, StatusesAndResults)
         const QString seen = c.act(*k);
         EXPECT_EQ(seen, c.seen);
         EXPECT_EQ(k->status(), c.status);
+        if (c.back.isValid()) {
+            EXPECT_EQ(k->w->lblStatus->palette().color(QPalette::Window), c.back);
+        }
     }
 }

@@ -222,9 +222,10 @@ TEST(WindowFileSwitch, AnOpenTransactionIsAskedAboutBeforeTheSwitch)
     k->prompts.clear();
     k->answers = {MessgAnswer::No()};
     k->chosenFile = kept;
-    k->w->mmnuDBSaveAsClick();
+    MenuItemOf(k->w->mmnuDatabase, "Save Database As...")->trigger();
     EXPECT_EQ(questions(), QStringList({question}));
-    EXPECT_EQ(k->status(), "Successfuly transferred Data to: \"" + kept + "\"");
+    EXPECT_EQ(k->status(), "Success: the copy was written to \"" + kept + "\"; the window stays on its file.");
+    EXPECT_EQ(readFile(kept, "SELECT count(*) FROM Genre"), readFile(chinook, "SELECT count(*) FROM Genre"));
     EXPECT_EQ(k->w->SqlFile(), chinook);
     EXPECT_EQ(k->w->Connection()->FileName(), chinook);
     EXPECT_TRUE(ConnectionInTransaction(k->w->Connection()));
