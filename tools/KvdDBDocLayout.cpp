@@ -1,6 +1,7 @@
 #include "KvdDBDocLayout.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <sqlite3.h>
@@ -443,7 +444,6 @@ QString TriggerTimingEventText(const TTriggerLayout& t)
 }
 }  // namespace KvdDBDocLayout
 
-#include <QSaveFile>
 #include <stdexcept>
 
 // A documentation file that could not be written.
@@ -454,14 +454,27 @@ public:
 
 namespace KvdDBDocLayout {
 
-bool SaveDocFile(const QString& FileName, const QByteArray& Bytes, QString& Error)
+bool SaveDocFile(const QString& FileName, const QByteArray& Bytes, QString& Error, const TWriteHeldTest& Held)
 {
     try {
-        QSaveFile f(FileName);
-        if (!f.open(QIODevice::WriteOnly))
-            throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, f.errorString()).toStdString());
-        if (f.write("\xEF\xBB\xBF", 3) != 3 || f.write(Bytes) != Bytes.size() || !f.commit())
-            throw EFCreateError(QStringLiteral("Cannot write file \"%1\". %2").arg(FileName, f.errorString()).toStdString());
+        TCheckedTarget target(FileName, Held);
+        const auto refusal = [&target] {
+            switch (target.Refusal()) {
+            case TWriteRefusal::Held: return QStringLiteral("The target file belongs to an open database");
+            case TWriteRefusal::NotRegular: return QStringLiteral("The target is not a regular file");
+            default: return target.Error();
+            }
+        };
+        QFile* f = target.BeginReplace();
+        if (!f)
+            throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, refusal()).toStdString());
+        if (f->write("\xEF\xBB\xBF", 3) != 3 || f->write(Bytes) != Bytes.size()) {
+            const QString why = f->errorString();
+            target.CancelReplace();
+            throw EFCreateError(QStringLiteral("Cannot write file \"%1\". %2").arg(FileName, why).toStdString());
+        }
+        if (!target.CommitReplace())
+            throw EFCreateError(QStringLiteral("Cannot write file \"%1\". %2").arg(FileName, refusal()).toStdString());
         return true;
     } catch (const std::exception& e) {
         Error = TSQLite3Database::ExceptionText(QStringLiteral("Exception creating output file \"") +

@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QTemporaryFile>
 #include <memory>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -72,20 +71,34 @@ QString NewDatabaseScript()
                           "  PRAGMA journal_mode=WAL;       \r\n");
 }
 
-bool CreateNewDatabase(const QString& FileName, QString& Error)
+bool CreateNewDatabase(const QString& FileName, QString& Error, const TWriteHeldTest& Held)
 {
-    TSQLite3Database db;
-    bool ok = false;
-    try {
-        ok = db.Open(FileName, 0, false, false, false) && db.ExecuteList(NewDatabaseScript());
-        if (!ok) Error = QStringLiteral("DB Error - ") + db.LastError();
-    } catch (const std::exception& e) {
-        Error = QStringLiteral("DB Create Exception (") + TSQLite3Database::ExceptionClassName(e) +
-                QStringLiteral("): ") + QString::fromUtf8(e.what());
-        ok = false;
+    TCheckedTarget target(FileName, Held);
+    QString err;
+    const bool ok = target.ReplaceDatabase(
+        [](const QString& Path, QString& Err) {
+            TSQLite3Database db;
+            bool done = false;
+            try {
+                done = db.Open(Path, 0, false, false, false) && db.ExecuteList(NewDatabaseScript());
+                if (!done) Err = QStringLiteral("DB Error - ") + db.LastError();
+            } catch (const std::exception& e) {
+                Err = QStringLiteral("DB Create Exception (") + TSQLite3Database::ExceptionClassName(e) +
+                      QStringLiteral("): ") + QString::fromUtf8(e.what());
+                done = false;
+            }
+            db.Close();
+            return done;
+        },
+        err);
+    if (ok) return true;
+    if (err.isEmpty()) {
+        err = DatabaseTargetRefusal(target);
+        if (target.Refusal() == TWriteRefusal::Held) err = QStringLiteral("The target file belongs to an open database");
+        err = QStringLiteral("DB Error - ") + err;
     }
-    db.Close();
-    return ok;
+    Error = err;
+    return false;
 }
 
 QStringList DBSidecarNames(const QString& FileName)
@@ -177,9 +190,21 @@ bool TargetFolderExists(const QString& FileName)
     return QFileInfo(QFileInfo(FileName).absolutePath()).isDir();
 }
 
-TTransferResult RunFileTransfer(const TFileTransfer& T, const TBackupProgressCallback& Progress, QString& Error)
+QString DatabaseTargetRefusal(const TCheckedTarget& Target)
 {
-    const bool targetExisted = QFileInfo::exists(T.TargetFile);
+    switch (Target.Refusal()) {
+    case TWriteRefusal::None:
+    case TWriteRefusal::Held: return QString();
+    case TWriteRefusal::Journal: return QStringLiteral("the target has a journal beside it");
+    case TWriteRefusal::NotRegular: return QStringLiteral("The target is not a regular file");
+    default: return Target.Error();
+    }
+}
+
+namespace {
+// A restore into the window's own file: SQLite writes it in place under its locks.
+TTransferResult transferInPlace(const TFileTransfer& T, const TBackupProgressCallback& Progress, QString& Error)
+{
     TSQLite3Database src;
     TTransferResult r = TTransferResult::Done;
     try {
@@ -198,8 +223,51 @@ TTransferResult RunFileTransfer(const TFileTransfer& T, const TBackupProgressCal
         src.Close();
     } catch (...) {
     }
-    // a failed copy leaves no new file behind
-    if (r != TTransferResult::Done && !targetExisted) RemoveDBFile(T.TargetFile);
+    return r;
+}
+}  // namespace
+
+TTransferResult RunFileTransfer(const TFileTransfer& T, const TBackupProgressCallback& Progress, QString& Error)
+{
+    if (T.IntoOwnFile) return transferInPlace(T, Progress, Error);
+    TCheckedTarget target(T.TargetFile, T.Held);
+    const auto refused = [&] {
+        if (target.Refusal() == TWriteRefusal::Held) return TTransferResult::Held;
+        Error = DatabaseTargetRefusal(target);
+        return TTransferResult::BackupFailed;
+    };
+    if (target.Refusal() != TWriteRefusal::None) return refused();
+    TSQLite3Database src;
+    TTransferResult r = TTransferResult::Done;
+    try {
+        if (!src.Open(T.SourceFile, 500, false, true, false)) {
+            Error = src.LastError();
+            r = TTransferResult::OpenFailed;
+        } else {
+            QString e;
+            const bool ok = target.ReplaceDatabase(
+                [&](const QString& Path, QString& Err) {
+                    if (src.BackupDB(Path, Progress, T.SourceSchema, T.TargetSchema)) return true;
+                    Err = src.LastError();
+                    return false;
+                },
+                e);
+            if (!ok) {
+                if (e.isEmpty()) r = refused();
+                else {
+                    Error = e;
+                    r = TTransferResult::BackupFailed;
+                }
+            }
+        }
+    } catch (...) {
+        Error = src.LastError();
+        r = TTransferResult::BackupFailed;
+    }
+    try {
+        src.Close();
+    } catch (...) {
+    }
     return r;
 }
 
@@ -252,34 +320,29 @@ TFromTableStep FillFromPrevious(TSQLite3Database& DB, const QString& PrevFile, c
 }
 
 TFromTableStep BuildDatabaseFromTable(const QString& NewFile, const QString& PrevFile, const QString& Table,
-                                      const QString& CreateSQL, QString& Error)
+                                      const QString& CreateSQL, QString& Error, const TWriteHeldTest& Held)
 {
-    const QFileInfo target(NewFile);
-    QString building;
-    {
-        QTemporaryFile t(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
-        t.setAutoRemove(false);
-        if (!t.open()) {
-            Error = t.errorString();
-            return TFromTableStep::Open;
-        }
-        building = t.fileName();
-    }
+    TCheckedTarget target(NewFile, Held);
     TFromTableStep failed = TFromTableStep::None;
-    {
-        TSQLite3Database db;
-        if (!db.Open(building, 0, false, false, false)) {
-            Error = db.LastError();
-            failed = TFromTableStep::Open;
-        } else {
-            failed = FillFromPrevious(db, PrevFile, Table, CreateSQL, Error);
-        }
-        db.Close();
+    const bool ok = target.ReplaceDatabase(
+        [&](const QString& Path, QString& Err) {
+            TSQLite3Database db;
+            if (!db.Open(Path, 0, false, false, false)) {
+                Err = db.LastError();
+                failed = TFromTableStep::Open;
+            } else {
+                failed = FillFromPrevious(db, PrevFile, Table, CreateSQL, Err);
+            }
+            db.Close();
+            return failed == TFromTableStep::None;
+        },
+        Error);
+    if (ok) return TFromTableStep::None;
+    if (failed != TFromTableStep::None) return failed;
+    switch (target.Refusal()) {
+    case TWriteRefusal::Held: return TFromTableStep::Held;
+    case TWriteRefusal::Journal:
+    case TWriteRefusal::NotRegular: Error = DatabaseTargetRefusal(target); return TFromTableStep::Refused;
+    default: Error = QStringLiteral("cannot replace ") + NewFile + QStringLiteral(": ") + target.Error(); return TFromTableStep::Open;
     }
-    if (failed == TFromTableStep::None && (!RemoveDBFile(NewFile) || !QFile::rename(building, NewFile))) {
-        Error = QStringLiteral("cannot replace ") + NewFile;
-        failed = TFromTableStep::Open;
-    }
-    if (failed != TFromTableStep::None) RemoveDBFile(building);
-    return failed;
 }

@@ -519,6 +519,17 @@ TEST(FileOpsDatabaseWindow, NewDatabases)
         ASSERT_TRUE(j.open(QIODevice::WriteOnly));
         j.write("stale");
     }
+    // a journal beside the target would be applied to the new file: it is not replaced
+    const QByteArray targetBefore = readAll(target);
+    r.answers << MessgAnswer::Accept(target);
+    w->mmnuDBCreateNewContaining->trigger();
+    EXPECT_EQ(w->lblStatus->text(), "Error Saving Database - the target has a journal beside it");
+    EXPECT_EQ(w->SqlFile(), x);
+    EXPECT_EQ(readAll(target), targetBefore);
+    for (const char* s : {"-wal", "-shm"}) {
+        EXPECT_EQ(readAll(target + s), "stale") << s;
+        QFile::remove(target + s);
+    }
     r.answers << MessgAnswer::Accept(target);
     w->mmnuDBCreateNewContaining->trigger();
     EXPECT_EQ(w->lblStatus->text(), "New Database Saved and Opened.");
@@ -527,7 +538,6 @@ TEST(FileOpsDatabaseWindow, NewDatabases)
     EXPECT_EQ(CSV(*w->Connection(), "SELECT count(*) FROM main.sqlite_master WHERE type = 'index'"), "0\r\n");
     EXPECT_EQ(CSV(*w->Connection(), "SELECT file FROM pragma_database_list WHERE name = 'PrevUsedDatabase'"),
               x + "\r\n");
-    for (const char* s : {"-wal", "-shm"}) EXPECT_NE(readAll(target + s), "stale") << s;
 
     // the window's own file, or one another window holds, is refused
     for (const QString& f : {target, other, x}) {
