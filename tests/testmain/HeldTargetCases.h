@@ -15,6 +15,7 @@
 #include <functional>
 #include <sys/stat.h>
 #include <thread>
+#include <utility>
 #include <unistd.h>
 
 #include "StdSQLite3.h"
@@ -37,9 +38,10 @@ public:
         Before = Bytes();
     }
 
-    // The seven names, made in the folder.
+    // The seven names, made in the folder on the first call.
     QList<THeldTargetCase> Cases() const
     {
+        if (std::exchange(fMade, true)) return cases();
         const QByteArray d = QFile::encodeName(Dir);
         const QByteArray f = QFile::encodeName(File);
         EXPECT_EQ(::link(f.constData(), (d + "/hard.db").constData()), 0);
@@ -48,6 +50,13 @@ public:
         EXPECT_EQ(::symlink((d + "/loop1").constData(), (d + "/loop2").constData()), 0);
         EXPECT_EQ(::mkfifo((d + "/fifo").constData(), 0600), 0);
         QDir().mkpath(Dir + QStringLiteral("/folder"));
+        return cases();
+    }
+
+private:
+    mutable bool fMade = false;
+    QList<THeldTargetCase> cases() const
+    {
         return {{QStringLiteral("the database"), File},
                 {QStringLiteral("its -wal"), File + QStringLiteral("-wal")},
                 {QStringLiteral("a hard link to it"), Dir + QStringLiteral("/hard.db")},
@@ -56,6 +65,8 @@ public:
                 {QStringLiteral("a FIFO"), Dir + QStringLiteral("/fifo")},
                 {QStringLiteral("a folder"), Dir + QStringLiteral("/folder")}};
     }
+
+public:
 
     // The database file and its -wal as they are now.
     QByteArray Bytes() const
