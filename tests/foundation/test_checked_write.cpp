@@ -78,9 +78,9 @@ TEST(CheckedWrite, EveryKindRefusesTheNamesThatLeadToAHeldDatabase)
             h.ExpectUnchanged(QString::fromLatin1(k.kind) + ": " + c.Name);
         }
     // the FIFO and the folder stay what they were
-    EXPECT_TRUE(QFileInfo(h.Dir + "/folder").isDir());
+    EXPECT_TRUE(QFileInfo(h.Dir + "/folder.db").isDir());
     struct stat st {};
-    ASSERT_EQ(::lstat(QFile::encodeName(h.Dir + "/fifo").constData(), &st), 0);
+    ASSERT_EQ(::lstat(QFile::encodeName(h.Dir + "/fifo.db").constData(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
     // nothing was left behind in the folder
     EXPECT_EQ(QDir(h.Dir).entryList(QDir::Files | QDir::Hidden | QDir::System).filter(".held").size(), 0);
@@ -93,10 +93,10 @@ TEST(CheckedWrite, RefusalsSayWhich)
     const TWriteHeldTest held = heldTestOf(h);
     EXPECT_EQ(TCheckedTarget(h.File, held).Refusal(), TWriteRefusal::Held);
     EXPECT_EQ(TCheckedTarget(h.Dir + "/sym.db", held).Refusal(), TWriteRefusal::Held);
-    EXPECT_EQ(TCheckedTarget(h.Dir + "/loop1", held).Refusal(), TWriteRefusal::NotRegular);
-    EXPECT_EQ(TCheckedTarget(h.Dir + "/fifo", held).Refusal(), TWriteRefusal::NotRegular);
-    EXPECT_EQ(TCheckedTarget(h.Dir + "/folder", held).Refusal(), TWriteRefusal::NotRegular);
-    EXPECT_EQ(TCheckedTarget(h.Dir + "/folder/", held).Refusal(), TWriteRefusal::NotRegular);
+    EXPECT_EQ(TCheckedTarget(h.Dir + "/loop1.db", held).Refusal(), TWriteRefusal::NotRegular);
+    EXPECT_EQ(TCheckedTarget(h.Dir + "/fifo.db", held).Refusal(), TWriteRefusal::NotRegular);
+    EXPECT_EQ(TCheckedTarget(h.Dir + "/folder.db", held).Refusal(), TWriteRefusal::NotRegular);
+    EXPECT_EQ(TCheckedTarget(h.Dir + "/folder.db/", held).Refusal(), TWriteRefusal::NotRegular);
     EXPECT_EQ(TCheckedTarget("", held).Refusal(), TWriteRefusal::NotRegular);
     EXPECT_EQ(TCheckedTarget(h.Dir + "/missing/new.txt", held).Refusal(), TWriteRefusal::System);
     EXPECT_EQ(TCheckedTarget(h.Dir + "/new.txt", held).Refusal(), TWriteRefusal::None);

@@ -46,10 +46,10 @@ public:
         const QByteArray f = QFile::encodeName(File);
         EXPECT_EQ(::link(f.constData(), (d + "/hard.db").constData()), 0);
         EXPECT_EQ(::symlink(f.constData(), (d + "/sym.db").constData()), 0);
-        EXPECT_EQ(::symlink((d + "/loop2").constData(), (d + "/loop1").constData()), 0);
-        EXPECT_EQ(::symlink((d + "/loop1").constData(), (d + "/loop2").constData()), 0);
-        EXPECT_EQ(::mkfifo((d + "/fifo").constData(), 0600), 0);
-        QDir().mkpath(Dir + QStringLiteral("/folder"));
+        EXPECT_EQ(::symlink((d + "/loop2.db").constData(), (d + "/loop1.db").constData()), 0);
+        EXPECT_EQ(::symlink((d + "/loop1.db").constData(), (d + "/loop2.db").constData()), 0);
+        EXPECT_EQ(::mkfifo((d + "/fifo.db").constData(), 0600), 0);
+        QDir().mkpath(Dir + QStringLiteral("/folder.db"));
         return cases();
     }
 
@@ -61,9 +61,9 @@ private:
                 {QStringLiteral("its -wal"), File + QStringLiteral("-wal")},
                 {QStringLiteral("a hard link to it"), Dir + QStringLiteral("/hard.db")},
                 {QStringLiteral("a symbolic link to it"), Dir + QStringLiteral("/sym.db")},
-                {QStringLiteral("a symbolic-link loop"), Dir + QStringLiteral("/loop1")},
-                {QStringLiteral("a FIFO"), Dir + QStringLiteral("/fifo")},
-                {QStringLiteral("a folder"), Dir + QStringLiteral("/folder")}};
+                {QStringLiteral("a symbolic-link loop"), Dir + QStringLiteral("/loop1.db")},
+                {QStringLiteral("a FIFO"), Dir + QStringLiteral("/fifo.db")},
+                {QStringLiteral("a folder"), Dir + QStringLiteral("/folder.db")}};
     }
 
 public:

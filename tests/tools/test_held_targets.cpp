@@ -79,12 +79,12 @@ TEST(HeldTargets, TheToolsRefuseEveryNameOfTheOpenDatabase)
         }
     // the words of the refusals
     QString e;
-    EXPECT_FALSE(KvdDBDocLayout::SaveDocFile(h.Dir + "/fifo", "x", e, ProgramHeldTest()));
+    EXPECT_FALSE(KvdDBDocLayout::SaveDocFile(h.Dir + "/fifo.db", "x", e, ProgramHeldTest()));
     EXPECT_TRUE(e.contains("The target is not a regular file")) << e.toStdString();
     EXPECT_EQ(runLogTo(h.DB, cache, script, h.Dir + "/sym.db").section(u'\n', 0, 0),
               "Script not Started: Could not Create Output File: The file is the database or in use by the program: " +
                   h.Dir + "/sym.db");
-    EXPECT_EQ(runLogTo(h.DB, cache, script, h.Dir + "/fifo").section(u'\n', 0, 0),
+    EXPECT_EQ(runLogTo(h.DB, cache, script, h.Dir + "/fifo.db").section(u'\n', 0, 0),
               "Script not Started: Could not Create Output File: The target is not a regular file");
     // and a free name is written
     EXPECT_TRUE(runLogTo(h.DB, cache, script, h.Dir + "/run.output.txt").contains("Script Success."));

@@ -92,7 +92,7 @@ TEST(HeldTargets, TheSavesOfTheWindowsRefuseEveryNameOfTheOpenDatabase)
         }
     QString e;
     EXPECT_EQ(RunFileTransfer({source, h.File, {}, {}, ProgramHeldTest()}, {}, e), TTransferResult::Held);
-    EXPECT_EQ(RunFileTransfer({source, h.Dir + "/fifo", {}, {}, ProgramHeldTest()}, {}, e), TTransferResult::BackupFailed);
+    EXPECT_EQ(RunFileTransfer({source, h.Dir + "/fifo.db", {}, {}, ProgramHeldTest()}, {}, e), TTransferResult::BackupFailed);
     EXPECT_EQ(e, "The target is not a regular file");
     EXPECT_FALSE(CreateNewDatabase(h.Dir + "/hard.db", e, ProgramHeldTest()));
     EXPECT_EQ(e, "DB Error - The target file belongs to an open database");

@@ -1,5 +1,6 @@
 // Whole-file operations through the windows: new databases, copies, backups, restores, Save As
 // and VACUUM, with the responder answering prompts and file dialogs.
+#include "HeldTargetCases.h"
 #include "KMessg.h"
 #include "KProgress.h"
 #include "KvdApp.h"
@@ -406,6 +407,32 @@ TEST(FileOpsDatabaseWindow, SaveAsBackupAndRefusals)
     dbMenuItem(w.get(), "Database Backup && Restore", "Full Backup (to specific file)...")->trigger();
     EXPECT_EQ(w->lblStatus->text(), "Successfuly transferred Data to: \"" + dir + "/full.db\"");
     EXPECT_EQ(w->SqlFile(), dir + "/saved.sqlitedb");
+}
+
+// Save As, a backup and a new database from the table onto every name of an open database:
+// refused, the window on its file, no success said.
+TEST(FileOpsDatabaseWindow, EveryNameOfAnOpenDatabaseIsRefused)
+{
+    TwoWindows f("fo_main_held");
+    auto& w = f.w;
+    w->SelectTable("t", "");
+    THeldDatabase h("fo_main_held_db");
+    Responder r;
+    for (const THeldTargetCase& c : h.Cases())
+        for (const char* item : {"Save Database As...", "Full Backup (to specific file)...", "containing the selected Table"}) {
+            const QString why = QString::fromLatin1(item) + ": " + c.Name;
+            w->SetStatus("");
+            r.answers << MessgAnswer::Accept(c.Target);
+            TMenuItem* m = dbMenuItem(w.get(), "", item);
+            if (!m) m = dbMenuItem(w.get(), "Database Backup && Restore", item);
+            if (!m) m = dbMenuItem(w.get(), "Create New Database", item);
+            ASSERT_TRUE(m) << item;
+            m->trigger();
+            EXPECT_TRUE(w->lblStatus->text().startsWith("Error")) << why.toStdString() << ": " << w->lblStatus->text().toStdString();
+            EXPECT_FALSE(w->lblStatus->text().contains("Succes", Qt::CaseInsensitive)) << why.toStdString();
+            EXPECT_EQ(w->SqlFile(), f.a) << why.toStdString();
+            h.ExpectUnchanged(why);
+        }
 }
 
 TEST(FileOpsDatabaseWindow, RebuildWithVacuum)
