@@ -138,6 +138,16 @@ QString TCheckedTarget::ResolvedName() const
     return QFile::decodeName(FFolder == "/" ? "/" + FName : FFolder + '/' + FName);
 }
 
+QString TCheckedTarget::RefusalText(const QString& HeldText) const
+{
+    switch (FRefusal) {
+    case TWriteRefusal::Held: return HeldText;
+    case TWriteRefusal::NotRegular: return QStringLiteral("The target is not a regular file");
+    case TWriteRefusal::Journal: return QStringLiteral("the target has a journal beside it");
+    default: return FError;
+    }
+}
+
 TWriteRefusal TCheckedTarget::refuse(TWriteRefusal R, int Errno)
 {
     FRefusal = R;

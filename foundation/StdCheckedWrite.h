@@ -49,6 +49,9 @@ public:
     TWriteRefusal Refusal() const { return FRefusal; }
     // The system's words for a System refusal or a failed write.
     QString Error() const { return FError; }
+    // Why it was refused, in words: HeldText for a held target, "The target is not a regular
+    // file", "the target has a journal beside it", else the system's words.
+    QString RefusalText(const QString& HeldText) const;
     // The resolved path (folder and name).
     QString ResolvedName() const;
 

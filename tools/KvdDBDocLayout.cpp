@@ -458,13 +458,7 @@ bool SaveDocFile(const QString& FileName, const QByteArray& Bytes, QString& Erro
 {
     try {
         TCheckedTarget target(FileName, Held);
-        const auto refusal = [&target] {
-            switch (target.Refusal()) {
-            case TWriteRefusal::Held: return QStringLiteral("The target file belongs to an open database");
-            case TWriteRefusal::NotRegular: return QStringLiteral("The target is not a regular file");
-            default: return target.Error();
-            }
-        };
+        const auto refusal = [&target] { return target.RefusalText(QStringLiteral("The target file belongs to an open database")); };
         QFile* f = target.BeginReplace();
         if (!f)
             throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, refusal()).toStdString());

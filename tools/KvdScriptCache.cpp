@@ -596,13 +596,7 @@ bool TKvdScriptCache::saveScriptFile(const QString& FileName, const std::functio
 {
     // the checked write: a new file renamed onto the name once it is whole
     TCheckedTarget target(FileName, Held);
-    const auto why = [&target] {
-        switch (target.Refusal()) {
-        case TWriteRefusal::Held: return QStringLiteral("The file is the database or in use by the program");
-        case TWriteRefusal::NotRegular: return QStringLiteral("The target is not a regular file");
-        default: return target.Error();
-        }
-    };
+    const auto why = [&target] { return target.RefusalText(QStringLiteral("The file is the database or in use by the program")); };
     QFile* f = target.BeginReplace();
     if (!f) return fail(QStringLiteral("Could not create Script file (EFCreateError): ") + why());
     if (!saveScript(*f, WriteParams)) {

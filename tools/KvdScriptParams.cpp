@@ -128,11 +128,7 @@ bool SaveParamFile(const QString& FileName, const TStringList& List, QString& Er
     for (int k = 0; k < List.Count(); ++k) bytes += (List[k] + QStringLiteral("\r\n")).toUtf8();
     TCheckedTarget target(FileName, Held);
     if (target.Replace([&bytes](QIODevice& Out, QString&) { return Out.write(bytes) == bytes.size(); }, Err)) return true;
-    switch (target.Refusal()) {
-    case TWriteRefusal::Held: Err = QStringLiteral("The file is the database or in use by the program: ") + FileName; break;
-    case TWriteRefusal::NotRegular: Err = QStringLiteral("The target is not a regular file"); break;
-    default: Err = target.Error();
-    }
+    if (Err.isEmpty()) Err = target.RefusalText(QStringLiteral("The file is the database or in use by the program: ") + FileName);
     return false;
 }
 

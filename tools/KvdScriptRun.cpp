@@ -469,16 +469,9 @@ bool TKvdScriptRun::runBegin(const TScriptGridRows& Rows, int SelRow)
     {
         TCheckedTarget target(OutFile, ProgramHeldTest());
         fOut = target.OpenDirect();
-        if (!fOut) {
-            switch (target.Refusal()) {
-            case TWriteRefusal::Held:
-                return failStart(QStringLiteral("Could not Create Output File: The file is the database or in use by the program: ") +
-                                 OutFile);
-            case TWriteRefusal::NotRegular:
-                return failStart(QStringLiteral("Could not Create Output File: The target is not a regular file"));
-            default: return failStart(QStringLiteral("Could not Create Output File: ") + target.Error());
-            }
-        }
+        if (!fOut)
+            return failStart(QStringLiteral("Could not Create Output File: ") +
+                             target.RefusalText(QStringLiteral("The file is the database or in use by the program: ") + OutFile));
     }
     // the log is collected and written a MiB at a time, and whenever the loop hands back
     fOutBuf.clear();

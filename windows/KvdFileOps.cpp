@@ -1,5 +1,6 @@
 #include "KvdFileOps.h"
 
+#include "KvdHeldFiles.h"
 #include "KvdProjects.h"
 #include "StdSQLite3Schema.h"
 
@@ -7,9 +8,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <functional>
 #include <memory>
 #include <sqlite3.h>
-#include <sys/stat.h>
 
 namespace {
 // The position of the name's extension dot, or -1 (a dot in a folder or leading the name is none).
@@ -93,9 +94,7 @@ bool CreateNewDatabase(const QString& FileName, QString& Error, const TWriteHeld
         err);
     if (ok) return true;
     if (err.isEmpty()) {
-        err = DatabaseTargetRefusal(target);
-        if (target.Refusal() == TWriteRefusal::Held) err = QStringLiteral("The target file belongs to an open database");
-        err = QStringLiteral("DB Error - ") + err;
+        err = QStringLiteral("DB Error - ") + target.RefusalText(QStringLiteral("The target file belongs to an open database"));
     }
     Error = err;
     return false;
@@ -140,48 +139,12 @@ bool DBFileAmong(const QString& FileName, const QStringList& Files)
     return false;
 }
 
-namespace {
-// The path a name stands for: links followed, also for a file not made yet (through its folder)
-// and for a dangling link (the path it points to, where a write through it would land).
-QString resolvedPath(const QString& FileName)
-{
-    QString path = QFileInfo(FileName).absoluteFilePath();
-    for (int hops = 0; hops < 40; ++hops) {
-        const QFileInfo fi(path);
-        if (fi.exists()) return fi.canonicalFilePath();
-        if (!fi.isSymLink()) break;
-        const QString next = fi.symLinkTarget();
-        if (next.isEmpty()) break;
-        path = next;
-    }
-    const QFileInfo fi(path);
-    const QString dir = QFileInfo(fi.absolutePath()).canonicalFilePath();
-    return dir.isEmpty() ? fi.absoluteFilePath() : dir + u'/' + fi.fileName();
-}
-
-// Two names of one existing file, hard links too.
-bool sameInode(const QByteArray& A, const QString& B)
-{
-    struct stat a {}, b {};
-    return ::stat(A.constData(), &a) == 0 && ::stat(QFile::encodeName(B).constData(), &b) == 0 &&
-           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-}  // namespace
-
 bool DBFileOrSidecarAmong(const QString& FileName, const QStringList& Files)
 {
     if (FileName.isEmpty()) return false;
-    const QString target = resolvedPath(FileName);
-    const QByteArray targetName = QFile::encodeName(FileName);
-    for (const QString& f : Files) {
-        if (f.isEmpty()) continue;
-        // SQLite names the sidecars after the path it opened, links resolved
-        QStringList names{f, resolvedPath(f)};
-        names += DBSidecarNames(f) + DBSidecarNames(resolvedPath(f));
-        for (const QString& n : names)
-            if (SameDBFile(n, FileName) || resolvedPath(n) == target || sameInode(targetName, n)) return true;
-    }
-    return false;
+    THeldSet set;
+    for (const QString& f : Files) set.AddDatabase(f);
+    return TargetHeld(FileName, HeldTestOf(std::move(set)));
 }
 
 bool TargetFolderExists(const QString& FileName)
@@ -192,18 +155,14 @@ bool TargetFolderExists(const QString& FileName)
 
 QString DatabaseTargetRefusal(const TCheckedTarget& Target)
 {
-    switch (Target.Refusal()) {
-    case TWriteRefusal::None:
-    case TWriteRefusal::Held: return QString();
-    case TWriteRefusal::Journal: return QStringLiteral("the target has a journal beside it");
-    case TWriteRefusal::NotRegular: return QStringLiteral("The target is not a regular file");
-    default: return Target.Error();
-    }
+    return Target.Refusal() == TWriteRefusal::None ? QString() : Target.RefusalText(QString());
 }
 
 namespace {
-// A restore into the window's own file: SQLite writes it in place under its locks.
-TTransferResult transferInPlace(const TFileTransfer& T, const TBackupProgressCallback& Progress, QString& Error)
+// SourceFile opened on its own connection (500 ms busy time-out, read-write) for Copy, and
+// closed after whatever happened.
+TTransferResult withSource(const TFileTransfer& T, QString& Error,
+                           const std::function<TTransferResult(TSQLite3Database& Source)>& Copy)
 {
     TSQLite3Database src;
     TTransferResult r = TTransferResult::Done;
@@ -211,9 +170,8 @@ TTransferResult transferInPlace(const TFileTransfer& T, const TBackupProgressCal
         if (!src.Open(T.SourceFile, 500, false, true, false)) {
             Error = src.LastError();
             r = TTransferResult::OpenFailed;
-        } else if (!src.BackupDB(T.TargetFile, Progress, T.SourceSchema, T.TargetSchema)) {
-            Error = src.LastError();
-            r = TTransferResult::BackupFailed;
+        } else {
+            r = Copy(src);
         }
     } catch (...) {
         Error = src.LastError();
@@ -229,7 +187,13 @@ TTransferResult transferInPlace(const TFileTransfer& T, const TBackupProgressCal
 
 TTransferResult RunFileTransfer(const TFileTransfer& T, const TBackupProgressCallback& Progress, QString& Error)
 {
-    if (T.IntoOwnFile) return transferInPlace(T, Progress, Error);
+    // a restore into the window's own file: SQLite writes it in place under its locks
+    if (T.IntoOwnFile)
+        return withSource(T, Error, [&](TSQLite3Database& Src) {
+            if (Src.BackupDB(T.TargetFile, Progress, T.SourceSchema, T.TargetSchema)) return TTransferResult::Done;
+            Error = Src.LastError();
+            return TTransferResult::BackupFailed;
+        });
     TCheckedTarget target(T.TargetFile, T.Held);
     const auto refused = [&] {
         if (target.Refusal() == TWriteRefusal::Held) return TTransferResult::Held;
@@ -237,38 +201,20 @@ TTransferResult RunFileTransfer(const TFileTransfer& T, const TBackupProgressCal
         return TTransferResult::BackupFailed;
     };
     if (target.Refusal() != TWriteRefusal::None) return refused();
-    TSQLite3Database src;
-    TTransferResult r = TTransferResult::Done;
-    try {
-        if (!src.Open(T.SourceFile, 500, false, true, false)) {
-            Error = src.LastError();
-            r = TTransferResult::OpenFailed;
-        } else {
-            QString e;
-            const bool ok = target.ReplaceDatabase(
+    return withSource(T, Error, [&](TSQLite3Database& Src) {
+        QString e;
+        if (target.ReplaceDatabase(
                 [&](const QString& Path, QString& Err) {
-                    if (src.BackupDB(Path, Progress, T.SourceSchema, T.TargetSchema)) return true;
-                    Err = src.LastError();
+                    if (Src.BackupDB(Path, Progress, T.SourceSchema, T.TargetSchema)) return true;
+                    Err = Src.LastError();
                     return false;
                 },
-                e);
-            if (!ok) {
-                if (e.isEmpty()) r = refused();
-                else {
-                    Error = e;
-                    r = TTransferResult::BackupFailed;
-                }
-            }
-        }
-    } catch (...) {
-        Error = src.LastError();
-        r = TTransferResult::BackupFailed;
-    }
-    try {
-        src.Close();
-    } catch (...) {
-    }
-    return r;
+                e))
+            return TTransferResult::Done;
+        if (e.isEmpty()) return refused();
+        Error = e;
+        return TTransferResult::BackupFailed;
+    });
 }
 
 namespace {

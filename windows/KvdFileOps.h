@@ -39,7 +39,7 @@ QStringList ConnectionFiles(const TSQLite3Database& DB);
 // FileName is one of Files (the same file, SameDBFile).
 bool DBFileAmong(const QString& FileName, const QStringList& Files);
 // FileName is one of Files or one of their sidecars (-wal, -shm, -journal), also a sidecar that
-// does not exist yet; links followed.
+// does not exist yet; links followed, by device and inode (the held set of KvdHeldFiles).
 bool DBFileOrSidecarAmong(const QString& FileName, const QStringList& Files);
 // The folder of a target exists (false for an empty name).
 bool TargetFolderExists(const QString& FileName);

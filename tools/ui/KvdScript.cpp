@@ -875,11 +875,7 @@ bool TfrmKvdScript::writeFileBytes(const QString& FileName, const QByteArray& b,
 {
     TCheckedTarget target(FileName, heldTest(AlsoScript));
     if (target.Replace([&b](QIODevice& Out, QString&) { return Out.write(b) == b.size(); }, Error)) return true;
-    switch (target.Refusal()) {
-    case TWriteRefusal::Held: Error = QStringLiteral("The file is the database or in use by the program: ") + FileName; break;
-    case TWriteRefusal::NotRegular: Error = QStringLiteral("The target is not a regular file"); break;
-    default: Error = target.Error();
-    }
+    if (Error.isEmpty()) Error = target.RefusalText(QStringLiteral("The file is the database or in use by the program: ") + FileName);
     return false;
 }
 

@@ -351,12 +351,12 @@ void TfrmKvdMain::btnQryToFileClick(QObject* Sender)
         return;
     }
     // the target and the query are judged before anything is written or runs
-    if (const QString refusal = SaveTargetRefusal(file, ProgramHeldTest()); !refusal.isEmpty()) {
-        SetStatus(refusal);
-        return;
-    }
     if (!TargetFolderExists(file)) {
         SetStatus(QStringLiteral("Error creating File - Please check folder/file access"));
+        return;
+    }
+    if (const QString refusal = SaveTargetRefusal(file, ProgramHeldTest()); !refusal.isEmpty()) {
+        SetStatus(refusal);
         return;
     }
     QString why;
