@@ -4,7 +4,7 @@
 #include "KSqlLex.h"
 #include <QDateTime>
 #include <QMutex>
-#include <algorithm>
+#include <utility>
 
 int SysLogKind = 0;
 QByteArray ResultNullText = "NULL";
