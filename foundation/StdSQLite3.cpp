@@ -3,6 +3,8 @@
 #include "StdSQLite3Functions.h"
 #include "KSqlLex.h"
 #include <QDateTime>
+#include <QMutex>
+#include <utility>
 
 int SysLogKind = 0;
 QByteArray ResultNullText = "NULL";
@@ -23,6 +25,22 @@ struct TUnitState {
     QList<TSQlite3CallbackClass*> Retired;               // removed while a dispatch runs
 };
 TUnitState g;
+
+// Every open connection's handle; asked from any thread (a write's test of its target).
+QMutex gOpenLock;
+QList<sqlite3*> gOpen;
+
+void ListOpen(sqlite3* H)
+{
+    QMutexLocker l(&gOpenLock);
+    gOpen.append(H);
+}
+
+void UnlistOpen(sqlite3* H)
+{
+    QMutexLocker l(&gOpenLock);
+    gOpen.removeOne(H);
+}
 
 void FreeEntry(TSQlite3CallbackClass* e)
 {
@@ -251,6 +269,16 @@ void DispatchPendingUpdates()
 
 // ---- Connection ------------------------------------------------------------------
 
+QStringList OpenConnectionFiles()
+{
+    QStringList files;
+    QMutexLocker l(&gOpenLock);
+    for (sqlite3* h : std::as_const(gOpen))
+        for (int i = 0; const char* name = sqlite3_db_name(h, i); ++i)
+            if (const char* f = sqlite3_db_filename(h, name); f && *f) files << QString::fromUtf8(f);
+    return files;
+}
+
 TSQLite3Database::TSQLite3Database() : FHookID(kHookID) {}
 
 TSQLite3Database::~TSQLite3Database()
@@ -441,6 +469,7 @@ bool TSQLite3Database::Open(const QString& sFileName, int msTimeOut, bool bReadO
         return false;
     }
     FFile = sFileName;
+    ListOpen(FHandle);
     sqlite3_extended_result_codes(FHandle, 1);
     sqlite3_db_config(FHandle, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     // extensions load through the C call only; the SQL function load_extension() stays off
@@ -487,6 +516,7 @@ void TSQLite3Database::Close()
     FBlobHandlerList.clear();
     FStats.SQLStateMent = nullptr;
     SettleSchemaMem();
+    UnlistOpen(FHandle);
     sqlite3_close_v2(FHandle);
     FHandle = nullptr;
     FMasterSnap.Clear();

@@ -110,6 +110,9 @@ class TSQLite3DatabaseInternals;   // test access to the private statistics step
 // Configures the library once (log callback, shared cache off). Every routine of the
 // unit that calls SQLite runs it first; it never runs before main.
 void SQLite3LibrarySetUp();
+// The files of every open connection of the process: main and attached files (no in-memory or
+// temporary schema), as SQLite names them.
+QStringList OpenConnectionFiles();
 
 // ---- In-memory log -----------------------------------------------------------
 

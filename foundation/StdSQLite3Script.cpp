@@ -1,8 +1,8 @@
 // SQL scripts that rebuild a whole database or one table.
 #include "StdSQLite3ExportEngine.h"
+#include "StdCheckedWrite.h"
 #include "SysUtils.h"
 #include <QFile>
-#include <QSaveFile>
 #include <cerrno>
 #include <cstring>
 #include <cmath>
@@ -375,25 +375,31 @@ bool TSQLite3Database::ExportDBScript(const QString& DestFile, int QuerySize, bo
         FLastErr = QStringLiteral("Empty Destination File");
         return false;
     }
-    if (!IsRegularOrNewFile(DestFile)) {
+    // the checked write: the old file stays until the whole script is written
+    TCheckedTarget target(DestFile, {});
+    if (target.Refusal() == TWriteRefusal::NotRegular) {
         FLastErr = QStringLiteral("Could not Create file (") + DestFile + QStringLiteral(") - not a regular file");
         return false;
     }
-    // the old file stays until the whole script is written
-    QSaveFile f(DestFile);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        FLastErr = QStringLiteral("Could not Create file (") + DestFile + QStringLiteral(") - ") + f.errorString();
+    QFile* f = target.BeginReplace();
+    if (!f) {
+        FLastErr = QStringLiteral("Could not Create file (") + DestFile + QStringLiteral(") - ") + target.Error();
         return false;
     }
-    if (!ExportDBScript(f, QuerySize, InclData)) {
-        f.cancelWriting();
+    if (!ExportDBScript(*f, QuerySize, InclData)) {
+        target.CancelReplace();
         return false;
     }
     errno = 0;
-    if (f.error() != QFileDevice::NoError || !f.commit()) {
+    if (f->error() != QFileDevice::NoError) {
         // a failed flush leaves the device's text unset; the system's is in errno
         FLastErr = QStringLiteral("Write Error: ") +
-                   (errno != 0 ? QString::fromLocal8Bit(std::strerror(errno)) : f.errorString());
+                   (errno != 0 ? QString::fromLocal8Bit(std::strerror(errno)) : f->errorString());
+        target.CancelReplace();
+        return false;
+    }
+    if (!target.CommitReplace()) {
+        FLastErr = QStringLiteral("Write Error: ") + target.Error();
         return false;
     }
     return true;

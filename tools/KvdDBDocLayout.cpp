@@ -3,6 +3,7 @@
 #include "KSqlLex.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <sqlite3.h>
@@ -460,7 +461,6 @@ QString TriggerTimingEventText(const TTriggerLayout& t)
 }
 }  // namespace KvdDBDocLayout
 
-#include <QSaveFile>
 #include <stdexcept>
 
 // A documentation file that could not be written.
@@ -471,14 +471,21 @@ public:
 
 namespace KvdDBDocLayout {
 
-bool SaveDocFile(const QString& FileName, const QByteArray& Bytes, QString& Error)
+bool SaveDocFile(const QString& FileName, const QByteArray& Bytes, QString& Error, const TWriteHeldTest& Held)
 {
     try {
-        QSaveFile f(FileName);
-        if (!f.open(QIODevice::WriteOnly))
-            throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, f.errorString()).toStdString());
-        if (f.write("\xEF\xBB\xBF", 3) != 3 || f.write(Bytes) != Bytes.size() || !f.commit())
-            throw EFCreateError(QStringLiteral("Cannot write file \"%1\". %2").arg(FileName, f.errorString()).toStdString());
+        TCheckedTarget target(FileName, Held);
+        const auto refusal = [&target] { return target.RefusalText(QStringLiteral("The target file belongs to an open database")); };
+        QFile* f = target.BeginReplace();
+        if (!f)
+            throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, refusal()).toStdString());
+        if (f->write("\xEF\xBB\xBF", 3) != 3 || f->write(Bytes) != Bytes.size()) {
+            const QString why = f->errorString();
+            target.CancelReplace();
+            throw EFCreateError(QStringLiteral("Cannot write file \"%1\". %2").arg(FileName, why).toStdString());
+        }
+        if (!target.CommitReplace())
+            throw EFCreateError(QStringLiteral("Cannot write file \"%1\". %2").arg(FileName, refusal()).toStdString());
         return true;
     } catch (const std::exception& e) {
         Error = TSQLite3Database::ExceptionText(QStringLiteral("Exception creating output file \"") +

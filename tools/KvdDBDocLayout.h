@@ -7,6 +7,7 @@
 
 #include "KvdTableLayout.h"
 #include "KvdViewLayout.h"
+#include "StdCheckedWrite.h"
 #include "StdSQLite3Header.h"
 #include "TStringList.h"
 
@@ -155,7 +156,8 @@ extern const THTMLScheme HTMLSchemes[8];
 void ApplyHTMLScheme(int Tag);
 
 namespace KvdDBDocLayout {
-// Writes a UTF-8 byte-order mark and Bytes to FileName through QSaveFile, committed only when
-// all is written; false with Error "Exception creating output file \"<name>\" (<class>): <message>".
-bool SaveDocFile(const QString& FileName, const QByteArray& Bytes, QString& Error);
+// Writes a UTF-8 byte-order mark and Bytes to FileName through the checked write (Held refuses
+// the files the program holds), renamed onto it only when all is written; false with Error
+// "Exception creating output file \"<name>\" (<class>): <message>".
+bool SaveDocFile(const QString& FileName, const QByteArray& Bytes, QString& Error, const TWriteHeldTest& Held = {});
 }  // namespace KvdDBDocLayout

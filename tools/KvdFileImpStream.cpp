@@ -7,7 +7,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -456,13 +455,16 @@ private:
 
 class TCSVSink : public TRowSink {
 public:
-    explicit TCSVSink(const QString& DestFile) : FFile(DestFile) {}
+    TCSVSink(const QString& DestFile, const TWriteHeldTest& Held) : FName(DestFile), FTarget(DestFile, Held) {}
 
     bool Open(const TSettings& S, QString& Err) override
     {
         // unbuffered: each write reaches the file at once and a failure keeps its own error
-        if (!IsRegularOrNewFile(FFile.fileName()) || !FFile.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-            Err = QStringLiteral("Destination File not Accessible (") + FFile.fileName() + u')';
+        FFile = FTarget.BeginReplace();
+        if (!FFile) {
+            Err = FTarget.Refusal() == TWriteRefusal::Held
+                      ? QStringLiteral("The target file belongs to an open database")
+                      : QStringLiteral("Destination File not Accessible (") + FName + u')';
             return false;
         }
         FBuf.reserve(ChunkBytes + 65536);
@@ -487,8 +489,11 @@ public:
     bool Finish(QString& Err) override
     {
         if (!flush(Err)) return false;
-        if (!FFile.commit()) {
-            Err = QStringLiteral("Error Importing Data: ") + FFile.errorString();
+        FFile = nullptr;
+        if (!FTarget.CommitReplace()) {
+            Err = QStringLiteral("Error Importing Data: ") +
+                  (FTarget.Refusal() == TWriteRefusal::Held ? QStringLiteral("The target file belongs to an open database")
+                                                            : FTarget.Error());
             return false;
         }
         return true;
@@ -496,7 +501,8 @@ public:
 
     void Abandon() override
     {
-        if (FFile.isOpen()) FFile.cancelWriting();
+        FFile = nullptr;
+        FTarget.CancelReplace();
     }
 
 private:
@@ -505,11 +511,11 @@ private:
         // a short write (a full disk) is tried again for the rest, which then fails with its error
         for (qsizetype done = 0; done < FBuf.size();) {
             errno = 0;
-            const qint64 n = FFile.write(FBuf.constData() + done, FBuf.size() - done);
+            const qint64 n = FFile->write(FBuf.constData() + done, FBuf.size() - done);
             if (n <= 0) {
                 const int e = errno;
                 Err = QStringLiteral("Error Importing Data: ") +
-                      (e != 0 ? QString::fromLocal8Bit(std::strerror(e)) : FFile.errorString());
+                      (e != 0 ? QString::fromLocal8Bit(std::strerror(e)) : FFile->errorString());
                 return false;
             }
             done += qsizetype(n);
@@ -518,7 +524,9 @@ private:
         return true;
     }
 
-    QSaveFile FFile;
+    QString FName;
+    TCheckedTarget FTarget;
+    QFile* FFile = nullptr;   // the new file, FTarget's
     QByteArray FBuf;
 };
 }  // namespace
@@ -528,9 +536,9 @@ std::unique_ptr<TRowSink> TableSink(TSQLite3Database& DB, const QString& TableNa
     return std::make_unique<TTableSink>(DB, TableName);
 }
 
-std::unique_ptr<TRowSink> CSVFileSink(const QString& DestFile)
+std::unique_ptr<TRowSink> CSVFileSink(const QString& DestFile, const TWriteHeldTest& Held)
 {
-    return std::make_unique<TCSVSink>(DestFile);
+    return std::make_unique<TCSVSink>(DestFile, Held);
 }
 
 // ---- the import ----

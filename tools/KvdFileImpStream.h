@@ -2,6 +2,7 @@
 // The streaming import of a delimited file: read in 1 MiB chunks, checked or decoded into UTF-8
 // in steps, cut into fields and rows by a state machine over the bytes, each row written to a
 // sink (a new table in one transaction, or a new CSV file committed only on success).
+#include "StdCheckedWrite.h"
 #include "TTextDecoder.h"
 
 #include <QString>
@@ -66,8 +67,9 @@ public:
 };
 // A new table of DB; the whole import in one transaction.
 std::unique_ptr<TRowSink> TableSink(TSQLite3Database& DB, const QString& TableName);
-// A new CSV file (UTF-8, no byte-order mark, CR LF); an existing file is replaced on success only.
-std::unique_ptr<TRowSink> CSVFileSink(const QString& DestFile);
+// A new CSV file (UTF-8, no byte-order mark, CR LF) through the checked write (Held refuses the
+// files the program holds); an existing file is replaced on success only.
+std::unique_ptr<TRowSink> CSVFileSink(const QString& DestFile, const TWriteHeldTest& Held = {});
 
 // Splits UTF-8 text into rows of fields; feed it in pieces, then End.
 class TFieldMachine {

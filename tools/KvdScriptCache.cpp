@@ -15,7 +15,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QVariant>
 #include <algorithm>
 #include <map>
@@ -672,16 +671,19 @@ bool TKvdScriptCache::saveScript(QIODevice& Stream, const std::function<void(QSt
     return done(true, QString());
 }
 
-bool TKvdScriptCache::saveScriptFile(const QString& FileName, const std::function<void(QString&)>& WriteParams)
+bool TKvdScriptCache::saveScriptFile(const QString& FileName, const std::function<void(QString&)>& WriteParams,
+                                     const TWriteHeldTest& Held)
 {
-    QSaveFile f(FileName);
-    if (!f.open(QIODevice::WriteOnly))
-        return fail(QStringLiteral("Could not create Script file (EFCreateError): ") + f.errorString());
-    if (!saveScript(f, WriteParams)) {
-        f.cancelWriting();
+    // the checked write: a new file renamed onto the name once it is whole
+    TCheckedTarget target(FileName, Held);
+    const auto why = [&target] { return target.RefusalText(QStringLiteral("The file is the database or in use by the program")); };
+    QFile* f = target.BeginReplace();
+    if (!f) return fail(QStringLiteral("Could not create Script file (EFCreateError): ") + why());
+    if (!saveScript(*f, WriteParams)) {
+        target.CancelReplace();
         return false;
     }
-    if (!f.commit()) return fail(QStringLiteral("Could not create Script file (EFCreateError): ") + f.errorString());
+    if (!target.CommitReplace()) return fail(QStringLiteral("Could not create Script file (EFCreateError): ") + why());
     if (!WriteParams && QFileInfo(FileName).absoluteFilePath() == fScriptFile) {
         // the bytes written, as the items now are: the next opening reuses them
         fSpec = {FileAge(fScriptFile), fSavedSize, fSavedHash};

@@ -1,6 +1,8 @@
 #pragma once
 // The script cache: a script file cut into items (one statement each) in a table of a private
 // database, the decision to reuse or cut, the item operations and the write-back into a file.
+#include "StdCheckedWrite.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -114,7 +116,8 @@ public:
     bool saveScript(QIODevice& Stream, const std::function<void(QString&)>& WriteParams);
     // saveScript into FileName through a save file (the file is left as it was on failure),
     // then the file's new age is stored.
-    bool saveScriptFile(const QString& FileName, const std::function<void(QString&)>& WriteParams);
+    bool saveScriptFile(const QString& FileName, const std::function<void(QString&)>& WriteParams,
+                        const TWriteHeldTest& Held = {});
 
     // A short read of several items in one go: a read transaction, never held while events run.
     bool beginRead();

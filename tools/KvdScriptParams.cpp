@@ -6,7 +6,6 @@
 #include "TTextDecoder.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace KvdScriptParams {
 
@@ -123,16 +122,14 @@ void LoadParamFile(const QString& FileName, TStringList& List)
     List.SetText(text);
 }
 
-bool SaveParamFile(const QString& FileName, const TStringList& List, QString& Err)
+bool SaveParamFile(const QString& FileName, const TStringList& List, QString& Err, const TWriteHeldTest& Held)
 {
-    QSaveFile f(FileName);
     QByteArray bytes;
     for (int k = 0; k < List.Count(); ++k) bytes += (List[k] + QStringLiteral("\r\n")).toUtf8();
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-        Err = f.errorString();
-        return false;
-    }
-    return true;
+    TCheckedTarget target(FileName, Held);
+    if (target.Replace([&bytes](QIODevice& Out, QString&) { return Out.write(bytes) == bytes.size(); }, Err)) return true;
+    if (Err.isEmpty()) Err = target.RefusalText(QStringLiteral("The file is the database or in use by the program: ") + FileName);
+    return false;
 }
 
 QString BracketedValue(const QString& Text) { return CSVQuoteField(u'[' + Text + u']', false, QStringLiteral(",")); }

@@ -1,6 +1,8 @@
 #pragma once
 // Script parameters: the markers <@ name [DEFAULT value] @> in item texts, the Name=Value list
 // collected from them, their substitution, the parameter file, and the per-script settings.
+#include "StdCheckedWrite.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -23,7 +25,7 @@ void writeParams(QString& Text, const TStringList& Params);
 // The parameter file into List (empty when missing or unreadable).
 void LoadParamFile(const QString& FileName, TStringList& List);
 // The list as UTF-8 without BOM, CR LF, through a save file.
-bool SaveParamFile(const QString& FileName, const TStringList& List, QString& Err);
+bool SaveParamFile(const QString& FileName, const TStringList& List, QString& Err, const TWriteHeldTest& Held = {});
 
 // A text kept with its outer blanks through the settings store: "[text]" as a CSV field.
 QString BracketedValue(const QString& Text);

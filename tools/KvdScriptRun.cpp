@@ -1,5 +1,6 @@
 #include "KvdScriptRun.h"
 
+#include "KvdHeldFiles.h"
 #include "KvdScriptCache.h"
 #include "KvdScriptParams.h"
 #include "KvdVersionTexts.h"
@@ -464,12 +465,13 @@ bool TKvdScriptRun::runBegin(const TScriptGridRows& Rows, int SelRow)
         const QString refused = Ports.RefusedTarget(OutFile);
         if (!refused.isEmpty()) return failStart(QStringLiteral("Could not Create Output File: ") + refused);
     }
-    if (!IsRegularOrNewFile(OutFile))
-        return failStart(QStringLiteral("Could not Create Output File: The target is not a regular file"));
-    fOut = std::make_unique<QFile>(OutFile);
-    if (!fOut->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-        const QString e = fOut->errorString();
-        return failStart(QStringLiteral("Could not Create Output File: ") + e);
+    // opened without following a link, and the file it got tested before it is truncated
+    {
+        TCheckedTarget target(OutFile, ProgramHeldTest());
+        fOut = target.OpenDirect();
+        if (!fOut)
+            return failStart(QStringLiteral("Could not Create Output File: ") +
+                             target.RefusalText(QStringLiteral("The file is the database or in use by the program: ") + OutFile));
     }
     // the log is collected and written a MiB at a time, and whenever the loop hands back
     fOutBuf.clear();

@@ -103,7 +103,7 @@ void StoreCfgSpins(TKvdOviewCfg& Cfg)
     ConfigSetStr(QStringLiteral("MaxSQLExportValuesLines"), QString::number(Cfg.MaxSQLExportValuesLines));
 }
 
-bool SaveLogLines(const QString& FileName, const QStringList& Lines, const TDBFileHeld& Held, QString& Error)
+bool SaveLogLines(const QString& FileName, const QStringList& Lines, const TWriteHeldTest& Held, QString& Error)
 {
     QByteArray text;
     for (const QString& l : Lines) text += l.toUtf8() + "\r\n";

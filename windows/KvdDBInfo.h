@@ -46,7 +46,7 @@ void StoreCfgSpins(TKvdOviewCfg& Cfg);
 
 // Writes the log's lines with CR LF, UTF-8 without byte-order mark, through a save file, never
 // onto a file an open database holds; False with Error when it cannot.
-bool SaveLogLines(const QString& FileName, const QStringList& Lines, const TDBFileHeld& Held, QString& Error);
+bool SaveLogLines(const QString& FileName, const QStringList& Lines, const TWriteHeldTest& Held, QString& Error);
 // The notice text of a failed save.
 QString LogSaveErrorText(const QString& FileName, const QString& Error);
 

@@ -1,5 +1,6 @@
 #include "KvdFileOps.h"
 
+#include "KvdHeldFiles.h"
 #include "KvdProjects.h"
 #include "StdSQLite3Schema.h"
 
@@ -7,10 +8,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QTemporaryFile>
+#include <functional>
 #include <memory>
 #include <sqlite3.h>
-#include <sys/stat.h>
 
 namespace {
 // The position of the name's extension dot, or -1 (a dot in a folder or leading the name is none).
@@ -72,20 +72,32 @@ QString NewDatabaseScript()
                           "  PRAGMA journal_mode=WAL;       \r\n");
 }
 
-bool CreateNewDatabase(const QString& FileName, QString& Error)
+bool CreateNewDatabase(const QString& FileName, QString& Error, const TWriteHeldTest& Held)
 {
-    TSQLite3Database db;
-    bool ok = false;
-    try {
-        ok = db.Open(FileName, 0, false, false, false) && db.ExecuteList(NewDatabaseScript());
-        if (!ok) Error = QStringLiteral("DB Error - ") + db.LastError();
-    } catch (const std::exception& e) {
-        Error = QStringLiteral("DB Create Exception (") + TSQLite3Database::ExceptionClassName(e) +
-                QStringLiteral("): ") + QString::fromUtf8(e.what());
-        ok = false;
+    TCheckedTarget target(FileName, Held);
+    QString err;
+    const bool ok = target.ReplaceDatabase(
+        [](const QString& Path, QString& Err) {
+            TSQLite3Database db;
+            bool done = false;
+            try {
+                done = db.Open(Path, 0, false, false, false) && db.ExecuteList(NewDatabaseScript());
+                if (!done) Err = QStringLiteral("DB Error - ") + db.LastError();
+            } catch (const std::exception& e) {
+                Err = QStringLiteral("DB Create Exception (") + TSQLite3Database::ExceptionClassName(e) +
+                      QStringLiteral("): ") + QString::fromUtf8(e.what());
+                done = false;
+            }
+            db.Close();
+            return done;
+        },
+        err);
+    if (ok) return true;
+    if (err.isEmpty()) {
+        err = QStringLiteral("DB Error - ") + target.RefusalText(QStringLiteral("The target file belongs to an open database"));
     }
-    db.Close();
-    return ok;
+    Error = err;
+    return false;
 }
 
 QStringList DBSidecarNames(const QString& FileName)
@@ -127,48 +139,12 @@ bool DBFileAmong(const QString& FileName, const QStringList& Files)
     return false;
 }
 
-namespace {
-// The path a name stands for: links followed, also for a file not made yet (through its folder)
-// and for a dangling link (the path it points to, where a write through it would land).
-QString resolvedPath(const QString& FileName)
-{
-    QString path = QFileInfo(FileName).absoluteFilePath();
-    for (int hops = 0; hops < 40; ++hops) {
-        const QFileInfo fi(path);
-        if (fi.exists()) return fi.canonicalFilePath();
-        if (!fi.isSymLink()) break;
-        const QString next = fi.symLinkTarget();
-        if (next.isEmpty()) break;
-        path = next;
-    }
-    const QFileInfo fi(path);
-    const QString dir = QFileInfo(fi.absolutePath()).canonicalFilePath();
-    return dir.isEmpty() ? fi.absoluteFilePath() : dir + u'/' + fi.fileName();
-}
-
-// Two names of one existing file, hard links too.
-bool sameInode(const QByteArray& A, const QString& B)
-{
-    struct stat a {}, b {};
-    return ::stat(A.constData(), &a) == 0 && ::stat(QFile::encodeName(B).constData(), &b) == 0 &&
-           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-}  // namespace
-
 bool DBFileOrSidecarAmong(const QString& FileName, const QStringList& Files)
 {
     if (FileName.isEmpty()) return false;
-    const QString target = resolvedPath(FileName);
-    const QByteArray targetName = QFile::encodeName(FileName);
-    for (const QString& f : Files) {
-        if (f.isEmpty()) continue;
-        // SQLite names the sidecars after the path it opened, links resolved
-        QStringList names{f, resolvedPath(f)};
-        names += DBSidecarNames(f) + DBSidecarNames(resolvedPath(f));
-        for (const QString& n : names)
-            if (SameDBFile(n, FileName) || resolvedPath(n) == target || sameInode(targetName, n)) return true;
-    }
-    return false;
+    THeldSet set;
+    for (const QString& f : Files) set.AddDatabase(f);
+    return TargetHeld(FileName, HeldTestOf(std::move(set)));
 }
 
 bool TargetFolderExists(const QString& FileName)
@@ -177,18 +153,25 @@ bool TargetFolderExists(const QString& FileName)
     return QFileInfo(QFileInfo(FileName).absolutePath()).isDir();
 }
 
-TTransferResult RunFileTransfer(const TFileTransfer& T, const TBackupProgressCallback& Progress, QString& Error)
+QString DatabaseTargetRefusal(const TCheckedTarget& Target)
 {
-    const bool targetExisted = QFileInfo::exists(T.TargetFile);
+    return Target.Refusal() == TWriteRefusal::None ? QString() : Target.RefusalText(QString());
+}
+
+namespace {
+// SourceFile opened on its own connection (500 ms busy time-out, read-write) for Copy, and
+// closed after whatever happened.
+TTransferResult withSource(const TFileTransfer& T, QString& Error,
+                           const std::function<TTransferResult(TSQLite3Database& Source)>& Copy)
+{
     TSQLite3Database src;
     TTransferResult r = TTransferResult::Done;
     try {
         if (!src.Open(T.SourceFile, 500, false, true, false)) {
             Error = src.LastError();
             r = TTransferResult::OpenFailed;
-        } else if (!src.BackupDB(T.TargetFile, Progress, T.SourceSchema, T.TargetSchema)) {
-            Error = src.LastError();
-            r = TTransferResult::BackupFailed;
+        } else {
+            r = Copy(src);
         }
     } catch (...) {
         Error = src.LastError();
@@ -198,9 +181,40 @@ TTransferResult RunFileTransfer(const TFileTransfer& T, const TBackupProgressCal
         src.Close();
     } catch (...) {
     }
-    // a failed copy leaves no new file behind
-    if (r != TTransferResult::Done && !targetExisted) RemoveDBFile(T.TargetFile);
     return r;
+}
+}  // namespace
+
+TTransferResult RunFileTransfer(const TFileTransfer& T, const TBackupProgressCallback& Progress, QString& Error)
+{
+    // a restore into the window's own file: SQLite writes it in place under its locks
+    if (T.IntoOwnFile)
+        return withSource(T, Error, [&](TSQLite3Database& Src) {
+            if (Src.BackupDB(T.TargetFile, Progress, T.SourceSchema, T.TargetSchema)) return TTransferResult::Done;
+            Error = Src.LastError();
+            return TTransferResult::BackupFailed;
+        });
+    TCheckedTarget target(T.TargetFile, T.Held);
+    const auto refused = [&] {
+        if (target.Refusal() == TWriteRefusal::Held) return TTransferResult::Held;
+        Error = DatabaseTargetRefusal(target);
+        return TTransferResult::BackupFailed;
+    };
+    if (target.Refusal() != TWriteRefusal::None) return refused();
+    return withSource(T, Error, [&](TSQLite3Database& Src) {
+        QString e;
+        if (target.ReplaceDatabase(
+                [&](const QString& Path, QString& Err) {
+                    if (Src.BackupDB(Path, Progress, T.SourceSchema, T.TargetSchema)) return true;
+                    Err = Src.LastError();
+                    return false;
+                },
+                e))
+            return TTransferResult::Done;
+        if (e.isEmpty()) return refused();
+        Error = e;
+        return TTransferResult::BackupFailed;
+    });
 }
 
 namespace {
@@ -252,34 +266,29 @@ TFromTableStep FillFromPrevious(TSQLite3Database& DB, const QString& PrevFile, c
 }
 
 TFromTableStep BuildDatabaseFromTable(const QString& NewFile, const QString& PrevFile, const QString& Table,
-                                      const QString& CreateSQL, QString& Error)
+                                      const QString& CreateSQL, QString& Error, const TWriteHeldTest& Held)
 {
-    const QFileInfo target(NewFile);
-    QString building;
-    {
-        QTemporaryFile t(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
-        t.setAutoRemove(false);
-        if (!t.open()) {
-            Error = t.errorString();
-            return TFromTableStep::Open;
-        }
-        building = t.fileName();
-    }
+    TCheckedTarget target(NewFile, Held);
     TFromTableStep failed = TFromTableStep::None;
-    {
-        TSQLite3Database db;
-        if (!db.Open(building, 0, false, false, false)) {
-            Error = db.LastError();
-            failed = TFromTableStep::Open;
-        } else {
-            failed = FillFromPrevious(db, PrevFile, Table, CreateSQL, Error);
-        }
-        db.Close();
+    const bool ok = target.ReplaceDatabase(
+        [&](const QString& Path, QString& Err) {
+            TSQLite3Database db;
+            if (!db.Open(Path, 0, false, false, false)) {
+                Err = db.LastError();
+                failed = TFromTableStep::Open;
+            } else {
+                failed = FillFromPrevious(db, PrevFile, Table, CreateSQL, Err);
+            }
+            db.Close();
+            return failed == TFromTableStep::None;
+        },
+        Error);
+    if (ok) return TFromTableStep::None;
+    if (failed != TFromTableStep::None) return failed;
+    switch (target.Refusal()) {
+    case TWriteRefusal::Held: return TFromTableStep::Held;
+    case TWriteRefusal::Journal:
+    case TWriteRefusal::NotRegular: Error = DatabaseTargetRefusal(target); return TFromTableStep::Refused;
+    default: Error = QStringLiteral("cannot replace ") + NewFile + QStringLiteral(": ") + target.Error(); return TFromTableStep::Open;
     }
-    if (failed == TFromTableStep::None && (!RemoveDBFile(NewFile) || !QFile::rename(building, NewFile))) {
-        Error = QStringLiteral("cannot replace ") + NewFile;
-        failed = TFromTableStep::Open;
-    }
-    if (failed != TFromTableStep::None) RemoveDBFile(building);
-    return failed;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Whole-file operations on database files, apart from any window: names, texts, the new
 // database, which files a connection holds, and the transfer by online backup.
+#include "StdCheckedWrite.h"
 #include "StdSQLite3.h"
 
 #include <QDateTime>
@@ -24,9 +25,10 @@ QString TransferProgressText(qint64 iDone, qint64 iTotal);
 
 // The script that makes a new database (one statement a line, CR LF).
 QString NewDatabaseScript();
-// A new database at FileName: opened (created when missing) and the script run; false with
-// Error ("DB Error - " + the reason).
-bool CreateNewDatabase(const QString& FileName, QString& Error);
+// A new database at FileName: made in its resolved folder, the script run, closed and renamed
+// onto FileName (the checked write; Held refuses a target the program holds); false with Error
+// ("DB Error - " + the reason).
+bool CreateNewDatabase(const QString& FileName, QString& Error, const TWriteHeldTest& Held = {});
 
 // The files beside a database that belong to it: -wal, -shm, -journal.
 QStringList DBSidecarNames(const QString& FileName);
@@ -37,7 +39,7 @@ QStringList ConnectionFiles(const TSQLite3Database& DB);
 // FileName is one of Files (the same file, SameDBFile).
 bool DBFileAmong(const QString& FileName, const QStringList& Files);
 // FileName is one of Files or one of their sidecars (-wal, -shm, -journal), also a sidecar that
-// does not exist yet; links followed.
+// does not exist yet; links followed, by device and inode (the held set of KvdHeldFiles).
 bool DBFileOrSidecarAmong(const QString& FileName, const QStringList& Files);
 // The folder of a target exists (false for an empty name).
 bool TargetFolderExists(const QString& FileName);
@@ -46,16 +48,25 @@ bool TargetFolderExists(const QString& FileName);
 struct TFileTransfer {
     QString SourceFile, TargetFile;
     QString SourceSchema, TargetSchema;   // '' = main
+    TWriteHeldTest Held;                  // the files no copy may replace
+    // a restore into the window's own file, written in place under SQLite's own locks
+    bool IntoOwnFile = false;
 };
-enum class TTransferResult { Done, OpenFailed, BackupFailed };
+enum class TTransferResult { Done, OpenFailed, BackupFailed, Held };
 // Opens SourceFile on its own connection (500 ms busy time-out, read-write) and backs it up,
-// Progress seeing every step. A target that did not exist before is removed again when the
-// copy fails. Error is the connection's last error.
+// Progress seeing every step: into a new file in the target's resolved folder, closed cleanly
+// and renamed onto the target (the checked write), so a failure leaves the target as it was.
+// Held: Held refused the target. Error is the connection's last error, or why the target is
+// refused ("the target has a journal beside it": a left-over journal would be applied to the
+// new file).
 TTransferResult RunFileTransfer(const TFileTransfer& T, const TBackupProgressCallback& Progress, QString& Error);
+// Why a database target is refused (a journal beside it, not a regular file, ...), empty for
+// none and for a held target.
+QString DatabaseTargetRefusal(const TCheckedTarget& Target);
 
 // ---- a new database holding a table of the previous one ----
 
-enum class TFromTableStep { None, Open, Attach, Create, Import };
+enum class TFromTableStep { None, Open, Attach, Create, Import, Held, Refused };
 // On the new file's connection: attaches PrevFile as "PrevUsedDatabase", runs CreateSQL and
 // copies Table's rows from there (its stored columns by name, so generated ones are left to
 // the new table), in one transaction with foreign-key enforcement off (the parents are not in
@@ -63,8 +74,10 @@ enum class TFromTableStep { None, Open, Attach, Create, Import };
 // (None when all ran); Error is the connection's last error. PrevUsedDatabase stays attached.
 TFromTableStep FillFromPrevious(TSQLite3Database& DB, const QString& PrevFile, const QString& Table,
                                 const QString& CreateSQL, QString& Error);
-// A new database at NewFile holding Table of PrevFile (FillFromPrevious): built beside it on a
-// connection of its own and moved over NewFile (and its sidecars) only when every step ran, so
-// a failure leaves NewFile as it was. Open: the file could not be made or moved in.
+// A new database at NewFile holding Table of PrevFile (FillFromPrevious): built in NewFile's
+// resolved folder on a connection of its own and renamed onto NewFile only when every step ran
+// (the checked write), so a failure leaves NewFile as it was. Open: the file could not be made
+// or moved in; Held: Held refused the target; Refused: the target is refused otherwise (Error
+// says why: a journal beside it, not a regular file).
 TFromTableStep BuildDatabaseFromTable(const QString& NewFile, const QString& PrevFile, const QString& Table,
-                                      const QString& CreateSQL, QString& Error);
+                                      const QString& CreateSQL, QString& Error, const TWriteHeldTest& Held = {});

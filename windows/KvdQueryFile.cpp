@@ -88,7 +88,7 @@ bool LoadQueryFile(const QString& FileName, QString& Text, QString& Error)
 }
 
 bool SaveQueryFile(const QString& FileName, const QString& Text, QString& Error,
-                   const std::function<bool(const QString&)>& Held)
+                   const TWriteHeldTest& Held)
 {
     return SaveBytesToTarget(FileName, Held, EncodeQueryFile(Text), Error);
 }

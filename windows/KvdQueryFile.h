@@ -1,5 +1,7 @@
 #pragma once
 // Query files: SQL text read in any of the encodings such files come in, written as UTF-8.
+#include "StdCheckedWrite.h"
+
 #include <QByteArray>
 #include <QString>
 #include <functional>
@@ -21,4 +23,4 @@ QByteArray EncodeQueryFile(const QString& Text);
 bool LoadQueryFile(const QString& FileName, QString& Text, QString& Error);
 // The save refuses a file that Held says belongs to an open database.
 bool SaveQueryFile(const QString& FileName, const QString& Text, QString& Error,
-                   const std::function<bool(const QString&)>& Held = {});
+                   const TWriteHeldTest& Held = {});

@@ -1,5 +1,6 @@
 // The query editor's pure commands: comment toggling, the context word finder, the
 // documentation index and its addresses, query file decoding.
+#include "KvdHeldFiles.h"
 #include "KvdQryDataText.h"
 #include "KvdQueryFile.h"
 #include "KvdQueryHistory.h"
@@ -196,7 +197,9 @@ TEST(QueryFile, LineBreaksInsideLiteralsAndNulCharacters)
     // a file of an open database is never a target
     const QString db = dir + "/open.db";
     ASSERT_TRUE(SaveQueryFile(db, "x", err));
-    EXPECT_FALSE(SaveQueryFile(db, "SELECT 1", err, [&](const QString& n) { return n == db; }));
+    THeldSet held;
+    held.AddDatabase(db);
+    EXPECT_FALSE(SaveQueryFile(db, "SELECT 1", err, HeldTestOf(held)));
     EXPECT_EQ(err, "Export failed: The target file belongs to an open database");
 }
 

@@ -160,15 +160,18 @@ TEST(FileOps, Transfers)
     // a full copy sees every step, the last one at its total
     QList<QPair<qint64, qint64>> steps;
     QString err;
-    ASSERT_EQ(RunFileTransfer({src, dst, {}, {}},
+    ASSERT_EQ(RunFileTransfer({src, dst, {}, {}, {}},
                               [&](TSQLite3Database*, qint64 d, qint64 t, bool&) { steps.append({d, t}); }, err),
               TTransferResult::Done)
         << err.toStdString();
     ASSERT_GE(steps.size(), 3);
     EXPECT_EQ(steps.last().first, steps.last().second);
+    EXPECT_EQ(QDir(dir).entryList({"dst.db*"}, QDir::Files | QDir::Hidden), QStringList{"dst.db"});
     {
+        // read-write: a read-only connection would leave the WAL files, and a journal beside
+        // a target refuses the next copy
         TSQLite3Database a;
-        ASSERT_TRUE(a.Open(dst, 0, true, true, false));
+        ASSERT_TRUE(a.Open(dst, 0, false, true, false));
         QString n;
         a.QuerySingleValue(n, "SELECT count(*) FROM t");
         EXPECT_EQ(n, "1200");
@@ -182,7 +185,7 @@ TEST(FileOps, Transfers)
         ASSERT_TRUE(s.Open(src, 0, false, true, false));
         RawExec(s, "UPDATE t SET v = 'changed'");
     }
-    EXPECT_EQ(RunFileTransfer({src, dst, {}, {}},
+    EXPECT_EQ(RunFileTransfer({src, dst, {}, {}, {}},
                               [&](TSQLite3Database*, qint64, qint64, bool& c) { ++calls; c = true; }, err),
               TTransferResult::BackupFailed);
     EXPECT_EQ(err, "Back-up Aborted by User");
@@ -192,7 +195,7 @@ TEST(FileOps, Transfers)
 
     // a cancelled copy into a new name leaves no file behind
     const QString fresh = dir + "/fresh.db";
-    EXPECT_EQ(RunFileTransfer({src, fresh, {}, {}}, [](TSQLite3Database*, qint64, qint64, bool& c) { c = true; }, err),
+    EXPECT_EQ(RunFileTransfer({src, fresh, {}, {}, {}}, [](TSQLite3Database*, qint64, qint64, bool& c) { c = true; }, err),
               TTransferResult::BackupFailed);
     EXPECT_FALSE(QFileInfo::exists(fresh));
 
@@ -203,10 +206,10 @@ TEST(FileOps, Transfers)
         ASSERT_TRUE(w.open(QIODevice::WriteOnly));
         w.write(QByteArray("plain text\n").repeated(100));
     }
-    EXPECT_EQ(RunFileTransfer({text, dst, {}, {}}, {}, err), TTransferResult::BackupFailed);
+    EXPECT_EQ(RunFileTransfer({text, dst, {}, {}, {}}, {}, err), TTransferResult::BackupFailed);
     EXPECT_TRUE(err.contains("not a database")) << err.toStdString();
     EXPECT_EQ(readAll(dst), before);
-    EXPECT_EQ(RunFileTransfer({dir + "/gone.db", dst, {}, {}}, {}, err), TTransferResult::OpenFailed);
+    EXPECT_EQ(RunFileTransfer({dir + "/gone.db", dst, {}, {}, {}}, {}, err), TTransferResult::OpenFailed);
 }
 
 TEST(FileOps, NewDatabaseFromATable)

@@ -16,6 +16,7 @@
 #include "KMessg.h"
 #include "KvdDBDocLayout.h"
 #include "KvdFileOps.h"
+#include "KvdHeldFiles.h"
 #include "KvdMain.h"
 #include "KvdSQLWords.h"
 #include "StdTools.h"
@@ -389,9 +390,14 @@ QString TfrmKvdDBDoc::chooseFile(int Filter, const QString& DefExt)
                          QStringLiteral("Export HTML Documentation"));
 }
 
+TWriteHeldTest TfrmKvdDBDoc::heldTest() const
+{
+    return ProgramHeldTest({{fDocDB}, {}});
+}
+
 bool TfrmKvdDBDoc::refuseTarget(const QString& File, const QString& Header)
 {
-    if (!DBFileOrSidecarAmong(File, {fDocDB}) && !TfrmKvdMain::FileOpenInWindow(File)) return false;
+    if (!TargetHeld(File, heldTest())) return false;
     ShowNotice(Header, QString::fromLatin1(kTargetRefused) + File, 9, true);
     return true;
 }
@@ -406,7 +412,7 @@ void TfrmKvdDBDoc::btnSaveTextClick()
     text.replace(u'\n', QStringLiteral("\r\n"));
     if (!text.isEmpty() && !text.endsWith(QStringLiteral("\r\n"))) text += QStringLiteral("\r\n");
     QString e;
-    if (!SaveDocFile(f, text.toUtf8(), e)) ShowNotice(QStringLiteral("Failed to Save file"), e, 9, true);
+    if (!SaveDocFile(f, text.toUtf8(), e, heldTest())) ShowNotice(QStringLiteral("Failed to Save file"), e, 9, true);
 }
 
 void TfrmKvdDBDoc::btnSQLExportClick()
@@ -416,7 +422,7 @@ void TfrmKvdDBDoc::btnSQLExportClick()
     if (f.isEmpty() || refuseTarget(f, QStringLiteral("Failed to Export SQL"))) return;
     QString e;
     QByteArray b;
-    if (DBDocExportBytes(fDocDB, 1, b, e) && SaveDocFile(f, b, e))
+    if (DBDocExportBytes(fDocDB, 1, b, e) && SaveDocFile(f, b, e, heldTest()))
         ShowNotice(QStringLiteral("Success exporting SQL"), QStringLiteral("SQL saved to: ") + QFileInfo(f).absoluteFilePath(), 9, true);
     else
         ShowNotice(QStringLiteral("Failed to Export SQL"), e, 9, true);
@@ -446,6 +452,6 @@ void TfrmKvdDBDoc::btnHTMLExportClick()
                    QStringLiteral("Could not write Output file. Please ensure destination path is accessible."), 9, true);
         return;
     }
-    if (SaveDocFile(f, b, e)) ShellOpen(f, QString(), 1, QString());
+    if (SaveDocFile(f, b, e, heldTest())) ShellOpen(f, QString(), 1, QString());
     else ShowNotice(QStringLiteral("Failed to Export HTML"), e, 9, true);
 }

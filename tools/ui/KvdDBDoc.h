@@ -1,6 +1,7 @@
 #pragma once
 // The documentation window: one database file's documents in a text pane, their saves and
 // exports, and the colour settings of the HTML page with its preset schemes.
+#include "StdCheckedWrite.h"
 #include "StdForm.h"
 
 #include <QLabel>
@@ -92,6 +93,8 @@ private:
     QString chooseFile(int Filter, const QString& DefExt);
     // False (with the notice Header) when File belongs to the documented or an open database.
     bool refuseTarget(const QString& File, const QString& Header);
+    // The files no export may replace: the program's and the documented database.
+    TWriteHeldTest heldTest() const;
     void swatchClick(TColorSwatch* S);
     void swatchEnter(TColorSwatch* S);
     void fontClick(int Tag);

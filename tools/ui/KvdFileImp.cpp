@@ -6,6 +6,7 @@
 #include "KProgress.h"
 #include "KvdCSVImpSheet.h"
 #include "KvdFileOps.h"
+#include "KvdHeldFiles.h"
 #include "KvdMain.h"
 #include "KvdProjects.h"
 #include "KvdResultsCells.h"
@@ -68,7 +69,6 @@ TfrmKvdFileImp::TfrmKvdFileImp(QWidget* parent) : TKForm(parent), sgData(new TSt
     SetCaption(QStringLiteral("File-Import"));
     setMinimumSize(900, 450);
     resize(1100, 680);
-    FileOpenInWindow = [](const QString& File) { return TfrmKvdMain::FileOpenInWindow(File); };
 
     auto* top = new QGridLayout;
     top->addWidget(new QLabel(QStringLiteral("New Table Name:"), this), 0, 0);
@@ -515,7 +515,7 @@ bool TfrmKvdFileImp::importFile()
         return false;
     }
     const KvdFileImpStream::TSettings s = settings();
-    std::unique_ptr<KvdFileImpStream::TRowSink> sink = fImpDest == 1 ? KvdFileImpStream::CSVFileSink(fDestFile)
+    std::unique_ptr<KvdFileImpStream::TRowSink> sink = fImpDest == 1 ? KvdFileImpStream::CSVFileSink(fDestFile, ProgramHeldTest())
                                                                      : KvdFileImpStream::TableSink(*sql, fTableName);
     QPointer<TKProgress> prg =
         ShowProgress(QStringLiteral("Converting File Data..."), false, true, true, true, 0x00458898, 0x00224450);
@@ -550,8 +550,7 @@ void TfrmKvdFileImp::btnAcceptClick()
                      QStringLiteral("Please Note:"));
             return;
         }
-        if ((sql && DBFileOrSidecarAmong(fDestFile, ConnectionFiles(*sql))) ||
-            (FileOpenInWindow && FileOpenInWindow(fDestFile))) {
+        if (TargetHeld(fDestFile, ProgramHeldTest())) {
             ShowNote(QStringLiteral("The target file belongs to an open database"), QStringLiteral("Please Note:"));
             return;
         }

@@ -29,10 +29,6 @@ public:
     // Shows the window on FName; True after a finished import with vTableName set.
     bool ImportFromFile(TSQLite3Database* sqlCON, const QString& FName, QString& vTableName, QString& e);
 
-    // The destination is held by an open database (a port of the window half; set by default
-    // to the database windows' own check).
-    std::function<bool(const QString& File)> FileOpenInWindow;
-
     // Controls.
     QLineEdit* edtTableName;
     QLabel* lblTableNameError = nullptr;

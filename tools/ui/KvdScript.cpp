@@ -5,6 +5,7 @@
 #include "KMessg.h"
 #include "KProgress.h"
 #include "KvdFileOps.h"
+#include "KvdHeldFiles.h"
 #include "KvdMain.h"
 #include "KvdProjects.h"
 #include "KvdScriptParams.h"
@@ -33,7 +34,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSaveFile>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -112,13 +112,6 @@ void RefreshSchemaWhenIdle(const QPointer<TfrmKvdMain>& W)
     }
     QTimer::singleShot(250, W.data(), [W] { RefreshSchemaWhenIdle(W); });
 }
-
-bool WriteTextFile(const QString& FileName, const QString& Text)
-{
-    QSaveFile f(FileName);
-    const QByteArray b = Text.toUtf8();
-    return f.open(QIODevice::WriteOnly) && f.write(b) == b.size() && f.commit();
-}
 }  // namespace
 
 TfrmKvdScript::TfrmKvdScript(QWidget* parent) : TKForm(parent)
@@ -175,6 +168,11 @@ TfrmKvdScript::TfrmKvdScript(QWidget* parent) : TKForm(parent)
         if (!fRunner.running() && fRunner.committed()) refreshWindowsOnTarget();
     };
     fRunner.Ports.RefusedTarget = [this](const QString& File) { return refusedTarget(File, true); };
+    fHeldFiles = AddHeldFiles([this](THeldNames& Names) {
+        Names.Databases << fDBFile << CacheFileName();
+        Names.Files << fScriptFile;
+        if (!fScriptName.isEmpty()) Names.Files << DataSetFileName(QStringLiteral("ScriptCfg") + fScriptName);
+    });
     fRunner.Ports.Advance = [this](double Main, double Sub, const QString& Text) {
         return !fProg || fProg->advanceIfNotCancelled(Sub, Main, Text);
     };
@@ -458,20 +456,27 @@ void TfrmKvdScript::buildUi()
                                                  true, false, false);
         if (f.isEmpty()) return;
         if (SameDBFile(f[0], fScriptFile)) return btnSaveClick();
+        // another editor's script is named as such; any other held file is refused
+        if (!scriptFree(f[0])) return;
         const QString refused = refusedTarget(f[0], true);
         if (!refused.isEmpty()) return (void)ShowNotice(QStringLiteral("Save Script As..."), refused, 9, true);
-        if (!scriptFree(f[0])) return;
-        btnSaveClick();
-        QFile::remove(f[0]);
+        // the parameter file beside the new name is judged before anything is written
         const QString pf = WithExt(f[0], QStringLiteral(".param.txt"));
-        if (!QFile::copy(fScriptFile, f[0])) {
+        if (const QString p = refusedTarget(pf, true); !p.isEmpty())
+            return (void)ShowNotice(QStringLiteral("Save Script As..."), p, 9, true);
+        btnSaveClick();
+        QFile in(fScriptFile);
+        QString e;
+        const QByteArray text = in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+        if (in.error() != QFileDevice::NoError ||
+            !writeFileBytes(f[0], text, true, e)) {
             ShowNotice(QStringLiteral("Save Script As..."),
                        QStringLiteral("Error writing file \"") + f[0] + QStringLiteral("\".\nPlease check folder access and try again..."),
                        9, true);
             return;
         }
-        QString e;
-        KvdScriptParams::SaveParamFile(pf, fParams, e);
+        if (!KvdScriptParams::SaveParamFile(pf, fParams, e, heldTest(true)))
+            ShowNotice(QStringLiteral("Save Script As..."), QStringLiteral("Error writing file \"") + pf + QStringLiteral("\":\n") + e, 9, true);
         setScript(f[0]);
     });
     connect(btnNewScript[0], &QPushButton::clicked, this, [this] { btnNewScriptClick(0); });
@@ -635,7 +640,7 @@ void TfrmKvdScript::editScript(const QString& ScriptFile, const QString& Script)
         QDir().mkpath(docs);
         file = QDir(docs).filePath(QStringLiteral("SQLiteAutoScript.sql"));
         if (!scriptFree(file)) return;
-        if (!WriteTextFile(file, text))
+        if (QString e; !writeFileBytes(file, text.toUtf8(), false, e))
             file = QStringLiteral("*FORCESELECT");
         else   // rewritten within the second of its stored age: cut anew, not reused
             fCache.storeAge(QFileInfo(file).absoluteFilePath(), Day1Age());
@@ -798,15 +803,14 @@ void TfrmKvdScript::readParams()
 bool TfrmKvdScript::saveScriptFile()
 {
     if (!fCache.ready() || fScriptFile.isEmpty()) return false;
-    const bool ok = fCache.saveScriptFile(fScriptFile, nullptr);
+    const bool ok = fCache.saveScriptFile(fScriptFile, nullptr, heldTest(false));
     if (ok) {
         fModified = false;
         fFileSpec = fConfirmedSpec = fCache.scriptSpec();
     }
     gridToParams();
     QString e;
-    const QString refused = refusedTarget(fParamFile, true);
-    if (refused.isEmpty()) KvdScriptParams::SaveParamFile(fParamFile, fParams, e);
+    KvdScriptParams::SaveParamFile(fParamFile, fParams, e, heldTest(true));
     return ok;
 }
 
@@ -848,21 +852,25 @@ void TfrmKvdScript::btnOpenClick()
     setScript(file);
 }
 
+TWriteHeldTest TfrmKvdScript::heldTest(bool AlsoScript) const
+{
+    // every editor's databases, cache and script are in the program's held set
+    return ProgramHeldTest({}, AlsoScript ? QString() : fScriptFile);
+}
+
 QString TfrmKvdScript::refusedTarget(const QString& FileName, bool AlsoScript) const
 {
-    // every file the program holds: the databases of every editor and database window with
-    // their attachments, the script cache, the settings files and the script itself
-    QStringList files{fDBFile, CacheFileName(), DataSetFileName(QStringLiteral("SystemConfig")),
-                      DataSetFileName(QStringLiteral("SystemGlobals"))};
-    if (!fScriptName.isEmpty()) files << DataSetFileName(QStringLiteral("ScriptCfg") + fScriptName);
-    if (AlsoScript) files << fScriptFile;
-    for (QWidget* t : QApplication::topLevelWidgets())
-        if (const auto* s = qobject_cast<const TfrmKvdScript*>(t))
-            files << s->fDBFile << ConnectionFiles(s->fDB) << ConnectionFiles(s->fDBS);
-    bool refused = DBFileOrSidecarAmong(FileName, files) || TfrmKvdMain::FileOpenInWindow(FileName);
-    for (const QString& s : DBSidecarNames(FileName))
-        refused = refused || TfrmKvdMain::FileOpenInWindow(s);
-    return refused ? QStringLiteral("The file is the database or in use by the program: ") + FileName : QString();
+    return TargetHeld(FileName, heldTest(AlsoScript))
+               ? QStringLiteral("The file is the database or in use by the program: ") + FileName
+               : QString();
+}
+
+bool TfrmKvdScript::writeFileBytes(const QString& FileName, const QByteArray& b, bool AlsoScript, QString& Error) const
+{
+    TCheckedTarget target(FileName, heldTest(AlsoScript));
+    if (target.Replace([&b](QIODevice& Out, QString&) { return Out.write(b) == b.size(); }, Error)) return true;
+    if (Error.isEmpty()) Error = target.RefusalText(QStringLiteral("The file is the database or in use by the program: ") + FileName);
+    return false;
 }
 
 void TfrmKvdScript::btnExportClick(const QString& FileName)
@@ -872,7 +880,8 @@ void TfrmKvdScript::btnExportClick(const QString& FileName)
     storeEditor();
     if (!fCache.commitItems()) return;
     gridToParams();
-    if (!fCache.saveScriptFile(FileName, [this](QString& t) { KvdScriptParams::writeParams(t, fParams); }))
+    if (!fCache.saveScriptFile(FileName, [this](QString& t) { KvdScriptParams::writeParams(t, fParams); },
+                               heldTest(false)))
         ShowNotice(QStringLiteral("Export Script..."),
                    QStringLiteral("Error writing file \"") + FileName + QStringLiteral("\":\n") + fCache.LastError(), 9,
                    true);
@@ -881,10 +890,8 @@ void TfrmKvdScript::btnExportClick(const QString& FileName)
 
 void TfrmKvdScript::btnOutFileClick(const QString& FileName)
 {
-    const QString refused = refusedTarget(FileName, true);
-    QString err = refused;
-    if (err.isEmpty() && !IsRegularOrNewFile(FileName)) err = QStringLiteral("The target is not a regular file");
-    if (err.isEmpty() && !WriteTextFile(FileName, memResult->toPlainText())) err = QStringLiteral("the file could not be written");
+    QString err = refusedTarget(FileName, true);
+    if (err.isEmpty()) writeFileBytes(FileName, memResult->toPlainText().toUtf8(), true, err);
     if (!err.isEmpty()) {
         ShowNotice(QStringLiteral("Output File Error"),
                    QStringLiteral("Could not write to selected output file: ") + err +

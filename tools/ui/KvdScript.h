@@ -156,6 +156,11 @@ private:
     // "Script-File updated": Yes reloads the file, the edits discarded; answers Yes.
     bool askReload();
     QString refusedTarget(const QString& FileName, bool AlsoScript) const;
+    // The files no write of the editor may replace: the program's held set, without the own
+    // script where AlsoScript is false (a save onto it).
+    TWriteHeldTest heldTest(bool AlsoScript) const;
+    // Bytes written to FileName through the checked write; false with Error.
+    bool writeFileBytes(const QString& FileName, const QByteArray& Bytes, bool AlsoScript, QString& Error) const;
     bool prepareRun();
     // After a committed run: the schema of every database window on the target read again.
     void refreshWindowsOnTarget();
@@ -173,6 +178,7 @@ private:
     int fStatusKind = 0;
     QPointer<TKProgress> fProg, fCutProg;
     QPointer<TfrmKvdScript> fHandedTo;   // the editor an opening went to instead
+    std::shared_ptr<void> fHeldFiles;    // this editor's files in the program's held set
 
     friend TfrmKvdScript* OpenScriptEditor(const QString&, const QString&, const QString&);
 };

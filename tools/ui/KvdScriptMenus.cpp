@@ -20,7 +20,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSaveFile>
 #include <QScrollArea>
 #include <QStandardPaths>
 #include <QTabWidget>
@@ -218,9 +217,7 @@ void TfrmKvdScript::btnNewScriptClick(int Tag)
         AskYesNo(QStringLiteral("Save Changes..."), QStringLiteral("Save the current script file?\n") + fScriptFile, 30,
                  QStringLiteral("Yes"), QStringLiteral("No")))
         btnSaveClick();
-    QSaveFile f(file);
-    const QByteArray b = text.toUtf8();
-    if (!f.open(QIODevice::WriteOnly) || f.write(b) != b.size() || !f.commit()) {
+    if (QString e; !writeFileBytes(file, text.toUtf8(), false, e)) {
         ShowNotice(QStringLiteral("New Script"), QStringLiteral("Error writing file \"") + file + u'"', 9, true);
         return;
     }

@@ -4,6 +4,8 @@
 
 #include "CodeExportForm.h"
 #include "KMessg.h"
+#include "KvdFileOps.h"
+#include "KvdHeldFiles.h"
 #include "KvdProgram.h"
 #include "KvdProjects.h"
 #include "KvdSQLDocIndex.h"
@@ -37,6 +39,13 @@ QList<TfrmKvdMain*> TfrmKvdMain::Windows()
 
 TfrmKvdMain::TfrmKvdMain(QWidget* parent) : TKForm(parent)
 {
+    // every window's file is held, also while its connection is closed
+    static const std::shared_ptr<void> held = AddHeldFiles([](THeldNames& Names) {
+        for (const TfrmKvdMain* w : std::as_const(gWindows)) {
+            Names.Databases << w->SqlFile();
+            if (w->Connection()) Names.Databases << ConnectionFiles(*w->Connection());
+        }
+    });
     gWindows.append(this);
     setObjectName(QStringLiteral("frmKvdMain"));
     buildLayout();

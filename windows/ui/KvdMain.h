@@ -768,9 +768,10 @@ public:
     static TKProgress* ShowTransferProgress();
     static bool AdvanceTransfer(TKProgress* Progress, qint64 iDone, qint64 iTotal);
     // The transfer under Progress (shown for it, closed and emptied after); false with the
-    // failure's text ("Error opening Source: " or "Error: " + the last error).
+    // failure's text ("Error opening Source: " or "Error: " + the last error, HeldText for a
+    // target the program holds).
     static bool TransferUnderProgress(QPointer<TKProgress>& Progress, const struct TFileTransfer& T,
-                                      const TBackupProgressCallback& Step, QString& Failure);
+                                      const TBackupProgressCallback& Step, const QString& HeldText, QString& Failure);
 
 protected:
     void KeyUp(int& Key, Qt::KeyboardModifiers Shift) override;

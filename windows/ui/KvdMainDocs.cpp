@@ -1,5 +1,6 @@
 // The database window's documentation page, its context help and the "Copy as Code" menus.
 #include "KvdMain.h"
+#include "KvdHeldFiles.h"
 #include "KvdMainParts.h"
 
 #include "CodeExport.h"
@@ -16,7 +17,6 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QPointer>
-#include <QSaveFile>
 #include <QScreen>
 #include <QGridLayout>
 #include <QLabel>
@@ -122,12 +122,6 @@ void TfrmKvdMain::BuildCopyAsCodeMenus()
 // ---- link buttons, script exports and memory release ----
 
 namespace {
-// A file named by Target is an open database of some window, or one of its -wal, -shm, -journal.
-bool exportTargetHeld(const QString& Target)
-{
-    return TfrmKvdMain::FileOpenInWindow(Target);
-}
-
 // The notice moved left by 80 % of its width and up by 120 % of its height, kept on its screen.
 void placeExportNotice(QWidget* Notice)
 {
@@ -218,21 +212,10 @@ void TfrmKvdMain::exportScript(bool Table)
         SetStatus(QStringLiteral("Export aborted by User..."));
         return;
     }
-    // a FIFO, device or folder is refused before it is opened, as is a file of an open database
-    const QString refusal = SaveTargetRefusal(file, exportTargetHeld);
-    if (!refusal.isEmpty()) {
-        SetStatus(refusal);
-        return;
-    }
-    // the file is replaced only by a complete script
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly)) {
-        const QString msg = out.errorString();
-        ShowNotice(QStringLiteral("File Create Error"),
-                   (Table ? QStringLiteral("Could create file \"") : QStringLiteral("Could not Save to \"")) + file +
-                       QStringLiteral("\":\r") + msg,
-                   9, true);
-        SetStatus(QStringLiteral("File creation failed: ") + msg);
+    // a FIFO, device or folder is refused before it is opened, as is a file the program holds
+    TCheckedTarget target(file, ProgramHeldTest());
+    if (target.Refusal() == TWriteRefusal::Held || target.Refusal() == TWriteRefusal::NotRegular) {
+        SetStatus(SaveTargetRefusal(target));
         return;
     }
     // 2
@@ -241,25 +224,38 @@ void TfrmKvdMain::exportScript(bool Table)
     placeExportNotice(notice);
     fExportNotice = notice;
     QCoreApplication::processEvents();
-    // 3
+    // 3: the file is replaced only by a complete script
     fShowProgress = true;
-    bool ok = false;
     QString err;
+    bool ok = false;
     {
         TPromptWait wait;
-        ok = Table ? sql->ExportTableScript(curTable, out, 16384, true, curSchema)
-                   : sql->ExportDBScript(out, 16384, true);
-        err = sql->LastError();
+        ok = target.Replace(
+            [&](QIODevice& Out, QString& e) {
+                const bool done = Table ? sql->ExportTableScript(curTable, Out, 16384, true, curSchema)
+                                        : sql->ExportDBScript(Out, 16384, true);
+                if (!done) e = sql->LastError();
+                return done;
+            },
+            err);
     }
-    if (ok && !out.commit()) {
-        ok = false;
-        err = out.errorString();
+    QString status = QStringLiteral("Export failed: ") + err;
+    if (ok) {
+        status = (Table ? QStringLiteral("Success exporting Table-Script to: ") : QStringLiteral("Success exporting Script to: ")) +
+                 file;
+    } else if (err.isEmpty() && (target.Refusal() == TWriteRefusal::Create || target.ResolvedName().isEmpty())) {
+        const QString msg = target.Error();
+        ShowNotice(QStringLiteral("File Create Error"),
+                   (Table ? QStringLiteral("Could create file \"") : QStringLiteral("Could not Save to \"")) + file +
+                       QStringLiteral("\":\r") + msg,
+                   9, true);
+        status = QStringLiteral("File creation failed: ") + msg;
+    } else if (err.isEmpty()) {
+        // refused at the last look before the rename, or a write the system refused
+        status = target.Refusal() == TWriteRefusal::System ? QStringLiteral("Export failed: ") + target.Error()
+                                                          : SaveTargetRefusal(target);
     }
-    if (ok)
-        SetStatus((Table ? QStringLiteral("Success exporting Table-Script to: ") : QStringLiteral("Success exporting Script to: ")) +
-                  file);
-    else
-        SetStatus(QStringLiteral("Export failed: ") + err);
+    SetStatus(status);
     // 4
     if (notice) notice->closeDisplay();
     fShowProgress = false;

@@ -1,5 +1,6 @@
 // The database window's whole-file commands: copies, backups, restores, VACUUM and new databases.
 #include "KvdMain.h"
+#include "KvdHeldFiles.h"
 #include "KvdMainParts.h"
 
 #include "KMessg.h"
@@ -58,7 +59,7 @@ bool TfrmKvdMain::AdvanceTransfer(TKProgress* Progress, qint64 iDone, qint64 iTo
 }
 
 bool TfrmKvdMain::TransferUnderProgress(QPointer<TKProgress>& Progress, const TFileTransfer& T,
-                                        const TBackupProgressCallback& Step, QString& Failure)
+                                        const TBackupProgressCallback& Step, const QString& HeldText, QString& Failure)
 {
     Progress = ShowTransferProgress();
     QString err;
@@ -71,6 +72,7 @@ bool TfrmKvdMain::TransferUnderProgress(QPointer<TKProgress>& Progress, const TF
     Progress = nullptr;
     if (r == TTransferResult::OpenFailed) Failure = QStringLiteral("Error opening Source: ") + err;
     else if (r == TTransferResult::BackupFailed) Failure = QStringLiteral("Error: ") + err;
+    else if (r == TTransferResult::Held) Failure = HeldText;
     return r == TTransferResult::Done;
 }
 
@@ -89,9 +91,9 @@ bool TfrmKvdMain::FileOpenInWindow(const QString& File, const TfrmKvdMain* Excep
 
 bool TfrmKvdMain::refuseHeldTarget(const QString& Name, bool AllowOwnRestore)
 {
-    bool held = FileOpenInWindow(Name, this);
-    if (!held && sql && DBFileAmong(Name, ConnectionFiles(*sql) << sqlFile))
-        held = !(AllowOwnRestore && SameDBFile(Name, sqlFile));
+    // the own file is written only by a restore into it; no other window may hold it then
+    const bool held = AllowOwnRestore && SameDBFile(Name, sqlFile) ? FileOpenInWindow(Name, this)
+                                                                    : TargetHeld(Name, ProgramHeldTest());
     if (held) SetStatus(kHeldTarget);
     return held;
 }
@@ -118,12 +120,15 @@ bool TfrmKvdMain::TransferDBFile(const QString& SourceFile, const QString& Targe
     }
     if (source.isEmpty() || !QFileInfo::exists(source)) return false;
     // the own file is written only by a restore into it, which reopens it afterwards
-    if (refuseHeldTarget(TargetFile, Reopen && !SameDBFile(source, sqlFile))) return false;
-    // 4
+    const bool ownRestore = Reopen && !SameDBFile(source, sqlFile);
+    if (refuseHeldTarget(TargetFile, ownRestore)) return false;
+    // 4: any other target gets a new file renamed onto it
+    TFileTransfer transfer{source, TargetFile, SourceSchema, TargetSchema, ProgramHeldTest(),
+                           ownRestore && SameDBFile(TargetFile, sqlFile)};
     QString failure;
-    if (!TransferUnderProgress(fBUProgress, {source, TargetFile, SourceSchema, TargetSchema},
+    if (!TransferUnderProgress(fBUProgress, transfer,
                                [this](TSQLite3Database* s, qint64 d, qint64 t, bool& c) { BackupProgress(s, d, t, c); },
-                               failure)) {
+                               kHeldTarget, failure)) {
         SetStatus(failure);
         return false;
     }
@@ -256,11 +261,17 @@ void TfrmKvdMain::mnuDBCreateNewFromTable1Click()
     // 4-6: the new file is made whole before the window moves to it; a failure leaves the
     // window, its tree and the chosen file as they were
     QString err;
-    switch (BuildDatabaseFromTable(name, prev, table, create, err)) {
+    switch (BuildDatabaseFromTable(name, prev, table, create, err, ProgramHeldTest())) {
     case TFromTableStep::None:
         break;
     case TFromTableStep::Open:
         SetStatus(kAccessRights);
+        return;
+    case TFromTableStep::Held:
+        SetStatus(kHeldTarget);
+        return;
+    case TFromTableStep::Refused:
+        SetStatus(QStringLiteral("Error Saving Database - ") + err);
         return;
     case TFromTableStep::Attach:
         SetStatus(QStringLiteral("Error linking to Previous Database - Please check folder access rights."));

@@ -1,6 +1,7 @@
 // The database window's undo list of editor texts, its History page and the query editor's commands.
 #include "KvdMain.h"
 
+#include "KvdHeldFiles.h"
 #include "CodeExport.h"
 #include "CodeExportForm.h"
 #include "KvdMainParts.h"
@@ -327,7 +328,7 @@ void TfrmKvdMain::mnuQryQryFileSave1Click()
                                     QStringLiteral("sql"), false, false, false, QStringLiteral("Save SQL file..."));
     if (f.isEmpty()) return;
     QString err;
-    if (SaveQueryFile(f, memQry->Text(), err, [](const QString& File) { return FileOpenInWindow(File); }))
+    if (SaveQueryFile(f, memQry->Text(), err, ProgramHeldTest()))
         SetStatus(QStringLiteral("Query Saved successfuly."));
     else SetStatus(QStringLiteral("Error Saving Query to: \"") + f + QStringLiteral("\": ") + err);
 }

@@ -1,6 +1,7 @@
 // The database window's results menu: its context record, the copies, the saves and
 // "Query to File".
 #include "KvdMain.h"
+#include "KvdHeldFiles.h"
 #include "Dialogs.h"
 #include "KMessg.h"
 #include "KProgress.h"
@@ -24,11 +25,6 @@
 using namespace kvdmain;
 
 namespace {
-bool heldByOpenDatabase(const QString& File)
-{
-    return TfrmKvdMain::FileOpenInWindow(File);
-}
-
 // Gives an item of the frame's menus its handler.
 void connectItem(TMenuItem* m, TNotifyEvent onClick, int tag)
 {
@@ -255,7 +251,7 @@ bool TfrmKvdMain::saveResultsFile(const QString& Text, const QString& Exts, cons
     QByteArray bytes = Text.toUtf8();
     if (Bom) bytes.prepend("\xEF\xBB\xBF");
     QString error;
-    if (!SaveBytesToTarget(file, heldByOpenDatabase, bytes, error)) {
+    if (!SaveBytesToTarget(file, ProgramHeldTest(), bytes, error)) {
         SetStatus(error);
         ShowErrorBox(error);
         return false;
@@ -355,12 +351,12 @@ void TfrmKvdMain::btnQryToFileClick(QObject* Sender)
         return;
     }
     // the target and the query are judged before anything is written or runs
-    if (const QString refusal = SaveTargetRefusal(file, heldByOpenDatabase); !refusal.isEmpty()) {
-        SetStatus(refusal);
-        return;
-    }
     if (!TargetFolderExists(file)) {
         SetStatus(QStringLiteral("Error creating File - Please check folder/file access"));
+        return;
+    }
+    if (const QString refusal = SaveTargetRefusal(file, ProgramHeldTest()); !refusal.isEmpty()) {
+        SetStatus(refusal);
         return;
     }
     QString why;
@@ -382,7 +378,7 @@ void TfrmKvdMain::btnQryToFileClick(QObject* Sender)
         QueryProgress(s, d, t, c);
     };
     QString error;
-    const bool ok = SaveThroughTarget(file, heldByOpenDatabase, [&](QIODevice& Out, QString& e) {
+    const bool ok = SaveThroughTarget(file, ProgramHeldTest(), [&](QIODevice& Out, QString& e) {
         const bool done = runUnderQueryProgress([&] { return QueryToFile(*sql, Out, job, ports); });
         if (!done) e = sql->LastError();
         return done;

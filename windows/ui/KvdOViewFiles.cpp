@@ -1,6 +1,7 @@
 // The project window's whole-file commands: new databases, duplicates, backups and restores.
 #include "KvdOView.h"
 
+#include "KvdHeldFiles.h"
 #include "KMessg.h"
 #include "KProgress.h"
 #include "KvdFileOps.h"
@@ -38,14 +39,15 @@ bool TfrmKvdOview::copyDB(const QString& SourceFile, const QString& TargetFile, 
         msg = QStringLiteral("A file transfer is already in Progress");
     else if (!TargetFolderExists(TargetFile))
         msg = QStringLiteral("Error accessing the Target folder");
-    else if (TfrmKvdMain::FileOpenInWindow(TargetFile))
+    else if (TargetHeld(TargetFile, ProgramHeldTest()))
         msg = kOpenInWindow;
     else {
-        // 4
+        // 4: a new file renamed onto the target
         fTransferCloseAsked = false;
         if (TfrmKvdMain::TransferUnderProgress(
-                fBUProgress, {SourceFile, TargetFile, SourceSchema, TargetSchema},
-                [this](TSQLite3Database* s, qint64 d, qint64 t, bool& c) { backupProgress(s, d, t, c); }, msg)) {
+                fBUProgress, {SourceFile, TargetFile, SourceSchema, TargetSchema, ProgramHeldTest()},
+                [this](TSQLite3Database* s, qint64 d, qint64 t, bool& c) { backupProgress(s, d, t, c); },
+                kOpenInWindow, msg)) {
             if (OpenAfter && QFileInfo::exists(TargetFile)) openDB(TargetFile);
             notice(QStringLiteral("DB Backup"),
                    QStringLiteral("Successfuly transferred Data to: ") + u'"' + TargetFile + u'"');
@@ -68,12 +70,12 @@ void TfrmKvdOview::newDBClick(const QString& Entry)
     // 3: a file that a window holds stays; another is replaced with its sidecars
     if (!QFileInfo::exists(name) && QFileInfo(name).suffix().isEmpty()) name += QStringLiteral(".sqlitedb");
     QString msg;
-    if (TfrmKvdMain::FileOpenInWindow(name))
+    if (TargetHeld(name, ProgramHeldTest()))
         msg = kOpenInWindow;
     else if (!RemoveDBFile(name))
         msg = QStringLiteral("DB Error - The file could not be replaced.");
-    // 4
-    if (msg.isEmpty()) CreateNewDatabase(name, msg);
+    // 4: made beside and renamed onto the name
+    if (msg.isEmpty()) CreateNewDatabase(name, msg, ProgramHeldTest());
     // 5
     if (msg.isEmpty())
         openDB(name);

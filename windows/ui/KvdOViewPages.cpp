@@ -2,6 +2,7 @@
 // theme viewer with the restart.
 #include "KvdOView.h"
 
+#include "KvdHeldFiles.h"
 #include "KMessg.h"
 #include "KvdAbout.h"
 #include "KvdApp.h"
@@ -329,7 +330,7 @@ void TfrmKvdOview::btnLogSaveAsClick()
     const QString text = memLog->toPlainText();
     const QStringList lines = text.isEmpty() ? QStringList() : text.split(u'\n');
     QString err;
-    if (!SaveLogLines(file, lines, [](const QString& f) { return TfrmKvdMain::FileOpenInWindow(f); }, err))
+    if (!SaveLogLines(file, lines, ProgramHeldTest(), err))
         ShowNotice(QStringLiteral("File Save Error"), LogSaveErrorText(file, err), 9, false);
 }
 

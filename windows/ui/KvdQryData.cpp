@@ -1,5 +1,6 @@
 #include "KvdQryData.h"
 
+#include "KvdHeldFiles.h"
 #include "Graphics.h"
 #include "KvdQryDataText.h"
 #include "KvdMain.h"
@@ -334,7 +335,7 @@ void TfrmKvdQryData::saveLines(const TStringList& Lines, const QString& Exts, co
     QByteArray bytes;
     for (int i = 0; i < Lines.Count(); ++i) bytes += Lines[i].toUtf8() + "\r\n";
     QString error;
-    if (SaveBytesToTarget(file, [](const QString& f) { return TfrmKvdMain::FileOpenInWindow(f); }, bytes, error))
+    if (SaveBytesToTarget(file, ProgramHeldTest(), bytes, error))
         ShellOpen(file, QString(), 1, QString());
     else
         SetStatus(error);

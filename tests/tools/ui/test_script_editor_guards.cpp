@@ -1,6 +1,7 @@
 // The script editor beside the rest of the program: the files its log may not overwrite, one
 // script in one editor, outside changes, the log's kind, and the windows a committed run refreshes.
 #include "Dialogs.h"
+#include "HeldTargetCases.h"
 #include "ScriptTestUtil.h"
 #include "ScriptEditorActs.h"
 #include "KvdMain.h"
@@ -372,4 +373,50 @@ TEST_F(ScriptEditorGuards, OutputPageUsesTheEditorsFixedFont)
         const QFontMetrics m(f);
         EXPECT_EQ(m.horizontalAdvance("iiii"), m.horizontalAdvance("WWWW")) << QFontInfo(f).family().toStdString();
     }
+}
+
+// Save As, Export and "Select a new Output file" onto the names that lead to an open database
+// or cannot be written; Save As beside a parameter file name planted as a link to it.
+TEST_F(ScriptEditorGuards, WritesToNamedFilesRefuseEveryNameOfTheOpenDatabase)
+{
+    THeldDatabase h("guard-held");
+    const QString script = WriteScriptFile(h.Dir + "/s.sql", "SELECT count(*) FROM t;\n");
+    QPointer<TfrmKvdScript> w = OpenScriptEditor(h.File, script, "");
+    ASSERT_TRUE(w);
+    for (QPushButton* b : {w->btnSaveAs, w->btnExport, w->btnOutFile})
+        for (const THeldTargetCase& c : h.Cases()) {
+            const QString why = b->text().trimmed() + ": " + c.Name;
+            SCOPED_TRACE(why.toStdString());
+            prompts.clear();
+            chosenFile = c.Target;
+            w->pgMain->setCurrentIndex(b == w->btnExport ? 1 : 0);   // Export is on the Run page
+            click(b);
+            EXPECT_EQ(notices().size(), 1) << notices().join("|").toStdString();
+            EXPECT_FALSE(notices().join("|").contains("Succes", Qt::CaseInsensitive));
+            EXPECT_EQ(w->fScriptFile, QFileInfo(script).absoluteFilePath());
+            h.ExpectUnchanged(why);
+        }
+    // a parameter file name planted as a link to the database: nothing is written
+    w->pgMain->setCurrentIndex(0);
+    const QByteArray scriptBytes = ReadAll(script);
+    const QString planted = h.Dir + "/new.param.txt";
+    ASSERT_EQ(::symlink(QFile::encodeName(h.File).constData(), QFile::encodeName(planted).constData()), 0);
+    prompts.clear();
+    chosenFile = h.Dir + "/new.sql";
+    click(w->btnSaveAs);
+    EXPECT_EQ(notices(), QStringList({"Save Script As...: The file is the database or in use by the program: " + planted}));
+    EXPECT_FALSE(QFileInfo::exists(h.Dir + "/new.sql"));
+    EXPECT_TRUE(QFileInfo(planted).isSymLink());
+    EXPECT_EQ(w->fScriptFile, QFileInfo(script).absoluteFilePath());
+    EXPECT_EQ(ReadAll(script), scriptBytes);
+    h.ExpectUnchanged("the planted parameter file");
+    // a free name takes the script and its parameter file
+    prompts.clear();
+    chosenFile = h.Dir + "/free.sql";
+    click(w->btnSaveAs);
+    EXPECT_TRUE(notices().isEmpty()) << notices().join("|").toStdString();
+    EXPECT_EQ(w->fScriptFile, QFileInfo(h.Dir + "/free.sql").absoluteFilePath());
+    EXPECT_TRUE(ReadAll(h.Dir + "/free.sql").contains("SELECT count(*) FROM t;"));
+    EXPECT_TRUE(QFileInfo(h.Dir + "/free.param.txt").isFile());
+    w->close();
 }

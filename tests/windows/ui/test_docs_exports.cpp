@@ -1,5 +1,6 @@
 // The Documentation page's links, the database and table script exports and memory release.
 #include "DbWindowFixture.h"
+#include "HeldTargetCases.h"
 #include "KvdAbout.h"
 #include "KvdMainParts.h"
 #include "KvdKeyTable.h"
@@ -217,6 +218,24 @@ TEST(ScriptExports, TableAndDatabaseScripts)
     w.mmnuDatabaseFileExport1->trigger();
     EXPECT_EQ(k.status(), "Export failed: The target file belongs to an open database");
     EXPECT_EQ(bytesOf(other.file), before);
+}
+
+// Every name that leads to an open database, or cannot be written, is refused by both exports.
+TEST(ScriptExports, EveryNameOfAnOpenDatabaseIsRefused)
+{
+    DbWindow k("exportsheld", "CREATE TABLE t(a); INSERT INTO t VALUES(1);", "t");
+    auto& w = *k.w;
+    THeldDatabase h("exportsheld_db");
+    k.lastAnswer = MessgAnswer::Yes();
+    for (const THeldTargetCase& c : h.Cases())
+        for (TMenuItem* road : {w.mmnuDatabaseFileExport1, w.mnuTableExport1}) {
+            const QString why = road->text() + ": " + c.Name;
+            k.chosenFile = c.Target;
+            road->trigger();
+            EXPECT_TRUE(k.status().startsWith("Export failed: The target")) << why.toStdString() << ": "
+                                                                             << k.status().toStdString();
+            h.ExpectUnchanged(why);
+        }
 }
 
 // A read that fails halfway through the rows leaves the old file as it was.

@@ -1,5 +1,6 @@
 // Whole-file operations through the windows: new databases, copies, backups, restores, Save As
 // and VACUUM, with the responder answering prompts and file dialogs.
+#include "HeldTargetCases.h"
 #include "KMessg.h"
 #include "KProgress.h"
 #include "KvdApp.h"
@@ -408,6 +409,32 @@ TEST(FileOpsDatabaseWindow, SaveAsBackupAndRefusals)
     EXPECT_EQ(w->SqlFile(), dir + "/saved.sqlitedb");
 }
 
+// Save As, a backup and a new database from the table onto every name of an open database:
+// refused, the window on its file, no success said.
+TEST(FileOpsDatabaseWindow, EveryNameOfAnOpenDatabaseIsRefused)
+{
+    TwoWindows f("fo_main_held");
+    auto& w = f.w;
+    w->SelectTable("t", "");
+    THeldDatabase h("fo_main_held_db");
+    Responder r;
+    for (const THeldTargetCase& c : h.Cases())
+        for (const char* item : {"Save Database As...", "Full Backup (to specific file)...", "containing the selected Table"}) {
+            const QString why = QString::fromLatin1(item) + ": " + c.Name;
+            w->SetStatus("");
+            r.answers << MessgAnswer::Accept(c.Target);
+            TMenuItem* m = dbMenuItem(w.get(), "", item);
+            if (!m) m = dbMenuItem(w.get(), "Database Backup && Restore", item);
+            if (!m) m = dbMenuItem(w.get(), "Create New Database", item);
+            ASSERT_TRUE(m) << item;
+            m->trigger();
+            EXPECT_TRUE(w->lblStatus->text().startsWith("Error")) << why.toStdString() << ": " << w->lblStatus->text().toStdString();
+            EXPECT_FALSE(w->lblStatus->text().contains("Succes", Qt::CaseInsensitive)) << why.toStdString();
+            EXPECT_EQ(w->SqlFile(), f.a) << why.toStdString();
+            h.ExpectUnchanged(why);
+        }
+}
+
 TEST(FileOpsDatabaseWindow, RebuildWithVacuum)
 {
     const QString x = NewTestFolder("fo_main_vacuum") + "/x.db";
@@ -519,6 +546,17 @@ TEST(FileOpsDatabaseWindow, NewDatabases)
         ASSERT_TRUE(j.open(QIODevice::WriteOnly));
         j.write("stale");
     }
+    // a journal beside the target would be applied to the new file: it is not replaced
+    const QByteArray targetBefore = readAll(target);
+    r.answers << MessgAnswer::Accept(target);
+    w->mmnuDBCreateNewContaining->trigger();
+    EXPECT_EQ(w->lblStatus->text(), "Error Saving Database - the target has a journal beside it");
+    EXPECT_EQ(w->SqlFile(), x);
+    EXPECT_EQ(readAll(target), targetBefore);
+    for (const char* s : {"-wal", "-shm"}) {
+        EXPECT_EQ(readAll(target + s), "stale") << s;
+        QFile::remove(target + s);
+    }
     r.answers << MessgAnswer::Accept(target);
     w->mmnuDBCreateNewContaining->trigger();
     EXPECT_EQ(w->lblStatus->text(), "New Database Saved and Opened.");
@@ -527,7 +565,6 @@ TEST(FileOpsDatabaseWindow, NewDatabases)
     EXPECT_EQ(CSV(*w->Connection(), "SELECT count(*) FROM main.sqlite_master WHERE type = 'index'"), "0\r\n");
     EXPECT_EQ(CSV(*w->Connection(), "SELECT file FROM pragma_database_list WHERE name = 'PrevUsedDatabase'"),
               x + "\r\n");
-    for (const char* s : {"-wal", "-shm"}) EXPECT_NE(readAll(target + s), "stale") << s;
 
     // the window's own file, or one another window holds, is refused
     for (const QString& f : {target, other, x}) {

@@ -1,0 +1,357 @@
+#include "StdCheckedWrite.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QThreadPool>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace {
+constexpr int kMaxLinks = 40;   // the system's own bound on links in one look-up
+
+// A file that starts writing its text to the disk while it is still being written, so the
+// final sync waits only for the last part instead of the whole file.
+class TWriteBackFile : public QFile {
+protected:
+    qint64 writeData(const char* Data, qint64 Len) override
+    {
+        const qint64 n = QFile::writeData(Data, Len);
+#ifdef Q_OS_LINUX
+        if (n > 0 && (fUnsynced += n) >= WriteBackBytes) {
+            fUnsynced = 0;
+            // pages already on their way are skipped; a refusal only leaves the work to the sync
+            const int saved = errno;
+            if (const int fd = handle(); fd >= 0) sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+            errno = saved;
+        }
+#endif
+        return n;
+    }
+
+private:
+    static constexpr qint64 WriteBackBytes = 4 * 1024 * 1024;
+    qint64 fUnsynced = 0;
+};
+
+// The file a rename replaces, held open so that the rename only unlinks it: freeing its pages
+// and blocks (tens of milliseconds for a large file, more while it is still being written
+// back) happens when the hold is let go, which after the rename is on a pool thread.
+class TReplacedFileHold {
+public:
+    TReplacedFileHold(int Dir, const QByteArray& Name)
+        : fFd(::openat(Dir, Name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC))
+    {
+    }
+    ~TReplacedFileHold()
+    {
+        if (fFd >= 0) ::close(fFd);
+    }
+    TReplacedFileHold(const TReplacedFileHold&) = delete;
+    TReplacedFileHold& operator=(const TReplacedFileHold&) = delete;
+    // The file is no longer linked: its release leaves the calling thread.
+    void ReleaseElsewhere()
+    {
+        if (fFd < 0) return;
+        QThreadPool::globalInstance()->start([fd = std::exchange(fFd, -1)] { ::close(fd); });
+    }
+
+private:
+    int fFd = -1;
+};
+
+TFileId idOf(const struct stat& St)
+{
+    return {quint64(St.st_dev), quint64(St.st_ino)};
+}
+
+QString errnoText(int Errno)
+{
+    return QString::fromLocal8Bit(std::strerror(Errno));
+}
+}  // namespace
+
+TCheckedTarget::TCheckedTarget(const QString& FileName, TWriteHeldTest Held) : FHeld(std::move(Held))
+{
+    if (FileName.isEmpty()) {
+        refuse(TWriteRefusal::NotRegular);
+        return;
+    }
+    QByteArray path = QFile::encodeName(FileName);
+    if (!path.startsWith('/')) path = QFile::encodeName(QDir::currentPath()) + '/' + path;
+    for (int hops = 0; hops <= kMaxLinks; ++hops) {
+        const qsizetype slash = path.lastIndexOf('/');
+        const QByteArray folder = slash == 0 ? QByteArray("/") : path.left(slash);
+        const QByteArray name = path.mid(slash + 1);
+        if (name.isEmpty() || name == "." || name == "..") {
+            refuse(TWriteRefusal::NotRegular);
+            return;
+        }
+        const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir < 0) {
+            refuse(errno == ENOTDIR || errno == ELOOP ? TWriteRefusal::NotRegular : TWriteRefusal::System, errno);
+            return;
+        }
+        struct stat st;
+        if (::fstatat(dir, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+            char buf[PATH_MAX];
+            const ssize_t n = ::readlinkat(dir, name.constData(), buf, sizeof buf);
+            const int e = errno;
+            ::close(dir);
+            if (n <= 0 || n >= ssize_t(sizeof buf)) {
+                refuse(TWriteRefusal::System, n < 0 ? e : ENAMETOOLONG);
+                return;
+            }
+            const QByteArray next(buf, qsizetype(n));
+            path = next.startsWith('/') ? next : folder + '/' + next;
+            continue;
+        }
+        FDir = dir;
+        FFolder = folder;
+        FName = name;
+        if (::fstat(dir, &st) == 0) FFolderId = idOf(st);
+        // the folder as the system names it now, for a file opened by name
+        char real[PATH_MAX];
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(dir);
+        if (const ssize_t n = ::readlink(self.constData(), real, sizeof real); n > 0 && n < ssize_t(sizeof real))
+            FFolder = QByteArray(real, qsizetype(n));
+        check();
+        return;
+    }
+    refuse(TWriteRefusal::NotRegular, ELOOP);
+}
+
+TCheckedTarget::~TCheckedTarget()
+{
+    CancelReplace();
+    if (FDir >= 0) ::close(FDir);
+}
+
+QString TCheckedTarget::ResolvedName() const
+{
+    if (FName.isEmpty()) return QString();
+    return QFile::decodeName(FFolder == "/" ? "/" + FName : FFolder + '/' + FName);
+}
+
+QString TCheckedTarget::RefusalText(const QString& HeldText) const
+{
+    switch (FRefusal) {
+    case TWriteRefusal::Held: return HeldText;
+    case TWriteRefusal::NotRegular: return QStringLiteral("The target is not a regular file");
+    case TWriteRefusal::Journal: return QStringLiteral("the target has a journal beside it");
+    default: return FError;
+    }
+}
+
+TWriteRefusal TCheckedTarget::refuse(TWriteRefusal R, int Errno)
+{
+    FRefusal = R;
+    FError = Errno != 0 ? errnoText(Errno) : QString();
+    return R;
+}
+
+TWriteRefusal TCheckedTarget::check()
+{
+    TWriteTargetFacts f;
+    f.Folder = FFolderId;
+    f.Name = FName;
+    struct stat st;
+    if (::fstatat(FDir, FName.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        // a link found here now was put there since the name was resolved
+        if (!S_ISREG(st.st_mode)) return refuse(TWriteRefusal::NotRegular);
+        f.Exists = true;
+        f.File = idOf(st);
+        FMode = int(st.st_mode & 07777);
+    } else if (errno != ENOENT) {
+        return refuse(TWriteRefusal::System, errno);
+    } else {
+        FMode = -1;
+    }
+    if (FHeld && FHeld(f)) return refuse(TWriteRefusal::Held);
+    FRefusal = TWriteRefusal::None;
+    FError.clear();
+    return FRefusal;
+}
+
+TWriteRefusal TCheckedTarget::journalBeside(const QByteArray& Name)
+{
+    for (const char* s : {"-wal", "-shm", "-journal"}) {
+        struct stat st;
+        if (::fstatat(FDir, (Name + s).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+            return refuse(TWriteRefusal::Journal);
+    }
+    return TWriteRefusal::None;
+}
+
+int TCheckedTarget::makeTemp(QByteArray& Name, int Mode)
+{
+    // a name the folder can take however long the target's is
+    const QByteArray stem = '.' + FName.left(200) + '.';
+    for (int tries = 0; tries < 100; ++tries) {
+        QByteArray n = stem;
+        for (int k = 0; k < 6; ++k) n += "abcdefghijklmnopqrstuvwxyz0123456789"[QRandomGenerator::global()->bounded(36)];
+        const int fd = ::openat(FDir, n.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            // the replaced file's permissions stay
+            if (Mode >= 0) ::fchmod(fd, mode_t(Mode));
+            Name = n;
+            return fd;
+        }
+        if (errno != EEXIST) break;
+    }
+    refuse(TWriteRefusal::Create, errno);
+    return -1;
+}
+
+void TCheckedTarget::removeTemp(const QByteArray& Name, bool Sidecars)
+{
+    const int saved = errno;
+    ::unlinkat(FDir, Name.constData(), 0);
+    if (Sidecars)
+        for (const char* s : {"-wal", "-shm", "-journal"}) ::unlinkat(FDir, (Name + s).constData(), 0);
+    errno = saved;
+}
+
+QFile* TCheckedTarget::BeginReplace()
+{
+    CancelReplace();
+    if (FDir < 0 || check() != TWriteRefusal::None) return nullptr;
+    const int fd = makeTemp(FTempName, FMode);
+    if (fd < 0) return nullptr;
+    // unbuffered: a write the system refuses fails at once
+    auto f = std::make_unique<TWriteBackFile>();
+    if (!f->open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        FError = f->errorString();
+        FRefusal = TWriteRefusal::Create;
+        ::close(fd);
+        removeTemp(FTempName, false);
+        FTempName.clear();
+        return nullptr;
+    }
+    FTemp = std::move(f);
+    return FTemp.get();
+}
+
+void TCheckedTarget::CancelReplace()
+{
+    if (!FTemp) return;
+    FTemp.reset();
+    removeTemp(FTempName, false);
+    FTempName.clear();
+}
+
+bool TCheckedTarget::CommitReplace()
+{
+    if (!FTemp) return false;
+    const auto fail = [this](int Errno) {
+        if (Errno != 0) refuse(TWriteRefusal::System, Errno);
+        CancelReplace();
+        return false;
+    };
+    if (FTemp->error() != QFileDevice::NoError) {
+        FError = FTemp->errorString();
+        FRefusal = TWriteRefusal::System;
+        return fail(0);
+    }
+    if (::fsync(FTemp->handle()) != 0) return fail(errno);
+    FTemp->close();   // closes the descriptor
+    // the name is judged again just before the rename puts the new file there
+    if (check() != TWriteRefusal::None) return fail(0);
+    TReplacedFileHold replaced(FDir, FName);
+    if (::renameat(FDir, FTempName.constData(), FDir, FName.constData()) != 0) return fail(errno);
+    FTemp.reset();
+    FTempName.clear();
+    replaced.ReleaseElsewhere();
+    return true;
+}
+
+bool TCheckedTarget::Replace(const std::function<bool(QIODevice& Out, QString& Error)>& Write, QString& Error)
+{
+    Error.clear();
+    QFile* f = BeginReplace();
+    if (!f) return false;
+    errno = 0;
+    if (!Write(*f, Error)) {
+        FError = errno != 0 ? errnoText(errno) : f->errorString();
+        FRefusal = TWriteRefusal::System;
+        CancelReplace();
+        return false;
+    }
+    return CommitReplace();
+}
+
+std::unique_ptr<QFile> TCheckedTarget::OpenDirect()
+{
+    if (FDir < 0 || check() != TWriteRefusal::None) return nullptr;
+    const int fd = ::openat(FDir, FName.constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        // a link (put there since), a FIFO with no reader, a folder
+        const int e = errno;
+        refuse(e == ELOOP || e == ENXIO || e == EISDIR ? TWriteRefusal::NotRegular : TWriteRefusal::Create, e);
+        return nullptr;
+    }
+    const auto fail = [&](TWriteRefusal R, int Errno) {
+        ::close(fd);
+        refuse(R, Errno);
+        return nullptr;
+    };
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return fail(TWriteRefusal::System, errno);
+    if (!S_ISREG(st.st_mode)) return fail(TWriteRefusal::NotRegular, 0);
+    TWriteTargetFacts facts{FFolderId, FName, true, idOf(st)};
+    if (FHeld && FHeld(facts)) return fail(TWriteRefusal::Held, 0);
+    if (::ftruncate(fd, 0) != 0) return fail(TWriteRefusal::System, errno);
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return fail(TWriteRefusal::System, errno);
+    auto f = std::make_unique<QFile>();
+    if (!f->open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        FError = f->errorString();
+        ::close(fd);
+        FRefusal = TWriteRefusal::System;
+        return nullptr;
+    }
+    return f;
+}
+
+bool TCheckedTarget::ReplaceDatabase(const std::function<bool(const QString& Path, QString& Error)>& Fill,
+                                     QString& Error)
+{
+    Error.clear();
+    if (FDir < 0 || check() != TWriteRefusal::None || journalBeside(FName) != TWriteRefusal::None) return false;
+    QByteArray temp;
+    const int fd = makeTemp(temp, FMode);
+    if (fd < 0) return false;
+    struct stat st;
+    const bool made = ::fstat(fd, &st) == 0;
+    const TFileId id = made ? idOf(st) : TFileId();
+    ::close(fd);
+    const auto fail = [&](const QString& Why) {
+        if (!Why.isEmpty()) FError = Why;
+        if (FRefusal == TWriteRefusal::None) FRefusal = TWriteRefusal::System;
+        removeTemp(temp, true);
+        return false;
+    };
+    if (!made) return fail(errnoText(errno));
+    if (!Fill(QFile::decodeName(FFolder + '/' + temp), Error)) return fail(QString());
+    // the file built is still the one made here, closed whole
+    struct stat now;
+    if (::fstatat(FDir, temp.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(now.st_mode) ||
+        !(idOf(now) == id))
+        return fail(QStringLiteral("the new file was replaced while it was written"));
+    for (const char* s : {"-wal", "-shm", "-journal"})
+        if (::fstatat(FDir, (temp + s).constData(), &now, AT_SYMLINK_NOFOLLOW) == 0)
+            return fail(QStringLiteral("the new file was not closed cleanly"));
+    if (check() != TWriteRefusal::None || journalBeside(FName) != TWriteRefusal::None) return fail(QString());
+    TReplacedFileHold replaced(FDir, FName);
+    if (::renameat(FDir, temp.constData(), FDir, FName.constData()) != 0) {
+        refuse(TWriteRefusal::System, errno);
+        return fail(QString());
+    }
+    replaced.ReleaseElsewhere();
+    return true;
+}

@@ -1,0 +1,90 @@
+#pragma once
+// One checked write for every file written to a name the user chose. The name is resolved
+// once (links followed) and its folder held open; everything after works from that folder, so
+// a link put at the name later changes nothing: a replaced file is made there under a new
+// name and renamed onto the name (a rename replaces a link and never follows it), and a
+// direct write opens the name without following a link and tests the file it got.
+#include <QByteArray>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QFile;
+class QIODevice;
+
+// A file's identity on the system.
+struct TFileId {
+    quint64 Dev = 0, Ino = 0;
+    bool operator==(const TFileId&) const = default;
+};
+
+// What the held test is asked: the resolved target's folder and its name there, and the file
+// there now (Exists false for a file still to be made).
+struct TWriteTargetFacts {
+    TFileId Folder;
+    QByteArray Name;
+    bool Exists = false;
+    TFileId File;
+};
+// Answers true for a target that belongs to a file the program holds.
+using TWriteHeldTest = std::function<bool(const TWriteTargetFacts&)>;
+
+enum class TWriteRefusal {
+    None,
+    NotRegular,   // a FIFO, device, folder, a link loop, or a name that is no file name
+    Held,         // the held test refused it
+    Journal,      // a database target with a -wal, -shm or -journal beside it
+    Create,       // the system refused to make the file (Error says why)
+    System        // the system refused another call (Error says why)
+};
+
+class TCheckedTarget {
+public:
+    // Resolves FileName and holds its folder; Refusal() tells whether it may be written.
+    TCheckedTarget(const QString& FileName, TWriteHeldTest Held);
+    ~TCheckedTarget();
+    TCheckedTarget(const TCheckedTarget&) = delete;
+    TCheckedTarget& operator=(const TCheckedTarget&) = delete;
+
+    TWriteRefusal Refusal() const { return FRefusal; }
+    // The system's words for a System refusal or a failed write.
+    QString Error() const { return FError; }
+    // Why it was refused, in words: HeldText for a held target, "The target is not a regular
+    // file", "the target has a journal beside it", else the system's words.
+    QString RefusalText(const QString& HeldText) const;
+    // The resolved path (folder and name).
+    QString ResolvedName() const;
+
+    // Writes a new file in the folder through Write (false with its Error when it fails), flushes
+    // it to the disk and renames it onto the name; a failure leaves the old file. Error is
+    // Write's own, or empty when the system refused (Refusal() then says which and Error() why).
+    bool Replace(const std::function<bool(QIODevice& Out, QString& Error)>& Write, QString& Error);
+    // The same in steps, for a writer that is not one call: the new file's device (nullptr when
+    // refused), then its commit (false when refused or the system refused) or its cancel.
+    QFile* BeginReplace();
+    bool CommitReplace();
+    void CancelReplace();
+    // Opens the name for writing, truncated, without following a link; nullptr when refused.
+    std::unique_ptr<QFile> OpenDirect();
+    // A database built by name: an empty new file in the folder, Fill given its path (SQLite
+    // opens by name), then, once it is closed with no journal left, renamed onto the name. A
+    // target with a journal beside it is refused.
+    bool ReplaceDatabase(const std::function<bool(const QString& Path, QString& Error)>& Fill, QString& Error);
+
+private:
+    TWriteRefusal check();
+    TWriteRefusal journalBeside(const QByteArray& Name);
+    TWriteRefusal refuse(TWriteRefusal R, int Errno = 0);
+    int makeTemp(QByteArray& Name, int Mode);
+    void removeTemp(const QByteArray& Name, bool Sidecars);
+
+    TWriteHeldTest FHeld;
+    int FDir = -1;
+    QByteArray FFolder, FName;
+    TFileId FFolderId;
+    TWriteRefusal FRefusal = TWriteRefusal::None;
+    QString FError;
+    int FMode = -1;   // the permissions of the file replaced
+    std::unique_ptr<QFile> FTemp;   // the new file of a replace
+    QByteArray FTempName;
+};
