@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMutex>
 #include <QRandomGenerator>
 #include <QThreadPool>
 #include <cerrno>
@@ -39,36 +40,58 @@ private:
     qint64 fUnsynced = 0;
 };
 
+TFileId idOf(const struct stat& St)
+{
+    return {quint64(St.st_dev), quint64(St.st_ino)};
+}
+
+// A descriptor that turned out to reach a held file is never closed: closing any descriptor of
+// a file drops every POSIX lock this process holds on it, SQLite's locks on an open database
+// among them.
+void keepOpenForGood(int Fd)
+{
+    static QMutex lock;
+    static std::vector<int> kept;
+    QMutexLocker hold(&lock);
+    kept.push_back(Fd);
+}
+
 // The file a rename replaces, held open so that the rename only unlinks it: freeing its pages
 // and blocks (tens of milliseconds for a large file, more while it is still being written
-// back) happens when the hold is let go, which after the rename is on a pool thread.
+// back) happens when the hold is let go, which after the rename is on a pool thread. A file
+// linked in after the last check that is held is kept open rather than closed.
 class TReplacedFileHold {
 public:
-    TReplacedFileHold(int Dir, const QByteArray& Name)
+    TReplacedFileHold(int Dir, const QByteArray& Name, const TWriteTargetFacts& Facts, const TWriteHeldTest& Held)
         : fFd(::openat(Dir, Name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC))
     {
+        struct stat st;
+        if (fFd >= 0 && Held && ::fstat(fFd, &st) == 0) {
+            TWriteTargetFacts f = Facts;
+            f.Exists = true;
+            f.File = idOf(st);
+            fHeld = Held(f);
+        }
     }
     ~TReplacedFileHold()
     {
-        if (fFd >= 0) ::close(fFd);
+        if (fFd < 0) return;
+        if (fHeld) keepOpenForGood(fFd);
+        else ::close(fFd);
     }
     TReplacedFileHold(const TReplacedFileHold&) = delete;
     TReplacedFileHold& operator=(const TReplacedFileHold&) = delete;
     // The file is no longer linked: its release leaves the calling thread.
     void ReleaseElsewhere()
     {
-        if (fFd < 0) return;
+        if (fFd < 0 || fHeld) return;
         QThreadPool::globalInstance()->start([fd = std::exchange(fFd, -1)] { ::close(fd); });
     }
 
 private:
     int fFd = -1;
+    bool fHeld = false;
 };
-
-TFileId idOf(const struct stat& St)
-{
-    return {quint64(St.st_dev), quint64(St.st_ino)};
-}
 
 QString errnoText(int Errno)
 {
@@ -262,7 +285,7 @@ bool TCheckedTarget::CommitReplace()
     FTemp->close();   // closes the descriptor
     // the name is judged again just before the rename puts the new file there
     if (check() != TWriteRefusal::None) return fail(0);
-    TReplacedFileHold replaced(FDir, FName);
+    TReplacedFileHold replaced(FDir, FName, {FFolderId, FName, true, {}}, FHeld);
     if (::renameat(FDir, FTempName.constData(), FDir, FName.constData()) != 0) return fail(errno);
     FTemp.reset();
     FTempName.clear();
@@ -304,7 +327,12 @@ std::unique_ptr<QFile> TCheckedTarget::OpenDirect()
     if (::fstat(fd, &st) != 0) return fail(TWriteRefusal::System, errno);
     if (!S_ISREG(st.st_mode)) return fail(TWriteRefusal::NotRegular, 0);
     TWriteTargetFacts facts{FFolderId, FName, true, idOf(st)};
-    if (FHeld && FHeld(facts)) return fail(TWriteRefusal::Held, 0);
+    if (FHeld && FHeld(facts)) {
+        // a held database's descriptor: closing it would drop its locks
+        keepOpenForGood(fd);
+        refuse(TWriteRefusal::Held);
+        return nullptr;
+    }
     if (::ftruncate(fd, 0) != 0) return fail(TWriteRefusal::System, errno);
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return fail(TWriteRefusal::System, errno);
@@ -347,7 +375,7 @@ bool TCheckedTarget::ReplaceDatabase(const std::function<bool(const QString& Pat
         if (::fstatat(FDir, (temp + s).constData(), &now, AT_SYMLINK_NOFOLLOW) == 0)
             return fail(QStringLiteral("the new file was not closed cleanly"));
     if (check() != TWriteRefusal::None || journalBeside(FName) != TWriteRefusal::None) return fail(QString());
-    TReplacedFileHold replaced(FDir, FName);
+    TReplacedFileHold replaced(FDir, FName, {FFolderId, FName, true, {}}, FHeld);
     if (::renameat(FDir, temp.constData(), FDir, FName.constData()) != 0) {
         refuse(TWriteRefusal::System, errno);
         return fail(QString());

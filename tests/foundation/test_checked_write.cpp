@@ -4,6 +4,8 @@
 #include "StdCheckedWrite.h"
 
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <sys/stat.h>
 
 namespace {
@@ -160,4 +162,73 @@ TEST(CheckedWrite, ReplacesWholeKeepsOnFailureAndWritesThroughALink)
     ASSERT_TRUE(d.Open(db, 0, true, true, false));
     QString n;
     EXPECT_TRUE(d.QuerySingleValue(n, "SELECT count(*) FROM made"));
+}
+
+// A hard link to an open database swapped in between the last check and the open: the
+// descriptor that reaches it is refused and kept open, so this process keeps its locks on the
+// database (closing any descriptor of a file drops them all). Another process is the judge.
+TEST(CheckedWrite, ALinkSwappedInAfterTheCheckLeavesTheDatabasesLocks)
+{
+    const QString shell = QStandardPaths::findExecutable("sqlite3");
+    ASSERT_FALSE(shell.isEmpty()) << "the sqlite3 shell is not installed";
+    const QString dir = NewTestFolder("checked_locks");
+    const QString db = dir + "/locked.db";
+    TSQLite3Database d;
+    ASSERT_TRUE(d.Open(db, 0, false, false, false));
+    ASSERT_TRUE(d.Execute("CREATE TABLE t(x)"));
+    ASSERT_TRUE(d.Execute("INSERT INTO t VALUES(1)"));
+    // a read transaction: this process holds a shared lock on the file
+    ASSERT_EQ(sqlite3_exec(d.Handle(), "BEGIN; SELECT count(*) FROM t;", nullptr, nullptr, nullptr), SQLITE_OK);
+    const auto otherProcessGetsTheFile = [&] {
+        QProcess p;
+        p.start(shell, {"-batch", "-cmd", ".timeout 0", db, "BEGIN EXCLUSIVE; ROLLBACK;"});
+        p.waitForFinished(10000);
+        return p.exitCode() == 0 && !p.readAllStandardError().contains("locked");
+    };
+    ASSERT_FALSE(otherProcessGetsTheFile());
+
+    const TFileId held = idOf(db);
+    const QString target = dir + "/target.txt";
+    bool armed = false;
+    // the program's test; when armed, it swaps a hard link to the database over the target
+    // name just after it has passed it
+    const TWriteHeldTest test = [&](const TWriteTargetFacts& T) {
+        if (T.Exists && T.File == held) return true;
+        if (std::exchange(armed, false)) {
+            const QByteArray tmp = QFile::encodeName(dir + "/swap.lnk");
+            EXPECT_EQ(::link(QFile::encodeName(db).constData(), tmp.constData()), 0);
+            EXPECT_EQ(::rename(tmp.constData(), QFile::encodeName(target).constData()), 0);
+        }
+        return false;
+    };
+    const struct {
+        const char* kind;
+        std::function<bool()> write;
+    } kinds[] = {
+        {"direct", [&] {
+             TCheckedTarget t(target, test);
+             armed = true;
+             return t.OpenDirect() != nullptr;
+         }},
+        {"replace", [&] {
+             TCheckedTarget t(target, test);
+             QFile* f = t.BeginReplace();
+             if (!f || f->write("new") != 3) return false;
+             armed = true;
+             // the rename replaces the link; the database is not touched
+             return t.CommitReplace();
+         }},
+    };
+    for (const auto& k : kinds) {
+        QFile::remove(target);
+        ASSERT_TRUE(replaceWith(target, {}, "plain"));
+        k.write();
+        EXPECT_FALSE(armed) << k.kind;
+        EXPECT_FALSE(otherProcessGetsTheFile()) << k.kind << ": the database's lock was dropped";
+        QString n;
+        EXPECT_TRUE(d.QuerySingleValue(n, "SELECT count(*) FROM t")) << k.kind;
+        EXPECT_EQ(n, "1") << k.kind;
+    }
+    sqlite3_exec(d.Handle(), "COMMIT;", nullptr, nullptr, nullptr);
+    EXPECT_TRUE(otherProcessGetsTheFile());
 }
