@@ -40,6 +40,10 @@ using TSqlToks = QList<TSqlTok>;
 // Every character of the text belongs to exactly one token.
 TSqlToks SqlLex(const QString& s);
 
+// The first token of s that is not blank or comment, read as SqlLex reads it, when it is a bare
+// word ('' otherwise): the verb of a statement, found without lexing the rest.
+QStringView SqlFirstWord(QStringView s);
+
 // A token stream without blanks and comments, with the comments kept apart.
 struct TSqlText {
     QString Src;
