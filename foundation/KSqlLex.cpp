@@ -134,11 +134,13 @@ QStringView SqlFirstWord(QStringView s)
     const qsizetype n = s.size();
     qsizetype i = 0;
     for (;;) {
-        while (i < n && (s[i].unicode() <= 32 || s[i].isSpace()))
+        // semicolons before the statement end empty ones
+        while (i < n && (s[i].unicode() <= 32 || s[i].isSpace() || s[i] == u';'))
             ++i;
         if (i + 1 < n && s[i] == u'-' && s[i + 1] == u'-') {
+            // to the end of the line as SQLite reads it: a CR alone ends nothing
             i += 2;
-            while (i < n && s[i] != u'\r' && s[i] != u'\n')
+            while (i < n && s[i] != u'\n')
                 ++i;
         } else if (i + 1 < n && s[i] == u'/' && s[i + 1] == u'*') {
             const qsizetype close = s.indexOf(u"*/", i + 2);

@@ -305,16 +305,15 @@ QString TKvdScriptRun::TransactionReplacement(sqlite3* Handle, const QString& Te
     TPrepareWatch watch;
     const char* tail = nullptr;
     if (WatchPrepare(Handle, utf8, watch, &tail) != SQLITE_AUTH || watch.Verb.isEmpty()) return QString();
-    const QString rest = tail ? QString::fromUtf8(tail, utf8.constData() + utf8.size() - tail) : QString();
-    const TSqlText stmt(Text.left(Text.size() - rest.size()));
     QString out;
-    // an EXPLAIN explains the savepoint form
-    for (int k = 0; k < stmt.Sig.size(); ++k)
-        if (stmt.Sig[k].is("BEGIN") || stmt.Sig[k].is("COMMIT") || stmt.Sig[k].is("END") || stmt.Sig[k].is("ROLLBACK")) {
-            if (k > 0) out = stmt.rawSpan(0, k - 1) + u' ';
-            break;
-        }
+    if (first.compare(QLatin1StringView("EXPLAIN"), Qt::CaseInsensitive) == 0) {
+        // an EXPLAIN explains the savepoint form
+        const QStringView next = SqlFirstWord(QStringView(Text).mid(first.data() - Text.data() + first.size()));
+        out = next.compare(QLatin1StringView("QUERY"), Qt::CaseInsensitive) == 0 ? QStringLiteral("EXPLAIN QUERY PLAN ")
+                                                                                : QStringLiteral("EXPLAIN ");
+    }
     out += watch.Verb == u"ROLLBACK" ? kRollbackTo : kSavepoint;
+    const QString rest = tail ? QString::fromUtf8(tail, utf8.constData() + utf8.size() - tail) : QString();
     // what follows is kept for the tail check unless it is blank or comment
     if (!TSqlText(rest).Sig.isEmpty()) out += rest;
     return out;

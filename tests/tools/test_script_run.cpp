@@ -60,14 +60,16 @@ struct TRunFixture : TScriptCacheFixture {
         for (int k = 0; k < v.Count(); ++k) out << v[k];
         return out;
     }
-    QString integrity()
+    // A value read by another connection.
+    QString value(const QString& SQL)
     {
         TSQLite3Database other;
         EXPECT_TRUE(other.Open(dbFile, 0, true, true, false));
         QString v;
-        other.QuerySingleValue(v, "PRAGMA integrity_check;");
+        EXPECT_TRUE(other.QuerySingleValue(v, SQL)) << SQL.toStdString();
         return v;
     }
+    QString integrity() { return value("PRAGMA integrity_check;"); }
     QString log() { return QString::fromUtf8(ReadAll(run.OutFile)); }
     // Whether another connection may write now.
     bool otherWrites()
@@ -421,18 +423,19 @@ TEST(ScriptRun, KindsAndTransactionTexts)
     for (const QString s : {"BEGIN;", "begin deferred transaction;", "END TRANSACTION;", "COMMIT;", "COMMIT TRANSACTION x;",
                             "end transaction \"a b\"", "BEGIN IMMEDIATE TRANSACTION `t`;",
                             "begin transaction 'q''s' ; -- c", "begin; -- note", "begin -- ; commit\n;",
-                            "/* a */ COMMIT /* b */;", "COMMIT/*x*/;", "eNd/**/tRaNsAcTiOn x;", "-- c\nEND\n;"})
+                            "/* a */ COMMIT /* b */;", "COMMIT/*x*/;", "eNd/**/tRaNsAcTiOn x;", "-- c\nEND\n;",
+                            "-- a CR ends no line comment\rSELECT\nCOMMIT;", ";; -- empty\n;COMMIT;"})
         EXPECT_EQ(tx(s), sp) << s.toStdString();
     EXPECT_EQ(tx("ROLLBACK TRANSACTION x"), back);
     EXPECT_EQ(tx("rollback /* r */ ;"), back);
     EXPECT_EQ(tx("EXPLAIN COMMIT;"), "EXPLAIN " + sp);
-    EXPECT_EQ(tx("explain query plan\nBEGIN;"), "explain query plan " + sp);
+    EXPECT_EQ(tx("explain query plan\nBEGIN;"), "EXPLAIN QUERY PLAN " + sp);
     // a second statement stays, for the tail check to refuse
     EXPECT_EQ(tx("COMMIT; DELETE FROM t;"), sp + " DELETE FROM t;");
     for (const QString& s : QStringList{"ROLLBACK TRANSACTION TO SAVEPOINT x;", "ROLLBACK TO x;",
                             "ROLLBACK" + QString(64, ' ') + "TO sp;", "COMMIT TRANSACTION x y;", "commit garbage",
                             "SELECT 1;", "SAVEPOINT a;", "RELEASE a;", "-- COMMIT;", "/* COMMIT; */ SELECT 1;",
-                            "SELECT 'COMMIT';", "beginning;"})
+                            "SELECT 'COMMIT';", "beginning;", "-- c\rCOMMIT;"})
         EXPECT_EQ(tx(s), "") << s.toStdString();
     sqlite3_close(h);
 }
@@ -539,15 +542,6 @@ void MakeKeyTables(TRunFixture& Fx, bool Deferred = false)
                                 .arg(Deferred ? " DEFERRABLE INITIALLY DEFERRED" : "")));
 }
 
-QString ValueIn(const QString& DB, const QString& SQL)
-{
-    TSQLite3Database other;
-    EXPECT_TRUE(other.Open(DB, 0, true, true, false));
-    QString v;
-    EXPECT_TRUE(other.QuerySingleValue(v, SQL));
-    return v;
-}
-
 }  // namespace
 
 // A foreign_keys pragma among the first items, in any spelling, runs before the transaction and
@@ -579,7 +573,7 @@ TEST(ScriptRun, ForeignKeysComeBackAfterEveryEnding)
                 else fx.run.runCommand({}, 1);
             }
             EXPECT_FALSE(fx.run.running()) << name;
-            EXPECT_EQ(ValueIn(fx.dbFile, "SELECT count(*) FROM c"), mode == Active ? "2" : "0") << name;
+            EXPECT_EQ(fx.value("SELECT count(*) FROM c"), mode == Active ? "2" : "0") << name;
             bool fk = false;
             EXPECT_TRUE(fx.db.CheckForeignKeys(fk)) << name;
             EXPECT_TRUE(fk) << name;
@@ -591,7 +585,7 @@ TEST(ScriptRun, ForeignKeysComeBackAfterEveryEnding)
             fx.run.Ports.Advance = {};
             fx.run.runCommand(fx.grid(), 1);
             EXPECT_EQ(fx.run.runData().vErr, "Script Failed in Item 0: FOREIGN KEY constraint failed") << name;
-            EXPECT_EQ(ValueIn(fx.dbFile, "SELECT count(*) FROM c WHERE id = 3"), "0") << name;
+            EXPECT_EQ(fx.value("SELECT count(*) FROM c WHERE id = 3"), "0") << name;
         }
     }
     // and a connection with the keys off keeps them off after a script that turns them on
@@ -635,7 +629,7 @@ TEST(ScriptRun, AFailedCommitRollsTheRunBack)
             ASSERT_TRUE(reader.Execute("ROLLBACK;"));
         }
         EXPECT_EQ(fx.ids(), QStringList()) << c.name;
-        EXPECT_EQ(ValueIn(fx.dbFile, "SELECT count(*) FROM c"), "0") << c.name;
+        EXPECT_EQ(fx.value("SELECT count(*) FROM c"), "0") << c.name;
         EXPECT_TRUE(fx.otherWrites()) << c.name;
         EXPECT_TRUE(fx.log().contains("Failed to Commit: " + why + " - the Script's changes were rolled back"))
             << c.name;
@@ -658,7 +652,7 @@ TEST(ScriptRun, APragmaThatCannotChangeInsideTheRunSaysSo)
     EXPECT_EQ(notes, QStringList({"PRAGMA journal_mode has no effect inside the Script's transaction",
                                   "PRAGMA foreign_keys has no effect inside the Script's transaction"}));
     for (const QString& n : notes) EXPECT_TRUE(fx.log().contains(n)) << n.toStdString();
-    EXPECT_EQ(ValueIn(fx.dbFile, "PRAGMA journal_mode"), "delete");
+    EXPECT_EQ(fx.value("PRAGMA journal_mode"), "delete");
 }
 
 // Cancel while the run waits for the lock at its start: the run says the user cancelled.
