@@ -295,10 +295,12 @@ QString TKvdScriptRun::TransactionReplacement(sqlite3* Handle, const QString& Te
 {
     // only a statement led by one of these words can be one of SQLite's transaction statements
     const QStringView first = SqlFirstWord(Text);
+    const char16_t lead = first.isEmpty() ? 0 : char16_t(first[0].unicode() | 0x20);
+    if (!Handle || (lead != u'b' && lead != u'c' && lead != u'e' && lead != u'r')) return QString();
     bool may = false;
     for (const char* w : {"BEGIN", "COMMIT", "END", "ROLLBACK", "EXPLAIN"})
         may = may || first.compare(QLatin1StringView(w), Qt::CaseInsensitive) == 0;
-    if (!may || !Handle) return QString();
+    if (!may) return QString();
     // SQLite's parser decides: a statement it would authorize as a transaction is denied (a
     // statement with an error is left to fail as written)
     const QByteArray utf8 = Text.toUtf8();
