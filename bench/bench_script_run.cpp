@@ -171,11 +171,14 @@ int RunShape(const QString& Script, const QString& Out, const QString& CacheFile
                                    .arg(QuoteIdent(cache.itemTable(), false, true)),
                                0, false))
         return 4;
+    sqlite3* h = nullptr;
+    if (sqlite3_open(":memory:", &h) != SQLITE_OK) return 4;
     QByteArray s = "BEGIN IMMEDIATE TRANSACTION;\n";
     for (int k = 0; k < items.Count(); ++k) {
-        const QString tx = TKvdScriptRun::TransactionReplacement(items[k]);
+        const QString tx = TKvdScriptRun::TransactionReplacement(h, items[k]);
         s += (tx.isEmpty() ? items[k] : tx).toUtf8() + '\n';
     }
+    sqlite3_close(h);
     s += "COMMIT;\n";
     return WriteFile(Out, s) ? 0 : 5;
 }

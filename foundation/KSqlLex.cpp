@@ -129,6 +129,35 @@ TSqlToks SqlLex(const QString& s)
     return out;
 }
 
+QStringView SqlFirstWord(QStringView s)
+{
+    const qsizetype n = s.size();
+    qsizetype i = 0;
+    for (;;) {
+        // semicolons before the statement end empty ones
+        while (i < n && (s[i].unicode() <= 32 || s[i].isSpace() || s[i] == u';'))
+            ++i;
+        if (i + 1 < n && s[i] == u'-' && s[i + 1] == u'-') {
+            // to the end of the line as SQLite reads it: a CR alone ends nothing
+            i += 2;
+            while (i < n && s[i] != u'\n')
+                ++i;
+        } else if (i + 1 < n && s[i] == u'/' && s[i + 1] == u'*') {
+            const qsizetype close = s.indexOf(u"*/", i + 2);
+            i = close < 0 ? n : close + 2;
+        } else {
+            break;
+        }
+    }
+    // a number, a blob literal or a quote is no bare word
+    if (i >= n || isDigit(s[i]) || !isWordChar(s[i]) || ((s[i] == u'x' || s[i] == u'X') && i + 1 < n && s[i + 1] == u'\''))
+        return {};
+    qsizetype end = i + 1;
+    while (end < n && isWordChar(s[end]))
+        ++end;
+    return s.mid(i, end - i);
+}
+
 TSqlText::TSqlText(const QString& s) : Src(s), All(SqlLex(s))
 {
     Sig.reserve(All.size() / 2 + 2);

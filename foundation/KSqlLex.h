@@ -40,6 +40,12 @@ using TSqlToks = QList<TSqlTok>;
 // Every character of the text belongs to exactly one token.
 TSqlToks SqlLex(const QString& s);
 
+// The first token of s that is not blank, comment or the semicolon of an empty statement, when it
+// is a bare word ('' otherwise): the verb of a statement, found without lexing the rest. Blanks
+// and words are SqlLex's; a line comment runs to LF, as SQLite reads it, so that the word is the
+// one SQLite's parser sees first.
+QStringView SqlFirstWord(QStringView s);
+
 // A token stream without blanks and comments, with the comments kept apart.
 struct TSqlText {
     QString Src;

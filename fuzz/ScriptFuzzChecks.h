@@ -3,12 +3,14 @@
 // input. Each check returns '' when the input passes, else what went wrong.
 #include "KvdScriptCache.h"
 #include "KvdScriptParams.h"
+#include "KvdScriptRun.h"
 #include "StdSQLite3Cutter.h"
 #include "TStringList.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <sqlite3.h>
 
 namespace ScriptFuzzChecks {
 
@@ -93,6 +95,62 @@ inline QString CheckScriptParams(const QByteArray& data)
     KvdScriptParams::writeParams(out, params);
     if (out != expected) return QStringLiteral("substitution differs");
     return QString();
+}
+
+namespace Detail {
+struct TTxnSeen {
+    QString Verb;
+};
+inline int ObserveTransaction(void* Arg, int Action, const char* A1, const char*, const char*, const char*)
+{
+    auto* seen = static_cast<TTxnSeen*>(Arg);
+    if (Action == SQLITE_TRANSACTION && seen->Verb.isEmpty()) seen->Verb = QString::fromLatin1(A1 ? A1 : "?");
+    return SQLITE_OK;
+}
+// The verb SQLite's own authorizer sees when it prepares the first statement of Text, when that
+// statement prepares ('' for any other statement); nothing is run.
+inline QString TransactionVerbOf(sqlite3* H, const QString& Text)
+{
+    const QByteArray utf8 = Text.toUtf8();
+    TTxnSeen seen;
+    sqlite3_set_authorizer(H, &ObserveTransaction, &seen);
+    sqlite3_stmt* st = nullptr;
+    const int rc = sqlite3_prepare_v2(H, utf8.constData(), int(utf8.size()), &st, nullptr);
+    sqlite3_set_authorizer(H, nullptr, nullptr);
+    sqlite3_finalize(st);
+    return rc == SQLITE_OK ? seen.Verb : QString();
+}
+}  // namespace Detail
+
+// Up to the first NUL byte: the typed values; after it an item's text. After the runner's
+// mapping (of the text with its parameters, on a connection inside a transaction), the first
+// statement that reaches the target is never one SQLite authorizes as SQLITE_TRANSACTION; a
+// transaction statement becomes the savepoint form of its verb, any other text stays as it is.
+inline QString CheckScriptTxn(const QByteArray& data)
+{
+    static sqlite3* h = [] {
+        sqlite3* db = nullptr;
+        sqlite3_open(":memory:", &db);
+        sqlite3_exec(db, "CREATE TABLE t(a, b); BEGIN; SAVEPOINT sp;", nullptr, nullptr, nullptr);
+        return db;
+    }();
+    const qsizetype nul = data.indexOf('\0');
+    TStringList typed;
+    typed.SetText(QString::fromUtf8(nul < 0 ? QByteArray() : data.left(nul)));
+    QString text = QString::fromUtf8(nul < 0 ? data : data.mid(nul + 1));
+    TStringList params;
+    KvdScriptParams::CollectParams({text}, typed, params);
+    KvdScriptParams::writeParams(text, params);
+    const QString mapped = TKvdScriptRun::TransactionReplacement(h, text);
+    const QString run = mapped.isEmpty() ? text : mapped;
+    if (!Detail::TransactionVerbOf(h, run).isEmpty()) return QStringLiteral("a transaction statement reaches the target");
+    const QString verb = Detail::TransactionVerbOf(h, text);
+    if (verb.isEmpty() != mapped.isEmpty()) return QStringLiteral("mapped: %1, verb: %2").arg(mapped, verb);
+    const QString form = verb == u"ROLLBACK" ? QStringLiteral("ROLLBACK TRANSACTION TO SAVEPOINT \"#MainTXLoop\";")
+                                             : QStringLiteral("SAVEPOINT \"#MainTXLoop\";");
+    if (!verb.isEmpty() && !mapped.contains(form)) return QStringLiteral("the savepoint form of %1 missing").arg(verb);
+    if (!sqlite3_get_autocommit(h)) return QString();
+    return QStringLiteral("the connection's transaction ended");
 }
 
 }  // namespace ScriptFuzzChecks

@@ -3,6 +3,8 @@
 #include "KvdHeldFiles.h"
 #include "KvdScriptCache.h"
 #include "KvdScriptParams.h"
+#include "KvdPragmaRules.h"
+#include "KSqlLex.h"
 #include "KvdVersionTexts.h"
 #include "StdSQLite3.h"
 #include "StdSQLite3Header.h"
@@ -132,28 +134,84 @@ THead::THead(const QString& Text)
     fSize = n;
 }
 
-// The value a head "PRAGMA [schema.]FOREIGN_KEYS = v" or "(v)" sets: 1, 0, or -1 for another head
-// (-2 for a value SQLite reads in its own way: set, not read back).
-int ForeignKeysPragmaValue(QStringView Head)
+// A foreign_keys value as the run checks it: 1 or 0 for the words and digits of a plain on or
+// off, -2 for another value (set, not read back).
+int ForeignKeysValue(const QString& Value)
 {
-    static const QLatin1StringView pragma("PRAGMA ");
-    if (!Head.startsWith(pragma)) return -1;
-    QStringView t = Head.mid(pragma.size()).trimmed();
-    const qsizetype dot = t.indexOf(u'.');
-    const qsizetype name = t.indexOf(QLatin1StringView("FOREIGN_KEYS"));
-    if (name < 0 || (name > 0 && dot != name - 1)) return -1;
-    if (name > 0) {
-        for (const QChar c : t.left(dot))
-            if (!IsWordCh(c) && c != u'"' && c != u'[' && c != u']' && c != u'`') return -1;
-    }
-    t = t.mid(name + 12).trimmed();
-    if (t.isEmpty() || (t[0] != u'=' && t[0] != u'(')) return -1;
-    QString v = t.mid(1).toString();
-    v.remove(u';').remove(u')').remove(u'\'').remove(u'"');
-    v = v.trimmed();
-    if (v == u"ON" || v == u"TRUE" || v == u"YES" || v == u"1") return 1;
-    if (v == u"OFF" || v == u"FALSE" || v == u"NO" || v == u"0") return 0;
+    const QString v = Value.trimmed();
+    for (const char* on : {"ON", "TRUE", "YES", "1"})
+        if (v.compare(QLatin1StringView(on), Qt::CaseInsensitive) == 0) return 1;
+    for (const char* off : {"OFF", "FALSE", "NO", "0"})
+        if (v.compare(QLatin1StringView(off), Qt::CaseInsensitive) == 0) return 0;
     return -2;
+}
+
+// What SQLite's parser said of a statement while it was prepared under the watch: its
+// transaction verb (denied) and its first pragma (denied when DenyPragma is set).
+struct TPrepareWatch {
+    bool DenyPragma = false;
+    QString Verb;                 // BEGIN, COMMIT or ROLLBACK
+    bool Pragma = false;
+    bool PragmaSet = false;       // with a value
+    QString PragmaName, PragmaValue, PragmaSchema;
+};
+
+int WatchAuthorizer(void* Arg, int Action, const char* A1, const char* A2, const char* A3, const char*)
+{
+    auto* w = static_cast<TPrepareWatch*>(Arg);
+    switch (Action) {
+    case SQLITE_TRANSACTION:
+        if (w->Verb.isEmpty()) w->Verb = QString::fromLatin1(A1 ? A1 : "");
+        return SQLITE_DENY;
+    case SQLITE_PRAGMA:
+        if (!w->Pragma) {
+            w->Pragma = true;
+            w->PragmaSet = A2 != nullptr;
+            w->PragmaName = QString::fromUtf8(A1 ? A1 : "").toLower();
+            w->PragmaValue = QString::fromUtf8(A2 ? A2 : "");
+            w->PragmaSchema = QString::fromUtf8(A3 ? A3 : "");
+        }
+        return w->DenyPragma ? SQLITE_DENY : SQLITE_OK;
+    default:
+        return SQLITE_OK;
+    }
+}
+
+// The watch on a connection for one prepare: installed here, removed at the end of the scope.
+class TWatchedPrepare {
+public:
+    TWatchedPrepare(sqlite3* Handle, TPrepareWatch& Watch) : fHandle(Handle)
+    {
+        if (fHandle) sqlite3_set_authorizer(fHandle, &WatchAuthorizer, &Watch);
+    }
+    ~TWatchedPrepare()
+    {
+        if (fHandle) sqlite3_set_authorizer(fHandle, nullptr, nullptr);
+    }
+    TWatchedPrepare(const TWatchedPrepare&) = delete;
+    TWatchedPrepare& operator=(const TWatchedPrepare&) = delete;
+
+private:
+    sqlite3* fHandle;
+};
+
+// Prepares the first statement of Utf8 under Watch and finalizes it: SQLite's result code, in
+// Tail what follows the statement, in ReadOnly whether it would write nothing (nothing to run
+// counts as read-only).
+int WatchPrepare(sqlite3* Handle, const QByteArray& Utf8, TPrepareWatch& Watch, const char** Tail = nullptr,
+                 bool* ReadOnly = nullptr)
+{
+    sqlite3_stmt* st = nullptr;
+    const char* tail = nullptr;
+    int rc = SQLITE_MISUSE;
+    {
+        const TWatchedPrepare guard(Handle, Watch);
+        rc = sqlite3_prepare_v3(Handle, Utf8.constData(), int(Utf8.size()), 0, &st, &tail);
+    }
+    if (ReadOnly) *ReadOnly = rc == SQLITE_OK && (!st || sqlite3_stmt_readonly(st));
+    sqlite3_finalize(st);
+    if (Tail) *Tail = tail;
+    return rc;
 }
 
 bool IsBlankText(QStringView s)
@@ -234,7 +292,35 @@ TKvdScriptRun::~TKvdScriptRun()
 
 int TKvdScriptRun::QueryKind(const QString& Text) { return KindOfHead(THead(Text).view()); }
 
-QString TKvdScriptRun::TransactionReplacement(const QString& Text) { return TransactionOfHead(THead(Text).view()); }
+QString TKvdScriptRun::TransactionReplacement(sqlite3* Handle, const QString& Text)
+{
+    // only a statement led by one of these words can be one of SQLite's transaction statements
+    const QStringView first = SqlFirstWord(Text);
+    const char16_t lead = first.isEmpty() ? 0 : char16_t(first[0].unicode() | 0x20);
+    if (!Handle || (lead != u'b' && lead != u'c' && lead != u'e' && lead != u'r')) return QString();
+    bool may = false;
+    for (const char* w : {"BEGIN", "COMMIT", "END", "ROLLBACK", "EXPLAIN"})
+        may = may || first.compare(QLatin1StringView(w), Qt::CaseInsensitive) == 0;
+    if (!may) return QString();
+    // SQLite's parser decides: a statement it would authorize as a transaction is denied (a
+    // statement with an error is left to fail as written)
+    const QByteArray utf8 = Text.toUtf8();
+    TPrepareWatch watch;
+    const char* tail = nullptr;
+    if (WatchPrepare(Handle, utf8, watch, &tail) != SQLITE_AUTH || watch.Verb.isEmpty()) return QString();
+    QString out;
+    if (first.compare(QLatin1StringView("EXPLAIN"), Qt::CaseInsensitive) == 0) {
+        // an EXPLAIN explains the savepoint form
+        const QStringView next = SqlFirstWord(QStringView(Text).mid(first.data() - Text.data() + first.size()));
+        out = next.compare(QLatin1StringView("QUERY"), Qt::CaseInsensitive) == 0 ? QStringLiteral("EXPLAIN QUERY PLAN ")
+                                                                                : QStringLiteral("EXPLAIN ");
+    }
+    out += watch.Verb == u"ROLLBACK" ? kRollbackTo : kSavepoint;
+    const QString rest = tail ? QString::fromUtf8(tail, utf8.constData() + utf8.size() - tail) : QString();
+    // what follows is kept for the tail check unless it is blank or comment
+    if (!TSqlText(rest).Sig.isEmpty()) out += rest;
+    return out;
+}
 
 int TKvdScriptRun::KindOfHead(QStringView Head)
 {
@@ -243,79 +329,6 @@ int TKvdScriptRun::KindOfHead(QStringView Head)
     FirstWords(Head, d, e);
     if (d <= 5) e = INT_MAX;
     return e >= d ? 1 : 0;
-}
-
-QString TKvdScriptRun::TransactionOfHead(QStringView Head)
-{
-    if (Head.isEmpty()) return QString();
-    // "TRANSACTION" removed first (each occurrence in the head as it is), then every character
-    // but ASCII letters and digits
-    static const QLatin1StringView word("TRANSACTION");
-    char k[16];
-    int n = 0;
-    for (qsizetype i = 0, size = Head.size(); i < size;) {
-        if (Head[i] == u'T' && Head.mid(i).startsWith(word)) {
-            i += word.size();
-            continue;
-        }
-        const char16_t c = Head[i++].unicode();
-        if (!((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9'))) continue;
-        if (n == 14) return NamedTransactionOfHead(Head);   // longer than any of the names below
-        k[n++] = char(c);
-    }
-    const QLatin1StringView key(k, n);
-    for (const char* open : {"BEGIN", "BEGINIMMEDIATE", "BEGINDEFERRED", "BEGINEXCLUSIVE", "END", "COMMIT"})
-        if (key == QLatin1StringView(open)) return kSavepoint;
-    if (key == QLatin1StringView("ROLLBACK")) return kRollbackTo;
-    return NamedTransactionOfHead(Head);
-}
-
-QString TKvdScriptRun::NamedTransactionOfHead(QStringView Head)
-{
-    // BEGIN [DEFERRED|IMMEDIATE|EXCLUSIVE], END, COMMIT or ROLLBACK, then TRANSACTION and a name,
-    // then at most a semicolon: the name SQLite's grammar allows after TRANSACTION
-    const qsizetype n = Head.size();
-    qsizetype i = 0;
-    auto blanks = [&] {
-        while (i < n && Head[i].unicode() <= u' ') ++i;
-    };
-    auto word = [&]() -> QStringView {
-        blanks();
-        const qsizetype from = i;
-        while (i < n && (IsWordCh(Head[i]) || Head[i].unicode() >= 0x80)) ++i;
-        return Head.mid(from, i - from);
-    };
-    const QStringView verb = word();
-    const bool begin = verb == u"BEGIN";
-    if (!begin && verb != u"END" && verb != u"COMMIT" && verb != u"ROLLBACK") return QString();
-    QStringView next = word();
-    if (begin && (next == u"DEFERRED" || next == u"IMMEDIATE" || next == u"EXCLUSIVE")) next = word();
-    if (next != u"TRANSACTION") return QString();
-    blanks();
-    if (i >= n) return QString();
-    const char16_t q = Head[i].unicode();
-    if (q == u'"' || q == u'[' || q == u'`' || q == u'\'') {
-        // a quoted name (a head cut inside it ends there)
-        const char16_t close = q == u'[' ? u']' : q;
-        for (++i; i < n; ++i)
-            if (Head[i].unicode() == close) {
-                if (close != u']' && i + 1 < n && Head[i + 1].unicode() == close) {
-                    ++i;
-                    continue;
-                }
-                ++i;
-                break;
-            }
-    } else {
-        const QStringView name = word();
-        // ROLLBACK TRANSACTION TO is a return to a savepoint of the script's own
-        if (name.isEmpty() || (!begin && verb == u"ROLLBACK" && name == u"TO")) return QString();
-    }
-    blanks();
-    if (i < n && Head[i] == u';') ++i;
-    blanks();
-    if (i != n) return QString();
-    return verb == u"ROLLBACK" ? kRollbackTo : kSavepoint;
 }
 
 void TKvdScriptRun::statusMsg(const QString& Value, int Kind)
@@ -346,7 +359,11 @@ int TKvdScriptRun::onBusy(int Count)
         fWaitClock.start();
         fWaitCancelled = false;
     }
-    if (fStopped != 0 || fWaitClock.hasExpired(BusyTimeOut)) return 0;
+    if (fStopped != 0) {
+        fWaitCancelled = true;
+        return 0;
+    }
+    if (fWaitClock.hasExpired(BusyTimeOut)) return 0;
     fWaiting = true;
     if (Count == 0 && fProgressOpen && Ports.ProgressShow) Ports.ProgressShow(true);
     const double main = fRunData.RunItems.empty() || fCurExecuteIdx < 0
@@ -430,6 +447,7 @@ bool TKvdScriptRun::runBegin(const TScriptGridRows& Rows, int SelRow)
     fPrepMode = 0;
     fStopped = 0;
     fWaitCancelled = false;
+    fNotStarted.clear();
     fOutError.clear();
     fOldLogMode = SQLiteLogLevel;
     SQLiteLogLevel = 2;
@@ -535,14 +553,14 @@ bool TKvdScriptRun::runBegin(const TScriptGridRows& Rows, int SelRow)
         statusMsg(QStringLiteral("Script Initialized, Started executing..."), 1);
         Log.writeOutput(QString(), false, 4, false);
     };
+    // the connection's own setting, put back at the end whatever the items do to it
+    bool fk = true;
+    fForeignKeys = fDB.CheckForeignKeys(fk) ? int(fk) : -1;
     // a foreign_keys pragma among the first items has its effect only outside the transaction
-    const std::vector<int> pre = preTransactionItems();
-    fForeignKeys = -1;
+    const std::vector<std::pair<int, int>> pre = preTransactionItems();
     if (!pre.empty()) {
         started();
-        bool fk = true;
-        if (fDB.CheckForeignKeys(fk)) fForeignKeys = fk ? 1 : 0;
-        for (const int k : pre) {
+        for (const auto& [k, want] : pre) {
             fCurExecuteIdx = k;
             TRunItem& it = R.RunItems[size_t(k)];
             bool skipped = false;
@@ -551,7 +569,6 @@ bool TKvdScriptRun::runBegin(const TScriptGridRows& Rows, int SelRow)
                 runEnd();
                 return true;
             }
-            const int want = ForeignKeysPragmaValue(THead(fItemSQL).view());
             bool now = false;
             if (want >= 0 && (!fDB.CheckForeignKeys(now) || int(now) != want)) {
                 it.ExecuteResult = 3;
@@ -566,8 +583,13 @@ bool TKvdScriptRun::runBegin(const TScriptGridRows& Rows, int SelRow)
         fCurExecuteIdx = -1;
     }
     if (!fDB.BeginTransaction()) {
-        R.vErr = fDB.LastError();
-        if (Ports.Status) Ports.Status(QStringLiteral("Script not Started, Database error: ") + R.vErr, 3);
+        // the run ends at once; its last status says why it did not start
+        R.vErr = fWaitCancelled ? QStringLiteral("cancelled while waiting for a lock on ") +
+                                      QFileInfo(fDB.FileName()).fileName()
+                                : fDB.LastError();
+        fNotStarted = fWaitCancelled ? QStringLiteral("Script not Started: ") + R.vErr
+                                     : QStringLiteral("Script not Started, Database error: ") + R.vErr;
+        R.ExecuteResult = 3;
         runEnd();
         return true;
     }
@@ -576,35 +598,36 @@ bool TKvdScriptRun::runBegin(const TScriptGridRows& Rows, int SelRow)
     return true;
 }
 
-std::vector<int> TKvdScriptRun::preTransactionItems()
+std::vector<std::pair<int, int>> TKvdScriptRun::preTransactionItems()
 {
-    // the first items up to any statement that may change data: blanks, comments, BEGIN and
-    // statements SQLite prepares as read-only are passed over, foreign_keys pragmas taken
-    std::vector<int> pre;
+    // the first items up to any statement that may change data: blanks, comments, BEGIN, other
+    // pragmas and statements SQLite prepares as read-only are passed over, foreign_keys pragmas
+    // taken. Each is prepared with pragmas denied, so that none takes effect here, and SQLite
+    // names the pragma and its value whatever the spelling.
+    std::vector<std::pair<int, int>> pre;
     const int count = std::min<int>(int(fRunData.RunItems.size()), 256);
     for (int k = 0; k < count && fReadItem; ++k) {
         const TRunItem& it = fRunData.RunItems[size_t(k)];
         fReadItem->BindInt64(1, it.ItemID);
         const int rc = fReadItem->Step();
-        const QString text = rc == SQLITE_ROW ? fReadItem->ColumnText(1) : QString();
+        QString text = rc == SQLITE_ROW ? fReadItem->ColumnText(1) : QString();
+        const bool excluded = rc == SQLITE_ROW && fReadItem->ColumnType(0) != SQLITE_NULL && fReadItem->ColumnInt(0) < 0;
         fReadItem->Reset();
         if (rc != SQLITE_ROW) break;
-        if (IsBlankText(text)) continue;
-        const THead head(text);
-        const QStringView h = head.view();
-        if (h.isEmpty()) continue;
-        if (h.startsWith(QLatin1StringView("BEGIN")) && TransactionOfHead(h) == kSavepoint) continue;
-        if (ForeignKeysPragmaValue(h) != -1) {
-            pre.push_back(k);
+        if (excluded || IsBlankText(text)) continue;
+        if (Params) KvdScriptParams::writeParams(text, *Params);
+        TPrepareWatch watch;
+        watch.DenyPragma = true;
+        bool readOnly = false;
+        const int prc = WatchPrepare(fDB.Handle(), text.toUtf8(), watch, nullptr, &readOnly);
+        if (prc == SQLITE_OK && !readOnly) break;
+        if (prc == SQLITE_AUTH && watch.Verb == u"BEGIN") continue;
+        if (prc == SQLITE_AUTH && watch.Pragma) {
+            if (watch.PragmaName == u"foreign_keys" && watch.PragmaSet)
+                pre.emplace_back(k, ForeignKeysValue(watch.PragmaValue));
             continue;
         }
-        const QByteArray utf8 = text.toUtf8();
-        sqlite3_stmt* st = nullptr;
-        const bool readOnly =
-            sqlite3_prepare_v2(fDB.Handle(), utf8.constData(), int(utf8.size()), &st, nullptr) == SQLITE_OK && st &&
-            sqlite3_stmt_readonly(st);
-        sqlite3_finalize(st);
-        if (!readOnly) break;
+        if (prc != SQLITE_OK) break;
     }
     return pre;
 }
@@ -788,15 +811,12 @@ bool TKvdScriptRun::runSQLItem(int& QryKind, int& LogMode, qint64 ItemID, bool& 
         Skipped = true;
         return true;
     }
-    const THead head(text);
-    QryKind = KindOfHead(head.view());
-    const QString tx = TransactionOfHead(head.view());
-    if (!tx.isEmpty()) {
-        fItemSQL = tx;
-    } else {
-        fItemSQL = text;
-        if (Params) KvdScriptParams::writeParams(fItemSQL, *Params);
-    }
+    QryKind = KindOfHead(THead(text).view());
+    // the text is judged as it will run: with its parameters
+    fItemSQL = text;
+    if (Params) KvdScriptParams::writeParams(fItemSQL, *Params);
+    const QString tx = TransactionReplacement(fDB.Handle(), fItemSQL);
+    if (!tx.isEmpty()) fItemSQL = tx;
     fItemLog = fItemSQL;
     return true;
 }
@@ -855,8 +875,21 @@ bool TKvdScriptRun::runSQLQuery(const QString& SQL, int ItemIdx, bool bConvertBl
     sqlite3* h = fDB.Handle();
     const qint64 changes0 = sqlite3_total_changes64(h);
     bool whole = false;
-    TSQLite3Statement* st = fDB.PrepareHeld(fRunStmt, SQL, whole);
+    // no item's statement is a transaction statement: one the mapping missed fails here
+    TPrepareWatch watch;
+    TSQLite3Statement* st = nullptr;
+    {
+        const TWatchedPrepare guard(h, watch);
+        st = fDB.PrepareHeld(fRunStmt, SQL, whole);
+    }
     const double prepEnd = now();
+    // a pragma that SQLite leaves as it is inside a transaction is read before and after
+    QString pragmaRead, pragmaBefore;
+    if (st && whole && fTxnOwned && watch.PragmaSet && KvdPragmaRules::PragmaKeptInTransaction(watch.PragmaName)) {
+        pragmaRead = (watch.PragmaSchema.isEmpty() ? QString() : QuoteIdent(watch.PragmaSchema, false, true) + u'.') +
+                     watch.PragmaName;
+        if (!KvdPragmaRules::ReadPragmaValue(fDB, pragmaRead, pragmaBefore)) pragmaRead.clear();
+    }
     bool ok = true;
     qint64 rows = 0;
     int cols = 0;
@@ -963,6 +996,15 @@ bool TKvdScriptRun::runSQLQuery(const QString& SQL, int ItemIdx, bool bConvertBl
     }
     if (st) st->Finalize();
     if (ok && table) Log.writeOutput(QString(), false, 1, true);
+    if (ok && !pragmaRead.isEmpty()) {
+        QString after;
+        const int b = watch.PragmaName == u"foreign_keys" ? ForeignKeysValue(watch.PragmaValue) : -2;
+        const QString literal = b >= 0 ? QString::number(b) : watch.PragmaValue;
+        if (KvdPragmaRules::ReadPragmaValue(fDB, pragmaRead, after) && KvdPragmaRules::PragmaKept(literal, pragmaBefore, after))
+            statusMsg(QStringLiteral("PRAGMA ") + watch.PragmaName +
+                          QStringLiteral(" has no effect inside the Script's transaction"),
+                      1);
+    }
     return ok;
 }
 
@@ -1076,31 +1118,48 @@ bool TKvdScriptRun::runEnd()
                                             QStringLiteral("The Script completed successfully. Would you like to "
                                                            "commit the changes?"),
                                             30);
-    } else {
+    } else if (fNotStarted.isEmpty()) {
         statusMsg(QStringLiteral("Script failed - Rolling back..."), 1);
     }
+    bool commitFailed = false;
     if (fTxnOwned && fDB.Handle() && sqlite3_get_autocommit(fDB.Handle())) {
         // ended by the script: nothing is left to end, the layer's flag is brought in line quietly
         if (fDB.TransactionOpen() && sqlite3_exec(fDB.Handle(), "BEGIN;", nullptr, nullptr, nullptr) == SQLITE_OK)
             fDB.Rollback();
     } else if (fDB.TransactionOpen()) {
         if (commit) {
-            if ((committed = fCommitted = fDB.Commit()))
+            if ((committed = fCommitted = fDB.Commit())) {
                 statusMsg(QStringLiteral("Transaction Committed."), 2);
-            else
-                statusMsg(QStringLiteral("Failed to Commit: ") + fDB.LastError(), 3);
+            } else {
+                // a commit that failed (a lock, a deferred key, a full disk) may leave the
+                // transaction open: it is rolled back, so that the file is left to the others
+                commitFailed = true;
+                const QString e = QStringLiteral("Failed to Commit: ") + fDB.LastError();
+                const bool ended = !fDB.Handle() || sqlite3_get_autocommit(fDB.Handle()) || fDB.Rollback();
+                R.ExecuteResult = 3;
+                R.vErr = ended ? e + QStringLiteral(" - the Script's changes were rolled back")
+                               : e + QStringLiteral(" - Failed to Roll back: ") + fDB.LastError();
+                fError = R.vErr;
+                statusMsg(R.vErr, 3);
+            }
         } else if (fDB.Rollback())
             statusMsg(QStringLiteral("Transaction Rolled back."), 2);
         else
             statusMsg(QStringLiteral("Failed to Roll back: ") + fDB.LastError(), 3);
     }
-    if (fForeignKeys >= 0) {
+    // the connection's foreign_keys as before the run (outside a transaction, where it can change)
+    if (fForeignKeys >= 0 && fDB.Handle()) {
         bool now = false;
-        if (!fDB.SetForeignKeys(fForeignKeys == 1) || !fDB.CheckForeignKeys(now) || int(now) != fForeignKeys)
-            statusMsg(QStringLiteral("Failed to restore PRAGMA foreign_keys: ") + fDB.LastError(), 3);
-        fForeignKeys = -1;
+        if (!fDB.CheckForeignKeys(now) || int(now) != fForeignKeys) {
+            if (!fDB.SetForeignKeys(fForeignKeys == 1) || !fDB.CheckForeignKeys(now) || int(now) != fForeignKeys)
+                statusMsg(QStringLiteral("Failed to restore PRAGMA foreign_keys: ") + fDB.LastError(), 3);
+        }
     }
-    if (R.ExecuteResult == 3) {
+    fForeignKeys = -1;
+    if (!fNotStarted.isEmpty()) {
+        fError = fNotStarted;
+        statusMsg(fError, 3);
+    } else if (R.ExecuteResult == 3 && !commitFailed) {
         fError = QStringLiteral("Failed to complete: ") + R.vErr;
         statusMsg(fError, 3);
     }

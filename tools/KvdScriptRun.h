@@ -15,6 +15,7 @@ class QFile;
 class TKvdScriptCache;
 class TSQLite3Database;
 class TSQLite3Statement;
+struct sqlite3;
 
 struct TRunItem {
     int ExecuteResult = 0;   // 0 pending, 1 executing, 2 success, 3 failed
@@ -128,21 +129,22 @@ public:
 
     // The kind of a statement text: 1 row-returning, 0 changing.
     static int QueryKind(const QString& Text);
-    // The text a transaction statement runs as ('' for another statement).
-    static QString TransactionReplacement(const QString& Text);
+    // The text an item runs as when SQLite's parser, on the connection Handle, reads its first
+    // statement as BEGIN, COMMIT/END or ROLLBACK: the savepoint form of the verb ('' for another
+    // statement). The statement is prepared with the verb denied, never run.
+    static QString TransactionReplacement(sqlite3* Handle, const QString& Text);
 
 private:
     static int KindOfHead(QStringView Head);
-    static QString TransactionOfHead(QStringView Head);
-    static QString NamedTransactionOfHead(QStringView Head);
     // Now in days, on the run's own clock (the run's start plus the time since).
     double now() const;
     // Whether the progress window (or the statistics) is due again: at the first call, in the
     // step modes, and then every 50 ms, so that neither costs a run its time per item or row.
     // Fresh reads the clock; otherwise the reading of the last now() is taken.
     bool due(qint64& Last, bool Fresh = true) const;
-    // The run items, by index, of the foreign_keys pragmas that run before the transaction.
-    std::vector<int> preTransactionItems();
+    // The foreign_keys pragmas that run before the transaction: their run item indexes and the
+    // values they set (1, 0, or -2 for a value not read back).
+    std::vector<std::pair<int, int>> preTransactionItems();
     bool runItemPrepare(bool& NoneLeft);
     bool runSQLItem(int& QryKind, int& LogMode, qint64 ItemID, bool& Skipped);
     bool runExecute();
@@ -165,11 +167,12 @@ private:
     bool fWaiting = false, fWaitCancelled = false;   // in the busy handler; a wait ended by Cancel or Stop
     QElapsedTimer fWaitClock;
     bool fTxnOwned = false;   // the run's own transaction is open (checked after every item)
-    int fForeignKeys = -1;    // the connection's foreign_keys before a pragma item changed it
+    int fForeignKeys = -1;    // the connection's foreign_keys before the run (-1: not read)
     int fCurExecuteIdx = -1, fNextItemIdx = -1, fPrepMode = 0, fStopped = 0;
     qint64 fCurItemID = -1;
     int fOldLogMode = 0;
     QString fError, fLogBookmark;
+    QString fNotStarted;   // why the run's transaction could not be opened (its last status)
     QString fItemSQL, fItemLog;   // the text run and its lines for the log
     std::unique_ptr<QFile> fOut;
     std::vector<char, TPageAllocator<char>> fOutBuf;   // log bytes not yet written, at most a chunk

@@ -373,10 +373,16 @@ bool PragmaKept(const QString& Literal, const QString& Before, const QString& Af
     return sameValue(After, Before) && !sameValue(After, Literal);
 }
 
+bool PragmaKeptInTransaction(const QString& Name)
+{
+    return Name.compare(QLatin1String("journal_mode"), Qt::CaseInsensitive) == 0 ||
+           Name.compare(QLatin1String("foreign_keys"), Qt::CaseInsensitive) == 0;
+}
+
 QString PragmaKeptReason(const QString& Name, const TPragmaSetState& State)
 {
     const QString n = Name.toLower();
-    if (State.InTransaction && (n == QLatin1String("journal_mode") || n == QLatin1String("foreign_keys")))
+    if (State.InTransaction && PragmaKeptInTransaction(n))
         return QStringLiteral("it cannot change inside a transaction");
     if (n == QLatin1String("page_size") && State.WalMode)
         return QStringLiteral("it cannot change while the journal mode is WAL");

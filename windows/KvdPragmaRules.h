@@ -103,6 +103,8 @@ struct TPragmaSetState {
 };
 // A set that did not take: the value read back is the one read before, not the Literal sent.
 bool PragmaKept(const QString& Literal, const QString& Before, const QString& After);
+// Whether SQLite keeps the pragma's value inside a transaction (journal_mode, foreign_keys).
+bool PragmaKeptInTransaction(const QString& Name);
 // Why SQLite keeps the pragma's value in that state (a known case), else "SQLite kept the old value".
 QString PragmaKeptReason(const QString& Name, const TPragmaSetState& State);
 // "journal_mode is still delete: it cannot change inside a transaction"

@@ -8,5 +8,6 @@ TEST(ScriptFuzzCorpus, EveryKeptInputPasses)
     ReplayFuzzCorpora({
         {"script_cut", ScriptFuzzChecks::CheckScriptCut},
         {"script_params", ScriptFuzzChecks::CheckScriptParams},
+        {"script_txn", ScriptFuzzChecks::CheckScriptTxn},
     });
 }

@@ -60,14 +60,16 @@ struct TRunFixture : TScriptCacheFixture {
         for (int k = 0; k < v.Count(); ++k) out << v[k];
         return out;
     }
-    QString integrity()
+    // A value read by another connection.
+    QString value(const QString& SQL)
     {
         TSQLite3Database other;
         EXPECT_TRUE(other.Open(dbFile, 0, true, true, false));
         QString v;
-        other.QuerySingleValue(v, "PRAGMA integrity_check;");
+        EXPECT_TRUE(other.QuerySingleValue(v, SQL)) << SQL.toStdString();
         return v;
     }
+    QString integrity() { return value("PRAGMA integrity_check;"); }
     QString log() { return QString::fromUtf8(ReadAll(run.OutFile)); }
     // Whether another connection may write now.
     bool otherWrites()
@@ -412,20 +414,30 @@ TEST(ScriptRun, KindsAndTransactionTexts)
         {"VALUES ('a--b') -- x\n; DELETE FROM t", 1},
     };
     for (const Case& c : cases) EXPECT_EQ(TKvdScriptRun::QueryKind(c.sql), c.kind) << c.sql.toStdString();
-    EXPECT_EQ(TKvdScriptRun::TransactionReplacement("ROLLBACK TRANSACTION"),
-              "ROLLBACK TRANSACTION TO SAVEPOINT \"#MainTXLoop\";");
-    for (const QString s : {"BEGIN;", "begin deferred transaction;", "END TRANSACTION;", "COMMIT;"})
-        EXPECT_EQ(TKvdScriptRun::TransactionReplacement(s), "SAVEPOINT \"#MainTXLoop\";") << s.toStdString();
-    for (const QString s : {"COMMIT TRANSACTION x;", "end transaction \"a b\"", "BEGIN IMMEDIATE TRANSACTION `t`;",
-                            "begin transaction 'q''s' ; -- c"})
-        EXPECT_EQ(TKvdScriptRun::TransactionReplacement(s), "SAVEPOINT \"#MainTXLoop\";") << s.toStdString();
-    EXPECT_EQ(TKvdScriptRun::TransactionReplacement("ROLLBACK TRANSACTION x"),
-              "ROLLBACK TRANSACTION TO SAVEPOINT \"#MainTXLoop\";");
-    for (const QString s : {"ROLLBACK TRANSACTION TO SAVEPOINT x;", "ROLLBACK TO x;", "COMMIT TRANSACTION x y;",
-                            "SELECT 1;"})
-        EXPECT_EQ(TKvdScriptRun::TransactionReplacement(s), "") << s.toStdString();
-    EXPECT_EQ(TKvdScriptRun::TransactionReplacement("begin; -- note"), "SAVEPOINT \"#MainTXLoop\";");
-    EXPECT_EQ(TKvdScriptRun::TransactionReplacement("begin -- ; commit\n;"), "SAVEPOINT \"#MainTXLoop\";");
+    // what a transaction statement runs as is what SQLite's parser makes of it
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &h), SQLITE_OK);
+    auto tx = [h](const QString& s) { return TKvdScriptRun::TransactionReplacement(h, s); };
+    const QString sp = "SAVEPOINT \"#MainTXLoop\";", back = "ROLLBACK TRANSACTION TO SAVEPOINT \"#MainTXLoop\";";
+    EXPECT_EQ(tx("ROLLBACK TRANSACTION"), back);
+    for (const QString s : {"BEGIN;", "begin deferred transaction;", "END TRANSACTION;", "COMMIT;", "COMMIT TRANSACTION x;",
+                            "end transaction \"a b\"", "BEGIN IMMEDIATE TRANSACTION `t`;",
+                            "begin transaction 'q''s' ; -- c", "begin; -- note", "begin -- ; commit\n;",
+                            "/* a */ COMMIT /* b */;", "COMMIT/*x*/;", "eNd/**/tRaNsAcTiOn x;", "-- c\nEND\n;",
+                            "-- a CR ends no line comment\rSELECT\nCOMMIT;", ";; -- empty\n;COMMIT;"})
+        EXPECT_EQ(tx(s), sp) << s.toStdString();
+    EXPECT_EQ(tx("ROLLBACK TRANSACTION x"), back);
+    EXPECT_EQ(tx("rollback /* r */ ;"), back);
+    EXPECT_EQ(tx("EXPLAIN COMMIT;"), "EXPLAIN " + sp);
+    EXPECT_EQ(tx("explain query plan\nBEGIN;"), "EXPLAIN QUERY PLAN " + sp);
+    // a second statement stays, for the tail check to refuse
+    EXPECT_EQ(tx("COMMIT; DELETE FROM t;"), sp + " DELETE FROM t;");
+    for (const QString& s : QStringList{"ROLLBACK TRANSACTION TO SAVEPOINT x;", "ROLLBACK TO x;",
+                            "ROLLBACK" + QString(64, ' ') + "TO sp;", "COMMIT TRANSACTION x y;", "commit garbage",
+                            "SELECT 1;", "SAVEPOINT a;", "RELEASE a;", "-- COMMIT;", "/* COMMIT; */ SELECT 1;",
+                            "SELECT 'COMMIT';", "beginning;", "-- c\rCOMMIT;"})
+        EXPECT_EQ(tx(s), "") << s.toStdString();
+    sqlite3_close(h);
 }
 
 TEST(ScriptRun, LogLevelAndEngineLog)
@@ -467,4 +479,198 @@ TEST(ScriptRun, LogPartsLongerThanAChunkStayWholeAndInOrder)
     EXPECT_LT(log.lastIndexOf("SELECT 'before 2999';"), at);
     EXPECT_GT(log.indexOf("SELECT 'after';"), at);
     EXPECT_TRUE(log.endsWith(QByteArray("  -- ") + QByteArray(96, '=') + "\r\n\r\n"));
+}
+
+// Whatever the spelling of a transaction verb (comments before or inside it, line breaks, case,
+// a parameter, a long gap), SQLite's parser reads it and the run maps it to its savepoint: in
+// Test mode nothing reaches the file, in Active mode the rows are the shell's.
+TEST(ScriptRun, TransactionVerbsInAnySpellingKeepToTheRun)
+{
+    const QByteArray i1 = "INSERT INTO t VALUES(1,1);\n", i2 = "INSERT INTO t VALUES(2,1);\n",
+                     i3 = "INSERT INTO t VALUES(3,1);\n";
+    struct Case { const char* name; QByteArray script; QStringList activeIds; };
+    const Case cases[] = {
+        {"a block comment before COMMIT", i1 + "/* finish */\nCOMMIT;\n" + i2, {"1", "2"}},
+        {"a block comment inside END", i1 + "END /* of batch */;\n" + i2, {"1", "2"}},
+        {"a comment between COMMIT and TRANSACTION", i1 + "commit /* c */ transaction x;\n" + i2, {"1", "2"}},
+        {"a comment before the semicolon", i1 + "COMMIT/*x*/;\n" + i2, {"1", "2"}},
+        {"mixed case with an empty comment", i1 + "eNd/**/tRaNsAcTiOn x;\n" + i2, {"1", "2"}},
+        {"an 80-character comment first", i1 + "/*" + QByteArray(76, '-') + "*/COMMIT TRANSACTION x;\n" + i2,
+         {"1", "2"}},
+        {"line comments", i1 + "-- done\nCOMMIT -- now\n;\n" + i2, {"1", "2"}},
+        {"line breaks between the words", i1 + "COMMIT\nTRANSACTION\r\nx\n;\n" + i2, {"1", "2"}},
+        {"lower case", i1 + "commit;\n" + i2, {"1", "2"}},
+        {"mixed case", i1 + "CoMmIt TrAnSaCtIoN;\n" + i2, {"1", "2"}},
+        {"END", i1 + "END;\n" + i2, {"1", "2"}},
+        {"a quoted name and a comment", i1 + "END TRANSACTION \"my tx\" /* t */;\n" + i2, {"1", "2"}},
+        {"BEGIN with a comment, then ROLLBACK", "BEGIN /* c */ IMMEDIATE;\n" + i1 + "ROLLBACK;\n" + i2, {"2"}},
+        {"ROLLBACK with a comment", "BEGIN;\n" + i1 + "rollback /* all */ transaction;\n" + i2, {"2"}},
+        {"a parameter whose value is COMMIT", i1 + "<@ Verb DEFAULT COMMIT @>;\n" + i2, {"1", "2"}},
+        {"ROLLBACK, 64 blanks, TO a savepoint",
+         "BEGIN;\n" + i1 + "SAVEPOINT sp;\n" + i2 + "ROLLBACK" + QByteArray(64, ' ') + "TO sp;\n" + i3, {"1", "3"}},
+        {"EXPLAIN COMMIT", i1 + "EXPLAIN COMMIT;\n" + i2, {"1", "2"}},
+    };
+    for (const Case& c : cases) {
+        for (const int endMode : {1, 0}) {
+            TRunFixture fx(QString("verbs-%1-%2").arg(&c - cases).arg(endMode));
+            fx.load(c.script);
+            const QByteArray before = ReadAll(fx.dbFile);
+            fx.run.EndMode = endMode;
+            fx.run.runCommand(fx.grid(), 1);
+            EXPECT_FALSE(fx.run.running()) << c.name;
+            EXPECT_EQ(fx.run.runData().vErr, "") << c.name;
+            EXPECT_EQ(fx.status.last(), endMode == 1 ? "Transaction Rolled back." : "Transaction Committed.") << c.name;
+            if (endMode == 1) {
+                EXPECT_EQ(ReadAll(fx.dbFile), before) << c.name;
+            } else {
+                EXPECT_EQ(fx.ids(), c.activeIds) << c.name;
+            }
+            EXPECT_TRUE(fx.otherWrites()) << c.name;
+        }
+    }
+}
+
+namespace {
+
+// A parent and a child table whose key the connection checks.
+void MakeKeyTables(TRunFixture& Fx, bool Deferred = false)
+{
+    TSQLite3Database pre;
+    ASSERT_TRUE(pre.Open(Fx.dbFile, 0, false, true, false));
+    ASSERT_TRUE(pre.ExecuteList(QString("CREATE TABLE p(id INTEGER PRIMARY KEY); INSERT INTO p VALUES(1);"
+                                    "CREATE TABLE c(id INTEGER PRIMARY KEY, p REFERENCES p(id)%1);")
+                                .arg(Deferred ? " DEFERRABLE INITIALLY DEFERRED" : "")));
+}
+
+}  // namespace
+
+// A foreign_keys pragma among the first items, in any spelling, runs before the transaction and
+// holds for the run; whatever ends the run, the connection's setting is back afterwards.
+TEST(ScriptRun, ForeignKeysComeBackAfterEveryEnding)
+{
+    const QByteArray spellings[] = {"/* load */ PRAGMA foreign_keys=OFF;\nSELECT 1;\n", "PRAGMA \"foreign_keys\" = OFF;\n",
+                                    "PRAGMA foreign_keys=OFF;\n", "pragma main.foreign_keys = false;\n",
+                                    "PRAGMA foreign_keys('off');\n"};
+    enum { Test, Active, Failing, Cancel, Stop };
+    for (const QByteArray& spelling : spellings) {
+        for (const int mode : {Test, Active, Failing, Cancel, Stop}) {
+            const std::string name = spelling.toStdString() + " mode " + std::to_string(mode);
+            TRunFixture fx(QString("fkback-%1-%2").arg(&spelling - spellings).arg(mode));
+            MakeKeyTables(fx);
+            fx.load(spelling + "INSERT INTO c VALUES(1, 99);\n" +
+                    (mode == Failing ? "INSERT INTO c VALUES(1, 1);\n" : "INSERT INTO c VALUES(2, 1);\n"));
+            fx.run.EndMode = mode == Active ? 0 : 1;
+            // Cancel and Stop after the first step
+            fx.run.RunMode = mode == Cancel || mode == Stop ? 1 : 0;
+            bool cancel = false;
+            fx.run.Ports.ProgressOpen = [](const QString&) {};
+            fx.run.Ports.Advance = [&](double, double, const QString&) { return !cancel; };
+            fx.run.runCommand(fx.grid(), 1);
+            if (mode == Cancel || mode == Stop) {
+                ASSERT_TRUE(fx.run.running()) << name;
+                cancel = mode == Cancel;
+                if (mode == Stop) fx.run.stopCommand();
+                else fx.run.runCommand({}, 1);
+            }
+            EXPECT_FALSE(fx.run.running()) << name;
+            EXPECT_EQ(fx.value("SELECT count(*) FROM c"), mode == Active ? "2" : "0") << name;
+            bool fk = false;
+            EXPECT_TRUE(fx.db.CheckForeignKeys(fk)) << name;
+            EXPECT_TRUE(fk) << name;
+            EXPECT_FALSE(fx.status.join('\n').contains("Failed to restore")) << name;
+            // the next plain script cannot commit an orphan
+            fx.load("INSERT INTO c VALUES(3, 98);\n");
+            fx.run.EndMode = 0;
+            fx.run.RunMode = 0;
+            fx.run.Ports.Advance = {};
+            fx.run.runCommand(fx.grid(), 1);
+            EXPECT_EQ(fx.run.runData().vErr, "Script Failed in Item 0: FOREIGN KEY constraint failed") << name;
+            EXPECT_EQ(fx.value("SELECT count(*) FROM c WHERE id = 3"), "0") << name;
+        }
+    }
+    // and a connection with the keys off keeps them off after a script that turns them on
+    TRunFixture fx("fkback-off");
+    MakeKeyTables(fx);
+    ASSERT_TRUE(fx.db.SetForeignKeys(false));
+    fx.load("PRAGMA foreign_keys = ON;\nINSERT INTO c VALUES(1, 99);\n");
+    fx.run.runCommand(fx.grid(), 1);
+    EXPECT_EQ(fx.run.runData().vErr, "Script Failed in Item 1: FOREIGN KEY constraint failed");
+    bool fk = true;
+    EXPECT_TRUE(fx.db.CheckForeignKeys(fk));
+    EXPECT_FALSE(fk);
+}
+
+// A commit that fails leaves nothing open: the run is rolled back and says so, the file is free
+// for every other connection, and the next run starts.
+TEST(ScriptRun, AFailedCommitRollsTheRunBack)
+{
+    struct Case { const char* name; bool reader; };
+    const Case cases[] = {{"a reader holds the file, Cancel during the wait", true},
+                          {"a deferred key broken by the script", false}};
+    for (const Case& c : cases) {
+        TRunFixture fx(QString("commitfail-%1").arg(&c - cases));
+        MakeKeyTables(fx, true);
+        fx.load(c.reader ? "INSERT INTO t VALUES(1,1);\n" : "INSERT INTO t VALUES(1,1);\nINSERT INTO c VALUES(1, 99);\n");
+        TSQLite3Database reader;
+        ASSERT_TRUE(reader.Open(fx.dbFile, 0, true, true, false));
+        if (c.reader) {
+            ASSERT_TRUE(reader.ExecuteList("BEGIN; SELECT count(*) FROM t;"));
+        }
+        fx.run.Ports.ProgressOpen = [](const QString&) {};
+        fx.run.Ports.Advance = [](double, double, const QString& t) { return !t.startsWith("Waiting for a lock on "); };
+        fx.run.runCommand(fx.grid(), 1);
+        EXPECT_FALSE(fx.run.running()) << c.name;
+        const QString why = c.reader ? "DB Error: database is locked" : "DB Error: FOREIGN KEY constraint failed";
+        EXPECT_EQ(fx.status.last(), "Failed to Commit: " + why + " - the Script's changes were rolled back") << c.name;
+        EXPECT_EQ(fx.run.runData().ExecuteResult, 3) << c.name;
+        EXPECT_FALSE(fx.run.committed()) << c.name;
+        EXPECT_EQ(sqlite3_get_autocommit(fx.db.Handle()), 1) << c.name;
+        if (c.reader) {
+            ASSERT_TRUE(reader.Execute("ROLLBACK;"));
+        }
+        EXPECT_EQ(fx.ids(), QStringList()) << c.name;
+        EXPECT_EQ(fx.value("SELECT count(*) FROM c"), "0") << c.name;
+        EXPECT_TRUE(fx.otherWrites()) << c.name;
+        EXPECT_TRUE(fx.log().contains("Failed to Commit: " + why + " - the Script's changes were rolled back"))
+            << c.name;
+        fx.load("INSERT INTO t VALUES(55,1);\n");   // of another size than the first script
+        fx.run.runCommand(fx.grid(), 1);
+        EXPECT_EQ(fx.status.last(), "Transaction Committed.") << c.name;
+        EXPECT_TRUE(fx.ids().contains("55")) << c.name;
+    }
+}
+
+// journal_mode and foreign_keys do not change inside the run's transaction: the item says so.
+TEST(ScriptRun, APragmaThatCannotChangeInsideTheRunSaysSo)
+{
+    TRunFixture fx("pragma-kept");
+    fx.load("INSERT INTO t VALUES(1,1);\nPRAGMA journal_mode=WAL;\nPRAGMA main.foreign_keys = off;\n"
+            "PRAGMA journal_mode=delete;\nPRAGMA foreign_keys=ON;\nPRAGMA cache_size=100;\n");
+    fx.run.runCommand(fx.grid(), 1);
+    EXPECT_EQ(fx.status.last(), "Transaction Committed.");
+    const QStringList notes = fx.status.filter("has no effect");
+    EXPECT_EQ(notes, QStringList({"PRAGMA journal_mode has no effect inside the Script's transaction",
+                                  "PRAGMA foreign_keys has no effect inside the Script's transaction"}));
+    for (const QString& n : notes) EXPECT_TRUE(fx.log().contains(n)) << n.toStdString();
+    EXPECT_EQ(fx.value("PRAGMA journal_mode"), "delete");
+}
+
+// Cancel while the run waits for the lock at its start: the run says the user cancelled.
+TEST(ScriptRun, CancelWhileWaitingToStartSaysSo)
+{
+    TRunFixture fx("begin-cancel");
+    fx.load("INSERT INTO t VALUES(1,1);\n");
+    TSQLite3Database holder;
+    ASSERT_TRUE(holder.Open(fx.dbFile, 0, false, true, false));
+    ASSERT_TRUE(holder.Execute("BEGIN EXCLUSIVE;"));
+    fx.run.Ports.ProgressOpen = [](const QString&) {};
+    fx.run.Ports.Advance = [](double, double, const QString& t) { return !t.startsWith("Waiting for a lock on "); };
+    fx.run.runCommand(fx.grid(), 1);
+    EXPECT_FALSE(fx.run.running());
+    EXPECT_EQ(fx.status.last(), "Script not Started: cancelled while waiting for a lock on target.db");
+    EXPECT_EQ(fx.run.runData().vErr, "cancelled while waiting for a lock on target.db");
+    EXPECT_FALSE(fx.status.contains("Script Success."));
+    ASSERT_TRUE(holder.Execute("ROLLBACK;"));
+    EXPECT_EQ(fx.ids(), QStringList());
+    EXPECT_TRUE(fx.otherWrites());
 }

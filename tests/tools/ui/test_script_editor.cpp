@@ -705,6 +705,73 @@ TEST_F(ScriptEditor, CancelEndsAWaitOnALock)
     }
 }
 
+// A COMMIT hidden behind comments ends nothing: a Test run leaves the file as it was.
+TEST_F(ScriptEditor, ATestRunKeepsTheFileWhateverTheCommitsSpelling)
+{
+    const char* scripts[] = {"INSERT INTO t VALUES(1, 'a');\n/* finish */\nCOMMIT;\nINSERT INTO t VALUES(2, 'b');\n",
+                             "INSERT INTO t VALUES(1, 'a');\neNd/**/tRaNsAcTiOn x;\nINSERT INTO t VALUES(2, 'b');\n"};
+    for (const char* text : scripts) {
+        const QString db = NewDB(QString("editor-test-commit-%1").arg(&text - scripts));
+        const QString script = QFileInfo(db).absolutePath() + "/commit.sql";
+        WriteScriptFile(script, text);
+        const QByteArray before = ReadAll(db);
+        QPointer<TfrmKvdScript> w = OpenScriptEditor(db, script, "");
+        ASSERT_TRUE(w) << text;
+        w->rbEndMode[1]->setChecked(true);
+        click(w->btnRun);
+        EXPECT_FALSE(w->Runner().running()) << text;
+        EXPECT_EQ(w->lblStatus->text(), "Transaction Rolled back.") << text;
+        EXPECT_EQ(ReadAll(db), before) << text;
+        EXPECT_TRUE(othersCanWrite(db)) << text;
+        w->close();
+    }
+}
+
+// A commit that waits on another process's reader and is cancelled or stopped rolls the run
+// back: the file is free again and the status says what happened.
+TEST_F(ScriptEditor, ACommitCancelledOrStoppedRollsBack)
+{
+    for (const bool stop : {false, true}) {
+        const QString db = NewDB(stop ? "editor-commit-stop" : "editor-commit-cancel");
+        const QString script = QFileInfo(db).absolutePath() + "/commit.sql";
+        WriteScriptFile(script, "INSERT INTO t VALUES(1, 'a');\n");
+        QPointer<TfrmKvdScript> w = OpenScriptEditor(db, script, "");
+        ASSERT_TRUE(w);
+        w->rbEndMode[0]->setChecked(true);
+        QProcess reader;
+        reader.start("sqlite3", {db});
+        ASSERT_TRUE(reader.waitForStarted());
+        reader.write("BEGIN;\nSELECT count(*) FROM t;\n");
+        ASSERT_TRUE(reader.waitForReadyRead(5000));
+        bool pressed = false;
+        QTimer watch;
+        watch.setInterval(20);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            for (QWidget* t : QApplication::topLevelWidgets())
+                if (auto* p = qobject_cast<TKProgress*>(t); !pressed && p && p->isVisible() &&
+                                                          p->lblProgItemSub->text().startsWith("Waiting for a lock on ")) {
+                    pressed = true;
+                    QTest::mouseClick(stop ? w->btnStop : p->btnCancel, Qt::LeftButton);
+                }
+        });
+        watch.start();
+        click(w->btnRun);
+        watch.stop();
+        EXPECT_TRUE(pressed) << stop;
+        EXPECT_FALSE(w->Runner().running()) << stop;
+        EXPECT_FALSE(w->runInTransaction()) << stop;
+        EXPECT_EQ(w->lblStatus->text(),
+                  "Failed to Commit: DB Error: database is locked - the Script's changes were rolled back")
+            << stop;
+        reader.write("ROLLBACK;\n.quit\n");
+        reader.closeWriteChannel();
+        EXPECT_TRUE(reader.waitForFinished(5000));
+        EXPECT_EQ(rowsIn(db, "SELECT count(*) FROM t"), 0) << stop;
+        EXPECT_TRUE(othersCanWrite(db)) << stop;
+        w->close();
+    }
+}
+
 // The shell's own dump of Chinook runs through the editor into an empty file and gives every
 // table the shell's .read of it gives.
 TEST_F(ScriptEditor, TheShellsDumpRunsAsTheShellReadsIt)
