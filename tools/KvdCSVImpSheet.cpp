@@ -171,11 +171,15 @@ void ReduceColumnNames(TStringGrid& G)
     const QStringList headers = G.RowList(0);
     QStringList names = G.RowList(1);
     bool changed = false;
+    const auto kept = [](QChar ch) {
+        return (ch >= u'a' && ch <= u'z') || (ch >= u'A' && ch <= u'Z') || (ch >= u'0' && ch <= u'9') || ch == u'_';
+    };
     for (int c = 0; c < G.ColCount(); ++c) {
+        // most names are made of those characters already
+        if (!names[c].isEmpty() && std::all_of(names[c].begin(), names[c].end(), kept)) continue;
         QString n;
         for (QChar ch : names[c])
-            if ((ch >= u'a' && ch <= u'z') || (ch >= u'A' && ch <= u'Z') || (ch >= u'0' && ch <= u'9') || ch == u'_')
-                n += ch;
+            if (kept(ch)) n += ch;
         if (n.isEmpty()) n = headers[c];
         if (n != names[c]) {
             names[c] = n;
