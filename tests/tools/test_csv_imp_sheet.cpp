@@ -107,6 +107,28 @@ TEST(CSVImpSheet, ImportFailuresRollBackWithTheirMessage)
         EXPECT_EQ(CSV(*db, "SELECT quote(name) FROM k ORDER BY rowid"), "'a'\r\n''\r\n");
     }
     {
+        // a text without a data row: the empty line the sheet keeps is no row, a line typed is
+        TCSVTableRec data;
+        QString e;
+        ASSERT_TRUE(ParseSheetText("id,name\r\n", data, e)) << e;
+        ASSERT_EQ(data.Cfg.RowCount, 0);
+        TStringGrid g(2, 6, 0, 5);
+        LoadSheet(g, data);
+        analyzeColumns(g);
+        EXPECT_EQ(g.RowList(3), QStringList({"", ""}));
+        TImportResult r;
+        EXPECT_FALSE(importSheet(*db, g, "none", "", {}, r, QString(), true));
+        EXPECT_EQ(r.LastError, "No rows imported");
+        EXPECT_FALSE(db->TableExists("none", ""));
+        g.SetCells(1, 5, "typed");
+        ASSERT_TRUE(importSheet(*db, g, "typed", "", {}, r, QString(), true)) << r.LastError;
+        EXPECT_EQ(CSV(*db, "SELECT quote(id), name FROM typed"), "'',typed\r\n");
+        g.SetCells(1, 5, "");
+        InsertLine(g, 0, 5);
+        ASSERT_TRUE(importSheet(*db, g, "inserted", "", {}, r, QString(), true)) << r.LastError;
+        EXPECT_EQ(CSV(*db, "SELECT count(*) FROM inserted"), "2\r\n");
+    }
+    {
         // a constraint the values break: the step's own error
         Sheet s("id,name\r\n1,a\r\n2,b\r\n3,a\r\n");
         SetConstraint(s.G, 1, "UNIQUE");

@@ -133,6 +133,16 @@ TEST(ImportRoads, SmallFilesThroughBothRoads)
     }
     pastPreview += "0,caf\xE9\r\n";
     pastTable += QString::fromUtf8("\ninteger:0|text:caf\xC3\xA9");
+    // UTF-8 whose é the preview's 64 KiB cut in two: its first byte is the 65,536th
+    QByteArray cutChar = "id,name\r\n";
+    QString cutTable = "id|name";
+    for (int i = 1; cutChar.size() < 65000; ++i) {
+        cutChar += QByteArray::number(i) + ",plain\r\n";
+        cutTable += QString("\ninteger:%1|text:plain").arg(i);
+    }
+    const QByteArray pad = "," + QByteArray(65535 - cutChar.size() - 5, 'p');
+    cutChar += "9999" + pad + "\xC3\xA9\r\n99999,end\r\n";
+    cutTable += "\ninteger:9999|text:" + QString::fromLatin1(pad.mid(1)) + QString::fromUtf8("\xC3\xA9") + "\ninteger:99999|text:end";
     // the same with a first line longer than the format estimate's sample of 64 characters
     const QByteArray longNames = "name_of_the_customer_as_written,,city_where_the_customer_lives_now\r\nAnn,x,Oslo\r\n";
 
@@ -162,6 +172,7 @@ TEST(ImportRoads, SmallFilesThroughBothRoads)
          genreTable, ""},
         {"nul_as16.csv", QByteArray("a,b\r\n1,\0\r\n", 10), {"BE Unicode", true, false},
          "ERR The text does not read as BE Unicode - choose the file's encoding", "a|b\ninteger:1|text:<NUL>", ""},
+        {"cut.csv", cutChar, {"Unicode", true, true}, cutTable, cutTable, ""},
         // an 8-bit box stays: the byte past the preview reads as the box says
         {"ansi.csv", pastPreview, {"ANSI", true, true}, pastTable, NotRead, ""},
         // a stray quote and two NUL characters: each kind named
