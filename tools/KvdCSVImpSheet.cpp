@@ -166,7 +166,7 @@ QString TableNameError(const QString& Name, const TStringList& Tables, const QSt
     return QStringLiteral("Tablename not accepted, try: ") + Suggestion;
 }
 
-void ReduceColumnNames(TStringGrid& G)
+QStringList ReduceColumnNames(TStringGrid& G)
 {
     const QStringList headers = G.RowList(0);
     QStringList names = G.RowList(1);
@@ -187,13 +187,14 @@ void ReduceColumnNames(TStringGrid& G)
         }
     }
     if (changed) G.SetRowList(1, names);   // one write: a cell written alone rewrites its row
+    return names;
 }
 
-QString DuplicateColumnName(const TStringGrid& G)
+QString DuplicateColumnName(const QStringList& Names)
 {
     QSet<QString> seen;
-    seen.reserve(G.ColCount());
-    for (const QString& name : G.RowList(1)) {
+    seen.reserve(Names.size());
+    for (const QString& name : Names) {
         const qsizetype before = seen.size();
         seen.insert(nameKey(name));
         if (seen.size() == before) return QStringLiteral("Duplicate Column: \"") + name + u'"';
@@ -210,8 +211,7 @@ QString ColumnLimitError(int Cols, int Limit)
 
 QString CheckColumnNames(TStringGrid& G)
 {
-    ReduceColumnNames(G);
-    return DuplicateColumnName(G);
+    return DuplicateColumnName(ReduceColumnNames(G));
 }
 
 // ---- analysis ----

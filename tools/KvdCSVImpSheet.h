@@ -43,9 +43,9 @@ QString TableNameError(const QString& Name, const TStringList& Tables, const QSt
 // Reduces the names of row 1 to letters, digits and "_" (an empty result takes row 0's header)
 // and answers "Duplicate Column: \"name\"" for the first repeat, else empty.
 QString CheckColumnNames(TStringGrid& G);
-// The two steps of CheckColumnNames.
-void ReduceColumnNames(TStringGrid& G);
-QString DuplicateColumnName(const TStringGrid& G);
+// The two steps of CheckColumnNames; ReduceColumnNames answers the names as row 1 now holds them.
+QStringList ReduceColumnNames(TStringGrid& G);
+QString DuplicateColumnName(const QStringList& Names);
 // The refusal of a table of Cols columns where the database allows Limit (none when Limit <= 0).
 QString ColumnLimitError(int Cols, int Limit);
 

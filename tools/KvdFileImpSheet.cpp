@@ -340,12 +340,12 @@ TValidation validateSheet(TStringGrid& G, bool ValidData, bool TableNameOk, int 
     if (ValidData && (TableNameOk || Dest == 1)) {
         if (Dest == 0) v.Error = KvdCSVImpSheet::ColumnLimitError(G.ColCount(), MaxColumns);
         if (!v.Error.isEmpty()) return v;
-        KvdCSVImpSheet::ReduceColumnNames(G);
+        const QStringList names = KvdCSVImpSheet::ReduceColumnNames(G);
         // every sheet column is imported: one without a name would be a column ""
         for (int c = 0; c < G.ColCount() && v.Error.isEmpty(); ++c)
-            if (G.Cells(c, 1).trimmed().isEmpty())
+            if (names.value(c).trimmed().isEmpty())
                 v.Error = QStringLiteral("Column ") + QString::number(c + 1) + QStringLiteral(" has no name");
-        if (v.Error.isEmpty()) v.Error = KvdCSVImpSheet::DuplicateColumnName(G);
+        if (v.Error.isEmpty()) v.Error = KvdCSVImpSheet::DuplicateColumnName(names);
     } else if (ValidData) v.Error = QStringLiteral("Problem with Table Name.");
     else v.Error = QStringLiteral("Invalid Preview Data - Re-load file.");
     return v;
