@@ -63,6 +63,9 @@ int RunOurs(const QString& Db, const QString& Csv, const QString& Dest, bool Typ
 // import_wide, our side: the preview of File as the window loads it, analysed and validated.
 int RunWideOurs(const QString& File)
 {
+    // the program has its fonts loaded before a window loads a file: the sheet's character
+    // width is measured once here, outside the clock
+    TStringGrid().AvgCharWidth();
     QElapsedTimer clock;
     clock.start();
     QFile f(File);

@@ -56,9 +56,17 @@ void ResetCSVConfig(TCSVConfigRec& Cfg);
 void ClearCSVTable(TCSVTableRec& Table);
 void SetupCSVConfig(TCSVConfigRec& Cfg, bool HeaderPresent, bool KeepEmptyLines, bool KeepWhteSpace,
                     bool AutoFindDelimeter, bool DoubledDelim, QChar Delimeter, QChar QuoteChar);
-// Reads delimited text (quoted fields may span lines) into Table, column by column.
+// Reads delimited text (quoted fields may span lines) into Table, column by column; a null
+// QuoteChar reads no quotes. A guessed delimiter comes from the first line; the doubled style
+// a guess finds there stays only when the data lines bear it out (DoubledDelimInDataLines).
 // Answers the number of data rows, 0 on error (Cfg.ErrorDescr tells why).
 qintptr ReadCSVTable(QString& Text, TCSVTableRec& Table);
+// The delimiter ReadCSVTable guesses (Delim and DoubledDelim in and out, as GuessCSVDelimiter):
+// from the first line, the doubled style kept only when DoubledDelimInDataLines.
+void GuessCSVTableDelimiter(QStringView Text, QChar& Delim, bool& DoubledDelim);
+// Whether the first non-blank lines after Text's first line hold Delim only written twice: none
+// of them holds a single one (pairs taken left to right). True when there is no such line.
+bool DoubledDelimInDataLines(QStringView Text, QChar Delim);
 
 // ---- Delimited text --------------------------------------------------------
 // One delimited line: the double quote quotes, doubled inside; leading spaces are skipped,

@@ -30,6 +30,8 @@ public:
         const QChar q = C.QuoteChar;
         const QChar d = C.Delimeter;
         const bool doubled = C.DoubledDelim;
+        // quotes are special unless the fields are separated by pairs or there is no quote
+        const bool quoting = !doubled && !q.isNull();
         bool inQuotes = false;
         bool inRecord = false;
         for (qsizetype i = 0; i < n; ++i) {
@@ -58,7 +60,7 @@ public:
                 EndRecord();
                 inRecord = false;
                 FStart = i + 1;
-            } else if (!doubled && ch == q && !FQuoted && FBlankSoFar) {
+            } else if (quoting && ch == q && !FQuoted && FBlankSoFar) {
                 inQuotes = true;
                 FQuoted = true;
             } else if (ch == d && (!doubled || (i + 1 < n && t[i + 1] == d))) {
@@ -72,7 +74,7 @@ public:
                 for (; j < n; ++j) {
                     const QChar c = t[j];
                     if (c == u'\r' || c == u'\n' || c == d) break;
-                    if (c == q && blank && !FQuoted && !doubled) break;
+                    if (c == q && blank && !FQuoted && quoting) break;
                     if (c != u' ') blank = false;
                 }
                 FBlankSoFar = blank;
@@ -295,6 +297,42 @@ int QuotedNullLayers(const QString& V, const QString& NullText)
     return QStringView(V).mid(k, NullText.size()) == NullText ? int(k) : -1;
 }
 
+bool DoubledDelimInDataLines(QStringView Text, QChar Delim)
+{
+    // the lines looked at: enough to tell a style from an empty field or two
+    constexpr int Lines = 10;
+    const qsizetype n = Text.size();
+    qsizetype i = 0;
+    while (i < n && Text[i] != u'\r' && Text[i] != u'\n') ++i;
+    for (int seen = 0; i < n && seen < Lines;) {
+        while (i < n && (Text[i] == u'\r' || Text[i] == u'\n')) ++i;
+        bool blank = true;
+        for (; i < n && Text[i] != u'\r' && Text[i] != u'\n'; ++i) {
+            if (!Text[i].isSpace()) blank = false;
+            if (Text[i] != Delim) continue;
+            if (i + 1 < n && Text[i + 1] == Delim) ++i;
+            else return false;
+        }
+        if (!blank) ++seen;
+    }
+    return true;
+}
+
+void GuessCSVTableDelimiter(QStringView Text, QChar& Delim, bool& DoubledDelim)
+{
+    // the sample: the first line with its line break, at most 8,192 characters; 128 when the
+    // line is shorter than 2 (a text without a line break counts as ending in one)
+    const qsizetype cr = Text.indexOf(u'\r'), lf = Text.indexOf(u'\n');
+    qsizetype p = cr < 0 ? lf : (lf < 0 ? cr : std::min(cr, lf));
+    if (p < 0) p = Text.size();
+    p = std::clamp<qsizetype>(p + 1, 0, 8192);
+    if (p < 3) p = std::min<qsizetype>(128, Text.size());
+    const bool wasDoubled = DoubledDelim;
+    GuessCSVDelimiter(Text.left(p).toString(), Delim, DoubledDelim);
+    // a first line with an empty name (a,,c) reads as doubled: its data lines tell
+    if (DoubledDelim && !wasDoubled && !DoubledDelimInDataLines(Text, Delim)) DoubledDelim = false;
+}
+
 void ResetCSVConfig(TCSVConfigRec& Cfg)
 {
     Cfg = TCSVConfigRec();
@@ -331,15 +369,11 @@ qintptr ReadCSVTable(QString& Text, TCSVTableRec& Table)
         C.ErrorDescr = QStringLiteral("CSV Configuration not Initialized");
         return 0;
     }
-    qsizetype cr = Text.indexOf(u'\r'), lf = Text.indexOf(u'\n');
-    qsizetype p = cr < 0 ? lf : (lf < 0 ? cr : std::min(cr, lf));
-    p = std::clamp<qsizetype>(p + 1, 0, 8192);
-    if (p < 3) p = std::min<qsizetype>(128, Text.size());
     C.ColCount = C.RowCount = C.ErrorRow = C.TempI = 0;
     if (C.Delimeter.isNull() || C.AutoFindDelimeter) {
         QChar d = C.Delimeter;
         bool dd = C.DoubledDelim;
-        GuessCSVDelimiter(Text.left(p), d, dd);
+        GuessCSVTableDelimiter(Text, d, dd);
         C.Delimeter = d;
         C.DoubledDelim = dd;
     }

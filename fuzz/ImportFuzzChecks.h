@@ -43,7 +43,7 @@ inline TMachineOutcome runMachine(const KvdFileImpStream::TSettings& S, const QB
             o.Lines << Line;
             return true;
         },
-        [&o](const QString& W) { o.Warnings << W; });
+        [&o](TWarnKind, const QString& W) { o.Warnings << W; });
     TTextDecoder dec(S.Encoding);
     QByteArray text;
     quint32 x = Seed * 2654435761u + 1;

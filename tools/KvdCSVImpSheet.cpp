@@ -1,5 +1,6 @@
 #include "KvdCSVImpSheet.h"
 
+#include "KvdFileImpSheet.h"
 #include "KvdFileImpStream.h"
 #include "StdSQLite3.h"
 #include "StdSQLite3Schema.h"
@@ -27,10 +28,16 @@ void sizeColumns(TStringGrid& G)
     G.SetRowHeights(1, 25);
 }
 
-// The key under which two names are the same: QString::compare(Qt::CaseInsensitive) folds alike.
+// The key under which two names are the same: ASCII letters fold, others stay, as SQLite
+// compares names (É and é, or the Kelvin sign and k, are two columns there).
 QString nameKey(const QString& Name)
 {
-    return Name.toCaseFolded();
+    const auto upper = [](QChar c) { return c >= u'A' && c <= u'Z'; };
+    if (std::none_of(Name.begin(), Name.end(), upper)) return Name;
+    QString k = Name;
+    for (QChar& c : k)
+        if (upper(c)) c = QChar(char16_t(c.unicode() + (u'a' - u'A')));
+    return k;
 }
 
 // The row-0 headers made unique left to right: a header that an earlier column holds (case-blind)
@@ -87,7 +94,13 @@ bool ParseSheetText(QString csvData, TCSVTableRec& Data, QString& e, const QStri
 {
     ClearCSVTable(Data);
     if (NullText.isEmpty()) {
-        SetupCSVConfig(Data.Cfg, true, false, false, true, false, QChar(0), u'"');
+        QChar delim;
+        bool doubled = false;
+        GuessCSVTableDelimiter(csvData, delim, doubled);
+        // the quotes as the large-file estimate reads them: tab-separated values keep theirs
+        // unless a field needs them
+        const QChar quote = KvdFileImpSheet::ReadsQuotes(csvData, delim, doubled) ? QChar(u'"') : QChar();
+        SetupCSVConfig(Data.Cfg, true, false, false, false, doubled, delim, quote);
     } else {
         SetupCSVConfig(Data.Cfg, true, true, true, false, false, u',', u'"');
         Data.Cfg.NullText = NullText;
@@ -153,16 +166,20 @@ QString TableNameError(const QString& Name, const TStringList& Tables, const QSt
     return QStringLiteral("Tablename not accepted, try: ") + Suggestion;
 }
 
-void ReduceColumnNames(TStringGrid& G)
+QStringList ReduceColumnNames(TStringGrid& G)
 {
     const QStringList headers = G.RowList(0);
     QStringList names = G.RowList(1);
     bool changed = false;
+    const auto kept = [](QChar ch) {
+        return (ch >= u'a' && ch <= u'z') || (ch >= u'A' && ch <= u'Z') || (ch >= u'0' && ch <= u'9') || ch == u'_';
+    };
     for (int c = 0; c < G.ColCount(); ++c) {
+        // most names are made of those characters already
+        if (!names[c].isEmpty() && std::all_of(names[c].begin(), names[c].end(), kept)) continue;
         QString n;
         for (QChar ch : names[c])
-            if ((ch >= u'a' && ch <= u'z') || (ch >= u'A' && ch <= u'Z') || (ch >= u'0' && ch <= u'9') || ch == u'_')
-                n += ch;
+            if (kept(ch)) n += ch;
         if (n.isEmpty()) n = headers[c];
         if (n != names[c]) {
             names[c] = n;
@@ -170,13 +187,14 @@ void ReduceColumnNames(TStringGrid& G)
         }
     }
     if (changed) G.SetRowList(1, names);   // one write: a cell written alone rewrites its row
+    return names;
 }
 
-QString DuplicateColumnName(const TStringGrid& G)
+QString DuplicateColumnName(const QStringList& Names)
 {
     QSet<QString> seen;
-    seen.reserve(G.ColCount());
-    for (const QString& name : G.RowList(1)) {
+    seen.reserve(Names.size());
+    for (const QString& name : Names) {
         const qsizetype before = seen.size();
         seen.insert(nameKey(name));
         if (seen.size() == before) return QStringLiteral("Duplicate Column: \"") + name + u'"';
@@ -193,8 +211,7 @@ QString ColumnLimitError(int Cols, int Limit)
 
 QString CheckColumnNames(TStringGrid& G)
 {
-    ReduceColumnNames(G);
-    return DuplicateColumnName(G);
+    return DuplicateColumnName(ReduceColumnNames(G));
 }
 
 // ---- analysis ----
@@ -235,9 +252,10 @@ void analyzeColumns(TStringGrid& G, const QString& NullText, const TPorts& Ports
         bool iterated = true;
         int values = 0;
         qint64 last = 0;
-        bool blob = false, notBlob = false;
+        bool blob = false, notBlob = false, emptyValue = false;
         for (int r = HeadCount; r < rows; ++r) {
             const QString v = G.Cells(c, r).trimmed();
+            if (v.isEmpty()) emptyValue = true;
             if (v.isEmpty() || (!NullText.isEmpty() && v == NullText)) continue;
             if (v != QLatin1String("NULL")) (IsHexBlobText(v) ? blob : notBlob) = true;
             if (kind == 2) continue;
@@ -257,10 +275,12 @@ void analyzeColumns(TStringGrid& G, const QString& NullText, const TPorts& Ports
                    : kind == 0      ? QStringLiteral("INTEGER")
                    : kind == 1      ? QStringLiteral("REAL")
                                     : QStringLiteral("TEXT");
+        // an INTEGER PRIMARY KEY takes no empty text: such a column is no key proposal
+        const bool keyable = !(emptyValue && types[c] == QLatin1String("INTEGER"));
         if (kind == 0 && iterated && values > 0) {
             flags[1] = u'I';
             flags[3] = u'U';
-            if (candidate < 0) candidate = c;
+            if (candidate < 0 && keyable) candidate = c;
         } else {
             QStringList vals;
             for (int r = HeadCount; r < rows; ++r) vals << G.Cells(c, r).remove(u' ').toUpper();
@@ -270,7 +290,7 @@ void analyzeColumns(TStringGrid& G, const QString& NullText, const TPorts& Ports
             for (qsizetype i = 1; i < vals.size() && !dup; ++i) dup = vals[i] == vals[i - 1];
             if (!dup) {
                 flags[3] = u'U';
-                if (candidate < 0) candidate = c;
+                if (candidate < 0 && keyable) candidate = c;
             } else if (vals.first() == vals.last()) {
                 flags[5] = u'S';
                 if (vals.first().isEmpty()) flags[7] = u'E';
@@ -495,7 +515,7 @@ QString CopyGridText(const TStringGrid& G, const QString& Separator)
 // ---- the import ----
 
 bool importSheet(TSQLite3Database& DB, const TStringGrid& G, const QString& TableName, const QString& ReplaceTable,
-                 const TPorts& Ports, TImportResult& R, const QString& NullText)
+                 const TPorts& Ports, TImportResult& R, const QString& NullText, bool NoTextRows)
 {
     if (G.RowCount() <= HeadCount) return false;
     QStringList defs, cols, params;
@@ -519,6 +539,13 @@ bool importSheet(TSQLite3Database& DB, const TStringGrid& G, const QString& Tabl
                   QStringLiteral(");");
     R.InsertSQL = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + cols.join(QStringLiteral(", ")) +
                   QStringLiteral(") VALUES (") + params.join(QStringLiteral(", ")) + QStringLiteral(");");
+    if (NoTextRows && G.RowCount() == HeadCount + 1) {
+        const QStringList line = G.RowList(HeadCount);
+        if (std::all_of(line.begin(), line.end(), [](const QString& v) { return v.isEmpty(); })) {
+            R.LastError = QStringLiteral("No rows imported");
+            return false;
+        }
+    }
     if (!DB.BeginTransaction()) {
         R.LastError = QStringLiteral("Failed to start Import Transaction: ") + DB.LastError();
         return false;

@@ -43,9 +43,9 @@ QString TableNameError(const QString& Name, const TStringList& Tables, const QSt
 // Reduces the names of row 1 to letters, digits and "_" (an empty result takes row 0's header)
 // and answers "Duplicate Column: \"name\"" for the first repeat, else empty.
 QString CheckColumnNames(TStringGrid& G);
-// The two steps of CheckColumnNames.
-void ReduceColumnNames(TStringGrid& G);
-QString DuplicateColumnName(const TStringGrid& G);
+// The two steps of CheckColumnNames; ReduceColumnNames answers the names as row 1 now holds them.
+QStringList ReduceColumnNames(TStringGrid& G);
+QString DuplicateColumnName(const QStringList& Names);
 // The refusal of a table of Cols columns where the database allows Limit (none when Limit <= 0).
 QString ColumnLimitError(int Cols, int Limit);
 
@@ -54,8 +54,8 @@ QString ColumnLimitError(int Cols, int Limit);
 QString describeFlags(const QString& Flags);
 // The constraint choices for a column with these flags.
 QStringList constraintChoices(const QString& Flags);
-// Types, flags, unique headers and the primary-key proposal of every column; cells reading
-// NullText count as empty for the types. Progress: column c of the count, "Analyzing Col: " + its
+// Types, flags, unique headers and the primary-key proposal of every column (never an INTEGER
+// column holding an empty value); cells reading NullText count as empty for the types. Progress: column c of the count, "Analyzing Col: " + its
 // header as read.
 void analyzeColumns(TStringGrid& G, const QString& NullText = QString(), const TPorts& Ports = TPorts());
 // Writes Constraint to row 3 of Col; a primary key there clears every other one, "---" empties it.
@@ -89,10 +89,12 @@ struct TImportResult {
 // Creates the table TableName from the sheet and inserts its data rows in one transaction.
 // ReplaceTable, when the name equals it (case-blind), is dropped in that transaction first.
 // A non-empty NullText: a cell reading it binds SQL NULL, one with quote pairs around it binds
-// the text with one pair fewer (the marks of ParseSheetText).
+// the text with one pair fewer (the marks of ParseSheetText). NoTextRows: the text gave no data
+// row, so a sheet whose one data line is still the empty one it keeps imports nothing ("No rows
+// imported").
 bool importSheet(TSQLite3Database& DB, const TStringGrid& G, const QString& TableName,
                  const QString& ReplaceTable, const TPorts& Ports, TImportResult& R,
-                 const QString& NullText = QString());
+                 const QString& NullText = QString(), bool NoTextRows = false);
 
 // True when S is "0x" followed by an even, non-zero number of hex digits.
 bool IsHexBlobText(const QString& S);

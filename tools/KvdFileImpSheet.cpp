@@ -72,6 +72,31 @@ QString EncodingOfBOM(QByteArrayView Head)
     return QString();
 }
 
+bool IsWideEncoding(const QString& Item)
+{
+    return Item == QLatin1String("Unicode") || Item == QLatin1String("BE Unicode");
+}
+
+QString PreviewEncoding(const QString& Kept, QByteArrayView Head, bool NewFile)
+{
+    const QString bom = EncodingOfBOM(Head);
+    if (!bom.isEmpty()) return bom;
+    if (NewFile && IsWideEncoding(Kept) && !Head.contains('\0')) return QStringLiteral("UTF-8");
+    return Kept;
+}
+
+QString DecodePreview(const QByteArray& Bytes, const QString& Encoding, bool Whole, QString& Error)
+{
+    TTextDecoder dec(EncodingOf(Encoding));
+    QString text;
+    if (dec.Decode(Bytes, text, Whole) && !text.isEmpty()) {
+        Error.clear();
+        return text;
+    }
+    Error = QStringLiteral("Invalid code-point data for ") + Encoding + QStringLiteral(" - choose the file's encoding");
+    return QString();
+}
+
 QChar readCharCode(const QString& Text)
 {
     QString digits;
@@ -94,34 +119,53 @@ QString charCodeItem(QChar C, const QStringList& Items)
 }
 
 namespace {
-// Whether Text holds a field that starts with Quote (after blanks) and whose quoted part ends
-// right before a separator, a line end or the end of the text.
-bool holdsQuotedField(const QString& Text, QChar Sep, QChar Quote)
+// The columns sized to their texts; one whose header is empty, which the sizing hides, still
+// shows: every sheet column is imported and may need a name typed.
+void sizeColumns(TStringGrid& G)
+{
+    AutoSizeGridCols(G, 2, 360, false, false, false, 6);
+    const int least = int(G.AvgCharWidth() * 8) + 12;
+    for (int c = 0; c < G.ColCount(); ++c)
+        if (G.ColWidths(c) <= 0) G.SetColWidths(c, least);
+}
+}  // namespace
+
+bool QuotedFieldNeedsQuotes(const QString& Text, QChar Sep, QChar Quote)
 {
     const qsizetype n = Text.size();
-    bool inQuotes = false, fieldStart = true;
+    bool inQuotes = false, fieldStart = true, needs = false;
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = Text[i];
         if (inQuotes) {
-            if (c != Quote) continue;
+            if (c != Quote) {
+                if (c == Sep || c == u'\r' || c == u'\n') needs = true;
+                continue;
+            }
             if (i + 1 < n && Text[i + 1] == Quote) {
+                needs = true;
                 ++i;
                 continue;
             }
-            if (i + 1 == n || Text[i + 1] == Sep || Text[i + 1] == u'\r' || Text[i + 1] == u'\n') return true;
+            if (needs && (i + 1 == n || Text[i + 1] == Sep || Text[i + 1] == u'\r' || Text[i + 1] == u'\n')) return true;
             inQuotes = false;
         } else if (c == Sep || c == u'\r' || c == u'\n') {
             fieldStart = true;
         } else if (c == Quote && fieldStart) {
             inQuotes = true;
-            fieldStart = false;
+            fieldStart = needs = false;
         } else if (c != u' ') {
             fieldStart = false;
         }
     }
     return false;
 }
-}  // namespace
+
+bool ReadsQuotes(const QString& Text, QChar Sep, bool DoubledSep)
+{
+    if (DoubledSep) return false;
+    // a tab-separated file quotes rarely: a leading quote there is mostly the value's own
+    return Sep != u'\t' || QuotedFieldNeedsQuotes(Text, Sep);
+}
 
 TFormatEstimate estimateFormat(const QString& Preview)
 {
@@ -134,11 +178,11 @@ TFormatEstimate estimateFormat(const QString& Preview)
     QChar sep = u',';
     bool doubled = false;
     GuessCSVDelimiter(sample, sep, doubled);
+    // as the sheet's reader: a header line alone may read as doubled (a,,c), its data lines tell
+    if (doubled && !DoubledDelimInDataLines(Preview, sep)) doubled = false;
     f.ColSep = charCodeItem(sep, ColSepItems());
     f.DoubledSep = doubled;
-    f.UseQuotes = !doubled;
-    // a tab-separated file quotes rarely: a leading quote there is mostly the value's own
-    if (sep == u'\t' && f.UseQuotes) f.UseQuotes = holdsQuotedField(Preview, sep, u'"');
+    f.UseQuotes = ReadsQuotes(Preview, sep, doubled);
     return f;
 }
 
@@ -164,7 +208,7 @@ QString cutPreview(const QString& Text, QChar Quote, QChar Sep, bool Whole)
             fieldStart = true;
         } else if (c == Sep) {
             fieldStart = true;
-        } else if (c == Quote && fieldStart) {
+        } else if (c == Quote && fieldStart && !Quote.isNull()) {
             inQuotes = true;
             fieldStart = false;
         } else if (c != u' ') {
@@ -195,18 +239,24 @@ bool showPreview(TStringGrid& G, const QString& Preview, bool Whole, const TPars
     QChar quote = readCharCode(S.QuoteChar), sep = readCharCode(S.ColSep);
     if (quote == QChar(NoChar)) quote = u'"';
     if (sep == QChar(NoChar)) sep = u',';
+    // the values as the import takes them: without the box, quotes are data
+    if (!S.UseQuotes) quote = QChar();
     TCSVTableRec table;
     ClearCSVTable(table);
     SetupCSVConfig(table.Cfg, S.HeaderRow, false, S.KeepWhiteSpace, false, S.DoubledSep, sep, quote);
     QString text = Preview;
     const QChar eol = readCharCode(S.EOLSep);
     if (eol != QChar(NoChar)) text.replace(eol, QStringLiteral("\r\n"));
-    // a first line that fills the preview: its cut would give columns and names of half a line
-    const bool noLineEnd = !Whole && !text.contains(u'\r') && !text.contains(u'\n');
+    const bool noLineEnd = !text.contains(u'\r') && !text.contains(u'\n');
+    // two bytes a character that give no line end are mostly 8-bit text read as UTF-16
+    if (noLineEnd && IsWideEncoding(S.Encoding))
+        return invalid(Error, QStringLiteral("The text does not read as ") + S.Encoding +
+                                  QStringLiteral(" - choose the file's encoding"));
     text = cutPreview(text, quote, sep, Whole);
     if (text.size() < 2)
         return invalid(Error, QStringLiteral("The selected End-of-Line (Row Delimeter) is not found in the file."));
-    if (noLineEnd) return invalid(Error, QStringLiteral("The header line is longer than the preview (64 KiB)"));
+    // a first line that fills the preview: its cut would give columns and names of half a line
+    if (noLineEnd && !Whole) return invalid(Error, QStringLiteral("The header line is longer than the preview (64 KiB)"));
     ReadCSVTable(text, table);
     if (!table.Cfg.ErrorDescr.isEmpty()) return invalid(Error, table.Cfg.ErrorDescr);
     G.BeginUpdate();
@@ -222,7 +272,7 @@ bool showPreview(TStringGrid& G, const QString& Preview, bool Whole, const TPars
         G.SetRowList(1, names);
         G.SetRowList(2, types);
     }
-    AutoSizeGridCols(G, 2, 360, false, false, false, 6);
+    sizeColumns(G);
     G.SetRowHeights(0, 18);
     G.SetRowHeights(1, 22);
     G.SetRowHeights(2, 20);
@@ -253,9 +303,31 @@ void analyzeTypes(TStringGrid& G)
     }
     G.SetRowList(1, names);
     G.SetRowList(2, types);
-    AutoSizeGridCols(G, 2, 360, false, false, false, 6);
+    sizeColumns(G);
     G.SetRowHeights(1, 25);
     G.EndUpdate();
+}
+
+KvdFileImpStream::TSettings importSettings(const TStringGrid& G, const TParseSettings& S, int ImpRows)
+{
+    KvdFileImpStream::TSettings s;
+    for (int c = 0; c < G.ColCount(); ++c) {
+        s.Names << G.Cells(c, 1).trimmed();
+        s.Types << G.Cells(c, 2).trimmed();
+    }
+    s.EncodingName = S.Encoding.isEmpty() ? QStringLiteral("UTF-8") : S.Encoding;
+    s.Encoding = EncodingOf(s.EncodingName);
+    const QChar sep = readCharCode(S.ColSep);
+    s.Sep = sep == QChar(NoChar) ? QChar(u',') : sep;
+    const QChar quote = readCharCode(S.QuoteChar);
+    s.Quote = !S.UseQuotes || quote == QChar(NoChar) ? QChar() : quote;
+    const QChar eol = readCharCode(S.EOLSep);
+    s.LineEnd = eol == QChar(NoChar) || eol == u'\r' || eol == u'\n' ? QChar() : eol;
+    s.HeaderRow = S.HeaderRow;
+    s.DoubledSep = S.DoubledSep;
+    s.KeepWhiteSpace = S.KeepWhiteSpace;
+    s.ImpRows = ImpRows;
+    return s;
 }
 
 TValidation validateSheet(TStringGrid& G, bool ValidData, bool TableNameOk, int Dest, const QString& RowLimit,
@@ -268,12 +340,12 @@ TValidation validateSheet(TStringGrid& G, bool ValidData, bool TableNameOk, int 
     if (ValidData && (TableNameOk || Dest == 1)) {
         if (Dest == 0) v.Error = KvdCSVImpSheet::ColumnLimitError(G.ColCount(), MaxColumns);
         if (!v.Error.isEmpty()) return v;
-        KvdCSVImpSheet::ReduceColumnNames(G);
+        const QStringList names = KvdCSVImpSheet::ReduceColumnNames(G);
         // every sheet column is imported: one without a name would be a column ""
         for (int c = 0; c < G.ColCount() && v.Error.isEmpty(); ++c)
-            if (G.Cells(c, 1).trimmed().isEmpty())
+            if (names.value(c).trimmed().isEmpty())
                 v.Error = QStringLiteral("Column ") + QString::number(c + 1) + QStringLiteral(" has no name");
-        if (v.Error.isEmpty()) v.Error = KvdCSVImpSheet::DuplicateColumnName(G);
+        if (v.Error.isEmpty()) v.Error = KvdCSVImpSheet::DuplicateColumnName(names);
     } else if (ValidData) v.Error = QStringLiteral("Problem with Table Name.");
     else v.Error = QStringLiteral("Invalid Preview Data - Re-load file.");
     return v;

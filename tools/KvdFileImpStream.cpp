@@ -22,6 +22,26 @@ QString InvalidDataText(qint64 Line, const QString& Reason)
     return t;
 }
 
+// ---- the warnings ----
+
+void TWarnings::Add(TWarnKind Kind, const QString& Warning)
+{
+    for (TKind& k : FKinds)
+        if (k.Kind == Kind) {
+            ++k.More;
+            return;
+        }
+    FKinds.append({Kind, Warning, 0});
+}
+
+QString TWarnings::Text() const
+{
+    QStringList lines;
+    for (const TKind& k : FKinds)
+        lines << (k.More > 0 ? k.First + QStringLiteral(" (and ") + QString::number(k.More) + QStringLiteral(" more)") : k.First);
+    return lines.join(u'\r');
+}
+
 // ---- the state machine ----
 
 namespace {
@@ -135,7 +155,8 @@ void TFieldMachine::addField()
             for (const QString& v : TRowValues{FArena.data(), FSlots.data(), qsizetype(FSlots.size())}.Texts())
                 items.Add(v);
             items.Add(QString());
-            FOnWarn(QStringLiteral("Line ") + QString::number(RowNumber()) +
+            FOnWarn(TWarnKind::MoreColumns,
+                    QStringLiteral("Line ") + QString::number(RowNumber()) +
                     QStringLiteral(" has more columns than the Header: ") + StringsToCSVLine(items, u',') +
                     QStringLiteral("   +[, ") + QString::fromUtf8(FArena.data() + start, qsizetype(FArena.size()) - start) +
                     u']');
@@ -212,7 +233,7 @@ void TFieldMachine::charOut(const char* C, int Width, unsigned char Role)
         Role = 0;
         if (FOnWarn && FNulRow != RowNumber()) {
             FNulRow = RowNumber();
-            FOnWarn(QStringLiteral("Line ") + QString::number(FNulRow) + QStringLiteral(" holds a NUL character"));
+            FOnWarn(TWarnKind::Nul, QStringLiteral("Line ") + QString::number(FNulRow) + QStringLiteral(" holds a NUL character"));
         }
     }
     if (FInQuotes) {
@@ -269,8 +290,8 @@ void TFieldMachine::charOut(const char* C, int Width, unsigned char Role)
         // text after a closing quote: a stray quote when the quoted part ran over a row end
         FAfterQuote = false;
         if (FOnWarn && quotedBreak())
-            FOnWarn(QStringLiteral("Line ") + QString::number(FFieldRow) +
-                    QStringLiteral(": a quoted field runs over a line end"));
+            FOnWarn(TWarnKind::StrayQuote, QStringLiteral("Line ") + QString::number(FFieldRow) +
+                                               QStringLiteral(": a quoted field runs over a line end"));
     }
     append(C, Width);
     if (Width != 1 || *C != ' ') FFieldStart = false;
@@ -570,12 +591,12 @@ bool importFile(const QString& FileName, const TSettings& S, TRowSink& Sink, boo
     QString err;
     if (!Sink.Open(S, err)) return fail(err);
 
-    QString warning;
+    TWarnings warnings;
     QString rowErr;
     TFieldMachine m(
         S,
         [&Sink, &rowErr](const TRowValues& Values, qint64 LineNo) { return Sink.Row(Values, LineNo, rowErr); },
-        [&warning](const QString& W) { warning = W; });
+        [&warnings](TWarnKind Kind, const QString& W) { warnings.Add(Kind, W); });
     TTextDecoder dec(S.Encoding);
     qint64 done = 0;
     QByteArray chunk(ChunkBytes, Qt::Uninitialized);
@@ -595,6 +616,7 @@ bool importFile(const QString& FileName, const TSettings& S, TRowSink& Sink, boo
     if (m.Failed()) return fail(rowErr.isEmpty() ? m.Error() : rowErr);
     if (m.DataRows() == 0) return fail(QStringLiteral("No rows imported"));
 
+    const QString warning = warnings.Text();
     if (AskWarnings && !warning.isEmpty() && Ports.AskUndo && Ports.AskUndo(warning)) {
         auto* table = dynamic_cast<TTableSink*>(&Sink);
         QString undoErr;

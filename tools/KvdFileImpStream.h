@@ -71,11 +71,34 @@ std::unique_ptr<TRowSink> TableSink(TSQLite3Database& DB, const QString& TableNa
 // files the program holds); an existing file is replaced on success only.
 std::unique_ptr<TRowSink> CSVFileSink(const QString& DestFile, const TWriteHeldTest& Held = {});
 
+// What a warning of the machine is about: a row with more fields than the sheet, a quoted field
+// that ran over a row end and went on after its closing quote (a stray quote), a NUL character.
+enum class TWarnKind { MoreColumns, StrayQuote, Nul };
+
+// The warnings of one import: the first of each kind, in the order the kinds came, and how many
+// more of each followed.
+class TWarnings {
+public:
+    void Add(TWarnKind Kind, const QString& Warning);
+    bool IsEmpty() const { return FKinds.isEmpty(); }
+    // One warning: itself. More: each kind's first one a line (CR between), with " (and N more)"
+    // when the kind came again.
+    QString Text() const;
+
+private:
+    struct TKind {
+        TWarnKind Kind;
+        QString First;
+        qint64 More = 0;
+    };
+    QList<TKind> FKinds;
+};
+
 // Splits UTF-8 text into rows of fields; feed it in pieces, then End.
 class TFieldMachine {
 public:
     using TRowFn = std::function<bool(const TRowValues& Values, qint64 LineNo)>;   // false stops
-    using TWarnFn = std::function<void(const QString& Warning)>;
+    using TWarnFn = std::function<void(TWarnKind Kind, const QString& Warning)>;
     TFieldMachine(const TSettings& S, TRowFn OnRow, TWarnFn OnWarn);
     // False once the machine stopped (a row refused, a field too long, the row limit). A
     // character split across two pieces is read whole.

@@ -124,16 +124,59 @@ TEST(ReadCSVTable, FinalBreakIsAddedToTheCallersText)
     EXPECT_EQ(empty, QString("\r\n"));
 }
 
+// The delimiter comes from the first line; the doubled style it shows holds only when the
+// first data lines that are not blank separate by pairs too.
 TEST(ReadCSVTable, GuessSwitchesOnDoubledDelimiters)
 {
+    struct Case {
+        QString text;
+        QChar delim;
+        bool doubled;
+        QString firstRow;   // the first record's fields, "|" between
+    };
+    const Case cases[] = {
+        {"a;;b;;c\r\n1;;2;;3\r\n", u';', true, "a|b|c"},
+        {"a;;b;;c\r\n", u';', true, "a|b|c"},
+        {"a;;b;;c\r\n\r\n  \r\n1;;2;;3\r\n1;;;;3\r\n", u';', true, "a|b|c"},
+        {"a;;b;;c\r\nx\r\n", u';', true, "a|b|c"},
+        // an empty name in the first line, single separators below
+        {"name,,city\r\nAnn,x,Oslo\r\n", u',', false, "name||city"},
+        {"name,,city\r\n\r\nAnn,,Oslo\r\nBob,y,Rome\r\n", u',', false, "name||city"},
+        {"a;;b;;c\r\n1;;2;3\r\n", u';', false, "a||b||c"},
+        {"a;;b;;c\r\n1;;;2\r\n", u';', false, "a||b||c"},
+    };
+    for (const Case& c : cases) {
+        TCSVTableRec t;
+        SetupCSVConfig(t.Cfg, false, false, false, true, false, u',', u'"');
+        QString text = c.text;
+        ReadCSVTable(text, t);
+        EXPECT_EQ(t.Cfg.Delimeter, c.delim) << c.text;
+        EXPECT_EQ(t.Cfg.DoubledDelim, c.doubled) << c.text;
+        QStringList first;
+        for (const TCSVColumnRec& col : t.Col) first << col.Row.value(0);
+        EXPECT_EQ(first.join('|'), c.firstRow) << c.text;
+        EXPECT_EQ(DoubledDelimInDataLines(c.text, c.delim), c.doubled) << c.text;
+    }
+    // a doubled style set by the caller stays
     TCSVTableRec t;
-    SetupCSVConfig(t.Cfg, false, false, false, true, false, u',', u'"');
-    QString text = "a;;b;;c\r\n1;;2;;3\r\n";
-    EXPECT_EQ(ReadCSVTable(text, t), 2);
+    SetupCSVConfig(t.Cfg, false, false, false, true, true, u',', u'"');
+    QString text = "a;;b\r\n1;2\r\n";
+    ReadCSVTable(text, t);
     EXPECT_TRUE(t.Cfg.DoubledDelim);
-    EXPECT_EQ(t.Cfg.Delimeter, QChar(u';'));
-    ASSERT_EQ(t.Col.size(), 3);
-    EXPECT_EQ(t.Col[2].Row, QList<QString>({"c", "3"}));
+}
+
+// Without a quote character quotes are data.
+TEST(ReadCSVTable, NoQuoteCharacter)
+{
+    TCSVTableRec t;
+    SetupCSVConfig(t.Cfg, false, false, true, false, false, u'\t', QChar());
+    QString text = QString("\"Heroes\"\t\"a\tb\"\t") + QChar(0) + "x\r\n";
+    ASSERT_EQ(ReadCSVTable(text, t), 1);
+    ASSERT_EQ(t.Col.size(), 4);
+    EXPECT_EQ(t.Col[0].Row.value(0), "\"Heroes\"");
+    EXPECT_EQ(t.Col[1].Row.value(0), "\"a");
+    EXPECT_EQ(t.Col[2].Row.value(0), "b\"");
+    EXPECT_EQ(t.Col[3].Row.value(0), QChar(0) + QString("x"));
 }
 
 TEST(ReadCSVTable, UninitialisedConfigurationLeavesTheColumns)

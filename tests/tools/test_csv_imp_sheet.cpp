@@ -85,10 +85,12 @@ TEST(CSVImpSheet, ImportFailuresRollBackWithTheirMessage)
     auto db = OpenNewDB("sheet_fail");
     RawExec(*db, "CREATE VIEW v AS SELECT 1 AS a;");
     {
-        // an empty key: the proposed INTEGER PRIMARY KEY refuses the row
+        // an empty key value: no INTEGER PRIMARY KEY is proposed, and one chosen refuses the row;
+        // a text key takes the empty value
         Sheet s("id,name\r\n1,a\r\n,b\r\n3,c\r\n");
-        EXPECT_EQ(s.G.Cells(0, 3), "PRIMARY KEY");
+        EXPECT_EQ(s.row(3), QStringList({"", "PRIMARY KEY"}));
         EXPECT_EQ(s.G.Cells(0, 4), "_I_U_____");
+        SetConstraint(s.G, 0, "PRIMARY KEY");
         TImportResult r;
         EXPECT_FALSE(importSheet(*db, s.G, "t", "", {}, r));
         EXPECT_EQ(r.LastError, "Line 2 contained invalid data: datatype mismatch");
@@ -96,6 +98,35 @@ TEST(CSVImpSheet, ImportFailuresRollBackWithTheirMessage)
         SetConstraint(s.G, 0, "---");
         ASSERT_TRUE(importSheet(*db, s.G, "t", "", {}, r)) << r.LastError;
         EXPECT_EQ(CSV(*db, "SELECT count(*) FROM t"), "3\r\n");
+        Sheet key("id,name\r\n1,a\r\n2,\r\n");
+        EXPECT_EQ(key.row(2), QStringList({"INTEGER", "TEXT"}));
+        EXPECT_EQ(key.row(3), QStringList({"PRIMARY KEY", ""}));
+        Sheet textKey("name,n\r\na,1\r\n,1\r\n");
+        EXPECT_EQ(textKey.row(3), QStringList({"PRIMARY KEY", ""}));
+        ASSERT_TRUE(importSheet(*db, textKey.G, "k", "", {}, r)) << r.LastError;
+        EXPECT_EQ(CSV(*db, "SELECT quote(name) FROM k ORDER BY rowid"), "'a'\r\n''\r\n");
+    }
+    {
+        // a text without a data row: the empty line the sheet keeps is no row, a line typed is
+        TCSVTableRec data;
+        QString e;
+        ASSERT_TRUE(ParseSheetText("id,name\r\n", data, e)) << e;
+        ASSERT_EQ(data.Cfg.RowCount, 0);
+        TStringGrid g(2, 6, 0, 5);
+        LoadSheet(g, data);
+        analyzeColumns(g);
+        EXPECT_EQ(g.RowList(3), QStringList({"", ""}));
+        TImportResult r;
+        EXPECT_FALSE(importSheet(*db, g, "none", "", {}, r, QString(), true));
+        EXPECT_EQ(r.LastError, "No rows imported");
+        EXPECT_FALSE(db->TableExists("none", ""));
+        g.SetCells(1, 5, "typed");
+        ASSERT_TRUE(importSheet(*db, g, "typed", "", {}, r, QString(), true)) << r.LastError;
+        EXPECT_EQ(CSV(*db, "SELECT quote(id), name FROM typed"), "'',typed\r\n");
+        g.SetCells(1, 5, "");
+        InsertLine(g, 0, 5);
+        ASSERT_TRUE(importSheet(*db, g, "inserted", "", {}, r, QString(), true)) << r.LastError;
+        EXPECT_EQ(CSV(*db, "SELECT count(*) FROM inserted"), "2\r\n");
     }
     {
         // a constraint the values break: the step's own error

@@ -42,7 +42,7 @@ QList<QStringList> machineRows(const QString& Text, const TSettings& S, qsizetyp
 QStringList machineWarnings(const QByteArray& Text, const TSettings& S, qsizetype Step = 0)
 {
     QStringList warnings;
-    TFieldMachine m(S, [](const TRowValues&, qint64) { return true; }, [&warnings](const QString& W) { warnings << W; });
+    TFieldMachine m(S, [](const TRowValues&, qint64) { return true; }, [&warnings](TWarnKind, const QString& W) { warnings << W; });
     const qsizetype step = Step > 0 ? Step : std::max<qsizetype>(Text.size(), 1);
     for (qsizetype i = 0; i < Text.size(); i += step) m.Feed(QByteArrayView(Text).sliced(i, std::min(step, Text.size() - i)));
     m.End();
@@ -190,6 +190,45 @@ TEST(FileImpStream, WarningsAskBeforeKeepingATable)
     ports.AskUndo = [](const QString&) -> bool { ADD_FAILURE() << "asked"; return true; };
     EXPECT_TRUE(importFile(path, s, *sink, false, ports, err));
     EXPECT_EQ(readFile(out), "a,b\r\n1,2\r\n");
+}
+
+// Warnings of several kinds: the question names the first of each kind, one a line, and how many
+// more of it came; a later warning no longer hides an earlier one.
+TEST(FileImpStream, TheQuestionNamesEachKindOfWarning)
+{
+    QByteArray data = "a,b\n";
+    for (int i = 1; i <= 12000; ++i) {
+        if (i == 10) data += "10,\"x\n";          // a stray quote: the field runs on to row 11's quote
+        else if (i == 11) data += "11,\"y\n";
+        else if (i >= 11999) data += QByteArray::number(i) + ",v,extra\n";
+        else data += QByteArray::number(i) + ",v\n";
+    }
+    const QString path = writeFile("kinds.csv", data);
+    TSettings s = settings(2);
+    s.HeaderRow = true;
+    auto db = OpenNewDB("kinds");
+    QString asked, err;
+    TPorts ports;
+    ports.AskUndo = [&asked](const QString& W) {
+        asked = W;
+        return false;
+    };
+    ASSERT_TRUE(intoTable(*db, path, s, err, ports)) << err;
+    const QString want = "Line 10: a quoted field runs over a line end\r"
+                         "Line 11998 has more columns than the Header: 11999,v,   +[, extra] (and 1 more)";
+    EXPECT_EQ(asked, want);
+    EXPECT_EQ(err, want);
+    TSQLite3Database second;
+    ASSERT_TRUE(second.Open(db->FileName(), 0, false, false, false));
+    EXPECT_EQ(CSV(second, "SELECT count(*), sum(c2 = 'v') FROM t"), "11999,11998\r\n");
+    EXPECT_EQ(CSV(second, "SELECT c2 FROM t WHERE c1 = '10'"), "\"x 11,y\"\r\n");
+
+    TWarnings w;
+    w.Add(TWarnKind::Nul, "Line 3 holds a NUL character");
+    EXPECT_EQ(w.Text(), "Line 3 holds a NUL character");
+    w.Add(TWarnKind::Nul, "Line 4 holds a NUL character");
+    w.Add(TWarnKind::MoreColumns, "Line 5 has more columns than the Header: 1,2,   +[, 3]");
+    EXPECT_EQ(w.Text(), "Line 3 holds a NUL character (and 1 more)\rLine 5 has more columns than the Header: 1,2,   +[, 3]");
 }
 
 // Text the machine takes as it stands but the user should look at before keeping the rows.

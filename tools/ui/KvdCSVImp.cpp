@@ -374,7 +374,8 @@ bool TfrmKvdCSVImp::importSheet()
         return true;
     };
     fImport = TImportResult();
-    const bool ok = KvdCSVImpSheet::importSheet(*sql, *sgData, fTableName, fReplaceTable, p, fImport, fNullText);
+    const bool ok = KvdCSVImpSheet::importSheet(*sql, *sgData, fTableName, fReplaceTable, p, fImport, fNullText,
+                                                fData.Cfg.RowCount == 0);
     if (prg) prg->endProgress();
     if (!ok) fLastError = fImport.LastError;
     return ok;

@@ -250,7 +250,7 @@ void TfrmKvdFileImp::loadFile()
     fEditMode = false;
     edtTableName->setText(fTableName);
     edtTableNameChange();
-    if (loadPreview()) {
+    if (loadPreview(true)) {
         estimateFormat();
         showPreview();
         analyzeTypes();
@@ -277,7 +277,7 @@ void TfrmKvdFileImp::btnNewFileClick()
     loadFile();
 }
 
-bool TfrmKvdFileImp::loadPreview()
+bool TfrmKvdFileImp::loadPreview(bool NewFile)
 {
     fPreviewData.clear();
     ClearGrid(*sgData, true, false);
@@ -296,17 +296,12 @@ bool TfrmKvdFileImp::loadPreview()
         if (bytes.isEmpty()) {
             LastError = QStringLiteral("Error reading File: \"") + fFileName + u'"';
         } else {
-            const QString bom = EncodingOfBOM(bytes);
-            if (!bom.isEmpty() && bom != fPreviewEncoding) {
-                fPreviewEncoding = bom;
-                cbEncoding->setCurrentIndex(cbEncoding->findText(bom));
+            const QString encoding = PreviewEncoding(fPreviewEncoding, bytes, NewFile);
+            if (encoding != fPreviewEncoding) {
+                fPreviewEncoding = encoding;
+                cbEncoding->setCurrentIndex(cbEncoding->findText(encoding));
             }
-            TTextDecoder dec(EncodingOf(fPreviewEncoding));
-            QString text;
-            if (!dec.Decode(bytes, text, fPreviewWhole) || text.isEmpty())
-                LastError = QStringLiteral("Invalid code-point data for ") + fPreviewEncoding +
-                            QStringLiteral(" - choose the file's encoding");
-            else fPreviewData = text;
+            fPreviewData = DecodePreview(bytes, fPreviewEncoding, fPreviewWhole, LastError);
         }
         SetCaption(QStringLiteral("File-Import for: [ ") + fFileName + QStringLiteral(" ]"));
     }
@@ -335,7 +330,7 @@ void TfrmKvdFileImp::btnAutoFmtClick()
     validateSheet();
 }
 
-bool TfrmKvdFileImp::showPreview()
+TParseSettings TfrmKvdFileImp::parseSettings() const
 {
     TParseSettings s;
     s.ColSep = cbCfgColSep->currentText();
@@ -345,8 +340,14 @@ bool TfrmKvdFileImp::showPreview()
     s.UseQuotes = cbCfgUseQuotes->isChecked();
     s.HeaderRow = cbCfgUseDataHeader->isChecked();
     s.KeepWhiteSpace = cbCfgKeepWhitespace->isChecked();
+    s.Encoding = fPreviewEncoding;
+    return s;
+}
+
+bool TfrmKvdFileImp::showPreview()
+{
     QString err;
-    fValidData = KvdFileImpSheet::showPreview(*sgData, fPreviewData, fPreviewWhole, s, err);
+    fValidData = KvdFileImpSheet::showPreview(*sgData, fPreviewData, fPreviewWhole, parseSettings(), err);
     if (!fValidData) LastError = err;
     return fValidData;
 }
@@ -485,23 +486,7 @@ void TfrmKvdFileImp::selectFirstColumn()
 
 KvdFileImpStream::TSettings TfrmKvdFileImp::settings() const
 {
-    KvdFileImpStream::TSettings s;
-    for (int c = 0; c < sgData->ColCount(); ++c) {
-        s.Names << sgData->Cells(c, 1).trimmed();
-        s.Types << sgData->Cells(c, 2).trimmed();
-    }
-    s.EncodingName = fPreviewEncoding;
-    s.Encoding = EncodingOf(fPreviewEncoding);
-    const QChar sep = readCharCode(cbCfgColSep->currentText());
-    s.Sep = sep == QChar(NoChar) ? QChar(u',') : sep;
-    const QChar quote = readCharCode(cbCfgQuoteChar->currentText());
-    s.Quote = !cbCfgUseQuotes->isChecked() || quote == QChar(NoChar) ? QChar() : quote;
-    const QChar eol = readCharCode(cbCfgEOLSep->currentText());
-    s.LineEnd = eol == QChar(NoChar) || eol == u'\r' || eol == u'\n' ? QChar() : eol;
-    s.HeaderRow = cbCfgUseDataHeader->isChecked();
-    s.DoubledSep = cbCfgDoubleSep->isChecked();
-    s.KeepWhiteSpace = cbCfgKeepWhitespace->isChecked();
-    s.ImpRows = fImpRows;
+    KvdFileImpStream::TSettings s = importSettings(*sgData, parseSettings(), fImpRows);
     if (sql && sql->Handle()) s.MaxFieldLength = sqlite3_limit(sql->Handle(), SQLITE_LIMIT_LENGTH, -1);
     return s;
 }

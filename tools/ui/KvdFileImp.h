@@ -95,13 +95,16 @@ public:
     bool importFile();
 
 private:
-    bool loadPreview();
+    // The file's first bytes read in the encoding box's encoding; a new file (not a reload in a
+    // chosen encoding) may set the box first (PreviewEncoding).
+    bool loadPreview(bool NewFile = false);
     void estimateFormat();
     bool showPreview();
     void analyzeTypes();
     // Column 0 chosen for editing as a load leaves it (column 1 first, then 0); with no valid
     // preview, the column boxes emptied.
     void selectFirstColumn();
+    KvdFileImpSheet::TParseSettings parseSettings() const;
     KvdFileImpStream::TSettings settings() const;
     void showFileHelp(QWidget* Over, const QString& Title, const QString& Text);
     void sgDataDrawCell(QPainter& Canvas, int ACol, int ARow, const QRect& Rect, int State);

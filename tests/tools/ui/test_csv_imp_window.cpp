@@ -119,7 +119,9 @@ TEST(CSVImpWindow, FailedImportKeepsTheWindowOpen)
     bool stayed = false;
     QString lastError;
     const Outcome o = Edit(*db, "id,name\r\n1,a\r\n,b\r\n3,c", "t", [&](TfrmKvdCSVImp* w) {
-        EXPECT_EQ(w->cbConstraint->currentText(), "PRIMARY KEY");
+        // no key is proposed for a column with an empty value: the user's own choice fails
+        EXPECT_EQ(w->cbConstraint->currentText(), "---");
+        Choose(w->cbConstraint, "PRIMARY KEY");
         Accept(w);
         stayed = w->isVisible();
         lastError = w->fLastError;

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QRadioButton>
+#include <QStringEncoder>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -24,6 +25,17 @@ QByteArray ReadBytes(const QString& File)
 {
     QFile f(File);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Accept; a window that stays (Accept refused, or the import failed) fails the test and is
+// cancelled.
+template <class W>
+void AcceptOrFail(W* w)
+{
+    if (w->btnAccept->isEnabled()) Click(w->btnAccept);
+    if (!w->isVisible()) return;
+    ADD_FAILURE() << "the window stayed: " << w->lblError->text().toStdString();
+    Click(w->btnCancel);
 }
 
 // The import command (Tag 1) on File; Act runs on the window once the file is previewed.
@@ -68,32 +80,108 @@ TEST(FileImpWindow, PipeLineEndsPreviewAndImport)
               "\"h1 INTEGER,h2 INTEGER\"\r\n");
 }
 
-// The encoding kept from the last import reads a file without a byte-order mark; a file with
-// one is read in the mark's encoding. An import that gives no row fails and leaves no table.
-TEST(FileImpWindow, AByteOrderMarkOverridesTheKeptEncoding)
+// The encoding box from one file to the next. 8-bit text chosen as UTF-16 by hand is said; a
+// byte-order mark sets the box; a wide encoding kept from the last file gives way to UTF-8 for a
+// file without a mark or a NUL byte (text that is no UTF-8 then asks for its encoding); a
+// UTF-16 file without a mark reads as chosen; an 8-bit box stays for the next file.
+TEST(FileImpWindow, TheEncodingBoxFromFileToFile)
 {
     ToolHooksScope tools;
     DbWindow x("fileimp_bom", nullptr);
-    const QByteArray text = "h1,h2\r\n1,2\r\n";
-    const QString plain = WriteBytes(x.folder + "/plain.csv", text);
-    const QString marked = WriteBytes(x.folder + "/marked.csv", "\xEF\xBB\xBF" + text);
-    x.answers << MessgAnswer::Yes() << MessgAnswer::Ok();   // re-load using Unicode; the import error
+    QStringEncoder le(QStringEncoder::Utf16LE);
+    const QString people = QString::fromUtf8("Id,Name\r\n1,Ren\xC3\xA9\r\n");
+    const QString plain = WriteBytes(x.folder + "/plain.csv", "h1,h2\r\n1,2\r\n");
+    const QString marked = WriteBytes(x.folder + "/people16.csv", "\xFF\xFE" + QByteArray(le.encode(people)));
+    const QString genres = WriteBytes(x.folder + "/genres.csv", "GenreId,Name\r\n1,Rock\r\n2,Jazz\r\n");
+    const QString latin = WriteBytes(x.folder + "/latin.csv", "a,b\r\n\xE9t\xE9,2\r\n");
+    const QString bare = WriteBytes(x.folder + "/bare16.csv", le.encode(people));
+    QByteArray big = "id,name\r\n";
+    for (int i = 1; big.size() < 70000; ++i) big += QByteArray::number(i) + ",plain\r\n";
+    const QString ansi = WriteBytes(x.folder + "/ansi.csv", big + "0,caf\xE9\r\n");
+    x.lastAnswer = MessgAnswer::Yes();   // every re-load question
     ImportLarge(x, plain, [&](TfrmKvdFileImp* w) {
         Choose(w->cbEncoding, "Unicode");
-        SetChecked(w->cbCfgUseDataHeader, true);
-        Click(w->btnAccept);
-        Click(w->btnCancel);
+        EXPECT_EQ(w->lblError->text(), "The text does not read as Unicode - choose the file's encoding");
+        EXPECT_FALSE(w->btnAccept->isEnabled());
+        // the mark
+        x.chosenFile = marked;
+        Click(w->btnNewFile);
+        EXPECT_EQ(w->cbEncoding->currentText(), "Unicode");
+        EXPECT_EQ(w->sgData->Cells(1, 4), QString::fromUtf8("Ren\xC3\xA9"));
+        // UTF-8 without a mark after it: as UTF-8, or asked for when it is none
+        x.chosenFile = latin;
+        Click(w->btnNewFile);
+        EXPECT_EQ(w->cbEncoding->currentText(), "UTF-8");
+        EXPECT_EQ(w->lblError->text(), "Invalid code-point data for UTF-8 - choose the file's encoding");
+        Choose(w->cbEncoding, "Unicode");
+        x.chosenFile = genres;
+        Click(w->btnNewFile);
+        EXPECT_EQ(w->cbEncoding->currentText(), "UTF-8");
+        SetChecked(w->cbCfgUseDataHeader, false);
+        EXPECT_EQ(w->lblError->text(), "");
+        AcceptOrFail(w);
     });
-    EXPECT_TRUE(x.questions().contains("WARNING: Import ErrorNo rows imported")) << x.questions().join("\n").toStdString();
-    EXPECT_EQ(x.read("SELECT count(*) FROM sqlite_master"), "0\r\n");
-    QString encoding;
-    ImportLarge(x, marked, [&](TfrmKvdFileImp* w) {
-        encoding = w->cbEncoding->currentText();
+    EXPECT_EQ(x.status(), "Success: Imported Table \"plain\".");
+    EXPECT_EQ(x.read("SELECT typeof(A1), A1, B1 FROM plain ORDER BY rowid"),
+              "text,GenreId,Name\r\ntext,1,Rock\r\ntext,2,Jazz\r\n");
+    // UTF-16 without a mark, chosen by hand; then kept for the next such file
+    for (const bool byHand : {true, false}) {
+        ImportLarge(x, bare, [&](TfrmKvdFileImp* w) {
+            if (byHand) {
+                EXPECT_EQ(w->cbEncoding->currentText(), "UTF-8");
+                Choose(w->cbEncoding, "Unicode");
+            }
+            EXPECT_EQ(w->cbEncoding->currentText(), "Unicode");
+            SetChecked(w->cbCfgUseDataHeader, true);
+            Click(w->btnRefreshConstraints);
+            if (!byHand) TypeInto(w->edtTableName, "bare16b");
+            AcceptOrFail(w);
+        });
+        const QString table = byHand ? "bare16" : "bare16b";
+        EXPECT_EQ(x.status(), "Success: Imported Table \"" + table + "\".");
+        EXPECT_EQ(x.read("SELECT typeof(Id), Id, Name FROM " + table), QString::fromUtf8("integer,1,Ren\xC3\xA9\r\n"));
+    }
+    // an 8-bit box stays: a byte past the preview reads as it says
+    ImportLarge(x, ansi, [&](TfrmKvdFileImp* w) {
+        Choose(w->cbEncoding, "ANSI");
+        x.chosenFile = ansi;
+        Click(w->btnNewFile);
+        EXPECT_EQ(w->cbEncoding->currentText(), "ANSI");
         SetChecked(w->cbCfgUseDataHeader, true);
-        Click(w->btnAccept);
+        AcceptOrFail(w);
     });
-    EXPECT_EQ(encoding, "UTF-8");
-    EXPECT_EQ(x.read("SELECT * FROM marked"), "1,2\r\n");
+    EXPECT_EQ(x.status(), "Success: Imported Table \"ansi\".");
+    EXPECT_EQ(x.read("SELECT name FROM ansi WHERE id = 0"), QString::fromUtf8("caf\xC3\xA9\r\n"));
+}
+
+// A first line with an empty name through both import windows: three columns, not one.
+TEST(FileImpWindow, AnEmptyNameInTheFirstLineKeepsTheColumns)
+{
+    ToolHooksScope tools;
+    DbWindow x("fileimp_emptyname", nullptr);
+    const QString file = WriteBytes(x.folder + "/towns.csv", "name,,city\r\nAnn,x,Oslo\r\nBob,y,Rome\r\n");
+    x.chosenFile = file;
+    WhenLoaded<TfrmKvdCSVImp>([](TfrmKvdCSVImp* w) {
+        EXPECT_EQ(w->sgData->RowList(1), QStringList({"name", "A", "city"}));
+        AcceptOrFail(w);
+    });
+    QTest::mouseClick(x.w->btnCSVFullImport, Qt::LeftButton);
+    EXPECT_EQ(x.status(), "Success: Imported Table \"towns\".");
+    EXPECT_EQ(x.read("SELECT * FROM towns ORDER BY rowid"), "Ann,x,Oslo\r\nBob,y,Rome\r\n");
+    ImportLarge(x, file, [&](TfrmKvdFileImp* w) {
+        EXPECT_FALSE(w->cbCfgDoubleSep->isChecked());
+        EXPECT_EQ(w->cbCfgColSep->currentText(), "044 < Comma , > (CSV)");
+        TypeInto(w->edtTableName, "towns2");
+        SetChecked(w->cbCfgUseDataHeader, true);
+        EXPECT_EQ(w->lblError->text(), "Column 2 has no name");
+        // the column without a name shows, so that it can take one
+        ClickCell(w->sgDataView, 1, 4);
+        ASSERT_EQ(w->fCol, 1);
+        TypeInto(w->edtColName, "mid");
+        AcceptOrFail(w);
+    });
+    EXPECT_EQ(x.status(), "Success: Imported Table \"towns2\".");
+    EXPECT_EQ(x.read("SELECT name, mid, city FROM towns2 ORDER BY rowid"), "Ann,x,Oslo\r\nBob,y,Rome\r\n");
 }
 
 // The preview reads 65,535 bytes whole; a longer file is cut after its last line end outside

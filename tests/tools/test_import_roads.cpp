@@ -1,0 +1,257 @@
+// Small files through both imports as the import command sends them: the sheet import of a small
+// UTF-8 file, and the large-file import with its preview, estimate, types and streaming run. Each
+// table is read back through a second connection: its column names, then every row's values by
+// storage class.
+#include "KvdCSVImpSheet.h"
+#include "KvdFileImpSheet.h"
+#include "KvdFileImpStream.h"
+#include "KvdImportRoute.h"
+#include "SQLiteTestUtil.h"
+
+#include <QProcess>
+#include <QStringEncoder>
+#include <gtest/gtest.h>
+
+namespace {
+QString writeFile(const QString& Folder, const QString& Name, const QByteArray& Data)
+{
+    const QString path = Folder + "/" + Name;
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(Data);
+    return path;
+}
+
+// Table t of the database file through a connection of its own: the column names, then each row
+// as storage class and value ("<NUL>" for a NUL character), "|" between, a line each; "no table"
+// without one.
+QString tableText(const QString& DbFile)
+{
+    TSQLite3Database db;
+    EXPECT_TRUE(db.Open(DbFile, 0, false, false, false));
+    if (!db.TableExists("t", "")) return "no table";
+    const QStringList names = CSV(db, "SELECT name FROM pragma_table_info('t')").split("\r\n", Qt::SkipEmptyParts);
+    QStringList cells;
+    for (const QString& n : names) cells << "typeof(" + QuoteIdent(n, false, true) + ") || ':' || " + QuoteIdent(n, false, true);
+    QStringList lines{names.join('|')};
+    auto st = db.Prepare("SELECT " + cells.join(" || '|' || ") + " FROM t ORDER BY rowid");
+    while (st && st->Step() == SQLITE_ROW) lines << st->ColumnText(0).replace(QChar(0), "<NUL>");
+    return lines.join('\n');
+}
+
+// The sheet import of File as the command reads it (Tag 0): Read false when the file does not go
+// to the sheet; else the table made or "ERR " and the reason.
+QString sheetRoad(const QString& DbFile, const QString& File, bool& Read)
+{
+    const TImportRoute route = ImportRouteFor(File, 0);
+    Read = route.ToSheet;
+    if (!Read) return QString();
+    using namespace KvdCSVImpSheet;
+    TCSVTableRec data;
+    QString err;
+    if (!ParseSheetText(route.Text, data, err)) return "ERR " + err;
+    TStringGrid g(2, 6, 0, 5);
+    LoadSheet(g, data);
+    analyzeColumns(g);
+    err = CheckColumnNames(g);
+    if (!err.isEmpty()) return "ERR " + err;
+    TSQLite3Database db;
+    EXPECT_TRUE(db.Open(DbFile, 0, false, false, false));
+    TImportResult r;
+    if (!importSheet(db, g, "t", "", {}, r, QString(), data.Cfg.RowCount == 0)) return "ERR " + r.LastError;
+    db.Close();
+    return tableText(DbFile);
+}
+
+struct LargeCase {
+    QString kept;     // the encoding box as the last file left it, or as the user chose it
+    bool newFile;     // false: the encoding chosen by hand on this file
+    bool header;      // "Data contains a Header Row"
+};
+
+// The large-file import of File: the preview in the encoding the window reads it in, the format
+// estimate, the header box as given, white space kept, the types, a name typed for a column
+// without one, the validation, Accept; the warning question (answered No) in Asked.
+QString largeRoad(const QString& DbFile, const QString& File, const LargeCase& C, QString& Asked)
+{
+    using namespace KvdFileImpSheet;
+    QFile f(File);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    const bool whole = f.size() < PreviewBytes;
+    const QByteArray head = f.read(PreviewBytes);
+    TParseSettings s;
+    s.Encoding = PreviewEncoding(C.kept, head, C.newFile);
+    QString err;
+    const QString preview = DecodePreview(head, s.Encoding, whole, err);
+    if (preview.isEmpty()) return "ERR " + err;
+    const TFormatEstimate fmt = estimateFormat(preview);
+    s.ColSep = fmt.ColSep;
+    s.EOLSep = fmt.EOLSep;
+    s.QuoteChar = fmt.QuoteChar;
+    s.DoubledSep = fmt.DoubledSep;
+    s.UseQuotes = fmt.UseQuotes;
+    s.HeaderRow = C.header;
+    s.KeepWhiteSpace = true;
+    TStringGrid g(3, 4, 0, 3);
+    if (!showPreview(g, preview, whole, s, err)) return "ERR " + err;
+    analyzeTypes(g);
+    for (int c = 0; c < g.ColCount(); ++c)
+        if (g.Cells(c, 1).trimmed().isEmpty()) g.SetCells(c, 1, QString("col%1").arg(c + 1));
+    err = validateSheet(g, true, true, 0, "All").Error;
+    if (!err.isEmpty()) return "ERR " + err;
+    TSQLite3Database db;
+    EXPECT_TRUE(db.Open(DbFile, 0, false, false, false));
+    auto sink = KvdFileImpStream::TableSink(db, "t");
+    KvdFileImpStream::TPorts ports;
+    ports.AskUndo = [&Asked](const QString& W) {
+        Asked = W;
+        return false;
+    };
+    const bool ok = KvdFileImpStream::importFile(File, importSettings(g, s, 0), *sink, true, ports, err);
+    sink.reset();
+    db.Close();
+    return ok ? tableText(DbFile) : "ERR " + err;
+}
+
+QByteArray utf16le(const QString& Text)
+{
+    QStringEncoder e(QStringEncoder::Utf16LE);
+    return e.encode(Text);
+}
+}  // namespace
+
+TEST(ImportRoads, SmallFilesThroughBothRoads)
+{
+    const QByteArray genre = "GenreId,Name\r\n1,Rock\r\n2,Jazz\r\n";
+    const QString genreTable = "GenreId|Name\ninteger:1|text:Rock\ninteger:2|text:Jazz";
+    // an ASCII head longer than the preview, then a row with é in Windows-1252
+    QByteArray pastPreview = "id,name\r\n";
+    QString pastTable = "id|name";
+    for (int i = 1; pastPreview.size() < 70000; ++i) {
+        pastPreview += QByteArray::number(i) + ",plain\r\n";
+        pastTable += QString("\ninteger:%1|text:plain").arg(i);
+    }
+    pastPreview += "0,caf\xE9\r\n";
+    pastTable += QString::fromUtf8("\ninteger:0|text:caf\xC3\xA9");
+    // UTF-8 whose é the preview's 64 KiB cut in two: its first byte is the 65,536th
+    QByteArray cutChar = "id,name\r\n";
+    QString cutTable = "id|name";
+    for (int i = 1; cutChar.size() < 65000; ++i) {
+        cutChar += QByteArray::number(i) + ",plain\r\n";
+        cutTable += QString("\ninteger:%1|text:plain").arg(i);
+    }
+    const QByteArray pad = "," + QByteArray(65535 - cutChar.size() - 5, 'p');
+    cutChar += "9999" + pad + "\xC3\xA9\r\n99999,end\r\n";
+    cutTable += "\ninteger:9999|text:" + QString::fromLatin1(pad.mid(1)) + QString::fromUtf8("\xC3\xA9") + "\ninteger:99999|text:end";
+    // the same with a first line longer than the format estimate's sample of 64 characters
+    const QByteArray longNames = "name_of_the_customer_as_written,,city_where_the_customer_lives_now\r\nAnn,x,Oslo\r\n";
+
+    const QString NotRead = "the file does not go to the sheet";
+    struct Case {
+        const char* name;
+        QByteArray data;
+        LargeCase large;
+        QString largeTable;   // the large-file road's table or "ERR " and its reason
+        QString sheetTable;       // the same for the sheet road, or NotRead
+        QString asked;            // the large-file road's warning question
+    };
+    const Case cases[] = {
+        // a wide encoding kept from the last file: a file without a mark or a NUL starts from UTF-8
+        {"genre.csv", genre, {"Unicode", true, true}, genreTable, genreTable, ""},
+        {"genre_nohead.csv", genre, {"BE Unicode", true, false},
+         "A1|B1\ntext:GenreId|text:Name\ntext:1|text:Rock\ntext:2|text:Jazz", genreTable, ""},
+        {"latin.csv", "a,b\r\n\xE9t\xE9,2\r\n", {"Unicode", true, true},
+         "ERR Invalid code-point data for UTF-8 - choose the file's encoding", NotRead, ""},
+        // UTF-16 without a mark holds NULs: kept, or chosen by hand
+        {"utf16.csv", utf16le(QString::fromUtf8("h1,h2\r\n1,\xC3\xA9\r\n")), {"Unicode", true, true},
+         QString::fromUtf8("h1|h2\ninteger:1|text:\xC3\xA9"), NotRead, ""},
+        {"utf16_hand.csv", utf16le(QString::fromUtf8("h1,h2\r\n1,\xC3\xA9\r\n")), {"Unicode", false, true},
+         QString::fromUtf8("h1|h2\ninteger:1|text:\xC3\xA9"), NotRead, ""},
+        // 8-bit text chosen as UTF-16 by hand gives no line end
+        {"genre_as16.csv", genre, {"Unicode", false, false}, "ERR The text does not read as Unicode - choose the file's encoding",
+         genreTable, ""},
+        {"nul_as16.csv", QByteArray("a,b\r\n1,\0\r\n", 10), {"BE Unicode", true, false},
+         "ERR The text does not read as BE Unicode - choose the file's encoding", "a|b\ninteger:1|text:<NUL>", ""},
+        {"cut.csv", cutChar, {"Unicode", true, true}, cutTable, cutTable, ""},
+        // an 8-bit box stays: the byte past the preview reads as the box says
+        {"ansi.csv", pastPreview, {"ANSI", true, true}, pastTable, NotRead, ""},
+        // a stray quote and two NUL characters: each kind named
+        {"kinds.csv", QByteArray("a,b\n1,\"x\n2,\"y\n3,z\0\n4,w\0\n", 23), {"UTF-8", true, true},
+         "a|b\ninteger:1|text:x\n2,y\ninteger:3|text:z<NUL>\ninteger:4|text:w<NUL>",
+         "a|b\ninteger:1|text:x\n2,y\ninteger:3|text:z<NUL>\ninteger:4|text:w<NUL>",
+         "Line 1: a quoted field runs over a line end\rLine 2 holds a NUL character (and 1 more)"},
+        // an empty name in the first line: the data lines say the separator is single
+        {"empty_name.csv", "name,,city\r\nAnn,x,Oslo\r\nBob,y,Rome\r\n", {"UTF-8", true, true},
+         "name|col2|city\ntext:Ann|text:x|text:Oslo\ntext:Bob|text:y|text:Rome",
+         "name|A|city\ntext:Ann|text:x|text:Oslo\ntext:Bob|text:y|text:Rome", ""},
+        {"empty_name_long.csv", longNames, {"UTF-8", true, true},
+         "name_of_the_customer_as_written|col2|city_where_the_customer_lives_now\ntext:Ann|text:x|text:Oslo",
+         "name_of_the_customer_as_written|A|city_where_the_customer_lives_now\ntext:Ann|text:x|text:Oslo", ""},
+        {"doubled.csv", "a;;b;;c\r\n1;;2;;3\r\n", {"UTF-8", true, true}, "a|b|c\ninteger:1|integer:2|integer:3",
+         "a|b|c\ninteger:1|integer:2|integer:3", ""},
+        // tab-separated values in quotes keep them, unless a field needs its quotes
+        {"heroes.tsv", "id\tname\r\n1\t\"Heroes\"\r\n2\t\"40\"\r\n3\tplain\r\n", {"UTF-8", true, true},
+         "id|name\ninteger:1|text:\"Heroes\"\ninteger:2|text:\"40\"\ninteger:3|text:plain",
+         "id|name\ninteger:1|text:\"Heroes\"\ninteger:2|text:\"40\"\ninteger:3|text:plain", ""},
+        {"quoted.tsv", "id\tname\r\n1\t\"a\r\nb\"\r\n2\t\"x\"\"y\"\r\n3\t\"Heroes\"\r\n", {"UTF-8", true, true},
+         "id|name\ninteger:1|text:a\r\nb\ninteger:2|text:x\"y\ninteger:3|text:Heroes",
+         "id|name\ninteger:1|text:a\r\nb\ninteger:2|text:x\"y\ninteger:3|text:Heroes", ""},
+        // no data row; an empty key value
+        {"header_only.csv", "id,name\r\n", {"UTF-8", true, true}, "ERR No rows imported", "ERR No rows imported", ""},
+        {"empty_id.csv", "id,v\r\n1,a\r\n,b\r\n3,c\r\n", {"UTF-8", true, true},
+         "id|v\ninteger:1|text:a\ntext:|text:b\ninteger:3|text:c", "id|v\ninteger:1|text:a\ntext:|text:b\ninteger:3|text:c",
+         ""},
+        // names apart in SQLite: other than ASCII letters, case is not folded
+        {"case.csv", QString::fromUtf8("\xC3\x89,\xC3\xA9,\xCE\xA3,\xCF\x83,\xE2\x84\xAA,k\r\n1,2,3,4,5,6\r\n").toUtf8(),
+         {"UTF-8", true, true},
+         QString::fromUtf8("\xC3\x89|\xC3\xA9|\xCE\xA3|\xCF\x83|\xE2\x84\xAA|k\ninteger:1|integer:2|integer:3|integer:4|integer:5|integer:6"),
+         "\xC3\x89|\xC3\xA9|\xCE\xA3|\xCF\x83|\xE2\x84\xAA|k\ninteger:1|integer:2|integer:3|integer:4|integer:5|integer:6", ""},
+    };
+    const QString folder = NewTestFolder("import_roads");
+    for (const Case& c : cases) {
+        const QString file = writeFile(folder, c.name, c.data);
+        QString asked;
+        EXPECT_EQ(largeRoad(folder + "/large_" + c.name + ".sqlite", file, c.large, asked), c.largeTable) << c.name;
+        EXPECT_EQ(asked, c.asked) << c.name;
+        EXPECT_EQ(tableText(folder + "/large_" + c.name + ".sqlite") == "no table", c.largeTable.startsWith("ERR "))
+            << c.name;
+        bool read = false;
+        const QString sheet = sheetRoad(folder + "/sheet_" + c.name + ".sqlite", file, read);
+        EXPECT_EQ(read, c.sheetTable != NotRead) << c.name;
+        if (!read) continue;
+        EXPECT_EQ(sheet, c.sheetTable) << c.name;
+        EXPECT_EQ(tableText(folder + "/sheet_" + c.name + ".sqlite") == "no table", sheet.startsWith("ERR ")) << c.name;
+    }
+}
+
+// Chinook's tracks as the sqlite3 shell writes them with .mode tabs (no quoting): through both
+// roads every name comes back whole, the three that begin with a double quote too.
+TEST(ImportRoads, TabSeparatedTracksKeepEveryName)
+{
+    const QString original = ChinookCopy("roads_tracks");
+    ASSERT_FALSE(original.isEmpty());
+    const QString folder = original.section('/', 0, -2);
+    const QString file = folder + "/Track.txt";
+    QProcess sh;
+    sh.setStandardOutputFile(file);
+    sh.start("sqlite3", {"-tabs", "-header", original, "SELECT * FROM Track"});
+    ASSERT_TRUE(sh.waitForFinished(60000));
+    ASSERT_EQ(sh.exitCode(), 0);
+    const auto compare = [&original](const QString& DbFile) {
+        TSQLite3Database db;
+        EXPECT_TRUE(db.Open(DbFile, 0, false, false, false));
+        RawExec(db, QString("ATTACH '%1' AS o;").arg(original).toUtf8().constData());
+        return CSV(db, "SELECT count(*), sum(a.Name IS b.Name), sum(b.Name LIKE '\"%'), sum(typeof(b.TrackId) = 'integer') "
+                       "FROM o.Track a JOIN main.t b ON b.TrackId = a.TrackId");
+    };
+    QString asked;
+    const QString large = largeRoad(folder + "/large.sqlite", file, {"UTF-8", true, true}, asked);
+    EXPECT_FALSE(large.startsWith("ERR ")) << large.toStdString();
+    EXPECT_EQ(asked, "");
+    EXPECT_EQ(compare(folder + "/large.sqlite"), "3503,3503,3,3503\r\n");
+    bool read = false;
+    const QString sheet = sheetRoad(folder + "/sheet.sqlite", file, read);
+    EXPECT_TRUE(read);
+    EXPECT_FALSE(sheet.startsWith("ERR ")) << sheet.toStdString();
+    EXPECT_EQ(compare(folder + "/sheet.sqlite"), "3503,3503,3,3503\r\n");
+}
