@@ -371,6 +371,12 @@ void TfrmKvdMain::RefreshSchema()
     // 1
     fQryLimit = ConfigGetInt(QStringLiteral("QryLimit"), 1000, 10, 100000);
     fEdtLimit = ConfigGetInt(QStringLiteral("EdtLimit"), 200, 10, 10000);
+    KvdViewLayout::TViewClassBudget budget;
+    fRefreshBudget = &budget;
+    struct Leave {
+        KvdViewLayout::TViewClassBudget*& held;
+        ~Leave() { held = nullptr; }
+    } leave{fRefreshBudget};
     // 2
     const int mode = mmnuSortAlpha->isChecked() ? 1 : mmnuSortSize->isChecked() ? 2 : 0;
     if (FillSchemaTree(mode) <= 0) SetStatus(QStringLiteral("No Tables found..."));
