@@ -24,6 +24,10 @@
 #include "SynEdit.h"
 #include "SynSQLLexer.h"
 
+#include <QApplication>
+#include <QEvent>
+#include <QTimer>
+
 QPointer<TfrmKvdApp> frmKvdApp;
 QPointer<TfrmKvdOview> frmKvdOview;
 QPointer<TfrmKvdSQLHilite> frmKvdSQLHilite;
@@ -58,8 +62,54 @@ void InstallWindowServices()
     };
 }
 
+namespace {
+// Every widget asks to be polished from the message loop once it is made; the hidden windows of
+// the start would spend that time before the project window's deferred start-up. They are
+// polished once the project window has painted for the first time (a shown window is polished
+// in any case).
+class TPolishAfterFirstPaint : public QObject {
+public:
+    TPolishAfterFirstPaint(QWidget* Painted, const QList<QWidget*>& Windows) : QObject(Painted)
+    {
+        for (QWidget* w : Windows) fWindows.append(w);
+        Painted->installEventFilter(this);
+    }
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() != QEvent::Paint || fQueued) return false;
+        fQueued = true;
+        o->removeEventFilter(this);
+        QTimer::singleShot(0, this, [this] {
+            for (const QPointer<QWidget>& w : fWindows)
+                if (w) w->ensurePolished();
+            deleteLater();
+        });
+        return false;
+    }
+
+private:
+    QList<QPointer<QWidget>> fWindows;
+    bool fQueued = false;
+};
+
+void polishHiddenAfterFirstPaint(const QList<QWidget*>& Before)
+{
+    if (!frmKvdOview) return;
+    QCoreApplication::removePostedEvents(nullptr, QEvent::PolishRequest);
+    QList<QWidget*> later;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (Before.contains(w) || w == frmKvdApp || w == frmKvdOview || w == frmKvdSQLHilite || w->isVisible())
+            w->ensurePolished();
+        else
+            later.append(w);
+    }
+    new TPolishAfterFirstPaint(frmKvdOview, later);
+}
+}  // namespace
+
 void CreateProgramWindows()
 {
+    const QList<QWidget*> before = QApplication::topLevelWidgets();
     InstallWindowServices();
     // 2: the stored style
     const QString style = ConfigGetStr(QStringLiteral("DXStyle"), QString::fromLatin1(DefaultStyleName));
@@ -97,4 +147,5 @@ void CreateProgramWindows()
     create(tools.CreateComp);
     create(tools.CreateDBDoc);
     create(tools.CreateCalc);
+    polishHiddenAfterFirstPaint(before);
 }
