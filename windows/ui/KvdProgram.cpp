@@ -63,36 +63,35 @@ void InstallWindowServices()
 }
 
 namespace {
-// Every widget asks to be polished from the message loop once it is made; the hidden windows of
-// the start would spend that time before the project window's deferred start-up. They are
-// polished once the project window has painted for the first time (a shown window is polished
-// in any case).
-class TPolishAfterFirstPaint : public QObject {
+// Every widget asks to be polished from the message loop once it is made, before any timer runs;
+// the hidden windows of the start would hold the project window's deferred start-up up. They are
+// polished one at a time from a timer instead, which gives way to that start-up once it is due
+// (a window shown meanwhile is polished as it is shown).
+class TPolishWhileWaiting : public QObject {
 public:
-    TPolishAfterFirstPaint(QWidget* Painted, const QList<QWidget*>& Windows) : QObject(Painted)
+    TPolishWhileWaiting(QObject* Owner, const QList<QWidget*>& Windows) : QObject(Owner)
     {
         for (QWidget* w : Windows) fWindows.append(w);
-        Painted->installEventFilter(this);
-    }
-    bool eventFilter(QObject* o, QEvent* e) override
-    {
-        if (e->type() != QEvent::Paint || fQueued) return false;
-        fQueued = true;
-        o->removeEventFilter(this);
-        QTimer::singleShot(0, this, [this] {
-            for (const QPointer<QWidget>& w : fWindows)
-                if (w) w->ensurePolished();
+        fTimer.setInterval(0);
+        connect(&fTimer, &QTimer::timeout, this, [this] {
+            while (!fWindows.isEmpty()) {
+                const QPointer<QWidget> w = fWindows.takeFirst();
+                if (!w) continue;
+                w->ensurePolished();
+                return;
+            }
+            fTimer.stop();
             deleteLater();
         });
-        return false;
+        fTimer.start();
     }
 
 private:
     QList<QPointer<QWidget>> fWindows;
-    bool fQueued = false;
+    QTimer fTimer;
 };
 
-void polishHiddenAfterFirstPaint(const QList<QWidget*>& Before)
+void polishHiddenWhileWaiting(const QList<QWidget*>& Before)
 {
     if (!frmKvdOview) return;
     QCoreApplication::removePostedEvents(nullptr, QEvent::PolishRequest);
@@ -103,7 +102,7 @@ void polishHiddenAfterFirstPaint(const QList<QWidget*>& Before)
         else
             later.append(w);
     }
-    new TPolishAfterFirstPaint(frmKvdOview, later);
+    new TPolishWhileWaiting(frmKvdOview, later);
 }
 }  // namespace
 
@@ -147,5 +146,5 @@ void CreateProgramWindows()
     create(tools.CreateComp);
     create(tools.CreateDBDoc);
     create(tools.CreateCalc);
-    polishHiddenAfterFirstPaint(before);
+    polishHiddenWhileWaiting(before);
 }
