@@ -128,8 +128,15 @@ int runWindow(int argc, char** argv, const QString& mode, const QString& file)
         const double tree = timer.nsecsElapsed() / 1e9;
         timer.restart();
         refresh();
-        std::printf("nodes=%d readers=%.4f node_fill=%.4f tree_fill=%.4f refresh=%.4f\n", int(nodes.size()), bare, fill,
-                    tree, timer.nsecsElapsed() / 1e9);
+        const double warm = timer.nsecsElapsed() / 1e9;
+        // the refresh that follows a schema change: every layout read again
+        if (!db.Execute(QStringLiteral("CREATE INDEX bench_ix ON t1999(name);"))) return 4;
+        timer.restart();
+        refresh();
+        const double changed = timer.nsecsElapsed() / 1e9;
+        if (!db.Execute(QStringLiteral("DROP INDEX bench_ix;"))) return 4;
+        std::printf("nodes=%d readers=%.4f node_fill=%.4f tree_fill=%.4f refresh=%.4f after_index=%.4f\n",
+                    int(nodes.size()), bare, fill, tree, warm, changed);
         return 0;
     }
     if (mode == QLatin1String("--window")) {

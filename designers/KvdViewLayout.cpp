@@ -10,6 +10,7 @@
 #include "StdToolsLists.h"
 #include "TStringList.h"
 #include <sqlite3.h>
+#include <chrono>
 #include <exception>
 
 namespace {
@@ -349,17 +350,44 @@ bool KvdViewLayout::readView(TSQLite3Database* DB, const QString& sViewName, con
     return readViewOn(DB->Handle(), sViewName, sDBSchema, k);
 }
 
-namespace {
-// The class step's budget: counts the VM steps down and stops the statement once they are spent.
-int budgetStep(void* Left)
+KvdViewLayout::TViewClassBudget::TViewClassBudget(qint64 TotalMs, TClock Clock)
+    : FTotal(TotalMs), FClock(std::move(Clock))
 {
-    int& left = *static_cast<int*>(Left);
-    left -= SQLiteProgressInterval;
-    return left <= 0 ? 1 : 0;
+}
+
+qint64 KvdViewLayout::TViewClassBudget::Now() const
+{
+    if (FClock) return FClock();
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+namespace {
+// One view's class step: the VM steps of the floor are counted down first; past them the
+// shared time is asked every 16 calls, and the statement stops once the view has had it.
+struct TClassStep {
+    int floorLeft = KvdViewLayout::ClassBudgetSteps;
+    int calls = 0;
+    KvdViewLayout::TViewClassBudget* shared = nullptr;
+    qint64 start = 0;
+    bool stopped = false;
+};
+
+int budgetStep(void* Step)
+{
+    TClassStep& s = *static_cast<TClassStep*>(Step);
+    if (s.floorLeft > 0) {
+        s.floorLeft -= SQLiteProgressInterval;
+        if (s.floorLeft > 0) return 0;
+    }
+    if (s.shared && (++s.calls & 15) != 0) return 0;
+    if (s.shared && s.shared->Now() - s.start < s.shared->LeftMs()) return 0;
+    s.stopped = true;
+    return 1;
 }
 }  // namespace
 
-bool KvdViewLayout::readViewFieldsOn(sqlite3* db, TViewLayout& k, TSQLite3Database* Owner)
+bool KvdViewLayout::readViewFieldsOn(sqlite3* db, TViewLayout& k, TSQLite3Database* Owner, TViewClassBudget* Budget)
 {
     k.vCols.clear();
     k.vTypes.clear();
@@ -380,13 +408,16 @@ bool KvdViewLayout::readViewFieldsOn(sqlite3* db, TViewLayout& k, TSQLite3Databa
         return false;
     }
     // a view whose first row takes for ever gives its classes up at the budget: the connection's
-    // one progress handler counts the steps, and is given back afterwards
-    int left = ClassBudgetSteps;
-    sqlite3_progress_handler(db, SQLiteProgressInterval, budgetStep, &left);
+    // one progress handler counts the steps, and is given back afterwards (no events run meanwhile)
+    TClassStep step;
+    step.shared = Budget;
+    if (Budget) step.start = Budget->Now();
+    sqlite3_progress_handler(db, SQLiteProgressInterval, budgetStep, &step);
     const int rc = sqlite3_step(st);
     if (Owner) sqlite3_progress_handler(db, SQLiteProgressInterval, SQLiteProgressCallback, Owner);
     else sqlite3_progress_handler(db, 0, nullptr, nullptr);
-    const bool spent = rc == SQLITE_INTERRUPT && left <= 0;
+    if (Budget) Budget->Take(Budget->Now() - step.start);
+    const bool spent = rc == SQLITE_INTERRUPT && step.stopped;
     if (rc != SQLITE_ROW && rc != SQLITE_DONE && !spent) {
         k.vError = QString::fromUtf8(sqlite3_errmsg(db));
         sqlite3_finalize(st);
@@ -411,7 +442,7 @@ bool KvdViewLayout::readViewFieldsOn(sqlite3* db, TViewLayout& k, TSQLite3Databa
     return true;
 }
 
-bool KvdViewLayout::readViewFields(TSQLite3Database* DB, TViewLayout& k)
+bool KvdViewLayout::readViewFields(TSQLite3Database* DB, TViewLayout& k, TViewClassBudget* Budget)
 {
     if (!DB || !DB->IsOpen() || DB->IsBusy()) {
         k.vCols.clear();
@@ -419,7 +450,7 @@ bool KvdViewLayout::readViewFields(TSQLite3Database* DB, TViewLayout& k)
         k.vError = DB && DB->IsBusy() ? QStringLiteral("Database Busy") : QStringLiteral("Database not open");
         return false;
     }
-    return readViewFieldsOn(DB->Handle(), k, DB);
+    return readViewFieldsOn(DB->Handle(), k, DB, Budget);
 }
 
 QString KvdViewLayout::sqlFrom(TViewLayout& k)

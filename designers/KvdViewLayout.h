@@ -2,6 +2,7 @@
 // Views: the record, the CREATE VIEW reader, the reader of the result columns and the writer.
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 
 #include <functional>
 
@@ -24,9 +25,10 @@ struct TViewLayout {
 };
 
 namespace KvdViewLayout {
+class TViewClassBudget;
 bool readView(const QString& sStmnt, TViewLayout& k);
 bool readView(TSQLite3Database* DB, const QString& sViewName, const QString& sDBSchema, TViewLayout& k);
-bool readViewFields(TSQLite3Database* DB, TViewLayout& k);
+bool readViewFields(TSQLite3Database* DB, TViewLayout& k, TViewClassBudget* Budget = nullptr);
 QString sqlFrom(TViewLayout& k);
 // The statement that replaces an edited view read from a database: the stored text where the
 // edit left its parts (head, comment, SELECT) alone, sqlFrom's text for the parts edited.
@@ -42,12 +44,33 @@ QString selectWithLimit(const QString& sSelect, bool bShowPopOut);
 bool testViewSelect(TSQLite3Database* DB, TViewLayout& k, QString& err, bool bShowPopOut,
                     const std::function<void(const QString& SQL, const TStringList& Rows)>& onRows);
 
+constexpr int ClassBudgetSteps = 100000;
+constexpr qint64 ClassBudgetMs = 1000;
+
+// The time that the class reads of several views (one schema refresh) take in all: each view
+// steps for its first row while time is left, and for ClassBudgetSteps VM steps in any case.
+// Clock answers milliseconds on a steady clock; empty, the process's own.
+class TViewClassBudget {
+public:
+    using TClock = std::function<qint64()>;
+    explicit TViewClassBudget(qint64 TotalMs = ClassBudgetMs, TClock Clock = {});
+    qint64 Now() const;
+    // The time not yet taken by the views read.
+    qint64 LeftMs() const { return FTotal - FUsed; }
+    void Take(qint64 Ms) { FUsed += Ms; }
+
+private:
+    qint64 FTotal;
+    qint64 FUsed = 0;
+    TClock FClock;
+};
+
 // The database operations on a plain connection handle.
 bool readViewOn(sqlite3* db, const QString& sViewName, const QString& sDBSchema, TViewLayout& k);
 // The view's column names come from the prepared statement; the classes of its first row are
-// stepped for under a budget of VM steps (ClassBudgetSteps). When the budget runs out each column
-// takes its declared type, or none. Owner, when given, owns db: its progress handler is
-// restored afterwards (else db is left without one).
-bool readViewFieldsOn(sqlite3* db, TViewLayout& k, TSQLite3Database* Owner = nullptr);
-constexpr int ClassBudgetSteps = 100000;
+// stepped for within Budget (nullptr: ClassBudgetSteps VM steps alone). When the budget runs out
+// each column takes its declared type, or none. Owner, when given, owns db: its progress handler
+// is restored afterwards (else db is left without one).
+bool readViewFieldsOn(sqlite3* db, TViewLayout& k, TSQLite3Database* Owner = nullptr,
+                      TViewClassBudget* Budget = nullptr);
 } // namespace KvdViewLayout

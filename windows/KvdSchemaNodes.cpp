@@ -74,7 +74,7 @@ void addTable(TDBObjRecs& Nodes, int SchemaNode, const QString& S, const QString
 }
 
 void addView(TDBObjRecs& Nodes, int SchemaNode, const QString& S, const QString& N, TViewLayout& V,
-             TSQLite3Database& DB, const TSchemaReaders& Readers, int& C)
+             TSQLite3Database& DB, const TSchemaReaders& Readers, KvdViewLayout::TViewClassBudget& Budget, int& C)
 {
     const int v = int(Nodes.size());
     {
@@ -90,7 +90,7 @@ void addView(TDBObjRecs& Nodes, int SchemaNode, const QString& S, const QString&
         r.sComment = V.Comment;
     }
     // a failing read keeps the columns it got
-    Readers.readViewFields(DB, V);
+    Readers.readViewFields(DB, V, Budget);
     const int n = int(qMin(V.vCols.size(), V.vTypes.size()));
     Nodes[v].colCount = n;
     for (int j = 0; j < n; ++j) {
@@ -115,7 +115,9 @@ TSchemaReaders DefaultReaders()
                KvdTableLayout::convDBTableToLayoutXInfo(&DB, S, T, L);
     };
     r.readView = [](const QString& SQL, TViewLayout& V) { return KvdViewLayout::readView(SQL, V); };
-    r.readViewFields = [](TSQLite3Database& DB, TViewLayout& V) { return KvdViewLayout::readViewFields(&DB, V); };
+    r.readViewFields = [](TSQLite3Database& DB, TViewLayout& V, KvdViewLayout::TViewClassBudget& Budget) {
+        return KvdViewLayout::readViewFields(&DB, V, &Budget);
+    };
     return r;
 }
 
@@ -134,9 +136,12 @@ void ColumnRecord(const TTableLayout& L, int Col, TDBObjRec& R)
     R.sComment = f.fComment;
 }
 
-int FillSchemaNodes(TSQLite3Database& DB, int Mode, TDBObjRecs& Nodes, const TSchemaReaders& Readers)
+int FillSchemaNodes(TSQLite3Database& DB, int Mode, TDBObjRecs& Nodes, const TSchemaReaders& Readers,
+                    KvdViewLayout::TViewClassBudget* Budget)
 {
     Nodes.clear();
+    KvdViewLayout::TViewClassBudget own;
+    if (!Budget) Budget = &own;
     int C = 0, R = 0;
     TStringList schemas;
     if (!DB.IsOpen() || !DB.QuerySingleColumn(schemas, QStringLiteral("SELECT name FROM pragma_database_list;"), 0, false))
@@ -181,7 +186,7 @@ int FillSchemaNodes(TSQLite3Database& DB, int Mode, TDBObjRecs& Nodes, const TSc
             // the view of this schema, not one of the same name elsewhere
             V.vSchema = S;
             if (S.compare(QLatin1String("temp"), Qt::CaseInsensitive) == 0) V.isTemp = true;
-            addView(Nodes, schemaNode, S, N, V, DB, Readers, C);
+            addView(Nodes, schemaNode, S, N, V, DB, Readers, *Budget, C);
         }
     }
     return R;

@@ -58,7 +58,7 @@ using TDBObjRecs = QList<TDBObjRec>;
 struct TSchemaReaders {
     std::function<bool(TSQLite3Database& DB, const QString& Schema, const QString& Table, TTableLayout& L)> readTable;
     std::function<bool(const QString& SQL, TViewLayout& V)> readView;
-    std::function<bool(TSQLite3Database& DB, TViewLayout& V)> readViewFields;
+    std::function<bool(TSQLite3Database& DB, TViewLayout& V, KvdViewLayout::TViewClassBudget& Budget)> readViewFields;
 };
 
 // The look of a node: point size, style and colour ($BBGGRR).
@@ -76,8 +76,10 @@ TSchemaReaders DefaultReaders();
 // Every schema with its tables (Mode 1 by name, else in creation order) and their columns,
 // indexes and triggers, then its views and their columns, in tree pre-order. Answers the
 // tables read plus the view names listed; 0 with no nodes when the schemas cannot be listed.
+// The views' first rows share Budget (nullptr: one of ClassBudgetMs for this fill).
 int FillSchemaNodes(TSQLite3Database& DB, int Mode, TDBObjRecs& Nodes,
-                    const TSchemaReaders& Readers = DefaultReaders());
+                    const TSchemaReaders& Readers = DefaultReaders(),
+                    KvdViewLayout::TViewClassBudget* Budget = nullptr);
 
 // A table column's record from the layout (position Col).
 void ColumnRecord(const TTableLayout& L, int Col, TDBObjRec& R);

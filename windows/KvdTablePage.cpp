@@ -46,7 +46,8 @@ QString ObjectKind(TSQLite3Database& DB, const QString& Table, const QString& Sc
     return kind[0][0] == QLatin1String("view") ? QStringLiteral("okView") : QStringLiteral("okTable");
 }
 
-TTablePage ReadTablePage(TSQLite3Database& DB, const QString& Table, const QString& Schema)
+TTablePage ReadTablePage(TSQLite3Database& DB, const QString& Table, const QString& Schema,
+                         KvdViewLayout::TViewClassBudget* Budget)
 {
     TTablePage p;
     p.Kind = ObjectKind(DB, Table, Schema);
@@ -64,7 +65,8 @@ TTablePage ReadTablePage(TSQLite3Database& DB, const QString& Table, const QStri
         p.PriKey = DB.GetPrimaryKeyFields(Table, Schema);
     } else if (p.Kind == QLatin1String("okView")) {
         TViewLayout v;
-        if (KvdViewLayout::readView(&DB, Table, Schema, v) && KvdViewLayout::readViewFields(&DB, v))
+        KvdViewLayout::TViewClassBudget own;
+        if (KvdViewLayout::readView(&DB, Table, Schema, v) && KvdViewLayout::readViewFields(&DB, v, Budget ? Budget : &own))
             for (int i = 0; i < v.vCols.size(); ++i) {
                 p.Rows.append(KvdTableCells::ViewRowCells(i, v.vCols[i], v.vTypes.value(i)));
                 p.Fields.append(v.vCols[i]);

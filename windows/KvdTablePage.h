@@ -3,6 +3,7 @@
 // grid rows, the key, the schema objects, the row count and a column's metadata.
 #include "KvdQueryRun.h"
 #include "KvdTableLayout.h"
+#include "KvdViewLayout.h"
 #include "StdSQLite3.h"
 
 #include <QList>
@@ -30,7 +31,9 @@ struct TRowCount {
 namespace KvdTablePage {
 // okTable, okView or okColumn for the name exactly as stored in Schema.
 QString ObjectKind(TSQLite3Database& DB, const QString& Table, const QString& Schema);
-TTablePage ReadTablePage(TSQLite3Database& DB, const QString& Table, const QString& Schema);
+// A view's first row is stepped for within Budget (nullptr: one of ClassBudgetMs for this view).
+TTablePage ReadTablePage(TSQLite3Database& DB, const QString& Table, const QString& Schema,
+                         KvdViewLayout::TViewClassBudget* Budget = nullptr);
 // The objects grid's rows: a header, then type, name and SQL (line breaks as blanks, NULL as
 // empty) of each object of the table; False on failure.
 bool ReadObjects(TSQLite3Database& DB, const QString& Table, const QString& Schema, QList<QStringList>& Rows);

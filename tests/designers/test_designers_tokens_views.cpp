@@ -280,3 +280,51 @@ TEST(DesignersViews, AnEditedViewKeepsWhatTheEditLeftAlone)
     k.vSelect = "SELECT b FROM t\r\n";
     EXPECT_EQ(KvdViewLayout::sqlKeeping(k), "CREATE VIEW u /* uno */ AS \r\nSELECT b FROM t\r\n");
 }
+
+// The classes of a first row that takes long are read while the shared time lasts; past it each
+// view has the floor of VM steps and then takes its declared types. The clock is the test's.
+TEST(DesignersViews, TheClassBudgetIsSharedByTheViews)
+{
+    TSQLite3Database db;
+    ASSERT_TRUE(db.Open(":memory:", 0, false, false, false));
+    ASSERT_EQ(sqlite3_exec(db.Handle(),
+                           "CREATE TABLE a(v NUMERIC); CREATE TABLE b(t VARCHAR(9));"
+                           "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 2000) "
+                           "INSERT INTO a SELECT i + 0.5 FROM c;"
+                           "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 1000) "
+                           "INSERT INTO b SELECT 'x' || i FROM c;"
+                           "CREATE VIEW slow AS SELECT count(*) AS n, a.v AS v, b.t AS t FROM a, b;"
+                           "CREATE VIEW endless AS WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c) "
+                           "SELECT count(*) AS n FROM c;"
+                           "CREATE VIEW fast AS SELECT 1 AS one;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    const QStringList classes{"INTEGER", "REAL", "TEXT"}, declared{"", "NUMERIC", "VARCHAR(9)"};
+    auto types = [&](const char* view, KvdViewLayout::TViewClassBudget* budget) {
+        TViewLayout k;
+        k.vName = QString::fromLatin1(view);
+        EXPECT_TRUE(KvdViewLayout::readViewFields(&db, k, budget)) << view << k.vError.toStdString();
+        return k.vTypes;
+    };
+    // the steps alone give the slow view up; time left lets it finish
+    EXPECT_EQ(types("slow", nullptr), declared);
+    qint64 now = 0;
+    KvdViewLayout::TViewClassBudget standing(1000, [&] { return now; });
+    EXPECT_EQ(types("slow", &standing), classes);
+    EXPECT_EQ(standing.LeftMs(), 1000);
+
+    // each reading of a ticking clock is a millisecond: the endless view takes what is left, the
+    // slow one after it has only the floor, the fast one still its class
+    KvdViewLayout::TViewClassBudget ticking(1000, [&] { return now++; });
+    EXPECT_EQ(types("endless", &ticking), QStringList{""});
+    EXPECT_LE(ticking.LeftMs(), 0);
+    EXPECT_GE(ticking.LeftMs(), -2);
+    const qint64 spentAt = now;
+    EXPECT_EQ(types("slow", &ticking), declared);
+    EXPECT_EQ(types("fast", &ticking), QStringList{"INTEGER"});
+    EXPECT_LE(now - spentAt, 6);  // two readings a view, and one check past the floor
+    // the connection's progress handler is its own again: a query still runs
+    TStringList n;
+    ASSERT_TRUE(db.QuerySingleColumn(n, "SELECT count(*) FROM a;", 0, false));
+    EXPECT_EQ(n[0], "2000");
+}

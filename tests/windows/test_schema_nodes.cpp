@@ -372,6 +372,37 @@ TEST(SchemaNodes, Failures)
     }
 }
 
+// Twenty views whose first rows take long share one budget: the fill spends it once (the clock
+// is the test's, a millisecond a reading), each view after it steps for the floor alone and shows
+// its declared types, and a quick view still shows its class.
+TEST(SchemaNodes, SlowViewsShareOneBudget)
+{
+    auto db = OpenNewDB("nodes-slow");
+    QString sql = "CREATE TABLE a(v NUMERIC); CREATE TABLE b(t VARCHAR(9));"
+                  "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 2000) "
+                  "INSERT INTO a SELECT i + 0.5 FROM c;"
+                  "INSERT INTO b SELECT 'x' || rowid FROM a LIMIT 1000;";
+    for (int i = 0; i < 20; ++i) sql += QString("CREATE VIEW s%1 AS SELECT count(*) AS n, a.v AS v, b.t AS t FROM a, b;").arg(i);
+    sql += "CREATE VIEW quick AS SELECT 2.5 AS r;";
+    RawExec(*db, sql.toUtf8().constData());
+    qint64 now = 0;
+    KvdViewLayout::TViewClassBudget budget(KvdViewLayout::ClassBudgetMs, [&] { return now++; });
+    TDBObjRecs nodes;
+    EXPECT_EQ(KvdSchemaNodes::FillSchemaNodes(*db, 0, nodes, KvdSchemaNodes::DefaultReaders(), &budget), 23);
+    EXPECT_LE(budget.LeftMs(), 0);
+    EXPECT_LE(now, KvdViewLayout::ClassBudgetMs + 3 * 21 + 2);
+    auto children = [&](const QString& view) {
+        QStringList t;
+        for (const TDBObjRec& r : nodes)
+            if (r.iParent >= 0 && nodes[r.iParent].sName == view && nodes[r.iParent].NodeKind == 1)
+                t << KvdSchemaNodes::NodeText(&r);
+        return t;
+    };
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(children(QString("s%1").arg(i)), QStringList({"n", "v  -  NUMERIC", "t  -  VARCHAR(9)"})) << i;
+    EXPECT_EQ(children("quick"), QStringList{"r  -  REAL"});
+}
+
 TEST(SchemaNodes, HostileNames)
 {
     auto db = OpenNewDB("nodes-hostile");

@@ -980,6 +980,8 @@ private:
     int fResTAlign = 1, fResVAlign = 2;
     int fQryLimit = 1000, fEdtLimit = 200;
     bool fShowProgress = false;
+    // the views' first rows of one schema refresh share this (its fill and its re-selection)
+    KvdViewLayout::TViewClassBudget* fRefreshBudget = nullptr;
     bool fShowHighlights = true;
     bool fQuickHelpAvail = false;
     int fLastHelpIdx = -1;

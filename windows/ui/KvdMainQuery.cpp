@@ -371,6 +371,13 @@ void TfrmKvdMain::RefreshSchema()
     // 1
     fQryLimit = ConfigGetInt(QStringLiteral("QryLimit"), 1000, 10, 100000);
     fEdtLimit = ConfigGetInt(QStringLiteral("EdtLimit"), 200, 10, 10000);
+    KvdViewLayout::TViewClassBudget budget;
+    struct Leave {
+        KvdViewLayout::TViewClassBudget*& held;
+        KvdViewLayout::TViewClassBudget* before;
+        ~Leave() { held = before; }
+    } leave{fRefreshBudget, fRefreshBudget};
+    fRefreshBudget = &budget;
     // 2
     const int mode = mmnuSortAlpha->isChecked() ? 1 : mmnuSortSize->isChecked() ? 2 : 0;
     if (FillSchemaTree(mode) <= 0) SetStatus(QStringLiteral("No Tables found..."));

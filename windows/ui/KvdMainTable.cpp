@@ -475,7 +475,8 @@ void TfrmKvdMain::SelectTable(const QString& newTableName, const QString& schema
     PageControl1->setTabText(page, QStringLiteral("..."));
     cbSQLField->clear();
     fFieldsTag = -1;
-    const TTablePage p = sql->IsOpen() ? KvdTablePage::ReadTablePage(*sql, newTableName, schemaDBName) : TTablePage();
+    const TTablePage p = sql->IsOpen() ? KvdTablePage::ReadTablePage(*sql, newTableName, schemaDBName, fRefreshBudget)
+                                   : TTablePage();
     const bool isView = p.Kind == QLatin1String("okView");
     const int N = p.N();
     fTableRefused = false;

@@ -170,7 +170,7 @@ int TfrmKvdMain::FillSchemaTree(int Mode)
     // the last fill's memory, already in use by the process, and the size it needed
     data->Nodes = std::move(fTreeData->Nodes);
     data->Nodes.reserve(before);
-    const int R = KvdSchemaNodes::FillSchemaNodes(*sql, Mode, data->Nodes);
+    const int R = KvdSchemaNodes::FillSchemaNodes(*sql, Mode, data->Nodes, KvdSchemaNodes::DefaultReaders(), fRefreshBudget);
     data->Font = vtsDB->font();
     if (frmKvdSQLHilite)
         for (int i = 0; i < frmKvdSQLHilite->imgsTree.Count(); ++i) data->Icons.append(frmKvdSQLHilite->imgsTree.Icon(i));

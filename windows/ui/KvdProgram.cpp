@@ -24,6 +24,10 @@
 #include "SynEdit.h"
 #include "SynSQLLexer.h"
 
+#include <QApplication>
+#include <QEvent>
+#include <QTimer>
+
 QPointer<TfrmKvdApp> frmKvdApp;
 QPointer<TfrmKvdOview> frmKvdOview;
 QPointer<TfrmKvdSQLHilite> frmKvdSQLHilite;
@@ -58,8 +62,74 @@ void InstallWindowServices()
     };
 }
 
+namespace {
+// Every widget asks to be polished from the message loop once it is made, before any timer runs;
+// the hidden windows of the start would hold the project window's deferred start-up up. They are
+// polished one at a time from a timer instead, which gives way to that start-up once it is due;
+// from the project window's showing to its first paint they wait (a window shown meanwhile is
+// polished as it is shown).
+class TPolishWhileWaiting : public QObject {
+public:
+    TPolishWhileWaiting(QWidget* Project, const QList<QWidget*>& Windows) : QObject(Project), fProject(Project)
+    {
+        for (QWidget* w : Windows) fWindows.append(w);
+        Project->installEventFilter(this);
+        fTimer.setInterval(0);
+        connect(&fTimer, &QTimer::timeout, this, [this] { polishNext(); });
+        fTimer.start();
+    }
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint) {
+            o->removeEventFilter(this);
+            fPainted = true;
+            if (!fTimer.isActive()) fTimer.start();
+        }
+        return false;
+    }
+
+private:
+    void polishNext()
+    {
+        if (!fPainted && fProject->isVisible()) {
+            fTimer.stop();
+            return;
+        }
+        while (!fWindows.isEmpty()) {
+            const QPointer<QWidget> w = fWindows.takeFirst();
+            if (!w) continue;
+            w->ensurePolished();
+            return;
+        }
+        fTimer.stop();
+        fProject->removeEventFilter(this);
+        deleteLater();
+    }
+
+    QWidget* fProject;
+    QList<QPointer<QWidget>> fWindows;
+    QTimer fTimer;
+    bool fPainted = false;
+};
+
+void polishHiddenWhileWaiting(const QList<QWidget*>& Before)
+{
+    if (!frmKvdOview) return;
+    QCoreApplication::removePostedEvents(nullptr, QEvent::PolishRequest);
+    QList<QWidget*> later;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (Before.contains(w) || w == frmKvdApp || w == frmKvdOview || w == frmKvdSQLHilite || w->isVisible())
+            w->ensurePolished();
+        else
+            later.append(w);
+    }
+    new TPolishWhileWaiting(frmKvdOview, later);
+}
+}  // namespace
+
 void CreateProgramWindows()
 {
+    const QList<QWidget*> before = QApplication::topLevelWidgets();
     InstallWindowServices();
     // 2: the stored style
     const QString style = ConfigGetStr(QStringLiteral("DXStyle"), QString::fromLatin1(DefaultStyleName));
@@ -97,4 +167,5 @@ void CreateProgramWindows()
     create(tools.CreateComp);
     create(tools.CreateDBDoc);
     create(tools.CreateCalc);
+    polishHiddenWhileWaiting(before);
 }

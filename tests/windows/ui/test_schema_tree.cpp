@@ -169,6 +169,27 @@ TEST(SchemaTree, EndlessViewsOpenWithTheirDeclaredTypes)
     EXPECT_EQ(CSV(other, "PRAGMA integrity_check").trimmed(), "ok");
 }
 
+// A view over a 2,000 x 1,000 cross join takes far more than the floor of VM steps for its first
+// row, yet the tree and the view's page show the row's classes, not the declared types.
+TEST(SchemaTree, ASlowViewShowsTheClassesOfItsFirstRow)
+{
+    const QString f = fileWith("tree-crossjoin",
+                               "CREATE TABLE a(v NUMERIC); CREATE TABLE b(t VARCHAR(9));"
+                               "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 2000) "
+                               "INSERT INTO a SELECT i + 0.5 FROM c;"
+                               "INSERT INTO b SELECT 'x' || rowid FROM a LIMIT 1000;"
+                               "CREATE VIEW pairs AS SELECT count(*) AS n, a.v AS v, b.t AS t FROM a, b;");
+    Window k(f);
+    QTreeWidgetItem* v = k.item({"main", "pairs"});
+    ASSERT_NE(v, nullptr);
+    v->setExpanded(true);
+    EXPECT_EQ(k.texts(v), QStringList({"n  -  INTEGER", "v  -  REAL", "t  -  TEXT"}));
+    k.tree()->setCurrentItem(v);
+    ASSERT_EQ(k.w->sgFields->RowCount(), 4);
+    const QStringList cells{"n; INTEGER;", "v; REAL;", "t; TEXT;"};
+    for (int r = 0; r < 3; ++r) EXPECT_EQ(k.w->sgFields->Cells(1, r + 1), cells[r]) << r;
+}
+
 TEST(SchemaTree, FocusMouseAndDoubleClick)
 {
     Window k(chinookCopy("tree-focus"));
