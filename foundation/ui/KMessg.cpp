@@ -1,4 +1,5 @@
 #include "KMessg.h"
+#include "ComboEnter.h"
 #include "StdTools.h"
 #include "Graphics.h"
 #include "SysUtils.h"
@@ -107,6 +108,8 @@ TKMessg::TKMessg(QWidget* parent)
     edtResp->setFont(ef);
     edtResp->setGeometry(40, 0, 713, 25);
     edtResp->setStyleSheet(QStringLiteral("QComboBox { background: white; color: black; }"));
+    // Enter answers on its release with the text shown
+    EnterKeepsShownText(edtResp);
 
     edtRespPW = new QLineEdit(this);
     edtRespPW->setEchoMode(QLineEdit::Password);
@@ -142,6 +145,9 @@ TKMessg::TKMessg(QWidget* parent)
     btnCancel->setObjectName("btnCancel");
     for (QPushButton* b : {btnYes, btnNo, btnCancel}) {
         b->setAutoDefault(false);
+        // a click leaves the focus in the answer field, which would otherwise swap its text
+        // for an item of another case as it loses it
+        b->setFocusPolicy(Qt::TabFocus);
         b->resize(kButtonWidth - 2, kButtonHeight);
     }
     connect(btnYes, &QPushButton::clicked, this, [this] { btnYesClick(); });
@@ -374,6 +380,8 @@ void TKMessg::FormPaint()
 
 void TKMessg::pressButton(int result)
 {
+    // the answer is the text shown now: closing, the box would swap it for an item of another case
+    if (fModalMode && edtResp->lineEdit()) edtResp->lineEdit()->blockSignals(true);
     if (fModalMode) SetModalResult(result);
     else closeDisplay();
 }

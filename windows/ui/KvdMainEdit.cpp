@@ -6,6 +6,7 @@
 #include "KvdQueryHistory.h"
 #include "TStringGridView.h"
 
+#include "ComboEnter.h"
 #include "KMessg.h"
 #include "StdTools.h"
 #include "SynEdit.h"
@@ -253,11 +254,15 @@ void TfrmKvdMain::buildValueEditor()
     // the history is kept by the load, not by Enter
     edtEditorWhere->setInsertPolicy(QComboBox::NoInsert);
     edtEditorWhere->setToolTip(QStringLiteral("Adjust the WHERE clause here to list specific lines to Edit"));
-    edtEditorWhere->lineEdit()->installEventFilter(
-        new kvdmain::TEventHook(edtEditorWhere, QEvent::KeyRelease, [this](QEvent* e) {
-            const auto* k = static_cast<QKeyEvent*>(e);
-            edtEditorWhereKeyUp(k->key(), k->modifiers());
-        }));
+    // Enter loads the rows of the text the box shows; the keys reach the box (its line edit
+    // sees only what is sent to it directly, and takes it)
+    EnterKeepsShownText(edtEditorWhere);
+    auto* keyUp = new kvdmain::TEventHook(edtEditorWhere, QEvent::KeyRelease, [this](QEvent* e) {
+        const auto* k = static_cast<QKeyEvent*>(e);
+        edtEditorWhereKeyUp(k->key(), k->modifiers());
+    });
+    edtEditorWhere->installEventFilter(keyUp);
+    edtEditorWhere->lineEdit()->installEventFilter(keyUp);
     hdr->addWidget(edtEditorWhere, 1);
     btnEditorRefresh = commandButton(pnlEditHdr, "btnEditorRefresh", QStringLiteral(" Refresh Editor"), QString());
     btnEditorSelectTable = commandButton(pnlEditHdr, "btnEditorSelectTable", QString(),

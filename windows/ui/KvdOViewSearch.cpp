@@ -1,6 +1,7 @@
 // The project window's Search page: the file, table and field searches and their results.
 #include "KvdOView.h"
 
+#include "ComboEnter.h"
 #include "KMessg.h"
 #include "KvdMainParts.h"
 #include "KvdSearch.h"
@@ -102,9 +103,10 @@ void TfrmKvdOview::buildSearchTabs()
     connect(btnSearchFieldGo, &QToolButton::clicked, this, [this] { btnSearchFieldGoClick(); });
     connect(btnSearchDBBrowse, &QToolButton::clicked, this, [this] { btnSearchDBBrowseClick(); });
     connect(edtSearchDBFolder, &QLineEdit::returnPressed, this, [this] { edtSearchDBText->setFocus(); });
-    connect(edtSearchDBText->lineEdit(), &QLineEdit::returnPressed, this, [this] { btnSearchDBGoClick(); });
-    connect(edtSearchTableSearch->lineEdit(), &QLineEdit::returnPressed, this, [this] { btnSearchTableGoClick(); });
-    connect(edtSearchFieldSearch->lineEdit(), &QLineEdit::returnPressed, this, [this] { btnSearchFieldGoClick(); });
+    // Enter searches for the text the box shows
+    EnterKeepsShownText(edtSearchDBText, [this] { btnSearchDBGoClick(); });
+    EnterKeepsShownText(edtSearchTableSearch, [this] { btnSearchTableGoClick(); });
+    EnterKeepsShownText(edtSearchFieldSearch, [this] { btnSearchFieldGoClick(); });
     connect(pgcSearch, &QTabWidget::currentChanged, this, [this] { pgcSearchChange(); });
 }
 

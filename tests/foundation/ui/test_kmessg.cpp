@@ -133,6 +133,56 @@ TEST(KMessgWindow, KeysOnRealWindows)
     }
 }
 
+TEST(KMessgWindow, EnterAndAcceptAnswerTheShownTextWhateverTheListHolds)
+{
+    TStringList items;
+    for (const char* i : {"Album", "Artist", "Track", "Genre"}) items.Add(i);
+    TStringList counts;
+    for (const char* i : {"10", "100", "1000"}) counts.Add(i);
+    const auto text = [&](const QString& def) { return InputText("Pick", "Table:", def, "#C#", 0, false, &items); };
+    const auto typing = [](const char* typed) {
+        return [typed](TKMessg* m) {
+            // the completion works only in the focused field
+            ASSERT_TRUE(QTest::qWaitFor([m] { return m->edtResp->hasFocus(); }, 2000));
+            QTest::keyClicks(m->focusWidget(), typed);
+        };
+    };
+    struct Case {
+        const char* what;
+        std::function<QString()> run;
+        std::function<void(TKMessg*)> act;   // before Enter (or the Accept click)
+        bool click;                          // Accept clicked instead of Enter
+        QString expected;
+    };
+    const Case cases[] = {
+        {"a default among the items", [&] { return text("Track"); }, {}, false, "Track"},
+        {"a default not among them", [&] { return text("Playlist"); }, {}, false, "Playlist"},
+        {"an empty default", [&] { return text(""); }, {}, false, ""},
+        {"a default beginning an item", [&] { return text("Al"); }, {}, false, "Al"},
+        {"the same, caret after it", [&] { return InputText("Pick", "Table:", "Al", "#C#", 0, true, &items); }, {},
+         false, "Al"},
+        {"a typed text", [&] { return text("Track"); }, typing("Media"), false, "Media"},
+        {"a typed prefix, completed", [&] { return text("Track"); }, typing("Ar"), false, "Artist"},
+        {"a prefix in another case", [&] { return text("Track"); }, typing("ar"), false, "artist"},
+        {"an item in another case", [&] { return text("Track"); }, typing("album"), false, "album"},
+        {"Accept on the default", [&] { return text("Artist"); }, {}, true, "Artist"},
+        {"Accept on a typed text", [&] { return text("Track"); }, typing("genre"), true, "genre"},
+        {"a number prompt", [&] { return QString::number(InputInt("N", "Rows:", 1, -1, 0, &counts)); }, {}, false,
+         "1"},
+    };
+    for (const Case& c : cases) {
+        QString shown;
+        onWindow([&](TKMessg* m) {
+            if (c.act) c.act(m);
+            shown = m->edtResp->lineEdit()->text();
+            if (c.click) QTest::mouseClick(m->btnYes, Qt::LeftButton);
+            else QTest::keyClick(m->focusWidget(), Qt::Key_Return);
+        });
+        EXPECT_EQ(c.run(), c.expected) << c.what;
+        EXPECT_EQ(shown, c.expected) << c.what;
+    }
+}
+
 TEST(KMessgCountdown, ThirtySecondsCountTickByTick)
 {
     // AskYesNo and AskYesNoCancel, driven through the countdown handler.

@@ -20,6 +20,7 @@
 #include <memory>
 
 #include "SQLiteTestUtil.h"
+#include "WindowWait.h"
 #include "testmain.h"
 
 // The language support window as the program creates it, gone with the test (and the
@@ -77,6 +78,7 @@ struct DbWindow {
     }
     ~DbWindow()
     {
+        delete realPromptWait.data();
         w.reset();
         setMessgResponder({});
     }
@@ -124,8 +126,19 @@ struct DbWindow {
             if (p.routine == routine) return true;
         return false;
     }
+    // The next prompt with an answer field shows its real window, and Act works it with real
+    // keys; the prompts after it are answered as before.
+    void realPrompt(std::function<void(TKMessg*)> Act)
+    {
+        setMessgResponder({});
+        realPromptWait = OnVisibleWindow<TKMessg>([this, Act](TKMessg* m) {
+            answerPrompts();
+            Act(m);
+        }, 8000, [](TKMessg* m) { return m->editVisible(); });
+    }
 
 private:
+    QPointer<QTimer> realPromptWait;
     DbWindow(const QString& name, const char* ExtraSQL, const QString& openTable, bool)
     {
         file = ChinookCopy(name);
@@ -137,9 +150,13 @@ private:
         }
         open(openTable);
     }
-    void open(const QString& openTable)
+    void answerPrompts()
     {
         setMessgResponder([this](const MessgPrompt& p) { return answer(p); });
+    }
+    void open(const QString& openTable)
+    {
+        answerPrompts();
         w = std::make_unique<TfrmKvdMain>();
         w->Init(file, openTable);
         w->Show();

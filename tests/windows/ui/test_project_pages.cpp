@@ -249,6 +249,18 @@ TEST(ProjectPages, FileSearchEndToEnd)
     EXPECT_EQ(o->edtSearchDBText->itemText(0), "*.*db");
     EXPECT_EQ(o->edtSearchDBText->itemText(1), "abc");
 
+    // Enter searches for the text shown, not the completion it showed before Backspace
+    QComboBox* box = o->edtSearchDBText;
+    box->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([box] { return box->hasFocus(); }, 2000));
+    box->lineEdit()->selectAll();
+    QTest::keyClicks(box, "a");
+    ASSERT_EQ(box->currentText(), "abc");
+    QTest::keyClick(box, Qt::Key_Backspace);
+    box->lineEdit()->selectAll();
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(box->currentText(), "a");
+
     // Browse puts the chosen file's folder in the box
     click(o->chkSearchDBInSpecified, "specify box");
     Responder r;

@@ -266,11 +266,14 @@ TEST(ValueEditor, FailedLoadsAndAnEmptyBox)
     EXPECT_EQ(e.status(), "No items to update...");
     EXPECT_EQ(e.value("SELECT v FROM t"), "a");
 
-    // a bad WHERE text, run by Enter in its box, stays there for correction
+    // a bad WHERE text, run by Enter in its box, stays there for correction (wholly selected,
+    // the box's history does not complete it)
     w.memEditScript->Clear();
+    ASSERT_GT(w.edtEditorWhere->count(), 0);
     w.edtEditorWhere->setEditText("zz = 1");
-    w.edtEditorWhere->lineEdit()->setFocus();
-    QTest::keyClick(w.edtEditorWhere->lineEdit(), Qt::Key_Return);
+    w.edtEditorWhere->setFocus();
+    w.edtEditorWhere->lineEdit()->selectAll();
+    QTest::keyClick(w.edtEditorWhere, Qt::Key_Return);
     EXPECT_EQ(e.status(), "Error loading Editor values: DB Error: no such column: zz");
     EXPECT_EQ(w.edtEditorWhere->currentText(), "zz = 1");
     EXPECT_FALSE(w.lblEditorInvalid->isHidden());
