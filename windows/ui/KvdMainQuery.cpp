@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -79,6 +80,21 @@ void TfrmKvdMain::SetStatus(const QString& Text)
     lblStatus->setPalette(p);
     lblStatus->setText(Text);
     lblStatus->setToolTip(QString());
+    placeStatusLine();
+}
+
+void TfrmKvdMain::placeStatusLine()
+{
+    constexpr int LineHeight = 24, RowHeight = 81, MaxLines = 5;
+    const QRect at = lblStatus->geometry();
+    const int w = std::max(LineHeight, Panel17->width() - at.x() - 4);
+    const int lines = lblStatus->fontMetrics().lineSpacing();
+    const int need = lblStatus->text().isEmpty() ? 0 : lblStatus->heightForWidth(w) + 4;
+    // whole lines only; a text beyond them is whole in its hint
+    const int h = need <= LineHeight ? LineHeight : std::min(need, MaxLines * lines + 4);
+    lblStatus->setGeometry(at.x(), at.y(), w, h);
+    Panel17->setFixedHeight(std::max(RowHeight, at.y() + h + 3));
+    if (need > h) lblStatus->setToolTip(lblStatus->text());
 }
 
 QString TfrmKvdMain::LimitClause(int Kind) const
