@@ -1038,6 +1038,24 @@ TEST(ProjectPages, UpdateCheckEndToEnd)
     ConfigSetStr("UpdateServerURL", "");
 }
 
+// Without an update server the check stays offered: the menu item and the box's button are
+// enabled, send nothing and answer the check's error notice.
+TEST(ProjectPages, UpdateCheckWithoutServerStaysOffered)
+{
+    ConfigSetStr("UpdateServerURL", "");
+    Shown p({NewTestFolder("pages_no_update") + "/listed.db"});   // no search of its own at start
+    EXPECT_TRUE(p.o->puDBWindowsCheckUpdates1->isEnabled());
+    Responder r;
+    p.o->puDBWindowsCheckUpdates1->Click();
+    EXPECT_EQ(r.notices(),
+              QStringList({"Error contacting Lodestaff Server|Could not contact the Server: \nPlease try again later..."}));
+    TfrmKvdAbout* a = ShowAboutBox();
+    EXPECT_TRUE(a->isVisible());
+    EXPECT_TRUE(a->btnUpdates->isEnabled());
+    EXPECT_FALSE(a->memHTTP->isVisible());
+    a->Close();
+}
+
 TEST(ProjectPages, UpdateCheckAgainstASlowServer)
 {
     Shown p({NewTestFolder("pages_slow_update") + "/listed.db"});   // no search of its own at start
