@@ -75,7 +75,8 @@ void TfrmKvdMain::SetStatus(const QString& Text)
 {
     const TStatusColors c = StatusColorsOf(Text, pnlHeader->Color());
     QPalette p = lblStatus->palette();
-    p.setColor(QPalette::WindowText, ColorToQColor(c.Font));
+    // the colour's own hue, darkened or lightened as far as its background needs
+    p.setColor(QPalette::WindowText, ReadableOn(ColorToQColor(c.Font), {ColorToQColor(c.Back)}));
     p.setColor(QPalette::Window, ColorToQColor(c.Back));
     lblStatus->setPalette(p);
     lblStatus->setText(Text);

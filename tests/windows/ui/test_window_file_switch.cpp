@@ -267,7 +267,9 @@ TEST(WindowFileSwitch, LongStatusTextsShowWholeAndRefusalsAreRed)
         EXPECT_EQ(l->visibleRegion().boundingRect(), l->rect()) << What << ": cut by the tool row";
         EXPECT_GE(w.Panel17->height(), 81) << What;
         EXPECT_EQ(w.memQry->height() + w.Panel17->height(), editor + 81) << What;
-        EXPECT_EQ(l->palette().color(QPalette::WindowText) == ColorToQColor(0x0000CC), Red) << What;
+        EXPECT_EQ(l->palette().color(QPalette::Window) == ColorToQColor(0xCECEFF), Red) << What;
+        EXPECT_GE(ContrastRatio(l->palette().color(QPalette::WindowText), l->palette().color(QPalette::Window)), 4.5)
+            << What;
     };
 
     // Save As answered No inside a transaction: the copy is written, the window stays
