@@ -174,7 +174,7 @@ QStringList SearchDBFiles(const QList<TSearchPlace>& Places, const QString& Mask
 
 QString SearchResultOpenRefusal(const QString& Listed, const QByteArray& Name)
 {
-    if (Name.isEmpty() ? !Listed.contains(QChar(QChar::ReplacementCharacter)) || QFileInfo::exists(Listed)
+    if (Name.isEmpty() ? !Listed.contains(QChar(QChar::ReplacementCharacter)) || QFileInfo::exists(listEntryFile(Listed))
                        : QFile::encodeName(Listed) == Name)
         return QString();
     return QStringLiteral("Error opening Database: the name of \"") + Listed +

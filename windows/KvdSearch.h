@@ -48,7 +48,8 @@ struct TSearchPorts {
 
 // Why a listed result cannot be opened: a name that is not UTF-8 is listed with U+FFFD in it, so
 // its text names another file or none. Name: the file's own bytes when the search kept them (the
-// text must give them back); without them a text holding U+FFFD must name a file. Empty: it opens.
+// text must give them back); without them a text holding U+FFFD must name a file (the part before
+// " | " of a table search's line). Empty: it opens.
 QString SearchResultOpenRefusal(const QString& Listed, const QByteArray& Name = QByteArray());
 
 // The file search: collects, sorts and checks; answers the ready files, and in Names (when given)
