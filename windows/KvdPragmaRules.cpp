@@ -442,7 +442,6 @@ QString PragmaUpdateSuccess(const QStringList& Names)
     return QStringLiteral("Success updating ") + what + u'.';
 }
 
-
 bool PragmaKept(const QString& Literal, const QString& Before, const QString& After)
 {
     return sameValue(After, Before) && !sameValue(After, Literal);
@@ -452,7 +451,7 @@ QString PragmaSetMiss(const QString& Name, const QString& Literal, const QString
                       const TPragmaSetState& State)
 {
     if (sameValue(After, Literal)) return QString();
-    if (sameValue(After, Before)) return PragmaKeptText(Name, After, State);
+    if (PragmaKept(Literal, Before, After)) return PragmaKeptText(Name, After, State);
     TPragmaRange range;
     if (!PragmaNumberRange(Name, range)) return QString();
     return QStringLiteral("SQLite took ") + After + QStringLiteral(" for ") + Name + QStringLiteral(" in place of ") +

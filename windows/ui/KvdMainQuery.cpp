@@ -88,7 +88,7 @@ void TfrmKvdMain::placeStatusLine()
 {
     constexpr int LineHeight = 24, RowHeight = 81, MaxLines = 5;
     const QRect at = lblStatus->geometry();
-    const int w = std::max(LineHeight, Panel17->width() - at.x() - 4);
+    const int w = std::max(1, Panel17->width() - at.x() - 4);
     const int lines = lblStatus->fontMetrics().lineSpacing();
     const int need = lblStatus->text().isEmpty() ? 0 : lblStatus->heightForWidth(w) + 4;
     // whole lines only; a text beyond them is whole in its hint
