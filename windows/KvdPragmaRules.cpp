@@ -10,6 +10,8 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cctype>
+#include <limits>
 
 namespace KvdPragmaRules {
 
@@ -38,6 +40,28 @@ QString leadingNumber(const QString& Item)
 {
     const qsizetype p = Item.indexOf(QLatin1String(" - "));
     return (p < 0 ? Item : Item.left(p)).trimmed();
+}
+
+// A text as SQLite reads a whole number: a sign and decimal digits, or 0x and at most 16 hex
+// digits (64 bits, two's complement); false for anything else and for more than 64 bits.
+bool wholeNumber(const QString& Text, qint64& N)
+{
+    const QString t = Text.trimmed();
+    if (t.size() > 2 && t[0] == u'0' && (t[1] == u'x' || t[1] == u'X')) {
+        QString hex = t.mid(2);
+        if (!std::all_of(hex.begin(), hex.end(), [](QChar c) { return c.unicode() < 128 && std::isxdigit(c.unicode()); }))
+            return false;
+        while (hex.size() > 1 && hex.front() == u'0') hex.remove(0, 1);
+        if (hex.size() > 16) return false;
+        N = qint64(hex.toULongLong(nullptr, 16));
+        return true;
+    }
+    const qsizetype i = !t.isEmpty() && (t[0] == u'-' || t[0] == u'+') ? 1 : 0;
+    if (i == t.size() || !std::all_of(t.begin() + i, t.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return false;
+    bool ok = false;
+    N = t.toLongLong(&ok);
+    return ok;
 }
 
 bool sameNumber(const QString& A, const QString& B)
@@ -106,6 +130,28 @@ QString fillTemplate(const QString& Templ, const QString& Value)
     const qsizetype x = Templ.indexOf(u'x', 0, Qt::CaseInsensitive);
     if (x < 0) return Templ + Value;
     return Templ.left(x) + Value + Templ.mid(x + 1);
+}
+
+// A value as SQLite reads it: a quoted literal without its quotes.
+QString bareValue(const QString& V)
+{
+    const QString v = V.trimmed();
+    if (v.size() >= 2 && (v.front() == u'\'' || v.front() == u'"') && v.back() == v.front()) {
+        QString q = v.mid(1, v.size() - 2);
+        return q.replace(QString(2, v.front()), QString(v.front()));
+    }
+    return v;
+}
+
+bool sameValue(const QString& A, const QString& B)
+{
+    const QString a = bareValue(A), b = bareValue(B);
+    qint64 x64 = 0, y64 = 0;
+    if (wholeNumber(a, x64) && wholeNumber(b, y64)) return x64 == y64;
+    bool okA = false, okB = false;
+    const double x = a.toDouble(&okA), y = b.toDouble(&okB);
+    if (okA && okB) return x == y;
+    return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 }  // namespace
 
@@ -329,7 +375,57 @@ QString PragmaValueError(const TPragmaSettingItem& Item, const QString& BoxText)
     // a box of several lines is named by its first, the rest marked: the status line shows one
     const auto cut = std::find_if(BoxText.begin(), BoxText.end(), breaksLine);
     const QString shown = cut == BoxText.end() ? BoxText : BoxText.left(cut - BoxText.begin()) + QStringLiteral(" ...");
-    return QStringLiteral("Not a single value for pragma ") + Item.sName + QStringLiteral(": ") + shown;
+    return QStringLiteral("Error: Not a single value for pragma ") + Item.sName + QStringLiteral(": ") + shown;
+}
+
+bool PragmaNumberRange(const QString& Name, TPragmaRange& Range)
+{
+    constexpr qint64 i32min = std::numeric_limits<qint32>::min(), i32max = std::numeric_limits<qint32>::max();
+    constexpr qint64 i64max = std::numeric_limits<qint64>::max();
+    static const struct {
+        const char* Name;
+        qint64 Min, Max;
+    } ranges[] = {
+        // read as 32-bit numbers: beyond that SQLite stores 0
+        {"application_id", i32min, i32max},
+        {"cache_size", i32min, i32max},
+        {"incremental_vacuum", i32min, i32max},
+        {"schema_version", i32min, i32max},
+        {"user_version", i32min, i32max},
+        // a negative number is stored as 0
+        {"busy_timeout", 0, i32max},
+        {"wal_autocheckpoint", 0, i32max},
+        // a negative number is ignored; beyond 31 bits the number is cut
+        {"threads", 0, i32max},
+        // below -1 SQLite stores -1
+        {"journal_size_limit", -1, i64max},
+        // 0 only reads the limit; above 4294967294 SQLite stores that
+        {"max_page_count", 1, 4294967294LL},
+        // a negative number means the default, or is ignored
+        {"mmap_size", 0, i64max},
+        {"soft_heap_limit", 0, i64max},
+    };
+    for (const auto& r : ranges)
+        if (Name.compare(QLatin1String(r.Name), Qt::CaseInsensitive) == 0) {
+            Range = {r.Min, r.Max};
+            return true;
+        }
+    return false;
+}
+
+QString PragmaSetError(const TPragmaSettingItem& Item, const QString& BoxText)
+{
+    if (QString e = PragmaValueError(Item, BoxText); !e.isEmpty()) return e;
+    TPragmaRange range;
+    if (!PragmaNumberRange(Item.sName, range)) return QString();
+    QString literal;
+    PragmaLiteral(BoxText, literal);
+    qint64 n = 0;
+    // a quoted number is read as the number
+    if (wholeNumber(bareValue(literal), n) && n >= range.Min && n <= range.Max) return QString();
+    return QStringLiteral("Error: pragma ") + Item.sName + QStringLiteral(" takes a whole number from ") +
+           QString::number(range.Min) + QStringLiteral(" to ") + QString::number(range.Max) + QStringLiteral(", not ") +
+           literal;
 }
 
 QString PragmaUpdateStatement(const TPragmaSettingItem& Item, const QString& BoxText)
@@ -346,31 +442,20 @@ QString PragmaUpdateSuccess(const QStringList& Names)
     return QStringLiteral("Success updating ") + what + u'.';
 }
 
-namespace {
-// A value as SQLite reads it: a quoted literal without its quotes.
-QString bareValue(const QString& V)
-{
-    const QString v = V.trimmed();
-    if (v.size() >= 2 && (v.front() == u'\'' || v.front() == u'"') && v.back() == v.front()) {
-        QString q = v.mid(1, v.size() - 2);
-        return q.replace(QString(2, v.front()), QString(v.front()));
-    }
-    return v;
-}
-
-bool sameValue(const QString& A, const QString& B)
-{
-    const QString a = bareValue(A), b = bareValue(B);
-    bool okA = false, okB = false;
-    const double x = a.toDouble(&okA), y = b.toDouble(&okB);
-    if (okA && okB) return x == y;
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-}  // namespace
-
 bool PragmaKept(const QString& Literal, const QString& Before, const QString& After)
 {
     return sameValue(After, Before) && !sameValue(After, Literal);
+}
+
+QString PragmaSetMiss(const QString& Name, const QString& Literal, const QString& Before, const QString& After,
+                      const TPragmaSetState& State)
+{
+    if (sameValue(After, Literal)) return QString();
+    if (PragmaKept(Literal, Before, After)) return PragmaKeptText(Name, After, State);
+    TPragmaRange range;
+    if (!PragmaNumberRange(Name, range)) return QString();
+    return QStringLiteral("SQLite took ") + After + QStringLiteral(" for ") + Name + QStringLiteral(" in place of ") +
+           Literal;
 }
 
 bool PragmaKeptInTransaction(const QString& Name)

@@ -87,6 +87,14 @@ bool PragmaChanged(const TPragmaSettingItem& Item, const QString& BoxText);
 bool PragmaLiteral(const QString& BoxText, QString& Literal);
 // "" when the box text is one literal, else the refusal shown.
 QString PragmaValueError(const TPragmaSettingItem& Item, const QString& BoxText);
+// The whole numbers SQLite keeps as they are for a number pragma; false for other pragmas.
+struct TPragmaRange {
+    qint64 Min = 0, Max = 0;
+};
+bool PragmaNumberRange(const QString& Name, TPragmaRange& Range);
+// Before a set runs: PragmaValueError, then for a number pragma a value that is no whole
+// number in its range ("Error: pragma application_id takes a whole number from ..."); "" to go.
+QString PragmaSetError(const TPragmaSettingItem& Item, const QString& BoxText);
 // The statement that sets a row to a box text, for the editor (its value selected); empty when
 // the text is not one literal.
 TPragmaEditorText PragmaSetSQL(const TPragmaSettingItem& Item, const QString& BoxText);
@@ -103,6 +111,11 @@ struct TPragmaSetState {
 };
 // A set that did not take: the value read back is the one read before, not the Literal sent.
 bool PragmaKept(const QString& Literal, const QString& Before, const QString& After);
+// Why a set of Name to Literal did not take, as read back (After; Before read before it): the
+// kept value with its reason, or for a number pragma the other value SQLite took; "" when it
+// took, or when another text names the same setting ("wal" for 'WAL').
+QString PragmaSetMiss(const QString& Name, const QString& Literal, const QString& Before, const QString& After,
+                      const TPragmaSetState& State);
 // Whether SQLite keeps the pragma's value inside a transaction (journal_mode, foreign_keys).
 bool PragmaKeptInTransaction(const QString& Name);
 // Why SQLite keeps the pragma's value in that state (a known case), else "SQLite kept the old value".

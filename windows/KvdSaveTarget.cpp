@@ -7,10 +7,10 @@ QString SaveTargetRefusal(const TCheckedTarget& Target)
 {
     switch (Target.Refusal()) {
     case TWriteRefusal::None: return QString();
-    case TWriteRefusal::Held: return QStringLiteral("Export failed: The target file belongs to an open database");
+    case TWriteRefusal::Held: return QStringLiteral("Export failed: Error - The target file belongs to an open database");
     case TWriteRefusal::Create:
-    case TWriteRefusal::System: return QStringLiteral("Export failed: ") + Target.Error();
-    default: return QStringLiteral("Export failed: The target is not a regular file");
+    case TWriteRefusal::System: return QStringLiteral("Export failed: Error - ") + Target.Error();
+    default: return QStringLiteral("Export failed: Error - The target is not a regular file");
     }
 }
 

@@ -9,8 +9,8 @@
 
 class QIODevice;
 
-// The refusal of a target ("Export failed: The target is not a regular file", "Export failed:
-// The target file belongs to an open database"); empty when it may be written.
+// The refusal of a target ("Export failed: Error - The target is not a regular file", "Export
+// failed: Error - The target file belongs to an open database"); empty when it may be written.
 QString SaveTargetRefusal(const QString& FileName, const TWriteHeldTest& Held);
 QString SaveTargetRefusal(const TCheckedTarget& Target);
 

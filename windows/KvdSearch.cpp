@@ -126,8 +126,10 @@ struct TNameStore {
 };
 }  // namespace
 
-QStringList SearchDBFiles(const QList<TSearchPlace>& Places, const QString& Mask, const TSearchPorts& Ports)
+QStringList SearchDBFiles(const QList<TSearchPlace>& Places, const QString& Mask, const TSearchPorts& Ports,
+                          QList<QByteArray>* Names)
 {
+    if (Names) Names->clear();
     if (Ports.ClearLines) Ports.ClearLines();
     addLine(Ports, QStringLiteral("Finding files, please wait..."));
     const TFileMask mask(Mask);
@@ -156,6 +158,7 @@ QStringList SearchDBFiles(const QList<TSearchPlace>& Places, const QString& Mask
         else ReadDBFileHeaderAt(QByteArray::fromRawData(path, qsizetype(std::strlen(path))), h);
         if (h.Status == 0) {
             kept << n;
+            if (Names) *Names << QByteArray(path);
         } else if (h.Status == 3) {
             locked = true;
             addLine(Ports, QStringLiteral("Error reading Locked file: \"") + n + u'"');
@@ -169,9 +172,11 @@ QStringList SearchDBFiles(const QList<TSearchPlace>& Places, const QString& Mask
     return kept;
 }
 
-QString SearchResultOpenRefusal(const QString& Listed)
+QString SearchResultOpenRefusal(const QString& Listed, const QByteArray& Name)
 {
-    if (!Listed.contains(QChar(QChar::ReplacementCharacter)) || QFileInfo::exists(Listed)) return QString();
+    if (Name.isEmpty() ? !Listed.contains(QChar(QChar::ReplacementCharacter)) || QFileInfo::exists(listEntryFile(Listed))
+                       : QFile::encodeName(Listed) == Name)
+        return QString();
     return QStringLiteral("Error opening Database: the name of \"") + Listed +
            QStringLiteral("\" is not UTF-8 text, so the file cannot be reached by it. Renaming the file "
                           "(to a name in UTF-8) lets it be opened.");

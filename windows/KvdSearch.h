@@ -46,12 +46,16 @@ struct TSearchPorts {
     std::function<void(int Ms)> Pause;                   // waits with the list shown
 };
 
-// Why a listed result cannot be opened: a name that is not UTF-8 is listed with U+FFFD in it, and
-// that text reaches no file; empty when it names one.
-QString SearchResultOpenRefusal(const QString& Listed);
+// Why a listed result cannot be opened: a name that is not UTF-8 is listed with U+FFFD in it, so
+// its text names another file or none. Name: the file's own bytes when the search kept them (the
+// text must give them back); without them a text holding U+FFFD must name a file (the part before
+// " | " of a table search's line). Empty: it opens.
+QString SearchResultOpenRefusal(const QString& Listed, const QByteArray& Name = QByteArray());
 
-// The file search: collects, sorts and checks; answers the ready files.
-QStringList SearchDBFiles(const QList<TSearchPlace>& Places, const QString& Mask, const TSearchPorts& Ports);
+// The file search: collects, sorts and checks; answers the ready files, and in Names (when given)
+// each one's own bytes.
+QStringList SearchDBFiles(const QList<TSearchPlace>& Places, const QString& Mask, const TSearchPorts& Ports,
+                          QList<QByteArray>* Names = nullptr);
 // The table search (FieldSearch false) or the field search over the candidates on one
 // connection; answers the lines file + " | " + table.
 QStringList SearchSchemas(TSQLite3Database& DB, const QStringList& Candidates, const QString& Pattern,

@@ -200,7 +200,7 @@ TEST(QueryFile, LineBreaksInsideLiteralsAndNulCharacters)
     THeldSet held;
     held.AddDatabase(db);
     EXPECT_FALSE(SaveQueryFile(db, "SELECT 1", err, HeldTestOf(held)));
-    EXPECT_EQ(err, "Export failed: The target file belongs to an open database");
+    EXPECT_EQ(err, "Export failed: Error - The target file belongs to an open database");
 }
 
 TEST(QueryFile, AFullDiskSaysSoAndKeepsTheOldFile)

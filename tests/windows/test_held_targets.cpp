@@ -12,8 +12,8 @@
 #include <QFileInfo>
 
 namespace {
-const QString kHeld = QStringLiteral("Export failed: The target file belongs to an open database");
-const QString kNotRegular = QStringLiteral("Export failed: The target is not a regular file");
+const QString kHeld = QStringLiteral("Export failed: Error - The target file belongs to an open database");
+const QString kNotRegular = QStringLiteral("Export failed: Error - The target is not a regular file");
 
 // The refusal a case gets from a road that says "Export failed: ...".
 QString exportRefusal(const THeldTargetCase& C)

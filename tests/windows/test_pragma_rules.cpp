@@ -149,7 +149,7 @@ TEST(PragmaRules, ShownAndSentStatements)
         EXPECT_FALSE(PragmaLiteral(box, literal)) << box;
         EXPECT_EQ(PragmaSetSQL(id, box).Text, "") << box;
         EXPECT_EQ(PragmaUpdateStatement(id, box), "") << box;
-        EXPECT_EQ(PragmaValueError(id, box), QString("Not a single value for pragma application_id: ") + box);
+        EXPECT_EQ(PragmaValueError(id, box), QString("Error: Not a single value for pragma application_id: ") + box);
     }
     EXPECT_EQ(PragmaValueError(id, "7 - seven"), "");
     EXPECT_EQ(PragmaUpdateSuccess({"journal_mode"}), "Success updating pragma journal_mode.");
@@ -194,7 +194,7 @@ TEST(PragmaRules, LineBreakInBoxReachesNoSQL)
             // named by the text before its first break
             const QString first = box.startsWith("7") ? "7 - x" : box.startsWith("5\t") ? "5" : "5 - On";
             EXPECT_EQ(PragmaValueError(it, box),
-                      QString("Not a single value for pragma ") + name + ": " + first + QStringLiteral(" ..."));
+                      QString("Error: Not a single value for pragma ") + name + ": " + first + QStringLiteral(" ..."));
             QString after;
             ASSERT_TRUE(ReadPragmaValue(*db, name, after));
             EXPECT_EQ(after, before) << name;
@@ -233,6 +233,68 @@ TEST(PragmaRules, KeptValuesAndTheirReasons)
     EXPECT_EQ(PragmaKeptReason("page_size", s), "SQLite kept the old value");
     s.WalMode = true;
     EXPECT_EQ(PragmaKeptReason("page_size", s), "it cannot change while the journal mode is WAL");
+}
+
+// A number row takes a whole number in the range SQLite keeps for it, in any form SQLite reads as
+// that number; every other value is refused, and SQLite would indeed have stored something else.
+TEST(PragmaRules, NumberRowsTakeOnlyWhatSQLiteKeeps)
+{
+    for (const TPragmaSettingItem& it : page().Values) {
+        TPragmaRange r;
+        EXPECT_EQ(PragmaNumberRange(it.sName, r), it.iKind == 1 || it.sName == "soft_heap_limit") << it.sName.toStdString();
+    }
+    auto db = OpenNewDB("pragma_numbers");
+    const TPragmaSettingItem& id = rowNamed("application_id");
+    struct Case {
+        const char* box;
+        const char* stored;   // what SQLite reads back; nullptr: refused
+    };
+    const Case cases[] = {
+        {"9", "9"},           {"+9", "9"},          {"-9", "-9"},         {"'9'", "9"},
+        {"0x7fffffff", "2147483647"},               {"-2147483648 - least", "-2147483648"},
+        {"0x80000000", nullptr},                    {"-0x10", nullptr},   {"1.5", nullptr},
+        {"1e3", nullptr},     {"abc", nullptr},     {"'- 5'", nullptr},   {"2147483648", nullptr},
+        {"123456789012345678901234567890", nullptr}, {"0x10000000000000000", nullptr},
+    };
+    for (const Case& c : cases) {
+        const QString e = PragmaSetError(id, c.box);
+        QString literal;
+        ASSERT_TRUE(PragmaLiteral(c.box, literal)) << c.box;
+        ASSERT_TRUE(db->Execute("PRAGMA application_id = 1;"));
+        ASSERT_TRUE(db->Execute("PRAGMA application_id = " + literal + ";")) << c.box;
+        QString read;
+        ASSERT_TRUE(ReadPragmaValue(*db, "application_id", read));
+        if (c.stored) {
+            EXPECT_EQ(e, "") << c.box;
+            EXPECT_EQ(read, c.stored) << c.box;
+        } else {
+            EXPECT_EQ(e, "Error: pragma application_id takes a whole number from -2147483648 to 2147483647, not " +
+                             literal);
+            EXPECT_NE(read, QString(c.box).remove('\'')) << c.box;
+        }
+    }
+    EXPECT_EQ(PragmaSetError(rowNamed("max_page_count"), "0"),
+              "Error: pragma max_page_count takes a whole number from 1 to 4294967294, not 0");
+    EXPECT_EQ(PragmaSetError(rowNamed("busy_timeout"), "'x'; --"),
+              "Error: Not a single value for pragma busy_timeout: 'x'; --");
+    EXPECT_EQ(PragmaSetError(rowNamed("journal_mode"), "WAL"), "");
+
+    // after a set: kept, taken, or another value SQLite took in its place
+    TPragmaSetState s;
+    struct Miss {
+        const char *name, *sent, *before, *after, *said;
+    };
+    const Miss misses[] = {
+        {"threads", "64", "4", "8", "SQLite took 8 for threads in place of 64"},
+        {"mmap_size", "4294967296", "0", "2147418112", "SQLite took 2147418112 for mmap_size in place of 4294967296"},
+        {"journal_mode", "'WAL'", "delete", "delete", "journal_mode is still delete: SQLite kept the old value"},
+        {"encoding", "'UTF-16'", "UTF-8", "UTF-16le", ""},   // the same setting in SQLite's words
+        {"cache_spill", "1", "0", "483", ""},
+        {"mmap_size", "0x10", "0", "16", ""},
+        {"user_version", "+5", "0", "5", ""},
+        {"journal_size_limit", "9223372036854775807", "-1", "9223372036854775807", ""},
+    };
+    for (const Miss& m : misses) EXPECT_EQ(PragmaSetMiss(m.name, m.sent, m.before, m.after, s), m.said) << m.sent;
 }
 
 TEST(PragmaRules, SideButtonArguments)

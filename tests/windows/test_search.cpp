@@ -110,9 +110,18 @@ TEST(Search, NamesThatAreNotUtf8)
     std::fputs(QByteArray(200, 'x').constData(), t);
     std::fclose(t);
     Recorder r;
-    const QStringList kept = SearchDBFiles({{f, true}}, "*.*db", r.ports());
+    QList<QByteArray> names;
+    const QStringList kept = SearchDBFiles({{f, true}}, "*.*db", r.ports(), &names);
     EXPECT_EQ(kept, QStringList({f + "/caf\uFFFD.db"}));
+    EXPECT_EQ(names, QList<QByteArray>({dir + "/caf\xE9.db"}));
     EXPECT_EQ(r.lines, QStringList({"Finding files, please wait...", "Checking validity...", "Finding Complete."}));
+    // the listed text reaches no file; a table search's line is judged by its file part
+    EXPECT_NE(SearchResultOpenRefusal(kept[0], names[0]), "");
+    EXPECT_NE(SearchResultOpenRefusal(kept[0] + " | t"), "");
+    MakeDB(kept[0]);
+    EXPECT_NE(SearchResultOpenRefusal(kept[0], names[0]), "") << "the text names the other file";
+    EXPECT_EQ(SearchResultOpenRefusal(kept[0], QFile::encodeName(kept[0])), "");
+    EXPECT_EQ(SearchResultOpenRefusal(kept[0] + " | t"), "");
 }
 
 TEST(Search, LockedFilesAreNamedAndPause)

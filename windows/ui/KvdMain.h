@@ -782,6 +782,8 @@ private:
     void buildLayout();
     void buildMenus();
     void placeToolRow(int S, int Q);
+    // The status line takes the tool row's width; a longer text wraps and the row grows for it.
+    void placeStatusLine();
     void FormCreate();
     void FormDestroy();
     void FormClose();

@@ -252,8 +252,7 @@ void TfrmKvdMain::exportScript(bool Table)
         status = QStringLiteral("File creation failed: ") + msg;
     } else if (err.isEmpty()) {
         // refused at the last look before the rename, or a write the system refused
-        status = target.Refusal() == TWriteRefusal::System ? QStringLiteral("Export failed: ") + target.Error()
-                                                          : SaveTargetRefusal(target);
+        status = SaveTargetRefusal(target);
     }
     SetStatus(status);
     // 4

@@ -191,6 +191,8 @@ void TfrmKvdMain::buildLayout()
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
     lblStatus->setFont(QFont(QStringLiteral("Arial"), 11));
     lblStatus->setGeometry(28, 54, 660, 24);
+    lblStatus->setWordWrap(true);
+    Panel17->installEventFilter(new kvdmain::TEventHook(Panel17, QEvent::Resize, [this] { placeStatusLine(); }));
     memQry = new TSynEdit(pnlDBQuery);
     memQry->setObjectName(QStringLiteral("memQry"));
     memQry->SetFont(FixedWidthFont(10));

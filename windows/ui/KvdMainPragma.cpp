@@ -65,16 +65,18 @@ struct TPragmaSets {
             Rows << r;
         }
     }
-    // After the statements ran: each row whose value did not take, with why; '' when all took.
+    // After the statements ran: each row whose value did not take, with why, as an error; ''
+    // when all took.
     QString Kept(TSQLite3Database& DB) const
     {
         QStringList kept;
         for (const TRow& r : Rows) {
             QString after;
-            if (ReadPragmaValue(DB, r.Name, after) && PragmaKept(r.Literal, r.Before, after))
-                kept << PragmaKeptText(r.Name, after, State);
+            if (!ReadPragmaValue(DB, r.Name, after)) continue;
+            if (const QString miss = PragmaSetMiss(r.Name, r.Literal, r.Before, after, State); !miss.isEmpty())
+                kept << miss;
         }
-        return kept.join(QStringLiteral("; "));
+        return kept.isEmpty() ? QString() : QStringLiteral("Error: ") + kept.join(QStringLiteral("; "));
     }
 };
 
@@ -328,7 +330,7 @@ void TfrmKvdMain::btnCfgPragmaUpdateClick(QObject* Sender)
 {
     const int i = tagOf(Sender);
     if (i < 0 || i >= prg.size()) return;
-    if (const QString e = PragmaValueError(prg[i], prgCtl[i].xCbVal->currentText()); !e.isEmpty()) {
+    if (const QString e = PragmaSetError(prg[i], prgCtl[i].xCbVal->currentText()); !e.isEmpty()) {
         SetStatus(e);
         return;
     }
@@ -360,7 +362,7 @@ void TfrmKvdMain::btnCfgPragmaUpdateAllClick()
     for (int i = 0; i < prg.size(); ++i) {
         const QString text = prgCtl[i].xCbVal->currentText();
         if (!PragmaChanged(prg[i], text)) continue;
-        if (const QString e = PragmaValueError(prg[i], text); !e.isEmpty()) {
+        if (const QString e = PragmaSetError(prg[i], text); !e.isEmpty()) {
             SetStatus(e);
             return;
         }

@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -74,11 +75,27 @@ void TfrmKvdMain::SetStatus(const QString& Text)
 {
     const TStatusColors c = StatusColorsOf(Text, pnlHeader->Color());
     QPalette p = lblStatus->palette();
-    p.setColor(QPalette::WindowText, ColorToQColor(c.Font));
+    // the colour's own hue, darkened or lightened as far as its background needs
+    p.setColor(QPalette::WindowText, ReadableOn(ColorToQColor(c.Font), {ColorToQColor(c.Back)}));
     p.setColor(QPalette::Window, ColorToQColor(c.Back));
     lblStatus->setPalette(p);
     lblStatus->setText(Text);
     lblStatus->setToolTip(QString());
+    placeStatusLine();
+}
+
+void TfrmKvdMain::placeStatusLine()
+{
+    constexpr int LineHeight = 24, RowHeight = 81, MaxLines = 5;
+    const QRect at = lblStatus->geometry();
+    const int w = std::max(1, Panel17->width() - at.x() - 4);
+    const int lines = lblStatus->fontMetrics().lineSpacing();
+    const int need = lblStatus->text().isEmpty() ? 0 : lblStatus->heightForWidth(w) + 4;
+    // whole lines only; a text beyond them is whole in its hint
+    const int h = need <= LineHeight ? LineHeight : std::min(need, MaxLines * lines + 4);
+    lblStatus->setGeometry(at.x(), at.y(), w, h);
+    Panel17->setFixedHeight(std::max(RowHeight, at.y() + h + 3));
+    if (need > h) lblStatus->setToolTip(lblStatus->text());
 }
 
 QString TfrmKvdMain::LimitClause(int Kind) const

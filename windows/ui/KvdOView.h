@@ -16,6 +16,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QListWidgetItem;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
@@ -349,7 +350,10 @@ private:
     void buildDocsPage();
     TSearchPorts searchPorts();
     bool searchAllowed() const;
-    void showSearchResults(const QStringList& Lines);
+    // Names: the files' own bytes, one per line, kept with the rows (the file search's)
+    void showSearchResults(const QStringList& Lines, const QList<QByteArray>& Names = {});
+    // Why the row cannot be opened or listed by its text (a notice shown); false when it can.
+    bool refuseSearchRow(const QListWidgetItem* Row);
     void setSearchBusy(bool Busy);
     void schemaSearch(bool FieldSearch);
     void FormCloseQuery(bool& CanClose);

@@ -229,10 +229,12 @@ void TfrmKvdOview::setSearchBusy(bool Busy)
         w->setEnabled(!Busy);
 }
 
-void TfrmKvdOview::showSearchResults(const QStringList& Lines)
+void TfrmKvdOview::showSearchResults(const QStringList& Lines, const QList<QByteArray>& Names)
 {
     lbSearchResult->clear();
     lbSearchResult->addItems(Lines);
+    for (int i = 0; i < Names.size() && i < lbSearchResult->count(); ++i)
+        lbSearchResult->item(i)->setData(Qt::UserRole, Names[i]);
     if (lbSearchResult->count() > 0) {
         lbSearchResult->setCurrentRow(0);
         lbSearchResult->setFocus();
@@ -251,15 +253,16 @@ void TfrmKvdOview::doSearchDB()
     setSearchBusy(true);
     QPointer<TfrmKvdOview> self(this);
     QStringList found;
+    QList<QByteArray> names;
     try {
         const QList<TSearchPlace> places = SearchPlaces(FileEntries(), chkSearchDBInSpecified->isChecked(),
                                                         edtSearchDBFolder->text().trimmed(),
                                                         chkSearchDBSubFolders->isChecked());
-        found = SearchDBFiles(places, SearchFileMask(text), searchPorts());
+        found = SearchDBFiles(places, SearchFileMask(text), searchPorts(), &names);
     } catch (...) {
     }
     if (!self) return;
-    if (!fSearchStop) showSearchResults(found);
+    if (!fSearchStop) showSearchResults(found, names);
     setSearchBusy(false);
 }
 
@@ -299,19 +302,22 @@ void TfrmKvdOview::btnSearchDBResultsOpenClick()
 {
     if (fSearching) return;
     QListWidgetItem* it = lbSearchResult->currentItem();
-    if (!it || it->text().trimmed().isEmpty()) return;
-    if (const QString e = SearchResultOpenRefusal(it->text()); !e.isEmpty()) {
-        ShowNotice(QStringLiteral("Open Database"), e, 9, true);
-        return;
-    }
+    if (!it || it->text().trimmed().isEmpty() || refuseSearchRow(it)) return;
     openDB(it->text());
+}
+
+bool TfrmKvdOview::refuseSearchRow(const QListWidgetItem* Row)
+{
+    const QString e = SearchResultOpenRefusal(Row->text(), Row->data(Qt::UserRole).toByteArray());
+    if (!e.isEmpty()) ShowNotice(QStringLiteral("Open Database"), e, 9, true);
+    return !e.isEmpty();
 }
 
 void TfrmKvdOview::btnSearchDBResultAddSelectedClick()
 {
     if (fSearching) return;
     QListWidgetItem* it = lbSearchResult->currentItem();
-    if (!it || it->text().trimmed().isEmpty()) return;
+    if (!it || it->text().trimmed().isEmpty() || refuseSearchRow(it)) return;
     AddSearchResult(fDBFiles, it->text());
     showFileList();
     saveProject();
@@ -321,8 +327,16 @@ void TfrmKvdOview::btnSearchDBResultAddSelectedClick()
 void TfrmKvdOview::btnSearchDBResultAddAllClick()
 {
     if (fSearching || lbSearchResult->count() == 0) return;
-    for (int i = 0; i < lbSearchResult->count(); ++i)
-        if (!lbSearchResult->item(i)->text().trimmed().isEmpty()) AddSearchResult(fDBFiles, lbSearchResult->item(i)->text());
+    // a row whose text names another file is left out, said once
+    bool refused = false;
+    for (int i = 0; i < lbSearchResult->count(); ++i) {
+        const QListWidgetItem* it = lbSearchResult->item(i);
+        if (it->text().trimmed().isEmpty()) continue;
+        if (SearchResultOpenRefusal(it->text(), it->data(Qt::UserRole).toByteArray()).isEmpty())
+            AddSearchResult(fDBFiles, it->text());
+        else if (!refused)
+            refused = refuseSearchRow(it);
+    }
     showFileList();
     saveProject();
     updateDBStatus();

@@ -196,10 +196,10 @@ TEST(ScriptExports, TableAndDatabaseScripts)
     k.lastAnswer = MessgAnswer::Yes();
     const QString fifo = k.folder + "/pipe.sql";
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    const QString held = "Export failed: The target file belongs to an open database";
+    const QString held = "Export failed: Error - The target file belongs to an open database";
     struct Target { QString file, status; };
     for (const Target& t : {Target{k.file, held}, Target{k.file + "-wal", held}, Target{aux, held},
-                            Target{fifo, "Export failed: The target is not a regular file"}})
+                            Target{fifo, "Export failed: Error - The target is not a regular file"}})
         for (TMenuItem* road : {w.mmnuDatabaseFileExport1, w.mnuTableExport1}) {
             const QByteArray before = t.file == fifo ? QByteArray() : bytesOf(t.file);
             k.chosenFile = t.file;
@@ -216,7 +216,7 @@ TEST(ScriptExports, TableAndDatabaseScripts)
     other.chosenFile = other.file;
     other.lastAnswer = MessgAnswer::Yes();
     w.mmnuDatabaseFileExport1->trigger();
-    EXPECT_EQ(k.status(), "Export failed: The target file belongs to an open database");
+    EXPECT_EQ(k.status(), "Export failed: Error - The target file belongs to an open database");
     EXPECT_EQ(bytesOf(other.file), before);
 }
 
@@ -232,7 +232,7 @@ TEST(ScriptExports, EveryNameOfAnOpenDatabaseIsRefused)
             const QString why = road->text() + ": " + c.Name;
             k.chosenFile = c.Target;
             road->trigger();
-            EXPECT_TRUE(k.status().startsWith("Export failed: The target")) << why.toStdString() << ": "
+            EXPECT_TRUE(k.status().startsWith("Export failed: Error - The target")) << why.toStdString() << ": "
                                                                              << k.status().toStdString();
             h.ExpectUnchanged(why);
         }

@@ -1,5 +1,6 @@
 // The Pragma page of a database window: rows read from the file, updates and side buttons.
 #include "DbWindowFixture.h"
+#include "KvdPragmaRules.h"
 #include "TPanel.h"
 
 #include <QClipboard>
@@ -9,6 +10,7 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QTabWidget>
+#include <limits>
 #include <sqlite3.h>
 
 namespace {
@@ -162,7 +164,7 @@ TEST(PragmaPage, ChinookRowsReadAndUpdateAll)
     choose(w, "busy_timeout", "");
     choose(w, "journal_mode", "Delete");
     click(w, w.btnCfgPragmaUpdateAll);
-    EXPECT_EQ(k->status(), "Not a single value for pragma busy_timeout: ");
+    EXPECT_EQ(k->status(), "Error: Not a single value for pragma busy_timeout: ");
     EXPECT_EQ(k->read("PRAGMA journal_mode").trimmed(), "wal");
     EXPECT_EQ(boxText(w, "busy_timeout"), "");
     EXPECT_EQ(boxText(w, "journal_mode"), "Delete");
@@ -188,7 +190,7 @@ TEST(PragmaPage, ValueBoxRunsNoSQL)
     auto k = DbWindow::Chinook("pragmainjection");
     TfrmKvdMain& w = *k->w;
     const QString typed = "'1'; DROP TABLE InvoiceLine; --";
-    const QString refused = "Not a single value for pragma application_id: " + typed;
+    const QString refused = "Error: Not a single value for pragma application_id: " + typed;
     w.memQry->SetText("SELECT 1;");
     for (QWidget* b : {static_cast<QWidget*>(row(w, "application_id").xBtnUpdate),
                        static_cast<QWidget*>(w.btnCfgPragmaUpdateAll),
@@ -237,7 +239,7 @@ TEST(PragmaPage, PastedLineBreakRunsNothing)
             w.SetStatus("");
             click(w, row(w, name).xBtnUpdate);
             EXPECT_EQ(k->status(),
-                      QString("Not a single value for pragma ") + name + ": " + box.left(6).trimmed() + " ...");
+                      QString("Error: Not a single value for pragma ") + name + ": " + box.left(6).trimmed() + " ...");
             EXPECT_EQ(value(name), before) << name;
         }
         // the value alone is set
@@ -264,18 +266,18 @@ TEST(PragmaPage, ValuesSQLiteKeepsAreNamed)
     };
     const Case cases[] = {
         {"journal_mode inside a transaction", nullptr, "BEGIN; INSERT INTO Genre(Name) VALUES ('open');",
-         {{"journal_mode", "WAL"}}, "journal_mode is still delete: it cannot change inside a transaction",
+         {{"journal_mode", "WAL"}}, "Error: journal_mode is still delete: it cannot change inside a transaction",
          "PRAGMA journal_mode", "delete"},
         {"page_size on a WAL file", "PRAGMA journal_mode = WAL;", nullptr, {{"page_size", "1024 - 1KB"}},
-         "page_size is still 4096: it cannot change while the journal mode is WAL", "PRAGMA page_size", "4096"},
+         "Error: page_size is still 4096: it cannot change while the journal mode is WAL", "PRAGMA page_size", "4096"},
         {"auto_vacuum and encoding on a file with tables", nullptr, nullptr,
          {{"auto_vacuum", "1 - Full"}, {"encoding", "UTF-16le"}},
-         "auto_vacuum is still 0: on a file with tables it changes only with a VACUUM; "
+         "Error: auto_vacuum is still 0: on a file with tables it changes only with a VACUUM; "
          "encoding is still UTF-8: it cannot change once the file has been created",
          "PRAGMA auto_vacuum", "0"},
         {"a change that takes beside one that does not", nullptr, nullptr,
          {{"synchronous", "1 - Normal"}, {"encoding", "UTF-16be"}},
-         "encoding is still UTF-8: it cannot change once the file has been created", "PRAGMA encoding", "UTF-8"},
+         "Error: encoding is still UTF-8: it cannot change once the file has been created", "PRAGMA encoding", "UTF-8"},
         {"a change that takes", nullptr, nullptr, {{"user_version", "5"}}, "Success updating pragma user_version.",
          "PRAGMA user_version", "5"},
     };
@@ -296,7 +298,98 @@ TEST(PragmaPage, ValuesSQLiteKeepsAreNamed)
     TfrmKvdMain& w = *k->w;
     choose(w, "auto_vacuum", "2 - Incremental");
     click(w, row(w, "auto_vacuum").xBtnUpdate);
-    EXPECT_EQ(k->status(), "auto_vacuum is still 0: on a file with tables it changes only with a VACUUM");
+    EXPECT_EQ(k->status(), "Error: auto_vacuum is still 0: on a file with tables it changes only with a VACUUM");
+}
+
+// A number SQLite would not keep for a pragma is refused by Set and by Update All before
+// anything runs, naming the range; one it keeps is set and read back; one it replaces is named
+// as what SQLite took. What SQLite does is asked of a second file made alike.
+TEST(PragmaPage, NumbersOutsideWhatSQLiteKeepsAreRefused)
+{
+    const char* setup = "CREATE TABLE t(x); INSERT INTO t VALUES (1);";
+    DbWindow k("pragmarange", setup);
+    TfrmKvdMain& w = *k.w;
+    const QString oracleFile = NewTestFolder("pragmarange_sqlite") + "/alike.sqlite";
+    sqlite3* oracle = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(oracleFile).constData(), &oracle), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(oracle, setup, nullptr, nullptr, nullptr), SQLITE_OK);
+    auto sqliteKeeps = [&](const QString& Name, const QString& Base, const QString& Value) {
+        for (const QString& v : {Base, Value})
+            sqlite3_exec(oracle, ("PRAGMA " + Name + " = " + v).toUtf8().constData(), nullptr, nullptr, nullptr);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(oracle, ("PRAGMA " + Name).toUtf8().constData(), -1, &st, nullptr);
+        const QString read = sqlite3_step(st) == SQLITE_ROW ? QString::fromUtf8((const char*)sqlite3_column_text(st, 0))
+                                                             : QString();
+        sqlite3_finalize(st);
+        return read;
+    };
+    auto value = [&](const QString& Name) { return CSV(*w.Connection(), "PRAGMA " + Name).trimmed(); };
+    // the pragmas the file keeps are also read through a second connection
+    const QStringList inFile = {"application_id", "user_version", "schema_version"};
+    struct Row {
+        const char* name;
+        const char* base;   // set before each case, unlike every value tried
+        const char* some;   // a value inside, typed without an item completing it
+    };
+    const Row rows[] = {{"application_id", "3", "9"},     {"user_version", "3", "9"},
+                        {"schema_version", "3", "9"},     {"cache_size", "3", "9"},
+                        {"busy_timeout", "3", "9"},       {"wal_autocheckpoint", "3", "9"},
+                        {"journal_size_limit", "3", "9"}, {"max_page_count", "1000000", "9"},
+                        {"mmap_size", "4096", "9"},       {"threads", "2", "5"}};
+    const QString huge = "123456789012345678901234567890";
+    int took = 0;
+    for (const Row& r : rows) {
+        KvdPragmaRules::TPragmaRange range;
+        ASSERT_TRUE(KvdPragmaRules::PragmaNumberRange(r.name, range)) << r.name;
+        const QString min = QString::number(range.Min), max = QString::number(range.Max);
+        // one past each edge, as text: the 64-bit edges have no number beyond them
+        const QString below = range.Min == std::numeric_limits<qint64>::min() ? "-9223372036854775809"
+                                                                              : QString::number(range.Min - 1);
+        const QString above = range.Max == std::numeric_limits<qint64>::max() ? "9223372036854775808"
+                                                                              : QString::number(range.Max + 1);
+        struct Value {
+            QString text;
+            bool inside;
+        };
+        const Value values[] = {{r.some, true}, {min, true},    {max, true},
+                                {below, false}, {above, false}, {huge, false}};
+        for (const Value& v : values)
+            for (const bool all : {false, true}) {
+                SCOPED_TRACE(QString("%1 = %2 by %3").arg(r.name, v.text, all ? "Update All" : "Set").toStdString());
+                ASSERT_TRUE(w.Connection()->Execute(QString("PRAGMA ") + r.name + " = " + r.base + ";"));
+                click(w, w.btnCfgPragmaRefreshAll);
+                ASSERT_EQ(value(r.name), r.base);
+                choose(w, r.name, v.text);
+                click(w, all ? static_cast<QWidget*>(w.btnCfgPragmaUpdateAll) : row(w, r.name).xBtnUpdate);
+                const QString sqlite = sqliteKeeps(r.name, r.base, v.text);
+                if (!v.inside) {
+                    EXPECT_NE(sqlite, v.text) << "SQLite keeps it: the range is too narrow";
+                    EXPECT_EQ(k.status(), QString("Error: pragma ") + r.name + " takes a whole number from " + min +
+                                              " to " + max + ", not " + v.text);
+                    EXPECT_EQ(value(r.name), r.base);
+                    if (inFile.contains(r.name)) {
+                        EXPECT_EQ(k.read(QString("PRAGMA ") + r.name).trimmed(), r.base);
+                    }
+                    continue;
+                }
+                EXPECT_EQ(value(r.name), sqlite);
+                if (sqlite == v.text) {
+                    EXPECT_EQ(k.status(), all ? QString("Success updating pragma ") + r.name + "." : "Query Success.");
+                    EXPECT_EQ(boxText(w, r.name).section(" - ", 0, 0), v.text);
+                    if (inFile.contains(r.name)) {
+                        EXPECT_EQ(k.read(QString("PRAGMA ") + r.name).trimmed(), v.text);
+                    }
+                } else {
+                    // a limit of the library or of the file: what SQLite took, as an error
+                    ++took;
+                    EXPECT_EQ(k.status(), "Error: SQLite took " + sqlite + " for " + r.name + " in place of " + v.text);
+                }
+            }
+    }
+    sqlite3_close(oracle);
+    // max_page_count 1 is below the file's pages (mmap_size and threads meet the library's ceilings)
+    EXPECT_GE(took, 2);
+    EXPECT_EQ(k.read("PRAGMA integrity_check").trimmed(), "ok");
 }
 
 TEST(PragmaPage, ShowSQLAndSideButtons)

@@ -309,6 +309,54 @@ TEST(ProjectPages, SearchResultNotUtf8SaysWhy)
     EXPECT_TRUE(QTest::qWaitFor([o] { return o->DBWindowCount() == 1; }, 5000));
 }
 
+// Beside a name that is not UTF-8, a file really named with U+FFFD lists under the same text: each
+// row keeps its own file, so only the real one opens, and the other says why and is not added.
+TEST(ProjectPages, SearchResultsOfOneTextKeepTheirFiles)
+{
+    const QString f = NewTestFolder("pages_twins");
+    for (const char* name : {"/caf\xE9.db", "/caf\xEF\xBF\xBD.db"}) {
+        sqlite3* h = nullptr;
+        ASSERT_EQ(sqlite3_open((QFile::encodeName(f) + name).constData(), &h), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(h, "CREATE TABLE t(a)", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(h);
+    }
+    Shown p({});
+    TfrmKvdOview* o = p.o;
+    searchFiles(o, f, "*.*db");
+    const QString listed = f + "/caf\uFFFD.db";
+    ASSERT_EQ(lines(o->lbSearchResult), QStringList({listed, listed}));
+    // the rows in the walk's order: which one is the real name is told by what opens
+    const QString why = "Open Database|Error opening Database: the name of \"" + listed +
+                        "\" is not UTF-8 text, so the file cannot be reached by it. Renaming the file (to a name in "
+                        "UTF-8) lets it be opened.";
+    int real = -1;
+    for (int i = 0; i < 2; ++i) {
+        Responder r;
+        o->lbSearchResult->setCurrentRow(i);
+        click(o->btnSearchDBResultsOpen, "Open");
+        if (r.notices().isEmpty()) {
+            EXPECT_EQ(real, -1) << "both rows opened";
+            real = i;
+            ASSERT_TRUE(QTest::qWaitFor([o] { return o->DBWindowCount() == 1; }, 5000));
+        } else {
+            EXPECT_EQ(r.notices(), QStringList({why}));
+            // nor is it added to the project under the other file's name
+            click(o->btnSearchDBResultAddSelected, "Add Selected");
+            EXPECT_EQ(r.notices(), QStringList({why, why}));
+        }
+    }
+    ASSERT_NE(real, -1) << "the file named with U+FFFD opens";
+    ASSERT_EQ(TfrmKvdMain::Windows().size(), 1);
+    EXPECT_EQ(TfrmKvdMain::Windows()[0]->SqlFile(), listed);
+    // Add All takes the real one only, once
+    {
+        Responder r;
+        click(o->btnSearchDBResultAddAll, "Add All");
+        EXPECT_EQ(r.notices(), QStringList({why}));
+    }
+    EXPECT_EQ(o->FileEntries().filter("caf").size(), 1);
+}
+
 TEST(ProjectPages, FirstStartSearchesTheConfigFolder)
 {
     const QString dir = GetAppDataFolder();
@@ -1000,6 +1048,24 @@ TEST(ProjectPages, UpdateCheckEndToEnd)
     EXPECT_EQ(urls.Opened.size(), 1);
     a->Close();
     ConfigSetStr("UpdateServerURL", "");
+}
+
+// Without an update server the check stays offered: the menu item and the box's button are
+// enabled, send nothing and answer the check's error notice.
+TEST(ProjectPages, UpdateCheckWithoutServerStaysOffered)
+{
+    ConfigSetStr("UpdateServerURL", "");
+    Shown p({NewTestFolder("pages_no_update") + "/listed.db"});   // no search of its own at start
+    EXPECT_TRUE(p.o->puDBWindowsCheckUpdates1->isEnabled());
+    Responder r;
+    p.o->puDBWindowsCheckUpdates1->Click();
+    EXPECT_EQ(r.notices(),
+              QStringList({"Error contacting Lodestaff Server|Could not contact the Server: \nPlease try again later..."}));
+    TfrmKvdAbout* a = ShowAboutBox();
+    EXPECT_TRUE(a->isVisible());
+    EXPECT_TRUE(a->btnUpdates->isEnabled());
+    EXPECT_FALSE(a->memHTTP->isVisible());
+    a->Close();
 }
 
 TEST(ProjectPages, UpdateCheckAgainstASlowServer)

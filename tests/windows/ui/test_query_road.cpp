@@ -116,7 +116,9 @@ TEST(QueryRoad, TypedQueryFillsTheGrid)
     // a failing query empties the grid to one blank row and keeps the editor's text
     k.run("SELECT * FROM nosuch");
     EXPECT_EQ(k.status(), "Error: DB Error: no such table: nosuch");
-    EXPECT_EQ(k.font(), QColor(204, 0, 0));
+    // red #CC0000, darkened as far as it takes to read 4.5:1 on the pink
+    EXPECT_EQ(k.font().name(), "#c20000");
+    EXPECT_GE(ContrastRatio(k.font(), k.back()), 4.5);
     EXPECT_EQ(k.back(), QColor(255, 206, 206));
     EXPECT_EQ(k.w->sgResults->RowCount(), 2);
     EXPECT_EQ((k.row(0) + k.row(1)).join(""), "");

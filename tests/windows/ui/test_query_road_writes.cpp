@@ -114,8 +114,8 @@ TEST(QueryRoadWrites, NoSaveRoadWritesOverAnOpenDatabase)
     ASSERT_TRUE(QFile::link(x->file + "-journal", dangling));
     x->run("SELECT * FROM Genre");
 
-    const QString held = "Export failed: The target file belongs to an open database";
-    const QString pipe = "Export failed: The target is not a regular file";
+    const QString held = "Export failed: Error - The target file belongs to an open database";
+    const QString pipe = "Export failed: Error - The target is not a regular file";
     struct Target { QString file, status; };
     const Target targets[] = {
         {x->file, held}, {x->file + "-wal", held}, {x->file + "-shm", held}, {x->file + "-journal", held},

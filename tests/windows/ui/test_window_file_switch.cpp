@@ -2,12 +2,16 @@
 // owner told of the move, and nothing of the old file left on show.
 #include "DbWindowFixture.h"
 
+#include "Graphics.h"
 #include "KvdDesignerCalls.h"
 #include "KvdProjects.h"
 #include "ProjectTestProgram.h"
+#include "TPanel.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QLineEdit>
 
 namespace {
 // The table designer answers Cancel while it lives.
@@ -245,4 +249,68 @@ TEST(WindowFileSwitch, AnOpenTransactionIsAskedAboutBeforeTheSwitch)
     for (const QString& f : {chinook, kept, moved})
         EXPECT_EQ(readFile(f, "SELECT count(*) FROM Genre WHERE Name = 'unsaved work'"), "0\r\n") << f.toStdString();
     EXPECT_EQ(readFile(chinook, "PRAGMA integrity_check"), "ok\r\n");
+}
+
+// At the window's default size a status longer than the line shows whole: the line wraps and the
+// tool row grows for it, back to its height for a short one. The program's own refusals are red.
+TEST(WindowFileSwitch, LongStatusTextsShowWholeAndRefusalsAreRed)
+{
+    auto k = DbWindow::Chinook("status_whole");
+    TfrmKvdMain& w = *k->w;
+    QCoreApplication::processEvents();
+    ASSERT_EQ(w.Panel17->height(), 81);
+    const int editor = w.memQry->height();
+    auto expectShown = [&](const char* What, bool Red) {
+        QCoreApplication::processEvents();
+        QLabel* l = w.lblStatus;
+        EXPECT_LE(l->heightForWidth(l->width()), l->height()) << What;
+        EXPECT_EQ(l->visibleRegion().boundingRect(), l->rect()) << What << ": cut by the tool row";
+        EXPECT_GE(w.Panel17->height(), 81) << What;
+        EXPECT_EQ(w.memQry->height() + w.Panel17->height(), editor + 81) << What;
+        EXPECT_EQ(l->palette().color(QPalette::Window) == ColorToQColor(0xCECEFF), Red) << What;
+        EXPECT_GE(ContrastRatio(l->palette().color(QPalette::WindowText), l->palette().color(QPalette::Window)), 4.5)
+            << What;
+    };
+
+    // Save As answered No inside a transaction: the copy is written, the window stays
+    k->run("BEGIN; INSERT INTO Genre(Name) VALUES ('open');");
+    const QString kept = k->folder + "/a-folder-for-the-copies-of-this-database/kept-copy-of-chinook.sqlite";
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(kept).path()));
+    k->answers = {MessgAnswer::No()};
+    k->chosenFile = kept;
+    MenuItemOf(w.mmnuDatabase, "Save Database As...")->trigger();
+    ASSERT_EQ(k->status(), "Success: the copy was written to \"" + kept + "\"; the window stays on its file.");
+    ASSERT_GT(w.lblStatus->fontMetrics().horizontalAdvance(k->status()), w.lblStatus->width()) << "not a long text";
+    expectShown("Save As", false);
+    k->run("ROLLBACK;");
+
+    // the attach refusal of the window's own file
+    k->chosenFile = k->file;
+    MenuItemOf(w.mmnuDatabase, "Attach from Database File...")->trigger();
+    ASSERT_EQ(k->status(), "Error attaching Database: " + k->file + " is this window's own database");
+    expectShown("attach", true);
+
+    // a short text takes one line again
+    k->run("SELECT 1");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.Panel17->height(), 81);
+    EXPECT_EQ(w.memQry->height(), editor);
+
+    // the program's refusals: an export onto the open file, a number SQLite would not keep
+    k->chosenFile = k->file;
+    k->lastAnswer = MessgAnswer::Yes();
+    w.mmnuDatabaseFileExport1->trigger();
+    ASSERT_EQ(k->status(), "Export failed: Error - The target file belongs to an open database");
+    expectShown("export", true);
+    const TfrmKvdMain::TPragmaRowControls* id = nullptr;
+    for (int i = 0; i < w.PragmaRows().size(); ++i)
+        if (w.PragmaRows()[i].sName == "application_id") id = &w.PragmaControls()[i];
+    ASSERT_TRUE(id);
+    w.PageControl1->setCurrentWidget(w.tsPragma);
+    id->xCbVal->lineEdit()->setText("4294967295");
+    QTest::mouseClick(id->xBtnUpdate, Qt::LeftButton);
+    ASSERT_EQ(k->status(), "Error: pragma application_id takes a whole number from -2147483648 to 2147483647, not "
+                           "4294967295");
+    expectShown("pragma", true);
+    EXPECT_EQ(k->read("PRAGMA application_id").trimmed(), "0");
 }
