@@ -10,6 +10,7 @@
 
 #include <QProcess>
 #include <QStringEncoder>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -23,20 +24,32 @@ QString writeFile(const QString& Folder, const QString& Name, const QByteArray& 
 }
 
 // Table t of the database file through a connection of its own: the column names, then each row
-// as storage class and value ("<NUL>" for a NUL character), "|" between, a line each; "no table"
-// without one.
-QString tableText(const QString& DbFile)
+// with each value as Cell makes it from the quoted name ("<NUL>" for a NUL character), "|"
+// between, a line each; "no table" without one.
+QString tableDump(const QString& DbFile, const std::function<QString(const QString&)>& Cell)
 {
     TSQLite3Database db;
     EXPECT_TRUE(db.Open(DbFile, 0, false, false, false));
     if (!db.TableExists("t", "")) return "no table";
     const QStringList names = CSV(db, "SELECT name FROM pragma_table_info('t')").split("\r\n", Qt::SkipEmptyParts);
     QStringList cells;
-    for (const QString& n : names) cells << "typeof(" + QuoteIdent(n, false, true) + ") || ':' || " + QuoteIdent(n, false, true);
+    for (const QString& n : names) cells << Cell(QuoteIdent(n, false, true));
     QStringList lines{names.join('|')};
     auto st = db.Prepare("SELECT " + cells.join(" || '|' || ") + " FROM t ORDER BY rowid");
     while (st && st->Step() == SQLITE_ROW) lines << st->ColumnText(0).replace(QChar(0), "<NUL>");
     return lines.join('\n');
+}
+
+// Each value as storage class and value.
+QString tableText(const QString& DbFile)
+{
+    return tableDump(DbFile, [](const QString& N) { return "typeof(" + N + ") || ':' || " + N; });
+}
+
+// Each value as text, quoted.
+QString textDump(const QString& DbFile)
+{
+    return tableDump(DbFile, [](const QString& N) { return "quote(CAST(" + N + " AS TEXT))"; });
 }
 
 // The sheet import of File as the command reads it (Tag 0): Read false when the file does not go
@@ -133,22 +146,6 @@ QByteArray utf16be(const QString& Text)
 {
     QStringEncoder e(QStringEncoder::Utf16BE);
     return e.encode(Text);
-}
-
-// Table t through a connection of its own, every value as text: the column names, then each
-// row's values quoted, "|" between, a line each.
-QString textDump(const QString& DbFile)
-{
-    TSQLite3Database db;
-    EXPECT_TRUE(db.Open(DbFile, 0, false, false, false));
-    if (!db.TableExists("t", "")) return "no table";
-    const QStringList names = CSV(db, "SELECT name FROM pragma_table_info('t')").split("\r\n", Qt::SkipEmptyParts);
-    QStringList cells;
-    for (const QString& n : names) cells << "quote(CAST(" + QuoteIdent(n, false, true) + " AS TEXT))";
-    QStringList lines{names.join('|')};
-    auto st = db.Prepare("SELECT " + cells.join(" || '|' || ") + " FROM t ORDER BY rowid");
-    while (st && st->Step() == SQLITE_ROW) lines << st->ColumnText(0);
-    return lines.join('\n');
 }
 
 // The sqlite3 shell's own ".import" of File into table t of DbFile in Mode ("tabs", "csv"): what
