@@ -322,7 +322,7 @@ void TfrmKvdFileImp::estimateFormat()
     clock.start();
     QPointer<TKProgress> prg;
     const auto progress = [&clock, &prg](qint64 Done, qint64 Total) {
-        if (!prg && clock.elapsed() > 250) {
+        if (!prg && clock.elapsed() > 50) {
             prg = ShowProgress(QStringLiteral("Reading the file's quoted fields..."), false, true, true, true, 0x00458898,
                                0x00224450);
             if (prg) prg->SetfontColor(0x00E0F4F8);
