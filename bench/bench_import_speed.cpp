@@ -1,7 +1,9 @@
 // The streaming import of a 1,000,000-row CSV file (written once by the sqlite3 shell) against
-// the shell's own ".import --csv". Ours runs the import engine as Accept does (comma, double
-// quote, UTF-8, header row on, the proposed types, the progress window offscreen) and reports
-// its time from importFile's call to its return. Peak RSS of the whole file is compared with a
+// the shell's own ".import --csv". Ours runs the window's format estimate and the import engine
+// as Accept does (comma, double quote, UTF-8, header row on, the proposed types, the progress
+// window offscreen) and reports its time from the estimate to importFile's return.
+// import_tabs: the same rows written with -tabs against the shell's ".import" in tabs mode; the
+// estimate then reads the whole file for its quotes. Peak RSS of the whole file is compared with a
 // run limited to 100,000 rows, for both destinations.
 // import_wide: a file of 20,000 columns through the large-file window's preview, format
 // estimate, type analysis and one validation (CSV destination), against the CSV table reader
@@ -31,7 +33,8 @@ const QStringList kNames{"id", "name", "note", "price", "qty"};
 const QStringList kTyped{"INTEGER", "TEXT", "TEXT", "REAL", "INTEGER"};
 const QStringList kText{"TEXT", "TEXT", "TEXT", "TEXT", "TEXT"};
 
-// One import in this process: dest "table" or "csv", types "typed" or "text", a row limit.
+// One import in this process: dest "table", "csv" or "tabs" (a tab-separated file into a
+// table), types "typed" or "text", a row limit.
 int RunOurs(const QString& Db, const QString& Csv, const QString& Dest, bool Typed, int Limit, const QString& Out)
 {
     TSQLite3Database db;
@@ -52,6 +55,19 @@ int RunOurs(const QString& Db, const QString& Csv, const QString& Dest, bool Typ
     QString err;
     QElapsedTimer clock;
     clock.start();
+    {
+        // the window's format estimate: the quotes of tab-separated text are decided over the
+        // whole file
+        QFile f(Csv);
+        if (!f.open(QIODevice::ReadOnly)) return 2;
+        const bool whole = f.size() < KvdFileImpSheet::PreviewBytes;
+        const QString preview = KvdFileImpSheet::DecodePreview(f.read(KvdFileImpSheet::PreviewBytes), "UTF-8", whole, err);
+        const KvdFileImpSheet::TFormatEstimate fmt =
+            KvdFileImpSheet::estimateFileFormat(preview, whole, Csv, "UTF-8", p.Progress);
+        s.Sep = KvdFileImpSheet::readCharCode(fmt.ColSep);
+        s.Quote = fmt.UseQuotes ? QChar(u'"') : QChar();
+        if (s.Sep != (Dest == QLatin1String("tabs") ? QChar(u'\t') : QChar(u',')) || !fmt.UseQuotes) return 2;
+    }
     const bool ok = KvdFileImpStream::importFile(Csv, s, *sink, Dest != QLatin1String("csv"), p, err);
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
     if (prg) prg->endProgress();
@@ -196,6 +212,36 @@ int main(int argc, char** argv)
     std::printf("  import_text (no target): ours=%.3f base=%.3f ratio=%.2f\n", r.oursMedian, r.baseMedian,
                 r.baseMedian > 0 ? r.oursMedian / r.baseMedian : 0);
     allOk = allOk && r.ok;
+
+    // the same rows tab-separated, through the whole-file scan of the quotes and the import
+    const QString tsv = dir.filePath("big.tsv");
+    if (!RunProcess(shell, {"-tabs", "-header", ":memory:", kFixture}, QString(), tsv).ok) {
+        std::fprintf(stderr, "cannot write the fixture\n");
+        return 1;
+    }
+    const auto oursTabs = [&](int Limit) {
+        BenchRun r = RunProcess(self, {"ours", ourDb, tsv, "tabs", "typed", QString::number(Limit), out}, QString(), report);
+        r.seconds = ReadSeconds(report);
+        r.ok = r.ok && r.seconds > 0;
+        return r;
+    };
+    const BenchSide tabs{"ours", [&] { FreshDB(shell, ourDb, QString()); }, [&] { return oursTabs(0); }};
+    const BenchSide tabsBase{"sqlite3 shell", [&] { FreshDB(shell, baseDb, create); },
+                             [&] { return RunProcess(shell, {baseDb, ".mode tabs", ".import --skip 1 " + tsv + " t"}); }};
+    r = RunInterleaved(tabs, tabsBase, 5);
+    PrintBenchLine(QStringLiteral("import_tabs"), r, 1.00);
+    allOk = allOk && r.ok;
+    {
+        long whole = 0, limited = 0;
+        for (int i = 0; i < 3; ++i) {
+            FreshDB(shell, ourDb, QString());
+            whole = std::max(whole, oursTabs(0).peakRssKiB);
+            FreshDB(shell, ourDb, QString());
+            limited = std::max(limited, oursTabs(100000).peakRssKiB);
+        }
+        std::printf("  import_tabs: peak RSS at 100,000 rows %ld KiB, whole file %ld KiB: growth %.1f MiB (limit 8)\n",
+                    limited, whole, double(whole - limited) / 1024.0);
+    }
 
     const BenchSide toCsv{"ours", [&] { QFile::remove(out); }, [&] { return ours("csv", "typed", 0); }};
     r = RunInterleaved(toCsv, textBase, 5);

@@ -122,10 +122,7 @@ private:
         ++FFieldIndex;
         if (FQuoted && FField.size() > FCloseAt && StrayQuote()) Warn(QStringLiteral(": a quoted field runs over a line end"));
         QString v = FQuoted ? QuotedValue() : PlainValue(QStringView(T).sliced(FStart, End - FStart));
-        if (FCheckNul && v.contains(QChar(0)) && FNulWarned != FRecord) {
-            FNulWarned = FRecord;
-            Warn(QStringLiteral(" holds a NUL character"));
-        }
+        if (FCheckNul && v.contains(QChar(0))) FRecordNul = true;
         if (FKeep) {
             Store(FFieldIndex, std::move(v));
         } else if (!FBuffered && !IsBlank(v)) {
@@ -156,11 +153,7 @@ private:
     }
 
     // A warning about the record being read, by its number after the header.
-    void Warn(const QString& What)
-    {
-        const qintptr line = C.HeaderPresent && !FHeaderDone ? 0 : FRow + (C.HeaderPresent ? 2 : 1);
-        C.Warnings.append(QStringLiteral("Line ") + QString::number(line) + What);
-    }
+    void Warn(const QString& What) { C.Warnings.append(QStringLiteral("Line ") + QString::number(LineNo()) + What); }
 
     // An empty field stays null where trimming leaves the text as it is.
     QString PlainValue(QStringView Raw) const
@@ -210,6 +203,8 @@ private:
                 FEntries[c] = QString();
             }
         }
+        if (FRecordNul) WarnNul();
+        if (FKeep) FLastLine = LineNo();
         if (FKeep && C.HeaderPresent && !FHeaderDone) {
             FHeaderDone = true;
             for (qsizetype c = fields; c < Tab.Col.size(); ++c) Tab.Col[c].Header = QString();
@@ -219,7 +214,22 @@ private:
         }
         FKeep = KeepFromStart();
         FFieldIndex = -1;
-        ++FRecord;
+        FRecordNul = false;
+    }
+
+    // The line of the record being read: 0 for the header, data rows from 1.
+    qintptr LineNo() const { return C.HeaderPresent && !FHeaderDone ? 0 : FRow + (C.HeaderPresent ? 2 : 1); }
+
+    // Once a line: a record dropped as blank (NULs between the CR and LF of a line end) counts
+    // as the line kept before it.
+    void WarnNul()
+    {
+        const qintptr line = !FKeep && FLastLine >= 0 ? FLastLine : LineNo();
+        if (line == FNulWarned) return;
+        FNulWarned = line;
+        C.Warnings.append(C.HeaderPresent && line == 0
+                              ? QStringLiteral("The header holds a NUL character")
+                              : QStringLiteral("Line ") + QString::number(line) + QStringLiteral(" holds a NUL character"));
     }
 
     bool KeepFromStart() const { return C.KeepEmptyLines && !FBuffered; }
@@ -276,8 +286,9 @@ private:
     qsizetype FNamed = 0;     // the columns before it have their header
     qintptr FRow = -1;
     qsizetype FCloseAt = 0;   // where the quoted field's closing quote came in FField
-    qintptr FRecord = 0;      // records read, kept or not
-    qintptr FNulWarned = -1;  // the record whose NUL was reported
+    qintptr FLastLine = -1;   // the line of the last record kept
+    qintptr FNulWarned = -1;  // the line whose NUL was reported
+    bool FRecordNul = false;  // the record being read holds a NUL character
     bool FCheckNul = false;   // the text holds a NUL character
     bool FBlankSoFar = true;  // the field holds only blanks so far
     bool FQuoted = false;     // the field opened with a quote, its text is in FField

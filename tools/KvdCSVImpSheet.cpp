@@ -97,8 +97,8 @@ bool ParseSheetText(QString csvData, TCSVTableRec& Data, QString& e, const QStri
         QChar delim;
         bool doubled = false;
         GuessCSVTableDelimiter(csvData, delim, doubled);
-        // the quotes as the large-file estimate reads them: tab-separated values keep theirs
-        // unless a field needs them
+        // the quotes as the large-file estimate reads them: in tab-separated text unless a
+        // quoted field goes on after its closing quote
         const QChar quote = KvdFileImpSheet::ReadsQuotes(csvData, delim, doubled) ? QChar(u'"') : QChar();
         SetupCSVConfig(Data.Cfg, true, false, false, false, doubled, delim, quote);
     } else {

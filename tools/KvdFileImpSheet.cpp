@@ -1,9 +1,11 @@
 #include "KvdFileImpSheet.h"
 
 #include "KvdCSVImpSheet.h"
+#include "KvdImportRoute.h"
 #include "StdToolsGrid.h"
 #include "StdToolsText.h"
 
+#include <QFile>
 #include <algorithm>
 
 namespace KvdFileImpSheet {
@@ -77,12 +79,28 @@ bool IsWideEncoding(const QString& Item)
     return Item == QLatin1String("Unicode") || Item == QLatin1String("BE Unicode");
 }
 
+QString WideEncodingByNulBytes(QByteArrayView Head)
+{
+    switch (UTF16ByNulBytes(Head)) {
+    case TTextEncoding::UTF16LE: return QStringLiteral("Unicode");
+    case TTextEncoding::UTF16BE: return QStringLiteral("BE Unicode");
+    default: return QString();
+    }
+}
+
 QString PreviewEncoding(const QString& Kept, QByteArrayView Head, bool NewFile)
 {
     const QString bom = EncodingOfBOM(Head);
     if (!bom.isEmpty()) return bom;
+    const QString wide = NewFile ? WideEncodingByNulBytes(Head) : QString();
+    if (!wide.isEmpty()) return wide;
     if (NewFile && IsWideEncoding(Kept) && !Head.contains('\0')) return QStringLiteral("UTF-8");
     return Kept;
+}
+
+bool EncodingCertain(const QString& Encoding, QByteArrayView Head)
+{
+    return !EncodingOfBOM(Head).isEmpty() || (IsWideEncoding(Encoding) && WideEncodingByNulBytes(Head) == Encoding);
 }
 
 QString DecodePreview(const QByteArray& Bytes, const QString& Encoding, bool Whole, QString& Error)
@@ -130,44 +148,91 @@ void sizeColumns(TStringGrid& G)
 }
 }  // namespace
 
-bool QuotedFieldNeedsQuotes(const QString& Text, QChar Sep, QChar Quote)
+template <class Ch>
+void TTabQuoteScan::feed(const Ch* P, qsizetype N)
 {
-    const qsizetype n = Text.size();
-    bool inQuotes = false, fieldStart = true, needs = false;
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = Text[i];
-        if (inQuotes) {
-            if (c != Quote) {
-                if (c == Sep || c == u'\r' || c == u'\n') needs = true;
-                continue;
+    const Ch q = Ch(FQuote);
+    const Ch* p = P;
+    const Ch* const e = P + N;
+    while (p < e) {
+        switch (FState) {
+        case FieldStart: {
+            const Ch c = *p++;
+            if (c == q) FState = InQuotes;
+            else if (c != Ch(' ') && c != Ch('\t') && c != Ch('\r') && c != Ch('\n')) FState = Plain;
+            break;
+        }
+        case Plain:
+            while (p < e && *p != Ch('\t') && *p != Ch('\r') && *p != Ch('\n')) ++p;
+            if (p < e) {
+                ++p;
+                FState = FieldStart;
             }
-            if (i + 1 < n && Text[i + 1] == Quote) {
-                needs = true;
-                ++i;
-                continue;
+            break;
+        case InQuotes:
+            while (p < e && *p != q) ++p;
+            if (p < e) {
+                ++p;
+                FState = QuoteSeen;
             }
-            if (needs && (i + 1 == n || Text[i + 1] == Sep || Text[i + 1] == u'\r' || Text[i + 1] == u'\n')) return true;
-            inQuotes = false;
-        } else if (c == Sep || c == u'\r' || c == u'\n') {
-            fieldStart = true;
-        } else if (c == Quote && fieldStart) {
-            inQuotes = true;
-            fieldStart = needs = false;
-        } else if (c != u' ') {
-            fieldStart = false;
+            break;
+        case QuoteSeen: {
+            // a doubled quote, or the closing one, which a TAB or a line end must follow
+            const Ch c = *p++;
+            if (c == q) FState = InQuotes;
+            else if (c == Ch('\t') || c == Ch('\r') || c == Ch('\n')) FState = FieldStart;
+            else FState = Bad;
+            break;
+        }
+        case Bad:
+            return;
         }
     }
-    return false;
 }
+
+template void TTabQuoteScan::feed(const char16_t*, qsizetype);
+template void TTabQuoteScan::feed(const char*, qsizetype);
 
 bool ReadsQuotes(const QString& Text, QChar Sep, bool DoubledSep)
 {
     if (DoubledSep) return false;
-    // a tab-separated file quotes rarely: a leading quote there is mostly the value's own
-    return Sep != u'\t' || QuotedFieldNeedsQuotes(Text, Sep);
+    if (Sep != u'\t') return true;
+    TTabQuoteScan scan;
+    scan.Feed(Text);
+    return scan.ReadsQuotes();
 }
 
-TFormatEstimate estimateFormat(const QString& Preview)
+std::optional<bool> FileReadsQuotes(const QString& FileName, const QString& Encoding, const TScanProgress& Progress)
+{
+    QFile f(FileName);
+    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    const qint64 size = f.size();
+    const TTextEncoding enc = EncodingOf(Encoding);
+    // the 8-bit encodings carry the characters the scan looks at as they are
+    const bool raw = enc == TTextEncoding::UTF8 || enc == TTextEncoding::Windows1252 || enc == TTextEncoding::ASCII;
+    TTextDecoder dec(enc);
+    TTabQuoteScan scan;
+    QByteArray chunk(KvdFileImpStream::ChunkBytes, Qt::Uninitialized), text;
+    qint64 done = 0;
+    while (done < size && !scan.Broken()) {
+        const qint64 got = f.read(chunk.data(), KvdFileImpStream::ChunkBytes);
+        if (got <= 0) return std::nullopt;
+        QByteArrayView bytes(chunk.constData(), got);
+        if (!raw) {
+            text.resize(0);
+            if (!dec.DecodeUtf8(bytes, text, done + got >= size)) return std::nullopt;
+            bytes = text;
+        } else if (done == 0 && enc == TTextEncoding::UTF8 && bytes.startsWith("\xEF\xBB\xBF")) {
+            bytes = bytes.sliced(3);
+        }
+        done += got;
+        scan.Feed(bytes);
+        if (Progress && !Progress(done, size)) return std::nullopt;
+    }
+    return scan.ReadsQuotes();
+}
+
+TFormatEstimate estimateFormat(const QString& Preview, bool Whole)
 {
     TFormatEstimate f;
     f.QuoteChar = QStringLiteral("034 <Double-Quotes \" >");
@@ -183,6 +248,22 @@ TFormatEstimate estimateFormat(const QString& Preview)
     f.ColSep = charCodeItem(sep, ColSepItems());
     f.DoubledSep = doubled;
     f.UseQuotes = ReadsQuotes(Preview, sep, doubled);
+    if (!Whole && sep == u'\t' && !doubled) {
+        // a preview that is not the whole file may end inside a quoted field
+        TTabQuoteScan scan;
+        scan.Feed(Preview);
+        f.UseQuotes = !scan.Broken();
+    }
+    return f;
+}
+
+TFormatEstimate estimateFileFormat(const QString& Preview, bool Whole, const QString& FileName, const QString& Encoding,
+                                   const TScanProgress& Progress)
+{
+    TFormatEstimate f = estimateFormat(Preview, Whole);
+    // the rest of the file decides only what the preview left open
+    if (Whole || !f.UseQuotes || f.DoubledSep || readCharCode(f.ColSep) != u'\t') return f;
+    if (const std::optional<bool> reads = FileReadsQuotes(FileName, Encoding, Progress)) f.UseQuotes = *reads;
     return f;
 }
 
@@ -248,8 +329,9 @@ bool showPreview(TStringGrid& G, const QString& Preview, bool Whole, const TPars
     const QChar eol = readCharCode(S.EOLSep);
     if (eol != QChar(NoChar)) text.replace(eol, QStringLiteral("\r\n"));
     const bool noLineEnd = !text.contains(u'\r') && !text.contains(u'\n');
-    // two bytes a character that give no line end are mostly 8-bit text read as UTF-16
-    if (noLineEnd && IsWideEncoding(S.Encoding))
+    // two bytes a character that give no line end are mostly 8-bit text read as UTF-16, unless
+    // the file's head tells the encoding
+    if (noLineEnd && IsWideEncoding(S.Encoding) && !S.EncodingCertain)
         return invalid(Error, QStringLiteral("The text does not read as ") + S.Encoding +
                                   QStringLiteral(" - choose the file's encoding"));
     text = cutPreview(text, quote, sep, Whole);

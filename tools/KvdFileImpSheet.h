@@ -9,6 +9,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <optional>
 
 namespace KvdFileImpSheet {
 constexpr int HeadCount = 3;
@@ -29,24 +31,49 @@ TTextEncoding EncodingOf(const QString& Item);
 QString EncodingOfBOM(QByteArrayView Head);
 // "Unicode" and "BE Unicode": two bytes a character.
 bool IsWideEncoding(const QString& Item);
+// "Unicode" or "BE Unicode" for a head without a mark that looks like UTF-16 by its NUL bytes
+// (UTF16ByNulBytes); empty otherwise.
+QString WideEncodingByNulBytes(QByteArrayView Head);
 // The encoding a preview of Head (the file's first bytes) is read in: the mark's when Head has
-// one; for a new file, a wide encoding kept from the last file only when Head holds a NUL byte
-// (UTF-16 text of the common characters does), else "UTF-8"; otherwise Kept.
+// one; for a new file, the wide encoding its NUL bytes tell, else a wide encoding kept from the
+// last file only when Head holds a NUL byte, else "UTF-8"; otherwise Kept.
 QString PreviewEncoding(const QString& Kept, QByteArrayView Head, bool NewFile);
+// Whether Head is known to be in Encoding: it has a mark, or its NUL bytes tell that wide one.
+bool EncodingCertain(const QString& Encoding, QByteArrayView Head);
 
 // The preview of the file's first Bytes read in Encoding (an item of the box); Whole: they are
 // the whole file, else a character they cut short at the end is left out. Empty with Error set
 // when they do not decode.
 QString DecodePreview(const QByteArray& Bytes, const QString& Encoding, bool Whole, QString& Error);
 
-// Whether a tab-separated text needs its quotes read: a field that starts with Quote (after
-// blanks), ends with it right before a separator, a line end or the end of the text, and whose
-// quoted part holds the separator, a line end or a doubled quote. A value that is merely in
-// quotes ("Heroes") keeps them.
-bool QuotedFieldNeedsQuotes(const QString& Text, QChar Sep, QChar Quote = u'"');
+// The quotes of tab-separated text, decided over the whole text: read unless some field that
+// opens with Quote (after blanks) is not closed right before a TAB, a line end or the end of the
+// text. Fed in pieces, as text or as UTF-8 bytes (the characters it looks at are ASCII).
+class TTabQuoteScan {
+public:
+    explicit TTabQuoteScan(char Quote = '"') : FQuote(Quote) {}
+    void Feed(QStringView Text) { feed(Text.utf16(), Text.size()); }
+    void Feed(QByteArrayView Utf8) { feed(Utf8.data(), Utf8.size()); }
+    // True once a quoted field went on after its closing quote.
+    bool Broken() const { return FState == Bad; }
+    // After the whole text: whether its quotes are read (a quoted field still open is not closed).
+    bool ReadsQuotes() const { return FState != Bad && FState != InQuotes; }
+
+private:
+    template <class Ch>
+    void feed(const Ch* P, qsizetype N);
+    enum TState { FieldStart, Plain, InQuotes, QuoteSeen, Bad };
+    TState FState = FieldStart;
+    char FQuote;
+};
 // Whether text separated by Sep is read with quotes: not with doubled separators, and TAB text
-// only when a field needs them.
+// by TTabQuoteScan over the whole text.
 bool ReadsQuotes(const QString& Text, QChar Sep, bool DoubledSep);
+// The progress of a scan of the whole file: false cancels.
+using TScanProgress = std::function<bool(qint64 Done, qint64 Total)>;
+// TTabQuoteScan over the whole file FileName read in Encoding (an item of the box), in 1 MiB
+// steps; nothing when the file cannot be read or decoded, or the scan was cancelled.
+std::optional<bool> FileReadsQuotes(const QString& FileName, const QString& Encoding, const TScanProgress& Progress = {});
 
 // The first three digits of Text as a character code 0..254; NoChar otherwise.
 QChar readCharCode(const QString& Text);
@@ -61,7 +88,14 @@ struct TFormatEstimate {
     bool DoubledSep = false;
     bool UseQuotes = true;
 };
-TFormatEstimate estimateFormat(const QString& Preview);
+// The format of a preview; Whole: the preview is the whole text, else a quoted field it ends in
+// leaves the quotes read.
+TFormatEstimate estimateFormat(const QString& Preview, bool Whole = true);
+// The estimate of a file from its preview (Whole: the whole file), the quotes of tab-separated
+// text decided over the whole file (FileReadsQuotes) when the preview does not decide them; a
+// cancelled or failed scan leaves the preview's decision.
+TFormatEstimate estimateFileFormat(const QString& Preview, bool Whole, const QString& FileName, const QString& Encoding,
+                                   const TScanProgress& Progress = {});
 
 // The settings that parse the preview (and drive the import).
 struct TParseSettings {
@@ -73,6 +107,7 @@ struct TParseSettings {
     bool HeaderRow = false;
     bool KeepWhiteSpace = false;
     QString Encoding;   // the encoding box's item the preview was read in
+    bool EncodingCertain = false;   // the file's head tells the encoding (EncodingCertain)
 };
 // The preview text cut after its last line end outside a quoted field within the last 2,048
 // characters; without one, after the last line end there; without that, 2,048 characters

@@ -1,5 +1,6 @@
 #include "KvdFileImpStream.h"
 
+#include "KvdImportRoute.h"
 #include "StdSQLite3.h"
 #include "StdSQLite3Header.h"
 #include "StdSQLite3Schema.h"
@@ -198,11 +199,16 @@ bool TFieldMachine::endRow()
         }
         if (!blank) break;
     }
+    const bool nul = FRowNul;
+    FRowNul = false;
     if (blank || FSlots.empty()) {
+        // a row of NULs between the CR and LF of a line end: the row before it holds them
+        if (nul) warnNul(std::max<qint64>(FRowNo, 0));
         resetRow();
         return true;
     }
     ++FRowNo;
+    if (nul) warnNul(FRowNo);
     if (FHeaderPending) {
         FHeaderPending = false;
         resetRow();
@@ -222,6 +228,15 @@ bool TFieldMachine::endRow()
     return true;
 }
 
+void TFieldMachine::warnNul(qint64 Row)
+{
+    if (!FOnWarn || FNulRow == Row) return;
+    FNulRow = Row;
+    FOnWarn(TWarnKind::Nul, Row == 0 && S.HeaderRow
+                                ? QStringLiteral("The header holds a NUL character")
+                                : QStringLiteral("Line ") + QString::number(Row) + QStringLiteral(" holds a NUL character"));
+}
+
 void TFieldMachine::wideOut(const char* C, int Width)
 {
     charOut(C, Width, roleOf(utf8Decode(C, Width)));
@@ -231,10 +246,7 @@ void TFieldMachine::charOut(const char* C, int Width, unsigned char Role)
 {
     if (Role & RoleNul) {
         Role = 0;
-        if (FOnWarn && FNulRow != RowNumber()) {
-            FNulRow = RowNumber();
-            FOnWarn(TWarnKind::Nul, QStringLiteral("Line ") + QString::number(FNulRow) + QStringLiteral(" holds a NUL character"));
-        }
+        FRowNul = true;
     }
     if (FInQuotes) {
         if (FQuotePending) {
@@ -592,11 +604,13 @@ bool importFile(const QString& FileName, const TSettings& S, TRowSink& Sink, boo
     if (!Sink.Open(S, err)) return fail(err);
 
     TWarnings warnings;
-    QString rowErr;
+    QString rowErr, nulNote;
     TFieldMachine m(
         S,
         [&Sink, &rowErr](const TRowValues& Values, qint64 LineNo) { return Sink.Row(Values, LineNo, rowErr); },
-        [&warnings](TWarnKind Kind, const QString& W) { warnings.Add(Kind, W); });
+        [&warnings, &nulNote](TWarnKind Kind, const QString& W) {
+            warnings.Add(Kind, Kind == TWarnKind::Nul ? W + nulNote : W);
+        });
     TTextDecoder dec(S.Encoding);
     qint64 done = 0;
     QByteArray chunk(ChunkBytes, Qt::Uninitialized);
@@ -605,6 +619,14 @@ bool importFile(const QString& FileName, const TSettings& S, TRowSink& Sink, boo
     while (done < size) {
         const qint64 got = in.read(chunk.data(), ChunkBytes);
         if (got <= 0) return fail(QStringLiteral("Error Importing Data: ") + in.errorString());
+        if (done == 0 && S.Encoding != TTextEncoding::UTF16LE && S.Encoding != TTextEncoding::UTF16BE) {
+            // NULs of UTF-16 read as 8-bit text: the warning names the encoding
+            const TTextEncoding wide = UTF16ByNulBytes(QByteArrayView(chunk.constData(), got));
+            if (wide != TTextEncoding::UTF8)
+                nulNote = QStringLiteral(" - the file looks like UTF-16 (\"") +
+                          (wide == TTextEncoding::UTF16LE ? QStringLiteral("Unicode") : QStringLiteral("BE Unicode")) +
+                          QStringLiteral("\")");
+        }
         done += got;
         text.resize(0);
         if (!dec.DecodeUtf8(QByteArrayView(chunk.constData(), got), text, done >= size))

@@ -124,6 +124,7 @@ private:
     bool endRow();
     void resetRow();
     void failLine(qint64 Line, const QString& Reason = QString());
+    void warnNul(qint64 Row);
     bool quotedBreak() const;
 
     const TSettings& S;
@@ -148,6 +149,7 @@ private:
     bool FFieldStart = true;      // only blanks so far in this field
     bool FAfterQuote = false;     // blanks only since the field's closing quote
     qint64 FNulRow = -1;          // the row whose NUL character was reported
+    bool FRowNul = false;         // the row being read holds a NUL character
     bool FSkipEOL = false;        // a CR or LF right after a row end belongs to it
     bool FHeaderPending = false;
     bool FStopped = false;

@@ -1,5 +1,8 @@
 #pragma once
 // The import command's rule: which import a chosen file goes to, its text and the proposed name.
+#include "TTextDecoder.h"
+
+#include <QByteArrayView>
 #include <QString>
 
 // Files below this size, chosen with Tag 0, go to the sheet import.
@@ -13,7 +16,12 @@ struct TImportRoute {
 };
 
 // The route for FileName chosen with the command's Tag (-1 when the sender has none). A small
-// file is read whole and must be valid UTF-8 (a byte-order mark skipped) to go to the sheet.
+// file is read whole and must be valid UTF-8 (a byte-order mark skipped) that does not look like
+// UTF-16 to go to the sheet.
 TImportRoute ImportRouteFor(const QString& FileName, int Tag);
 // The file name without folder and extension, lower-cased, letters and digits only.
 QString ImportTableName(const QString& FileName);
+// The byte order of UTF-16 text without a byte-order mark, told by the NUL bytes of its first
+// 64 KiB: UTF16LE when the odd bytes are all or nearly all NUL and the even ones (nearly) none,
+// UTF16BE the other way round; UTF8 for a head with a mark or one that does not look so.
+TTextEncoding UTF16ByNulBytes(QByteArrayView Head);

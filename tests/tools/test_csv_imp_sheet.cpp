@@ -230,6 +230,10 @@ TEST(CSVImpSheet, ReaderOutcomes)
         {"a,b\n1,\"x\ny\"\n2,\"p\nq\"  ,r\n3,\"x\"y\n", "", ""},
         {QString("a,b\n1,x") + QChar(0) + "y" + QChar(0) + "\n2,\"p" + QChar(0) + "\"\n", "",
          "Line 1 holds a NUL character\r\nLine 2 holds a NUL character"},
+        // in the header; between the CR and LF of a line end, once for the line before
+        {QString("a,") + QChar(0) + "b\n1,x\n", "", "The header holds a NUL character"},
+        {QString::fromLatin1(QByteArray("a,b\r\0\n1,x\0\r\0\n2,y\r\0\n3,z\n", 23)), "",
+         "The header holds a NUL character\r\nLine 1 holds a NUL character\r\nLine 2 holds a NUL character"},
         {"a,b\n" + QString("1,\"x\n2,\"y\n").repeated(12), "",
          "Line 1: a quoted field runs over a line end\r\nLine 2: a quoted field runs over a line end\r\n"
          "Line 3: a quoted field runs over a line end\r\nLine 4: a quoted field runs over a line end\r\n"

@@ -3,6 +3,8 @@
 #include "KvdFileImpStream.h"
 #include "SQLiteTestUtil.h"
 
+#include <QFile>
+#include <QStringEncoder>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -40,19 +42,125 @@ TEST(FileImpSheet, ControlCharacterBoxes)
     EXPECT_EQ(f.EOLSep, "013,010 < CR+LF >");
     EXPECT_EQ(f.QuoteChar, "034 <Double-Quotes \" >");
 
-    // a tab-separated file keeps its quotes as data unless a field is quoted whole
+    // tab-separated text reads its quotes unless a field that opens with one goes on after its
+    // closing quote; the preview of part of a file may end inside a quoted field
     struct QuoteCase {
         const char* preview;
+        bool whole;
         bool useQuotes;
     };
     const QuoteCase quoteCases[] = {
-        {"id\tname\r\n1\t\"Eine Kleine Nachtmusik\" KV 525\r\n2\tx\r\n", false},
-        {"id\tname\r\n1\t\"a\tb\"\r\n", true},
-        {"id\tname\r\n1\t\"two\r\nlines\"\t\r\n", true},
-        {"id\tname\r\n1\t\"say \"\"hi\"\"\"", true},
-        {"id,name\r\n1,\"Eine Kleine Nachtmusik\" KV 525\r\n", true},
+        {"id\tname\r\n1\t\"Eine Kleine Nachtmusik\" KV 525\r\n2\tx\r\n", true, false},
+        {"id\tname\r\n1\t\"a\tb\"\r\n", true, true},
+        {"id\tname\r\n1\t\"two\r\nlines\"\t\r\n", true, true},
+        {"id\tname\r\n1\t\"say \"\"hi\"\"\"", true, true},
+        {"\"Id\"\t\"Name\"\n\"1\"\t\"Rock\"\n", true, true},
+        {"id\tname\r\n1\t  \"Heroes\"\r\n2\t5\" screen\r\n", true, true},
+        // blanks after the closing quote, a quote never closed
+        {"id\tname\r\n1\t\"Heroes\" \r\n", true, false},
+        {"id\tname\r\n1\t\"open\r\n2\tx\r\n", true, false},
+        {"id\tname\r\n1\t\"open\r\n2\tx\r\n", false, true},
+        {"id,name\r\n1,\"Eine Kleine Nachtmusik\" KV 525\r\n", true, true},
     };
-    for (const QuoteCase& c : quoteCases) EXPECT_EQ(estimateFormat(c.preview).UseQuotes, c.useQuotes) << c.preview;
+    for (const QuoteCase& c : quoteCases)
+        EXPECT_EQ(estimateFormat(c.preview, c.whole).UseQuotes, c.useQuotes) << c.preview << " " << c.whole;
+    EXPECT_FALSE(estimateFormat("a;;b\n1;;2\n").UseQuotes);
+
+    // fed in pieces, cut anywhere, the scan decides as over the whole text
+    for (const QByteArray& text : {QByteArray("id\tn\n1\t\"a\"\"b\"\n2\t\"c\"\r\n"), QByteArray("1\t\"a\"\"b\"\n3\t\"d\" e\n")}) {
+        TTabQuoteScan whole;
+        whole.Feed(text);
+        for (qsizetype cut = 0; cut <= text.size(); ++cut) {
+            TTabQuoteScan pieces;
+            pieces.Feed(QByteArrayView(text).first(cut));
+            pieces.Feed(QByteArrayView(text).sliced(cut));
+            EXPECT_EQ(pieces.ReadsQuotes(), whole.ReadsQuotes()) << cut;
+            EXPECT_EQ(pieces.Broken(), whole.Broken()) << cut;
+        }
+        EXPECT_EQ(whole.ReadsQuotes(), text.startsWith("id")) << text.toStdString();
+    }
+}
+
+// The quotes of a tab-separated file decided over the whole file: a quoted field that goes on
+// after its closing quote past the preview keeps every quote as data; UTF-16 is read as such.
+TEST(FileImpSheet, TabQuotesDecidedOverTheWholeFile)
+{
+    const QString folder = NewTestFolder("file_imp_tabquotes");
+    QByteArray rows = "id\tname\n";
+    for (int i = 1; rows.size() < 70000; ++i) rows += QByteArray::number(i) + "\tplain\n";
+    const auto write = [&folder](const QString& Name, const QByteArray& Data) {
+        QFile f(folder + "/" + Name);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(Data);
+        return f.fileName();
+    };
+    QStringEncoder le(QStringEncoder::Utf16LE);
+    struct Case {
+        QString file;
+        QString encoding;
+        bool reads;
+    };
+    const Case cases[] = {
+        {write("well.tsv", rows + "9\t\"Smith, \"\"Bob\"\"\"\n"), "UTF-8", true},
+        {write("kept.tsv", rows + "9\t\"Eine Kleine\" Serenade\n"), "UTF-8", false},
+        {write("open.tsv", rows + "9\t\"open\n"), "UTF-8", false},
+        {write("bom.tsv", "\xEF\xBB\xBF\"id\" x\tname\n" + rows), "UTF-8", false},
+        {write("wide.tsv", le.encode(QString::fromLatin1(rows + "9\t\"a\" b\n"))), "Unicode", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FileReadsQuotes(c.file, c.encoding), std::optional<bool>(c.reads)) << c.file.toStdString();
+        QFile f(c.file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        QString err;
+        const QString preview = DecodePreview(f.read(PreviewBytes), c.encoding, false, err);
+        const TFormatEstimate e = estimateFileFormat(preview, false, c.file, c.encoding);
+        EXPECT_EQ(e.ColSep, "009 < Tab > (Spreadsheet)") << c.file.toStdString();
+        EXPECT_EQ(e.UseQuotes, c.reads) << c.file.toStdString();
+    }
+    // a cancelled scan decides nothing: the preview's decision stays
+    EXPECT_EQ(FileReadsQuotes(cases[1].file, "UTF-8", [](qint64, qint64) { return false; }), std::nullopt);
+    EXPECT_EQ(FileReadsQuotes(folder + "/missing.tsv", "UTF-8"), std::nullopt);
+    EXPECT_TRUE(estimateFileFormat(QString::fromLatin1(rows.left(65536)), false, cases[1].file, "UTF-8",
+                                   [](qint64, qint64) { return false; })
+                    .UseQuotes);
+}
+
+// The encoding of a file's head: a mark, the NUL bytes of UTF-16 without one, the box kept from
+// the last file; and a head that tells it makes one line without a line end a row.
+TEST(FileImpSheet, EncodingOfTheHead)
+{
+    QStringEncoder le(QStringEncoder::Utf16LE), be(QStringEncoder::Utf16BE);
+    const QByteArray leText = le.encode(QString("id,name\r\n1,Rock\r\n")), beText = be.encode(QString("id,name"));
+    struct Case {
+        QByteArray head;
+        QString kept;
+        bool newFile;
+        QString want;
+        bool certain;
+    };
+    const Case cases[] = {
+        {leText, "UTF-8", true, "Unicode", true},
+        {beText, "ANSI", true, "BE Unicode", true},
+        {leText, "UTF-8", false, "UTF-8", false},   // chosen by hand
+        {leText, "BE Unicode", false, "BE Unicode", false},
+        {"\xFF\xFE" + beText, "UTF-8", false, "Unicode", true},
+        {"id,name\r\n", "Unicode", true, "UTF-8", false},
+        {QByteArray("a,b\r\n1,\0\r\n", 10), "BE Unicode", true, "BE Unicode", false},
+    };
+    for (const Case& c : cases) {
+        const QString enc = PreviewEncoding(c.kept, c.head, c.newFile);
+        EXPECT_EQ(enc, c.want) << c.head.toHex().toStdString();
+        EXPECT_EQ(EncodingCertain(enc, c.head), c.certain) << c.head.toHex().toStdString();
+    }
+    TParseSettings s = commaSettings();
+    s.Encoding = "BE Unicode";
+    TStringGrid g(2, 4, 0, 3);
+    QString err;
+    EXPECT_FALSE(showPreview(g, "id,name", true, s, err));
+    EXPECT_EQ(err, "The text does not read as BE Unicode - choose the file's encoding");
+    s.EncodingCertain = true;
+    ASSERT_TRUE(showPreview(g, "id,name", true, s, err)) << err;
+    EXPECT_EQ(g.RowList(3), QStringList({"id", "name"}));
 }
 
 TEST(FileImpSheet, PreviewCutKeepsQuotedFieldsWhole)

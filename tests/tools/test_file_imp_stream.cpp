@@ -250,6 +250,10 @@ TEST(FileImpStream, SuspectTextWarns)
         {"a,b\n1,\"x\"y\n", QStringList()},
         // a NUL character, said once a row
         {QByteArray("a,b\n1,x\0y\0\n2,\"p\0q\"\n3,z\n", 23), {"Line 1 holds a NUL character", "Line 2 holds a NUL character"}},
+        // in the header; between the CR and LF of a line end, the line before
+        {QByteArray("a,\0b\n1,x\n", 9), {"The header holds a NUL character"}},
+        {QByteArray("a,b\r\0\n1,x\0\r\0\n2,y\r\0\n3,z\n", 23),
+         {"The header holds a NUL character", "Line 1 holds a NUL character", "Line 2 holds a NUL character"}},
     };
     TSettings s = settings(2);
     s.HeaderRow = true;
@@ -261,6 +265,8 @@ TEST(FileImpStream, SuspectTextWarns)
     TSettings nulSep = plain;
     nulSep.Sep = QChar(0);
     EXPECT_EQ(machineWarnings(QByteArray("a\0b\n1\0x\n", 8), nulSep), QStringList());
+    TSettings noHeader = settings(2);
+    EXPECT_EQ(machineWarnings(QByteArray("a,\0b\n1,x\n", 9), noHeader), QStringList({"Line 0 holds a NUL character"}));
     EXPECT_EQ(machineRows("a,b\n1,\"x\n2,\"y\n3,z\n", plain), QList<QStringList>({{"1", "x 2,y"}, {"3", "z"}}));
 
     // the table import asks before it keeps such rows

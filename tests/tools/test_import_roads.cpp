@@ -10,6 +10,7 @@
 
 #include <QProcess>
 #include <QStringEncoder>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -23,25 +24,37 @@ QString writeFile(const QString& Folder, const QString& Name, const QByteArray& 
 }
 
 // Table t of the database file through a connection of its own: the column names, then each row
-// as storage class and value ("<NUL>" for a NUL character), "|" between, a line each; "no table"
-// without one.
-QString tableText(const QString& DbFile)
+// with each value as Cell makes it from the quoted name ("<NUL>" for a NUL character), "|"
+// between, a line each; "no table" without one.
+QString tableDump(const QString& DbFile, const std::function<QString(const QString&)>& Cell)
 {
     TSQLite3Database db;
     EXPECT_TRUE(db.Open(DbFile, 0, false, false, false));
     if (!db.TableExists("t", "")) return "no table";
     const QStringList names = CSV(db, "SELECT name FROM pragma_table_info('t')").split("\r\n", Qt::SkipEmptyParts);
     QStringList cells;
-    for (const QString& n : names) cells << "typeof(" + QuoteIdent(n, false, true) + ") || ':' || " + QuoteIdent(n, false, true);
+    for (const QString& n : names) cells << Cell(QuoteIdent(n, false, true));
     QStringList lines{names.join('|')};
     auto st = db.Prepare("SELECT " + cells.join(" || '|' || ") + " FROM t ORDER BY rowid");
     while (st && st->Step() == SQLITE_ROW) lines << st->ColumnText(0).replace(QChar(0), "<NUL>");
     return lines.join('\n');
 }
 
+// Each value as storage class and value.
+QString tableText(const QString& DbFile)
+{
+    return tableDump(DbFile, [](const QString& N) { return "typeof(" + N + ") || ':' || " + N; });
+}
+
+// Each value as text, quoted.
+QString textDump(const QString& DbFile)
+{
+    return tableDump(DbFile, [](const QString& N) { return "quote(CAST(" + N + " AS TEXT))"; });
+}
+
 // The sheet import of File as the command reads it (Tag 0): Read false when the file does not go
-// to the sheet; else the table made or "ERR " and the reason.
-QString sheetRoad(const QString& DbFile, const QString& File, bool& Read)
+// to the sheet; else the table made or "ERR " and the reason; the reader's notice in Warnings.
+QString sheetRoad(const QString& DbFile, const QString& File, bool& Read, QString* Warnings = nullptr)
 {
     const TImportRoute route = ImportRouteFor(File, 0);
     Read = route.ToSheet;
@@ -50,6 +63,7 @@ QString sheetRoad(const QString& DbFile, const QString& File, bool& Read)
     TCSVTableRec data;
     QString err;
     if (!ParseSheetText(route.Text, data, err)) return "ERR " + err;
+    if (Warnings) *Warnings = ReadWarnings(data);
     TStringGrid g(2, 6, 0, 5);
     LoadSheet(g, data);
     analyzeColumns(g);
@@ -67,6 +81,7 @@ struct LargeCase {
     QString kept;     // the encoding box as the last file left it, or as the user chose it
     bool newFile;     // false: the encoding chosen by hand on this file
     bool header;      // "Data contains a Header Row"
+    int useQuotes = -1;   // "Preserve Quoted Text": -1 as the estimate sets it, else as ticked
 };
 
 // The large-file import of File: the preview in the encoding the window reads it in, the format
@@ -82,14 +97,15 @@ QString largeRoad(const QString& DbFile, const QString& File, const LargeCase& C
     TParseSettings s;
     s.Encoding = PreviewEncoding(C.kept, head, C.newFile);
     QString err;
+    s.EncodingCertain = EncodingCertain(s.Encoding, head);
     const QString preview = DecodePreview(head, s.Encoding, whole, err);
     if (preview.isEmpty()) return "ERR " + err;
-    const TFormatEstimate fmt = estimateFormat(preview);
+    const TFormatEstimate fmt = estimateFileFormat(preview, whole, File, s.Encoding);
     s.ColSep = fmt.ColSep;
     s.EOLSep = fmt.EOLSep;
     s.QuoteChar = fmt.QuoteChar;
     s.DoubledSep = fmt.DoubledSep;
-    s.UseQuotes = fmt.UseQuotes;
+    s.UseQuotes = C.useQuotes < 0 ? fmt.UseQuotes : C.useQuotes == 1;
     s.HeaderRow = C.header;
     s.KeepWhiteSpace = true;
     TStringGrid g(3, 4, 0, 3);
@@ -117,6 +133,29 @@ QByteArray utf16le(const QString& Text)
 {
     QStringEncoder e(QStringEncoder::Utf16LE);
     return e.encode(Text);
+}
+
+// A literal's bytes, NUL characters included.
+template <size_t N>
+QByteArray bytesOf(const char (&Literal)[N])
+{
+    return QByteArray(Literal, qsizetype(N - 1));
+}
+
+QByteArray utf16be(const QString& Text)
+{
+    QStringEncoder e(QStringEncoder::Utf16BE);
+    return e.encode(Text);
+}
+
+// The sqlite3 shell's own ".import" of File into table t of DbFile in Mode ("tabs", "csv"): what
+// it wrote to stderr, its warnings.
+QString shellImport(const QString& DbFile, const QString& File, const QString& Mode)
+{
+    QProcess sh;
+    sh.start("sqlite3", {DbFile, ".mode " + Mode, ".import \"" + File + "\" t"});
+    EXPECT_TRUE(sh.waitForFinished(60000));
+    return QString::fromUtf8(sh.readAllStandardError());
 }
 }  // namespace
 
@@ -189,10 +228,10 @@ TEST(ImportRoads, SmallFilesThroughBothRoads)
          "name_of_the_customer_as_written|A|city_where_the_customer_lives_now\ntext:Ann|text:x|text:Oslo", ""},
         {"doubled.csv", "a;;b;;c\r\n1;;2;;3\r\n", {"UTF-8", true, true}, "a|b|c\ninteger:1|integer:2|integer:3",
          "a|b|c\ninteger:1|integer:2|integer:3", ""},
-        // tab-separated values in quotes keep them, unless a field needs its quotes
+        // tab-separated values whose quoted fields are all closed before a TAB or a line end
         {"heroes.tsv", "id\tname\r\n1\t\"Heroes\"\r\n2\t\"40\"\r\n3\tplain\r\n", {"UTF-8", true, true},
-         "id|name\ninteger:1|text:\"Heroes\"\ninteger:2|text:\"40\"\ninteger:3|text:plain",
-         "id|name\ninteger:1|text:\"Heroes\"\ninteger:2|text:\"40\"\ninteger:3|text:plain", ""},
+         "id|name\ninteger:1|text:Heroes\ninteger:2|text:40\ninteger:3|text:plain",
+         "id|name\ninteger:1|text:Heroes\ninteger:2|text:40\ninteger:3|text:plain", ""},
         {"quoted.tsv", "id\tname\r\n1\t\"a\r\nb\"\r\n2\t\"x\"\"y\"\r\n3\t\"Heroes\"\r\n", {"UTF-8", true, true},
          "id|name\ninteger:1|text:a\r\nb\ninteger:2|text:x\"y\ninteger:3|text:Heroes",
          "id|name\ninteger:1|text:a\r\nb\ninteger:2|text:x\"y\ninteger:3|text:Heroes", ""},
@@ -225,7 +264,9 @@ TEST(ImportRoads, SmallFilesThroughBothRoads)
 }
 
 // Chinook's tracks as the sqlite3 shell writes them with .mode tabs (no quoting): through both
-// roads every name comes back whole, the three that begin with a double quote too.
+// roads every name comes back whole, the three that begin with a double quote too, though the
+// first of those lies past the large-file preview. (The shell's own .import of the file warns and
+// merges rows 3412 to 3417.)
 TEST(ImportRoads, TabSeparatedTracksKeepEveryName)
 {
     const QString original = ChinookCopy("roads_tracks");
@@ -237,21 +278,180 @@ TEST(ImportRoads, TabSeparatedTracksKeepEveryName)
     sh.start("sqlite3", {"-tabs", "-header", original, "SELECT * FROM Track"});
     ASSERT_TRUE(sh.waitForFinished(60000));
     ASSERT_EQ(sh.exitCode(), 0);
+    const QString shellDb = folder + "/shell.sqlite";
+    EXPECT_TRUE(shellImport(shellDb, file, "tabs").contains("unescaped \" character"));
+    {
+        TSQLite3Database db;
+        ASSERT_TRUE(db.Open(shellDb, 0, false, false, false));
+        EXPECT_EQ(CSV(db, "SELECT count(*) FROM t"), "3498\r\n");
+    }
     const auto compare = [&original](const QString& DbFile) {
         TSQLite3Database db;
         EXPECT_TRUE(db.Open(DbFile, 0, false, false, false));
         RawExec(db, QString("ATTACH '%1' AS o;").arg(original).toUtf8().constData());
         return CSV(db, "SELECT count(*), sum(a.Name IS b.Name), sum(b.Name LIKE '\"%'), sum(typeof(b.TrackId) = 'integer') "
-                       "FROM o.Track a JOIN main.t b ON b.TrackId = a.TrackId");
+                       "FROM o.Track a JOIN main.t b ON b.TrackId = a.TrackId") +
+               CSV(db, "SELECT TrackId, Name FROM main.t WHERE Name LIKE '\"%' ORDER BY TrackId");
     };
+    const QString quoted = "2918,\"\"\"?\"\"\"\r\n3027,\"\"\"40\"\"\"\r\n"
+                           "3412,\"\"\"Eine Kleine Nachtmusik\"\" Serenade In G, K. 525: I. Allegro\"\r\n";
     QString asked;
     const QString large = largeRoad(folder + "/large.sqlite", file, {"UTF-8", true, true}, asked);
     EXPECT_FALSE(large.startsWith("ERR ")) << large.toStdString();
     EXPECT_EQ(asked, "");
-    EXPECT_EQ(compare(folder + "/large.sqlite"), "3503,3503,3,3503\r\n");
+    EXPECT_EQ(compare(folder + "/large.sqlite"), "3503,3503,3,3503\r\n" + quoted);
     bool read = false;
     const QString sheet = sheetRoad(folder + "/sheet.sqlite", file, read);
     EXPECT_TRUE(read);
     EXPECT_FALSE(sheet.startsWith("ERR ")) << sheet.toStdString();
-    EXPECT_EQ(compare(folder + "/sheet.sqlite"), "3503,3503,3,3503\r\n");
+    EXPECT_EQ(compare(folder + "/sheet.sqlite"), "3503,3503,3,3503\r\n" + quoted);
+}
+
+// Quoted text through both roads beside the sqlite3 shell's ".import": where the shell reads a
+// file without a warning, both roads give its values, value by value as text; where it warns,
+// the rows and values stated. Tab-separated text reads its quotes unless a field that opens with
+// one goes on after its closing quote, decided over the whole file; comma text always reads them.
+TEST(ImportRoads, QuotedTextBesideTheShell)
+{
+    QByteArray past = "id\tname\tnote\n";
+    for (int i = 1; i <= 3999; ++i) past += QByteArray::number(i) + "\tperson " + QByteArray::number(i) + "\tplain\n";
+    ASSERT_GT(past.size(), 65536);
+    const QByteArray pastQuoted = past + "4000\t\"Smith, \"\"Bob\"\"\"\t\"two\nlines\"\n4001\tend\tplain\n";
+    const QByteArray pastKept = past + "4000\t\"40\"\tx\n4001\t\"Eine Kleine\" Serenade\ty\n";
+    const QByteArray everyQuoted = "\"Id\"\t\"Name\"\n\"1\"\t\"Rock\"\n\"2\"\t\"Jazz\"\n";
+    struct Case {
+        const char* name;
+        QByteArray data;
+        const char* mode;          // the shell's mode for the file
+        int useQuotes;             // "Preserve Quoted Text" on the large-file road: -1 the estimate
+        bool sheet;                // the sheet road too
+        bool shellReads;           // the shell reads the file without a warning
+        QString stated;            // else (or with the box unticked) the table, when not empty
+        QString check;             // a query on each road's table, and its answer
+        QString checkWant;
+    };
+    const Case cases[] = {
+        {"every_quoted.tsv", everyQuoted, "tabs", -1, true, true, "", "SELECT group_concat(typeof(Id)) FROM t",
+         "\"integer,integer\"\r\n"},
+        {"past_preview.tsv", pastQuoted, "tabs", -1, true, true, "",
+         "SELECT count(*), max(id), (SELECT name || '|' || note FROM t WHERE id = 4000) FROM t",
+         "4001,4001,\"Smith, \"\"Bob\"\"|two\nlines\"\r\n"},
+        {"tab_break_quote.tsv", "id\tnote\n1\t\"a\tb\nc \"\"d\"\"\"\n2\tplain\n", "tabs", -1, true, true, "", "", ""},
+        {"heroes.tsv", "id\tname\r\n1\t\"Heroes\"\r\n2\t\"40\"\r\n3\tplain\r\n", "tabs", -1, true, true, "", "", ""},
+        // a quoted field past the preview that goes on after its quote: every quote is data
+        {"past_preview_kept.tsv", pastKept, "tabs", -1, true, false, "",
+         "SELECT count(*), (SELECT group_concat(name, '|') FROM t WHERE id >= 4000) FROM t",
+         "4001,\"\"\"40\"\"|\"\"Eine Kleine\"\" Serenade\"\r\n"},
+        // the box unticked: quotes are data
+        {"unticked.tsv", everyQuoted, "tabs", 0, false, true, "Id|Name\n'\"1\"'|'\"Rock\"'\n'\"2\"'|'\"Jazz\"'", "", ""},
+        // shapes of an outside suite of comma files
+        {"comma_in_quotes.csv", "first,last,address,city,zip\nJohn,Doe,120 any st.,\"Anytown, WW\",98123\n", "csv", -1, true,
+         true, "", "", ""},
+        {"empty.csv", "a,b,c\n1,\"\",\"\"\n2,3,4\n", "csv", -1, true, true, "", "", ""},
+        {"empty_crlf.csv", "a,b,c\r\n1,\"\",\"\"\r\n2,3,4\r\n", "csv", -1, true, true, "", "", ""},
+        {"escaped_quotes.csv", "a,b\n1,\"ha \"\"ha\"\" ha\"\n3,4\n", "csv", -1, true, true, "", "", ""},
+        {"json.csv", "key,val\n1,\"{\"\"type\"\": \"\"Point\"\", \"\"coordinates\"\": [102.0, 0.5]}\"\n", "csv", -1, true, true,
+         "", "", ""},
+        {"newlines.csv", "a,b,c\n1,2,3\n\"Once upon \na time\",5,6\n7,8,9\n", "csv", -1, true, true, "", "", ""},
+        {"newlines_crlf.csv", "a,b,c\r\n1,2,3\r\n\"Once upon \r\na time\",5,6\r\n7,8,9\r\n", "csv", -1, true, true, "", "", ""},
+        {"quotes_and_newlines.csv", "a,b\n1,\"ha \n\"\"ha\"\" \nha\"\n3,4\n", "csv", -1, true, true, "", "", ""},
+        {"simple.csv", "a,b,c\n1,2,3\n", "csv", -1, true, true, "", "", ""},
+        {"simple_crlf.csv", "a,b,c\r\n1,2,3\r\n", "csv", -1, true, true, "", "", ""},
+        {"utf8.csv", "a,b,c\n1,2,3\n4,5,\xCA\xA4\n", "csv", -1, true, true, "", "", ""},
+    };
+    const QString folder = NewTestFolder("import_roads_quotes");
+    for (const Case& c : cases) {
+        const QString file = writeFile(folder, c.name, c.data);
+        const QString shellDb = folder + "/shell_" + c.name + ".sqlite";
+        const QString shellErr = shellImport(shellDb, file, c.mode);
+        EXPECT_EQ(shellErr.isEmpty(), c.shellReads) << c.name << " " << shellErr.toStdString();
+        const QString want = !c.stated.isEmpty() ? c.stated : c.shellReads ? textDump(shellDb) : QString();
+        QString asked;
+        const QString largeDb = folder + "/large_" + c.name + ".sqlite";
+        const QString large = largeRoad(largeDb, file, {"UTF-8", true, true, c.useQuotes}, asked);
+        EXPECT_FALSE(large.startsWith("ERR ")) << c.name << " " << large.toStdString();
+        EXPECT_EQ(asked, "") << c.name;
+        EXPECT_TRUE(want.isEmpty() || textDump(largeDb) == want) << c.name << "\n" << textDump(largeDb).left(300);
+        QStringList dbs{largeDb};
+        if (c.sheet) {
+            bool read = false;
+            const QString sheetDb = folder + "/sheet_" + c.name + ".sqlite";
+            const QString sheet = sheetRoad(sheetDb, file, read);
+            EXPECT_TRUE(read) << c.name;
+            EXPECT_FALSE(sheet.startsWith("ERR ")) << c.name << " " << sheet.toStdString();
+            EXPECT_TRUE(want.isEmpty() || textDump(sheetDb) == want) << c.name << "\n" << textDump(sheetDb).left(300);
+            dbs << sheetDb;
+        }
+        if (!c.check.isEmpty())
+            for (const QString& db : dbs) {
+                TSQLite3Database d;
+                ASSERT_TRUE(d.Open(db, 0, false, false, false));
+                EXPECT_EQ(CSV(d, c.check), c.checkWant) << c.name << " " << db.toStdString();
+            }
+    }
+}
+
+// Encoded files through the import command's route and both roads, each table read back through
+// a second connection: UTF-16 without a mark reads as UTF-16 on the large-file road (or, chosen
+// as UTF-8 by hand, warns that it looks like UTF-16); a one-line file with a mark reads as its
+// UTF-8 twin; the sheet road's NUL notice says each line once and names the header.
+TEST(ImportRoads, EncodedFilesThroughTheRouteAndBothRoads)
+{
+    const QString genre = "id,name\r\n1,Rock\r\n2,Jazz\r\n";
+    const QString genreTable = "id|name\ninteger:1|text:Rock\ninteger:2|text:Jazz";
+    const QString euro = QString::fromUtf8("id,name\r\n1,\xE2\x82\xAC" "5\r\n2,Jazz\r\n");
+    const QString euroTable = QString::fromUtf8("id|name\ninteger:1|text:\xE2\x82\xAC" "5\ninteger:2|text:Jazz");
+    const QString oneLine = "A1|B1\ntext:id|text:name";
+    const QString NotRead = "the file does not go to the sheet";
+    struct Case {
+        const char* name;
+        QByteArray data;
+        LargeCase large;
+        QString largeTable;
+        QString asked;        // the large-file road's warning question
+        QString sheetTable;   // or NotRead
+        QString sheetNotice;
+    };
+    const Case cases[] = {
+        {"le.csv", utf16le(genre), {"UTF-8", true, true}, genreTable, "", NotRead, ""},
+        {"be.csv", utf16be(genre), {"UTF-8", true, true}, genreTable, "", NotRead, ""},
+        {"le_euro.csv", utf16le(euro), {"UTF-8", true, true}, euroTable, "", NotRead, ""},
+        {"be_euro.csv", utf16be(euro), {"ANSI", true, true}, euroTable, "", NotRead, ""},
+        // the box chosen by hand decides; the warning names the encoding
+        {"le_hand.csv", utf16le("id,name\r\n1,Rock\r\n"), {"UTF-8", false, true},
+         "id|name\ntext:<NUL>1<NUL>|text:<NUL>R<NUL>o<NUL>c<NUL>k<NUL>",
+         "The header holds a NUL character - the file looks like UTF-16 (\"Unicode\") (and 1 more)", NotRead, ""},
+        // one line without a line end, with a mark, and its UTF-8 twin
+        {"one_le.csv", "\xFF\xFE" + utf16le("id,name"), {"UTF-8", true, false}, oneLine, "", NotRead, ""},
+        {"one_be.csv", "\xFE\xFF" + utf16be("id,name"), {"UTF-8", true, false}, oneLine, "", NotRead, ""},
+        {"one_utf8.csv", "id,name", {"UTF-8", true, false}, oneLine, "", "ERR No rows imported", ""},
+        // NUL characters in the header, and between the CR and LF of line ends
+        {"nul_header.csv", bytesOf("id,na\0me\r\n1,Rock\r\n"), {"UTF-8", true, true},
+         "id|name\ninteger:1|text:Rock", "The header holds a NUL character", "id|name\ninteger:1|text:Rock",
+         "The header holds a NUL character"},
+        {"nul_crlf.csv", bytesOf("id,name\r\n1,Ro\0ck\r\0\n2,Jazz\r\0\n3,Pop\r\n"), {"UTF-8", true, true},
+         "id|name\ninteger:1|text:Ro<NUL>ck\ninteger:2|text:Jazz\ninteger:3|text:Pop",
+         "Line 1 holds a NUL character (and 1 more)",
+         "id|name\ninteger:1|text:Ro<NUL>ck\ninteger:2|text:Jazz\ninteger:3|text:Pop",
+         "Line 1 holds a NUL character\r\nLine 2 holds a NUL character"},
+    };
+    const QString folder = NewTestFolder("import_roads_encoded");
+    for (const Case& c : cases) {
+        const QString file = writeFile(folder, c.name, c.data);
+        const TImportRoute route = ImportRouteFor(file, 0);
+        EXPECT_EQ(route.ToSheet, c.sheetTable != NotRead) << c.name;
+        QString asked;
+        EXPECT_EQ(largeRoad(folder + "/large_" + c.name + ".sqlite", file, c.large, asked), c.largeTable) << c.name;
+        EXPECT_EQ(tableText(folder + "/large_" + c.name + ".sqlite"), c.largeTable) << c.name;
+        EXPECT_EQ(asked, c.asked) << c.name;
+        if (!route.ToSheet) continue;
+        bool read = false;
+        QString notice;
+        const QString sheetDb = folder + "/sheet_" + c.name + ".sqlite";
+        EXPECT_EQ(sheetRoad(sheetDb, file, read, &notice), c.sheetTable) << c.name;
+        EXPECT_EQ(notice, c.sheetNotice) << c.name;
+        if (!c.sheetTable.startsWith("ERR ")) {
+            EXPECT_EQ(tableText(sheetDb), c.sheetTable) << c.name;
+        }
+    }
 }

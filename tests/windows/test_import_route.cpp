@@ -3,6 +3,7 @@
 #include "testmain.h"
 
 #include <QFile>
+#include <QStringEncoder>
 #include <gtest/gtest.h>
 
 namespace {
@@ -36,6 +37,10 @@ TEST(ImportRoute, SizeTagAndEncodingChooseTheImport)
         {"tagless.csv", "a,b\n1,2\n", -1, true, false},
         {"latin.csv", bad, 0, true, false},
         {"empty.csv", "", 0, false, false},
+        // UTF-16 without a mark is valid UTF-8 holding NULs: the large-file import reads it
+        {"le.csv", QByteArray("i\0d\0,\0n\0\n\0001\0,\0R\0", 16), 0, true, false},
+        {"be.csv", QByteArray("\0i\0d\0,\0n\0\n\0001\0,\0R", 16), 0, true, false},
+        {"nul.csv", QByteArray("a,b\r\n1,\0\r\n", 10), 0, true, true},
     };
     for (const Case& c : cases) {
         const TImportRoute r = ImportRouteFor(fileOf(c.name, c.data), c.tag);
@@ -47,6 +52,36 @@ TEST(ImportRoute, SizeTagAndEncodingChooseTheImport)
     EXPECT_FALSE(ImportRouteFor(NewTestFolder("route_dir"), 0).Readable);
     // a byte-order mark is not part of the text
     EXPECT_EQ(ImportRouteFor(fileOf("bom.csv", "\xEF\xBB\xBF" "a,b\n"), 0).Text, "a,b\n");
+}
+
+// UTF-16 without a mark told by its NUL bytes: the high bytes of nearly every character NUL, the
+// low bytes nearly never.
+TEST(ImportRoute, UTF16ByNulBytes)
+{
+    QStringEncoder le(QStringEncoder::Utf16LE), be(QStringEncoder::Utf16BE);
+    const QString ascii = "id,name\r\n1,Rock\r\n2,Jazz\r\n";
+    const QString past = QString::fromUtf8("id,name\r\n1,\xD0\x81\xD0\xB6\r\n2,Jazz\r\n");
+    QByteArray utf32;
+    for (QChar c : ascii) utf32 += QByteArray(1, char(c.unicode())) + QByteArray(3, '\0');
+    struct Case {
+        const char* name;
+        QByteArray head;
+        TTextEncoding want;
+    };
+    const Case cases[] = {
+        {"LE", le.encode(ascii), TTextEncoding::UTF16LE},
+        {"BE", be.encode(ascii), TTextEncoding::UTF16BE},
+        {"LE past U+00FF", le.encode(past), TTextEncoding::UTF16LE},
+        {"BE past U+00FF", be.encode(past), TTextEncoding::UTF16BE},
+        {"LE cut short", QByteArray(le.encode(ascii)).left(33), TTextEncoding::UTF16LE},
+        {"with a mark", "\xFF\xFE" + QByteArray(le.encode(ascii)), TTextEncoding::UTF8},
+        {"UTF-8", ascii.toUtf8(), TTextEncoding::UTF8},
+        {"one NUL", QByteArray("a,b\r\n1,\0\r\n", 10), TTextEncoding::UTF8},
+        {"UTF-32", utf32, TTextEncoding::UTF8},
+        {"all NUL", QByteArray(64, '\0'), TTextEncoding::UTF8},
+        {"one character", QByteArray("a\0", 2), TTextEncoding::UTF8},
+    };
+    for (const Case& c : cases) EXPECT_EQ(int(UTF16ByNulBytes(c.head)), int(c.want)) << c.name;
 }
 
 TEST(ImportRoute, ProposedTableName)

@@ -18,6 +18,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -285,6 +286,7 @@ bool TfrmKvdFileImp::loadPreview(bool NewFile)
     sgData->SetRowCount(4);
     LastError.clear();
     fPreviewEncoding = cbEncoding->currentText();
+    fPreviewCertain = false;
     const QFileInfo fi(fFileName);
     QFile f(fFileName);
     if (fFileName.isEmpty() || !fi.exists()) LastError = QStringLiteral("File \"") + fFileName + QStringLiteral("\" not Found");
@@ -301,6 +303,7 @@ bool TfrmKvdFileImp::loadPreview(bool NewFile)
                 fPreviewEncoding = encoding;
                 cbEncoding->setCurrentIndex(cbEncoding->findText(encoding));
             }
+            fPreviewCertain = EncodingCertain(fPreviewEncoding, bytes);
             fPreviewData = DecodePreview(bytes, fPreviewEncoding, fPreviewWhole, LastError);
         }
         SetCaption(QStringLiteral("File-Import for: [ ") + fFileName + QStringLiteral(" ]"));
@@ -314,7 +317,21 @@ void TfrmKvdFileImp::estimateFormat()
     if (fPreviewData.isEmpty()) return;
     const bool edit = fEditMode;
     fEditMode = false;
-    const TFormatEstimate f = KvdFileImpSheet::estimateFormat(fPreviewData);
+    // a long scan shows its progress and can be cancelled, leaving the preview's decision
+    QElapsedTimer clock;
+    clock.start();
+    QPointer<TKProgress> prg;
+    const auto progress = [&clock, &prg](qint64 Done, qint64 Total) {
+        if (!prg && clock.elapsed() > 50) {
+            prg = ShowProgress(QStringLiteral("Reading the file's quoted fields..."), false, true, true, true, 0x00458898,
+                               0x00224450);
+            if (prg) prg->SetfontColor(0x00E0F4F8);
+        }
+        return !prg || prg->advanceIfNotCancelled(0, Total > 0 ? double(Done) / double(Total) : 1, QString());
+    };
+    const TFormatEstimate f =
+        KvdFileImpSheet::estimateFileFormat(fPreviewData, fPreviewWhole, fFileName, fPreviewEncoding, progress);
+    if (prg) prg->endProgress();
     cbCfgQuoteChar->setEditText(f.QuoteChar);
     cbCfgEOLSep->setEditText(f.EOLSep);
     cbCfgColSep->setEditText(f.ColSep);
@@ -341,6 +358,7 @@ TParseSettings TfrmKvdFileImp::parseSettings() const
     s.HeaderRow = cbCfgUseDataHeader->isChecked();
     s.KeepWhiteSpace = cbCfgKeepWhitespace->isChecked();
     s.Encoding = fPreviewEncoding;
+    s.EncodingCertain = fPreviewCertain;
     return s;
 }
 

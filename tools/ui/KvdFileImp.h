@@ -98,6 +98,7 @@ private:
     // The file's first bytes read in the encoding box's encoding; a new file (not a reload in a
     // chosen encoding) may set the box first (PreviewEncoding).
     bool loadPreview(bool NewFile = false);
+    // The format estimate; the quotes of tab-separated text are decided over the whole file.
     void estimateFormat();
     bool showPreview();
     void analyzeTypes();
@@ -116,6 +117,7 @@ private:
     QString fSuggestion;
     QString fPreviewEncoding;
     bool fPreviewWhole = false;
+    bool fPreviewCertain = false;   // the file's head tells its encoding
     bool fEditMode = false;
     bool fLoaded = false;
 };

@@ -124,11 +124,15 @@ TEST(FileImpWindow, TheEncodingBoxFromFileToFile)
     EXPECT_EQ(x.status(), "Success: Imported Table \"plain\".");
     EXPECT_EQ(x.read("SELECT typeof(A1), A1, B1 FROM plain ORDER BY rowid"),
               "text,GenreId,Name\r\ntext,1,Rock\r\ntext,2,Jazz\r\n");
-    // UTF-16 without a mark, chosen by hand; then kept for the next such file
+    // UTF-16 without a mark: proposed under the UTF-8 box, but a box the user chooses stays;
+    // then kept for the next such file
     for (const bool byHand : {true, false}) {
         ImportLarge(x, bare, [&](TfrmKvdFileImp* w) {
+            EXPECT_EQ(w->cbEncoding->currentText(), "Unicode");
             if (byHand) {
+                Choose(w->cbEncoding, "UTF-8");
                 EXPECT_EQ(w->cbEncoding->currentText(), "UTF-8");
+                EXPECT_EQ(w->lblError->text(), "Invalid code-point data for UTF-8 - choose the file's encoding");
                 Choose(w->cbEncoding, "Unicode");
             }
             EXPECT_EQ(w->cbEncoding->currentText(), "Unicode");
@@ -152,6 +156,48 @@ TEST(FileImpWindow, TheEncodingBoxFromFileToFile)
     });
     EXPECT_EQ(x.status(), "Success: Imported Table \"ansi\".");
     EXPECT_EQ(x.read("SELECT name FROM ansi WHERE id = 0"), QString::fromUtf8("caf\xC3\xA9\r\n"));
+}
+
+// "Preserve Quoted Text" of tab-separated text as the whole file decides it, the user's tick
+// last; a one-line UTF-16 file with a mark and no line end reads as its one row.
+TEST(FileImpWindow, TabQuotesOfTheWholeFileAndOneMarkedLine)
+{
+    ToolHooksScope tools;
+    DbWindow x("fileimp_tabquotes", nullptr);
+    QByteArray rows = "id\tname\n";
+    for (int i = 1; i <= 3999; ++i) rows += QByteArray::number(i) + "\tperson " + QByteArray::number(i) + "\n";
+    ASSERT_GT(rows.size(), 65536);
+    const QString kept = WriteBytes(x.folder + "/kept.tsv", rows + "4000\t\"40\"\n4001\t\"Eine Kleine\" Serenade\n");
+    const QString read = WriteBytes(x.folder + "/read.tsv", rows + "4000\t\"Smith, \"\"Bob\"\"\"\n");
+    QStringEncoder le(QStringEncoder::Utf16LE);
+    const QString line = WriteBytes(x.folder + "/line16.csv", "\xFF\xFE" + QByteArray(le.encode(QString("id,name"))));
+    const auto import = [&](const QString& File, const QString& Table, bool WantQuotes, bool Tick) {
+        ImportLarge(x, File, [&](TfrmKvdFileImp* w) {
+            EXPECT_EQ(w->cbCfgColSep->currentText(), "009 < Tab > (Spreadsheet)");
+            EXPECT_EQ(w->cbCfgUseQuotes->isChecked(), WantQuotes);
+            SetChecked(w->cbCfgUseQuotes, Tick);
+            SetChecked(w->cbCfgUseDataHeader, true);
+            Click(w->btnRefreshConstraints);
+            TypeInto(w->edtTableName, Table);
+            AcceptOrFail(w);
+        });
+    };
+    import(kept, "kept", false, false);
+    EXPECT_EQ(x.read("SELECT count(*), group_concat(name, '|') FROM kept WHERE id >= 4000"),
+              "2,\"\"\"40\"\"|\"\"Eine Kleine\"\" Serenade\"\r\n");
+    import(read, "read", true, true);
+    EXPECT_EQ(x.read("SELECT name FROM read WHERE id = 4000"), "\"Smith, \"\"Bob\"\"\"\r\n");
+    import(kept, "ticked", false, true);
+    EXPECT_EQ(x.read("SELECT name FROM ticked WHERE id = 4000"), "40\r\n");
+
+    ImportLarge(x, line, [&](TfrmKvdFileImp* w) {
+        EXPECT_EQ(w->cbEncoding->currentText(), "Unicode");
+        EXPECT_EQ(w->lblError->text(), "");
+        SetChecked(w->cbCfgUseDataHeader, false);
+        EXPECT_EQ(w->sgData->RowList(3), QStringList({"id", "name"}));
+        AcceptOrFail(w);
+    });
+    EXPECT_EQ(x.read("SELECT * FROM line16"), "id,name\r\n");
 }
 
 // A first line with an empty name through both import windows: three columns, not one.
