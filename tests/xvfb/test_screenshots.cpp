@@ -42,7 +42,6 @@
 #include <QCursor>
 #include <QHeaderView>
 #include <QListWidget>
-#include <QMouseEvent>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -561,12 +560,7 @@ TEST(Xvfb, TextsReadInEveryStyle)
     // the pointer rests on a header of the results until the column pop-up shows that column
     const QPoint rest = QCursor::pos();
     auto hoverHeader = [w](int Col, const QString& Name) {
-        QHeaderView* h = w->sgResultsView->horizontalHeader();
-        const QPoint p(h->sectionViewportPosition(Col) + h->sectionSize(Col) / 2, h->height() / 2);
-        QCursor::setPos(h->viewport()->mapToGlobal(p));
-        QMouseEvent move(QEvent::MouseMove, QPointF(p), QPointF(h->viewport()->mapToGlobal(p)), Qt::NoButton,
-                         Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(h->viewport(), &move);
+        HoverResultsHeader(w, Col);
         return QTest::qWaitFor([&] { return w->pnlColPopUp->isVisible() && w->lblColPUName->text() == Name; }, 5000);
     };
     // Name (unique), a column of NULLs (empty) and one of a single value: each mark lit once
