@@ -226,10 +226,17 @@ bool StyleRegistry::TrySetStyle(const QString& Name)
     if (!qApp) return false;
     TStyleData d;
     if (!LoadStyle(Name, d)) return false;
-    if (QApplication::style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0) {
-        QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"));
-        if (!fusion) return false;
-        QApplication::setStyle(fusion);
+    // with a style sheet set, the application's style is Qt's sheet style over the Fusion
+    QStyle* current = QApplication::style();
+    if (!FFusion || (current != FFusion && FFusion->parent() != current)) {
+        if (current->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) == 0) {
+            FFusion = current;
+        } else {
+            QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"));
+            if (!fusion) return false;
+            QApplication::setStyle(fusion);
+            FFusion = fusion;
+        }
     }
     // The palette first: the style sheet's repolish then starts from it.
     QApplication::setPalette(d.Palette);

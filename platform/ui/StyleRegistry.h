@@ -3,8 +3,11 @@
 // name, carried as resources (":/styles/<RESOURCE>"). "Windows" is Fusion with the palette
 // the platform gave at start and is active until another style is applied.
 #include <QPalette>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+
+class QStyle;
 
 struct TStyleData {
     QString Name;
@@ -44,5 +47,7 @@ private:
     QString FActive;
     QPalette FStartPalette;
     bool FStartCaptured = false;
+    // The Fusion the styles were applied on: a switch keeps it and changes palette and sheet only.
+    QPointer<QStyle> FFusion;
     void captureStart();
 };

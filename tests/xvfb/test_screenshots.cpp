@@ -25,6 +25,7 @@
 #include "StdTools.h"
 #include "StyleRegistry.h"
 #include "SynEdit.h"
+#include "TPanel.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
@@ -38,6 +39,7 @@
 #include <QAbstractItemView>
 #include <QClipboard>
 #include <QComboBox>
+#include <QCursor>
 #include <QHeaderView>
 #include <QListWidget>
 #include <QPaintEngine>
@@ -523,7 +525,8 @@ TEST(Xvfb, EditDataWithAnEditPending)
 }
 
 // Every label, button, tab and grid header of the database window and the index dialog, in each
-// style, at the default size and maximised: whole, and at least 4.5:1 on its background.
+// style, at the default size and maximised: whole, and at least 4.5:1 on its background; the column
+// pop-up over headers of Genre's results the same. Each style is applied once for all of them.
 TEST(Xvfb, TextsReadInEveryStyle)
 {
     StyleRegistry& styles = StyleRegistry::Instance();
@@ -536,6 +539,8 @@ TEST(Xvfb, TextsReadInEveryStyle)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w, 10000));
     placeAtDefaultSize(w);
     const QRect normal = w->geometry();
+    db->run("SELECT *, NULL AS Blank, 1 AS One FROM Genre");
+    ASSERT_EQ(w->sgResults->Cells(3, 0), "One") << db->status();
 
     // the window's pages in turn, with the right pages beside them
     auto walk = [](QWidget* Window, const QString& Style, const std::function<int()>& Pages,
@@ -552,19 +557,37 @@ TEST(Xvfb, TextsReadInEveryStyle)
         }
         return faults;
     };
-    QStringList faults;
-    for (const QString& name : names) {
-        ASSERT_TRUE(styles.TrySetStyle(name)) << name.toStdString();
-        faults << walk(w, name, [w] { return w->PageControl1->count(); },
-                       [w](int p) {
-                           w->PageControl1->setCurrentIndex(p);
-                           w->pgcQRight->setCurrentIndex(p % w->pgcQRight->count());
-                       },
-                       normal);
-    }
-    place(w, normal);
+    // the pointer rests on a header of the results until the column pop-up shows that column
+    const QPoint rest = QCursor::pos();
+    auto hoverHeader = [w](int Col, const QString& Name) {
+        HoverResultsHeader(w, Col);
+        return QTest::qWaitFor([&] { return w->pnlColPopUp->isVisible() && w->lblColPUName->text() == Name; }, 5000);
+    };
+    // Name (unique), a column of NULLs (empty) and one of a single value: each mark lit once
+    const struct {
+        int col;
+        const char* name;
+    } heads[] = {{1, "Name"}, {2, "Blank"}, {3, "One"}};
+    auto popUpFaults = [&](const QString& Style) {
+        place(w, normal);
+        w->PageControl1->setCurrentWidget(w->tsResults);
+        QStringList faults;
+        for (const auto& head : heads) {
+            const QString what = Style + ", column pop-up over " + head.name;
+            if (!hoverHeader(head.col, head.name)) {
+                faults << what + ": not shown";
+                continue;
+            }
+            if (!QRect(QPoint(0, 0), w->size()).contains(w->pnlColPopUp->geometry()))
+                faults << what + ": it leaves the window";
+            for (const QString& f : textFaults(w->pnlColPopUp, true)) faults << what + ": " + f;
+        }
+        QCursor::setPos(rest);
+        w->HideColumnPopUp();
+        return faults;
+    };
 
-    // the index dialog on one of Track's indexes
+    // each style once, with the index dialog on one of Track's indexes open over the window
     TIndexLayout idx;
     ASSERT_TRUE(TfrmKvdIdx::parseIndex("CREATE INDEX [IFK_TrackAlbumId] ON [Track] ([AlbumId])", idx));
     TStringList cols;
@@ -572,11 +595,22 @@ TEST(Xvfb, TextsReadInEveryStyle)
                           "UnitPrice"})
         cols.Add(QString::fromLatin1(c));
     TfrmKvdIdx dialog;
+    QStringList faults;
     bool walked = false;
     onVisible<TfrmKvdIdx>([&](TfrmKvdIdx* d) {
         const QRect dnormal = d->geometry();
         for (const QString& name : names) {
-            if (!styles.TrySetStyle(name)) continue;
+            if (!styles.TrySetStyle(name)) {
+                faults << name + ": not applied";
+                continue;
+            }
+            faults << walk(w, name, [w] { return w->PageControl1->count(); },
+                           [w](int p) {
+                               w->PageControl1->setCurrentIndex(p);
+                               w->pgcQRight->setCurrentIndex(p % w->pgcQRight->count());
+                           },
+                           normal);
+            faults << popUpFaults(name);
             faults << walk(d, "index dialog, " + name, [] { return 1; }, [](int) {}, dnormal);
         }
         walked = true;
@@ -584,6 +618,14 @@ TEST(Xvfb, TextsReadInEveryStyle)
     });
     EXPECT_FALSE(dialog.editIndex(idx, cols));
     EXPECT_TRUE(walked);
+    place(w, normal);
+    // the pop-up in the program's default style
+    ASSERT_TRUE(styles.TrySetStyle("Cyan Dusk"));
+    w->PageControl1->setCurrentWidget(w->tsResults);
+    EXPECT_TRUE(hoverHeader(1, "Name"));
+    shoot(w, "results-column-popup.png");
+    QCursor::setPos(rest);
+    w->HideColumnPopUp();
     styles.TrySetStyle(start);
     EXPECT_EQ(faults.size(), 0) << faults.mid(0, 60).join('\n').toStdString();
 }
@@ -755,33 +797,30 @@ TEST(Xvfb, ComparisonHelpPanels)
                    "CREATE TABLE nk1(a, b, PRIMARY KEY (a, b)) WITHOUT ROWID;"
                    "CREATE TABLE nk2(a, b, PRIMARY KEY (a, b)) WITHOUT ROWID;",
                    "edge_left");
-        // the panel over Over in every style: whole, readable, inside the window
-        auto panelFaults = [&](TfrmKvdComp* c, QWidget* Over, const QString& What) {
+        // the panel over Over in the style Style: whole, readable, inside the window
+        auto panelFaults = [&](TfrmKvdComp* c, QWidget* Over, const QString& Style, const QString& What) {
             QStringList faults;
-            for (const QString& name : names) {
-                if (!styles.TrySetStyle(name)) continue;
-                Hover(Over);
-                QCoreApplication::processEvents();
-                if (!c->pnlHelp->isVisible()) faults << name + ", " + What + ": no panel";
-                else if (!QRect(QPoint(0, 0), c->size()).contains(c->pnlHelp->geometry()))
-                    faults << name + ", " + What + ": the panel leaves the window";
-                for (const QString& f : textFaults(c->pnlHelp, true)) faults << name + ", " + What + ": " + f;
-                Unhover(Over);
-            }
-            styles.TrySetStyle(start);
+            Hover(Over);
+            QCoreApplication::processEvents();
+            if (!c->pnlHelp->isVisible()) faults << Style + ", " + What + ": no panel";
+            else if (!QRect(QPoint(0, 0), c->size()).contains(c->pnlHelp->geometry()))
+                faults << Style + ", " + What + ": the panel leaves the window";
+            for (const QString& f : textFaults(c->pnlHelp, true)) faults << Style + ", " + What + ": " + f;
+            Unhover(Over);
             return faults;
         };
 
-        // tables without a shared key: the reason is the panel's last paragraph
+        // tables without a shared key: the reason is the panel's last paragraph; each style once,
+        // for the panel and the disabled button's text
         TfrmKvdComp* c = compareTables(x, "nk1", "nk2");
         ASSERT_TRUE(c && c->isVisible());
         ASSERT_FALSE(c->btnCompareContent->isEnabled());
         ASSERT_FALSE(c->core.NoKeyReason.isEmpty());
-        QStringList faults = panelFaults(c, c->imgHelpTableDiffs, "Table Differences, no key");
+        QStringList faults;
         QHash<QString, QColor> off;
         for (const QString& name : names) {
             if (!styles.TrySetStyle(name)) continue;
-            QCoreApplication::processEvents();
+            faults << panelFaults(c, c->imgHelpTableDiffs, name, "Table Differences, no key");
             off[name] = textPen(c->btnCompareContent);
         }
         styles.TrySetStyle(start);
@@ -792,23 +831,10 @@ TEST(Xvfb, ComparisonHelpPanels)
         EXPECT_EQ(textFaults(c->pnlHelp, true), QStringList());
         Unhover(c->imgHelpTableDiffs);
 
-        // tables with a key: each help picture and fix button in turn
+        // tables with a key: in each style the layout page's picture and the enabled button, then
+        // each help picture and fix button of the data page in turn
         c = compareTables(x, "edge_left", "edge_r");
         ASSERT_TRUE(c->btnCompareContent->isEnabled());
-        faults << panelFaults(c, c->imgHelpTableDiffs, "Table Differences");
-        QStringList apart;
-        for (const QString& name : names) {
-            if (!styles.TrySetStyle(name)) continue;
-            QCoreApplication::processEvents();
-            const QColor on = textPen(c->btnCompareContent);
-            const QImage shot = c->btnCompareContent->grab().toImage();
-            const QRect all(QPoint(0, 0), shot.size());
-            const double readOn = ContrastRatio(on, backgroundOf(shot, all, on));
-            if (!off[name].isValid() || ContrastRatio(on, off[name]) < 1.5 || readOn < 4.5)
-                apart << name + ": " + on.name() + " enabled, " + off[name].name() + " disabled";
-        }
-        styles.TrySetStyle(start);
-        EXPECT_EQ(apart, QStringList());
         QTest::mouseClick(c->btnCompareContent, Qt::LeftButton);
         ASSERT_EQ(c->PageControl1->currentWidget(), c->tsCompData);
         c->sgDataCompSelectCell(2, 1);
@@ -819,10 +845,25 @@ TEST(Xvfb, ComparisonHelpPanels)
         } helps[] = {{c->imgHelpDataMain, "Data Differences"}, {c->imgHelpDataDiffs, "Missing Data Rows"},
                      {c->imgHelpDataSelRow, "Row Information"},  {c->btnRDFixLeft, "Fix Left"},
                      {c->btnRDFixRight, "Fix Right"},          {c->btnRDFixInsert, "Add a Missing Row"}};
+        QStringList apart;
+        for (const QString& name : names) {
+            if (!styles.TrySetStyle(name)) continue;
+            c->PageControl1->setCurrentWidget(c->tsCompTable);
+            faults << panelFaults(c, c->imgHelpTableDiffs, name, "Table Differences");
+            const QColor on = textPen(c->btnCompareContent);
+            const QImage shot = c->btnCompareContent->grab().toImage();
+            const QRect all(QPoint(0, 0), shot.size());
+            const double readOn = ContrastRatio(on, backgroundOf(shot, all, on));
+            if (!off[name].isValid() || ContrastRatio(on, off[name]) < 1.5 || readOn < 4.5)
+                apart << name + ": " + on.name() + " enabled, " + off[name].name() + " disabled";
+            c->PageControl1->setCurrentWidget(c->tsCompData);
+            for (const auto& h : helps) faults << panelFaults(c, h.over, name, QString::fromLatin1(h.what));
+        }
+        styles.TrySetStyle(start);
+        EXPECT_EQ(apart, QStringList());
         // the panels as shown, one below the other, for a person to look at
         QList<QImage> panels;
         for (const auto& h : helps) {
-            faults << panelFaults(c, h.over, QString::fromLatin1(h.what));
             Hover(h.over);
             panels << c->pnlHelp->grab().toImage();
             Unhover(h.over);

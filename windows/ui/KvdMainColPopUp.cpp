@@ -29,11 +29,11 @@ private:
     std::function<void()> fOnMove;
 };
 
-void setTextColor(QWidget* w, int Color)
+// A mark's colour, moved as little as it takes to read on the panel.
+void setTextColor(QLabel* l, int Color, const TPanel* Panel)
 {
-    QPalette p = w->palette();
-    p.setColor(QPalette::WindowText, ColorToQColor(Color));
-    w->setPalette(p);
+    const QColor pen = ReadableOn(ColorToQColor(Color), {ColorToQColor(Panel->Color())});
+    l->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(pen.name()));
 }
 }  // namespace
 
@@ -43,11 +43,8 @@ void TfrmKvdMain::buildColPopUp()
     pnlColPopUp->setObjectName(QStringLiteral("pnlColPopUp"));
     pnlColPopUp->SetShowCaption(false);
     pnlColPopUp->setGeometry(0, 0, 414, 230);
-    pnlColPopUp->setAutoFillBackground(true);
-    QPalette pal = pnlColPopUp->palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    pal.setColor(QPalette::WindowText, Qt::black);
-    pnlColPopUp->setPalette(pal);
+    // its own white, and with it its own text colour whatever the style's labels take
+    pnlColPopUp->SetColor(clWhite);
     pnlColPopUp->setMouseTracking(true);
     auto* watcher = new TMoveWatcher(this, [this] { Label19MouseMove(); });
     pnlColPopUp->installEventFilter(watcher);
@@ -159,9 +156,9 @@ void TfrmKvdMain::ShowColumnPopUp(int ACol)
         {lblColPUMin, t.Min},            {lblColPUMax, t.Max},           {lblColPUAvg, t.Avg},
         {lblColPUMedian, t.Mean},        {lblColPUStdDev, t.StdDev},     {lblColPUType, t.Type}};
     for (const auto& [l, text] : texts) l->setText(text);
-    setTextColor(lblColPUIsEmpty, t.IsEmptyColor);
-    setTextColor(lblColPUIsUnique, t.IsUniqueColor);
-    setTextColor(lblColPUisSingle, t.IsSingleColor);
+    setTextColor(lblColPUIsEmpty, t.IsEmptyColor, pnlColPopUp);
+    setTextColor(lblColPUIsUnique, t.IsUniqueColor, pnlColPopUp);
+    setTextColor(lblColPUisSingle, t.IsSingleColor, pnlColPopUp);
     fPUPoppedIdx = ACol;
     pnlColPopUp->show();
     pnlColPopUp->raise();

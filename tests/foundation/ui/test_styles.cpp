@@ -12,7 +12,10 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QProgressBar>
+#include <QPointer>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <cmath>
@@ -129,6 +132,36 @@ TEST(StyleRegistry, SetsNamesAndApplying)
     EXPECT_FALSE(r.TrySetStyle("Broken Style"));
     EXPECT_EQ(r.ActiveStyleName(), "Cyan Dusk");
     EXPECT_EQ(QApplication::palette(), before);
+}
+
+// Switching styles keeps the one Fusion under the style sheets; a style set elsewhere gives way to
+// Fusion on the next switch.
+TEST(StyleRegistry, SwitchesKeepOneFusion)
+{
+    RestoreWindows restore;
+    StyleRegistry& r = StyleRegistry::Instance();
+    const QStringList names = everyStyle();
+    // the Fusion itself, or the one Qt's style-sheet style wraps
+    auto fusion = []() -> QStyle* {
+        QStyle* s = QApplication::style();
+        return s->name() == "fusion" ? s : s->findChild<QStyle*>();
+    };
+    ASSERT_TRUE(r.TrySetStyle("Cyan Dusk"));
+    const QPointer<QStyle> first = fusion();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->name(), "fusion");
+    for (const QString& name : names) {
+        ASSERT_TRUE(r.TrySetStyle(name)) << name.toStdString();
+        EXPECT_EQ(fusion(), first.data()) << name.toStdString();
+    }
+
+    QStyle* other = QStyleFactory::create("Windows");
+    ASSERT_NE(other, nullptr);
+    QApplication::setStyle(other);
+    ASSERT_NE(fusion(), first.data());
+    ASSERT_TRUE(r.TrySetStyle("Light"));
+    ASSERT_TRUE(fusion());
+    EXPECT_EQ(fusion()->name(), "fusion");
 }
 
 TEST(StyleRegistry, StyleFilesParseStrictly)

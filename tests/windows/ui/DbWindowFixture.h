@@ -12,8 +12,11 @@
 
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QCursor>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QtTest/QTest>
 #include <functional>
@@ -34,6 +37,17 @@ struct LanguageSupport {
     }
     ~LanguageSupport() { KvdWindowServices() = TKvdWindowServices(); }
 };
+
+// The pointer onto the centre of the results grid's header of grid column Col, as a user moves it.
+inline void HoverResultsHeader(TfrmKvdMain* W, int Col)
+{
+    QHeaderView* h = W->sgResultsView->horizontalHeader();
+    const QPoint p(h->sectionViewportPosition(Col) + h->sectionSize(Col) / 2, h->height() / 2);
+    QCursor::setPos(h->viewport()->mapToGlobal(p));
+    QMouseEvent e(QEvent::MouseMove, QPointF(p), QPointF(h->viewport()->mapToGlobal(p)), Qt::NoButton, Qt::NoButton,
+                  Qt::NoModifier);
+    QApplication::sendEvent(h->viewport(), &e);
+}
 
 // The first menu item under Root (at any depth) with that caption; nil when none.
 inline TMenuItem* MenuItemOf(TMenuItem* Root, const QString& Caption)

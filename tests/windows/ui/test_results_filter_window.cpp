@@ -1,4 +1,5 @@
 // The database window's results filter panel, find and column pop-up, driven through the controls.
+#include "DbWindowFixture.h"
 #include "KvdMain.h"
 #include "SynEdit.h"
 #include "TMenuItem.h"
@@ -69,16 +70,7 @@ struct Window {
         const QModelIndex i = w->sgResultsView->currentIndex();
         return i.isValid() ? w->sgResultsView->GridModel()->GridRow(i.row()) : -1;
     }
-    // The centre of a header cell on the screen, after the pointer moved over it.
-    void hoverHeader(int col)
-    {
-        QHeaderView* h = w->sgResultsView->horizontalHeader();
-        const QPoint p(h->sectionViewportPosition(col) + h->sectionSize(col) / 2, h->height() / 2);
-        QCursor::setPos(h->viewport()->mapToGlobal(p));
-        QMouseEvent e(QEvent::MouseMove, QPointF(p), QPointF(h->viewport()->mapToGlobal(p)), Qt::NoButton,
-                      Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(h->viewport(), &e);
-    }
+    void hoverHeader(int col) { HoverResultsHeader(w.get(), col); }
 };
 }  // namespace
 
