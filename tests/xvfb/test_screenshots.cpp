@@ -653,7 +653,7 @@ TEST(Xvfb, PagesAtWork)
     id->lineEdit()->selectAll();
     QTest::keyClick(id->lineEdit(), Qt::Key_V, Qt::ControlModifier);
     QTest::mouseClick(w->PragmaControls().value(0).xBtnUpdate, Qt::LeftButton);
-    ASSERT_EQ(db->status(), "Not a single value for pragma application_id: 5 - On ...");
+    ASSERT_EQ(db->status(), "Error: Not a single value for pragma application_id: 5 - On ...");
     shoot(w, "pragma-refused.png");
     EXPECT_EQ(textFaults(w, true, inWindow(w->lblStatus, w)), QStringList());
     EXPECT_EQ(db->count("PlaylistTrack"), "8715");
