@@ -492,8 +492,9 @@ bool TCheckedTarget::ReplaceDatabase(const std::function<bool(const QString& Pat
         const int d = ::openat(FDir, N, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         struct stat st;
         if (d >= 0 && ::fstat(d, &st) == 0 && st.st_uid == ::geteuid() && ::fchmod(d, 0700) == 0) return d;
-        // not the folder just made: another name
+        // not the folder just made (an empty one is removed): another name
         if (d >= 0) ::close(d);
+        ::unlinkat(FDir, N, AT_REMOVEDIR);
         errno = EEXIST;
         return -1;
     });

@@ -9,6 +9,7 @@
 
 namespace {
 constexpr char kPrefix[] = "/proc/self/fd/";
+constexpr char kName[] = "lodestaff-held";
 
 struct TExpected {
     int Dir = -1;
@@ -101,12 +102,12 @@ TVfs& vfs()
     static TVfs* v = [] {
         auto* t = new TVfs;   // lives as long as the library may call it
         t->Unix = sqlite3_vfs_find("unix");
-        if (!t->Unix || t->Unix->iVersion < 3) return t;
+        if (!t->Unix || t->Unix->iVersion < 3) return t;   // never registered: such names do not open
         sqlite3_vfs& o = t->Own;
         o.iVersion = 3;
         o.szOsFile = t->Unix->szOsFile;
         o.mxPathname = t->Unix->mxPathname;
-        o.zName = "lodestaff-held";
+        o.zName = kName;
         o.xOpen = xOpen;
         o.xDelete = xDelete;
         o.xAccess = xAccess;
@@ -130,18 +131,12 @@ TVfs& vfs()
 }
 }  // namespace
 
-const char* HeldFolderVfsName()
-{
-    TVfs& v = vfs();
-    return v.Unix ? v.Own.zName : nullptr;
-}
-
 const char* VfsForFileName(const QByteArray& FileName)
 {
     if (!underProc(FileName.constData())) return nullptr;
     // without the VFS such a name fails to open rather than being reached by the folder's name
     vfs();
-    return "lodestaff-held";
+    return kName;
 }
 
 std::shared_ptr<void> ExpectDatabaseFile(const QByteArray& Path, int Dir, const QByteArray& Name, TFileId Id,

@@ -9,8 +9,6 @@
 #include <QByteArray>
 #include <memory>
 
-// The VFS's registered name; nullptr when the unix VFS is missing.
-const char* HeldFolderVfsName();
 // The VFS that opens FileName: the held-folder VFS for a name under /proc/self/fd/ (a name
 // no open then finds when it could not be registered), else nullptr (the default).
 const char* VfsForFileName(const QByteArray& FileName);
