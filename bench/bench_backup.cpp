@@ -1,10 +1,12 @@
 // Online backup of a database of about 200 MB: the sqlite3 shell's ".backup" against
-// BackupDB on a connection opened on the source.
+// BackupDB on a connection opened on the source, through the checked write (a new file in a
+// private folder reached through the program's VFS, renamed onto the target).
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
 #include "BenchCommon.h"
+#include "StdCheckedWrite.h"
 #include "StdSQLite3.h"
 
 namespace {
@@ -13,8 +15,16 @@ int RunOurs(const QString& src, const QString& dst)
 {
     TSQLite3Database d;
     if (!d.Open(src, 500, false, true, false)) return 3;
-    if (!d.BackupDB(dst, nullptr, QString(), QString())) {
-        std::fprintf(stderr, "%s\n", qPrintable(d.LastError()));
+    TCheckedTarget target(dst, {});
+    QString e;
+    if (!target.ReplaceDatabase(
+            [&](const QString& Path, QString& Err) {
+                if (d.BackupDB(Path, nullptr, QString(), QString())) return true;
+                Err = d.LastError();
+                return false;
+            },
+            e)) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.isEmpty() ? target.RefusalText("held") : e));
         return 4;
     }
     d.Close();

@@ -1,7 +1,9 @@
 #include "StdCheckedWrite.h"
+#include "StdHeldVfs.h"
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QMutex>
 #include <QRandomGenerator>
 #include <QThreadPool>
@@ -9,7 +11,9 @@
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <utility>
 
@@ -97,7 +101,73 @@ QString errnoText(int Errno)
 {
     return QString::fromLocal8Bit(std::strerror(Errno));
 }
+
+TFileOwnership ownershipOf(const struct stat& St)
+{
+    return {true, quint32(St.st_uid), quint32(St.st_gid), int(St.st_mode & 07777)};
+}
+
+// This thread may give a file to any owner and group.
+bool mayChownAny()
+{
+    __user_cap_header_struct head{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (::syscall(SYS_capget, &head, data) != 0) return ::geteuid() == 0;
+    return (data[0].effective & (1u << CAP_CHOWN)) != 0;
+}
+
+bool inGroup(gid_t Gid)
+{
+    if (::getegid() == Gid) return true;
+    const int n = ::getgroups(0, nullptr);
+    std::vector<gid_t> groups(size_t(n > 0 ? n : 0));
+    if (n > 0 && ::getgroups(n, groups.data()) == n)
+        for (const gid_t g : groups)
+            if (g == Gid) return true;
+    return false;
+}
+
+QString notKeptText(int Lost, bool Ahead)
+{
+    if (Lost == 0) return QString();
+    const QString what = Lost == 3 ? QStringLiteral("its owner and group") : Lost == 1 ? QStringLiteral("its owner")
+                                                                                       : QStringLiteral("its group");
+    return what + (Ahead ? QStringLiteral(" cannot be kept") : QStringLiteral(" could not be kept"));
+}
+
+// The folder a new database is made in, and the file's name there.
+const QByteArray kDatabaseName = "db";
+const char* const kSidecars[] = {"-wal", "-shm", "-journal"};
+
+void removeIn(int Dir, const QByteArray& Name, bool Sidecars)
+{
+    const int saved = errno;
+    ::unlinkat(Dir, Name.constData(), 0);
+    if (Sidecars)
+        for (const char* s : kSidecars) ::unlinkat(Dir, (Name + s).constData(), 0);
+    errno = saved;
+}
+
+// The targets a database is being built for now, and by which build.
+struct TBuilds {
+    QMutex Lock;
+    QHash<QByteArray, QString> Running;   // by folder device, inode and name
+};
+TBuilds& builds()
+{
+    static TBuilds b;
+    return b;
+}
 }  // namespace
+
+std::function<void(const QString& Folder, const QString& Name)> CheckedDatabaseMadeHook;
+
+TFileOwnership FileOwnershipOf(const QString& FileName)
+{
+    struct stat st;
+    if (FileName.isEmpty() || ::stat(QFile::encodeName(FileName).constData(), &st) != 0) return {};
+    return ownershipOf(st);
+}
 
 TCheckedTarget::TCheckedTarget(const QString& FileName, TWriteHeldTest Held) : FHeld(std::move(Held))
 {
@@ -174,6 +244,7 @@ QString TCheckedTarget::RefusalText(const QString& HeldText) const
 TWriteRefusal TCheckedTarget::refuse(TWriteRefusal R, int Errno)
 {
     FRefusal = R;
+    FFolderRefused = false;
     FError = Errno != 0 ? errnoText(Errno) : QString();
     return R;
 }
@@ -189,14 +260,16 @@ TWriteRefusal TCheckedTarget::check()
         if (!S_ISREG(st.st_mode)) return refuse(TWriteRefusal::NotRegular);
         f.Exists = true;
         f.File = idOf(st);
-        FMode = int(st.st_mode & 07777);
+        FOwner = ownershipOf(st);
     } else if (errno != ENOENT) {
         return refuse(TWriteRefusal::System, errno);
     } else {
-        FMode = -1;
+        FOwner = FGiven;
     }
+    FExists = f.Exists;
     if (FHeld && FHeld(f)) return refuse(TWriteRefusal::Held);
     FRefusal = TWriteRefusal::None;
+    FFolderRefused = false;
     FError.clear();
     return FRefusal;
 }
@@ -211,40 +284,81 @@ TWriteRefusal TCheckedTarget::journalBeside(const QByteArray& Name)
     return TWriteRefusal::None;
 }
 
-int TCheckedTarget::makeTemp(QByteArray& Name, int Mode)
+int TCheckedTarget::makeInFolder(QByteArray& Name, const std::function<int(const char* Name)>& Make)
 {
     // a name the folder can take however long the target's is
     const QByteArray stem = '.' + FName.left(200) + '.';
     for (int tries = 0; tries < 100; ++tries) {
         QByteArray n = stem;
         for (int k = 0; k < 6; ++k) n += "abcdefghijklmnopqrstuvwxyz0123456789"[QRandomGenerator::global()->bounded(36)];
-        const int fd = ::openat(FDir, n.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        const int fd = Make(n.constData());
         if (fd >= 0) {
-            // the replaced file's permissions stay
-            if (Mode >= 0) ::fchmod(fd, mode_t(Mode));
             Name = n;
             return fd;
         }
         if (errno != EEXIST) break;
     }
-    refuse(TWriteRefusal::Create, errno);
+    const int e = errno;
+    refuse(TWriteRefusal::Create, e);
+    // a folder the writer may not change, while the file in it might be writable
+    FFolderRefused = e == EACCES || e == EPERM;
+    if (FFolderRefused) {
+        FError = QStringLiteral("cannot make a new file in ") + QFile::decodeName(FFolder) + QStringLiteral(": ") +
+                 errnoText(EACCES);
+        if (FExists) FError += QStringLiteral(" - the folder must be writable to replace ") + QFile::decodeName(FName);
+    }
     return -1;
+}
+
+int TCheckedTarget::makeTemp(QByteArray& Name)
+{
+    const int fd = makeInFolder(Name, [this](const char* N) {
+        return ::openat(FDir, N, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    });
+    if (fd >= 0) keepOwnership(fd);
+    return fd;
+}
+
+void TCheckedTarget::keepOwnership(int Fd)
+{
+    FNotKept = 0;
+    if (!FOwner.Known) return;
+    const uid_t uid = uid_t(FOwner.Uid);
+    const gid_t gid = gid_t(FOwner.Gid);
+    struct stat st;
+    if (::fstat(Fd, &st) == 0 && (st.st_uid != uid || st.st_gid != gid) && ::fchown(Fd, uid, gid) != 0) {
+        // the owner is not the writer's to give: the group alone, where the writer is in it
+        if (st.st_gid != gid && ::fchown(Fd, uid_t(-1), gid) != 0) FNotKept |= 2;
+        if (st.st_uid != uid) FNotKept |= 1;
+    }
+    // after the owner: a change of owner clears the set-id bits
+    if (FOwner.Mode >= 0) ::fchmod(Fd, mode_t(FOwner.Mode));
+}
+
+QString TCheckedTarget::NotKept() const
+{
+    return notKeptText(FNotKept, false);
+}
+
+QString TCheckedTarget::NotKeepable() const
+{
+    if (!FOwner.Known || mayChownAny()) return QString();
+    int lost = 0;
+    if (FOwner.Uid != ::geteuid()) lost |= 1;
+    if (!inGroup(gid_t(FOwner.Gid))) lost |= 2;
+    return notKeptText(lost, true);
 }
 
 void TCheckedTarget::removeTemp(const QByteArray& Name, bool Sidecars)
 {
-    const int saved = errno;
-    ::unlinkat(FDir, Name.constData(), 0);
-    if (Sidecars)
-        for (const char* s : {"-wal", "-shm", "-journal"}) ::unlinkat(FDir, (Name + s).constData(), 0);
-    errno = saved;
+    removeIn(FDir, Name, Sidecars);
 }
 
 QFile* TCheckedTarget::BeginReplace()
 {
     CancelReplace();
     if (FDir < 0 || check() != TWriteRefusal::None) return nullptr;
-    const int fd = makeTemp(FTempName, FMode);
+    const int fd = makeTemp(FTempName);
     if (fd < 0) return nullptr;
     // unbuffered: a write the system refuses fails at once
     auto f = std::make_unique<TWriteBackFile>();
@@ -347,39 +461,118 @@ std::unique_ptr<QFile> TCheckedTarget::OpenDirect()
 }
 
 bool TCheckedTarget::ReplaceDatabase(const std::function<bool(const QString& Path, QString& Error)>& Fill,
-                                     QString& Error)
+                                     QString& Error, const QString& Holder)
 {
     Error.clear();
+    FNotKept = 0;
     if (FDir < 0 || check() != TWriteRefusal::None || journalBeside(FName) != TWriteRefusal::None) return false;
-    QByteArray temp;
-    const int fd = makeTemp(temp, FMode);
-    if (fd < 0) return false;
-    struct stat st;
-    const bool made = ::fstat(fd, &st) == 0;
-    const TFileId id = made ? idOf(st) : TFileId();
-    ::close(fd);
-    const auto fail = [&](const QString& Why) {
-        if (!Why.isEmpty()) FError = Why;
+    // one build at a time for a name: the later one would be renamed over the first
+    const QByteArray key = QByteArray::number(FFolderId.Dev) + ':' + QByteArray::number(FFolderId.Ino) + '/' + FName;
+    {
+        TBuilds& b = builds();
+        QMutexLocker l(&b.Lock);
+        if (const auto it = b.Running.constFind(key); it != b.Running.cend()) {
+            FRefusal = TWriteRefusal::Building;
+            FError = QStringLiteral("another copy to this name is being written") +
+                     (it->isEmpty() ? QString() : QStringLiteral(": ") + *it);
+            return false;
+        }
+        b.Running.insert(key, Holder);
+    }
+    const std::shared_ptr<void> claim(nullptr, [key](void*) {
+        TBuilds& b = builds();
+        QMutexLocker l(&b.Lock);
+        b.Running.remove(key);
+    });
+
+    // a private folder, made and held here: SQLite reaches the file only through it
+    QByteArray priv;
+    const int dir = makeInFolder(priv, [this](const char* N) {
+        if (::mkdirat(FDir, N, 0700) != 0) return -1;
+        const int d = ::openat(FDir, N, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat st;
+        if (d >= 0 && ::fstat(d, &st) == 0 && st.st_uid == ::geteuid() && ::fchmod(d, 0700) == 0) return d;
+        // not the folder just made (an empty one is removed): another name
+        if (d >= 0) ::close(d);
+        ::unlinkat(FDir, N, AT_REMOVEDIR);
+        errno = EEXIST;
+        return -1;
+    });
+    if (dir < 0) return false;
+    const auto fail = [&](int Errno, const QString& Why, TWriteRefusal R = TWriteRefusal::System) {
+        if (Errno != 0) {
+            refuse(R, Errno);
+        } else if (!Why.isEmpty()) {
+            FError = Why;
+            FRefusal = R;
+        }
         if (FRefusal == TWriteRefusal::None) FRefusal = TWriteRefusal::System;
-        removeTemp(temp, true);
+        removeIn(dir, kDatabaseName, true);
+        ::close(dir);
+        ::unlinkat(FDir, priv.constData(), AT_REMOVEDIR);
         return false;
     };
-    if (!made) return fail(errnoText(errno));
-    if (!Fill(QFile::decodeName(FFolder + '/' + temp), Error)) return fail(QString());
-    // the file built is still the one made here, closed whole
-    struct stat now;
-    if (::fstatat(FDir, temp.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(now.st_mode) ||
-        !(idOf(now) == id))
-        return fail(QStringLiteral("the new file was replaced while it was written"));
-    for (const char* s : {"-wal", "-shm", "-journal"})
-        if (::fstatat(FDir, (temp + s).constData(), &now, AT_SYMLINK_NOFOLLOW) == 0)
-            return fail(QStringLiteral("the new file was not closed cleanly"));
-    if (check() != TWriteRefusal::None || journalBeside(FName) != TWriteRefusal::None) return fail(QString());
-    TReplacedFileHold replaced(FDir, FName, {FFolderId, FName, true, {}}, FHeld);
-    if (::renameat(FDir, temp.constData(), FDir, FName.constData()) != 0) {
-        refuse(TWriteRefusal::System, errno);
-        return fail(QString());
+    const QString replaced = QStringLiteral("the new file was replaced while it was written");
+    const int fd = ::openat(dir, kDatabaseName.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    struct stat st;
+    if (fd < 0) return fail(errno, QString());
+    const bool made = ::fstat(fd, &st) == 0;
+    const int madeErrno = errno;
+    // closed before SQLite opens it: closing a second descriptor would drop SQLite's locks
+    ::close(fd);
+    if (!made) return fail(madeErrno, QString());
+    const TFileId id = idOf(st);
+    const auto stillMade = [&] {
+        struct stat now;
+        return ::fstatat(dir, kDatabaseName.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(now.st_mode) &&
+               idOf(now) == id;
+    };
+    if (CheckedDatabaseMadeHook)
+        CheckedDatabaseMadeHook(QFile::decodeName(FFolder + '/' + priv), QFile::decodeName(kDatabaseName));
+    const QByteArray path = "/proc/self/fd/" + QByteArray::number(dir) + '/' + kDatabaseName;
+    bool refused = false;
+    bool filled = false;
+    {
+        const std::shared_ptr<void> expect = ExpectDatabaseFile(path, dir, kDatabaseName, id, &refused);
+        filled = Fill(QFile::decodeName(path), Error);
     }
-    replaced.ReleaseElsewhere();
+    if (refused || !stillMade()) {
+        // the path's words mean nothing to the user
+        Error.clear();
+        return fail(0, refused ? QStringLiteral("the new file was replaced before it was written") : replaced,
+                    TWriteRefusal::Replaced);
+    }
+    if (!filled) return fail(0, QString());
+    for (const char* s : kSidecars) {
+        struct stat side;
+        if (::fstatat(dir, (kDatabaseName + s).constData(), &side, AT_SYMLINK_NOFOLLOW) == 0)
+            return fail(0, QStringLiteral("the new file was not closed cleanly"));
+    }
+    if (check() != TWriteRefusal::None || journalBeside(FName) != TWriteRefusal::None) return fail(0, QString());
+    // the replaced file's owner, group and permissions, and the file on the disk
+    {
+        const int f = ::openat(dir, kDatabaseName.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (f < 0) return fail(errno, QString());
+        struct stat now;
+        if (::fstat(f, &now) != 0 || !(idOf(now) == id)) {
+            // whatever this reaches keeps this process's locks on it
+            keepOpenForGood(f);
+            return fail(0, replaced, TWriteRefusal::Replaced);
+        }
+        keepOwnership(f);
+        if (::fsync(f) != 0) {
+            const int e = errno;
+            ::close(f);
+            return fail(e, QString());
+        }
+        ::close(f);
+    }
+    TReplacedFileHold old(FDir, FName, {FFolderId, FName, true, {}}, FHeld);
+    if (::renameat(dir, kDatabaseName.constData(), FDir, FName.constData()) != 0) return fail(errno, QString());
+    ::close(dir);
+    ::unlinkat(FDir, priv.constData(), AT_REMOVEDIR);
+    // the rename and the folder's removal on the disk; the copy is in place whatever this answers
+    ::fsync(FDir);
+    old.ReleaseElsewhere();
     return true;
 }

@@ -29,13 +29,24 @@ struct TWriteTargetFacts {
 // Answers true for a target that belongs to a file the program holds.
 using TWriteHeldTest = std::function<bool(const TWriteTargetFacts&)>;
 
+// The owner, group and permissions of a file, as a replaced file takes them.
+struct TFileOwnership {
+    bool Known = false;
+    quint32 Uid = 0, Gid = 0;
+    int Mode = -1;   // the permission bits
+};
+// FileName's (links followed); Known false when it cannot be read.
+TFileOwnership FileOwnershipOf(const QString& FileName);
+
 enum class TWriteRefusal {
     None,
     NotRegular,   // a FIFO, device, folder, a link loop, or a name that is no file name
     Held,         // the held test refused it
     Journal,      // a database target with a -wal, -shm or -journal beside it
     Create,       // the system refused to make the file (Error says why)
-    System        // the system refused another call (Error says why)
+    System,       // the system refused another call (Error says why)
+    Replaced,     // a new database's file was not the one made when SQLite opened or closed it
+    Building      // another database is being built for the name (Error says by which)
 };
 
 class TCheckedTarget {
@@ -52,6 +63,10 @@ public:
     // Why it was refused, in words: HeldText for a held target, "The target is not a regular
     // file", "the target has a journal beside it", else the system's words.
     QString RefusalText(const QString& HeldText) const;
+    // A Create refusal because the folder may not be changed by the writer (Error says so:
+    // "cannot make a new file in <folder>: Permission denied - the folder must be writable to
+    // replace <name>", the last part for a file that exists).
+    bool FolderRefused() const { return FRefusal == TWriteRefusal::Create && FFolderRefused; }
     // The resolved path (folder and name).
     QString ResolvedName() const;
 
@@ -66,16 +81,32 @@ public:
     void CancelReplace();
     // Opens the name for writing, truncated, without following a link; nullptr when refused.
     std::unique_ptr<QFile> OpenDirect();
-    // A database built by name: an empty new file in the folder, Fill given its path (SQLite
-    // opens by name), then, once it is closed with no journal left, renamed onto the name. A
-    // target with a journal beside it is refused.
-    bool ReplaceDatabase(const std::function<bool(const QString& Path, QString& Error)>& Fill, QString& Error);
+    // A database built by SQLite, which opens by name: an empty new file in a private folder
+    // (0700) made and held in the folder, Fill given a path that reaches it through the held
+    // folder (TSQLite3Database::Open opens such a path through the program's VFS, which checks
+    // that the file opened is the one made before a page is read or written), then, once it is
+    // closed with no journal left, renamed onto the name. A target with a journal beside it is
+    // refused, as is a second database to a name while one is being built for it (Error says by
+    // which: Holder names each build).
+    bool ReplaceDatabase(const std::function<bool(const QString& Path, QString& Error)>& Fill, QString& Error,
+                         const QString& Holder = {});
+
+    // A target deleted before it is replaced: the new file takes these (read before the delete).
+    void KeepOwnership(const TFileOwnership& Old) { FGiven = Old; }
+    // After a replace: what of the old file's owner and group the new file could not take ("its
+    // group could not be kept", "its owner could not be kept", "its owner and group could not
+    // be kept"), empty when it took both or there was no old file.
+    QString NotKept() const;
+    // Before a replace, as far as it can be told now: "its group cannot be kept" and so on.
+    QString NotKeepable() const;
 
 private:
     TWriteRefusal check();
     TWriteRefusal journalBeside(const QByteArray& Name);
     TWriteRefusal refuse(TWriteRefusal R, int Errno = 0);
-    int makeTemp(QByteArray& Name, int Mode);
+    int makeTemp(QByteArray& Name);
+    int makeInFolder(QByteArray& Name, const std::function<int(const char* Name)>& Make);
+    void keepOwnership(int Fd);
     void removeTemp(const QByteArray& Name, bool Sidecars);
 
     TWriteHeldTest FHeld;
@@ -84,7 +115,15 @@ private:
     TFileId FFolderId;
     TWriteRefusal FRefusal = TWriteRefusal::None;
     QString FError;
-    int FMode = -1;   // the permissions of the file replaced
+    TFileOwnership FOwner;   // the file replaced, as found by the last check
+    TFileOwnership FGiven;   // what a new file takes where there is none
+    bool FExists = false;    // the last check found a file at the name
+    bool FFolderRefused = false;
+    int FNotKept = 0;        // 1 the owner, 2 the group
     std::unique_ptr<QFile> FTemp;   // the new file of a replace
     QByteArray FTempName;
 };
+
+// Tests only: called once a new database file is made, before SQLite opens it, with the
+// private folder's path and the file's name there.
+extern std::function<void(const QString& Folder, const QString& Name)> CheckedDatabaseMadeHook;

@@ -1,6 +1,7 @@
 // Connections, the in-memory log and the update hooks.
 #include "StdSQLite3.h"
 #include "StdSQLite3Functions.h"
+#include "StdHeldVfs.h"
 #include "KSqlLex.h"
 #include <QDateTime>
 #include <QMutex>
@@ -460,7 +461,9 @@ bool TSQLite3Database::Open(const QString& sFileName, int msTimeOut, bool bReadO
         if (!bFailIfNotExist) flags |= SQLITE_OPEN_CREATE;
     }
     sqlite3* h = nullptr;
-    const int rc = sqlite3_open_v2(sFileName.toUtf8().constData(), &h, flags, nullptr);
+    // a new file in a held folder is reached through the folder's descriptor
+    const QByteArray name = sFileName.toUtf8();
+    const int rc = sqlite3_open_v2(name.constData(), &h, flags, VfsForFileName(name));
     FHandle = h;
     if (!CheckResult(rc)) {
         // A handle handed back for a failed open is of no use: close it.
@@ -493,7 +496,7 @@ bool TSQLite3Database::Open(const QString& sFileName, int msTimeOut, bool bReadO
 void TSQLite3Database::Close()
 {
     FProgress.AllowProgress = 0;
-    if (FLocked || FBackupRunning) {
+    if (FLocked || FBackupRunning || FBackupTarget) {
         // Called from inside a running operation or backup: stop its statement; the
         // operation closes the connection when it lets go of it.
         if (FHandle) {

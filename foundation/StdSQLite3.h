@@ -314,6 +314,10 @@ public:
     // Online backup of SourceDBName ('' = main) into the schema TargetDBName ('' = main) of DestFile.
     bool BackupDB(const QString& DestFile, const TBackupProgressCallback& onProgressCallback,
                   const QString& SourceDBName, const QString& TargetDBName);
+    // The same into a schema of Dest, an open connection (no file opened again by name). Dest
+    // answers "Database Busy" to every operation while it runs.
+    bool BackupDBInto(TSQLite3Database& Dest, const TBackupProgressCallback& onProgressCallback,
+                      const QString& SourceDBName, const QString& TargetDBName);
     bool LoadExtension(const QString& sFileName, const QString& wEntryPoint);
     qint64 LastInsertRowID();
 
@@ -482,7 +486,7 @@ private:
     // True when the busy flag is set and the caller is not the operation holding it (a
     // callback run inside it); sets "Database Busy" then.
     bool CheckBusy();
-    bool LockedOut() const { return FLocked && FCallbackDepth != FLockDepth; }
+    bool LockedOut() const { return (FLocked && FCallbackDepth != FLockDepth) || FBackupTarget; }
     // Clears the busy flag and runs a Close asked for meanwhile, answering False then.
     bool ReleaseBusy();
     // Prepare without the busy check, for the operations' own statements.
@@ -578,6 +582,11 @@ private:
     bool EndTransaction(const QString& Verb);
     // True while BackupDB runs; a Close asked for meanwhile waits for the backup to finish.
     bool FBackupRunning = false;
+    // True while a backup writes into this connection (BackupDBInto); likewise.
+    bool FBackupTarget = false;
+    // The backup's steps from this connection into Dest, its errors set here.
+    bool backupInto(TSQLite3Database& Dest, const QString& DestName, const TBackupProgressCallback& onProgressCallback,
+                    const QString& SourceDBName, const QString& TargetDBName);
 
     // -- result CSV and single values with bound text parameters (private)
     // The busy guard, the statement, its column origins and statistics around Body.

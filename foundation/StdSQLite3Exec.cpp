@@ -457,9 +457,6 @@ bool TSQLite3Database::BackupDB(const QString& DestFile, const TBackupProgressCa
     }
     if (!CheckConnected()) return false;
 
-    const QByteArray sourceName = SourceDBName.isEmpty() ? QByteArray("main") : SourceDBName.toUtf8();
-    const QByteArray targetName = TargetDBName.isEmpty() ? QByteArray("main") : TargetDBName.toUtf8();
-
     bool result = false;
     try {
         TSQLite3Database dest;
@@ -467,58 +464,7 @@ bool TSQLite3Database::BackupDB(const QString& DestFile, const TBackupProgressCa
             FLastErr = QStringLiteral("Could not access destination file: ") + DestFile;
             return false;
         }
-        sqlite3* dh = dest.Handle();
-        sqlite3_backup* b = sqlite3_backup_init(dh, targetName.constData(), FHandle, sourceName.constData());
-        if (!b) {
-            FLastQryIsPending = false;
-            FLastQry = QStringLiteral("Backup to ") + DestFile;
-            SetError(QStringLiteral("DB Error: ") + QString::fromUtf8(sqlite3_errmsg(dh)));
-            return false;
-        }
-
-        FBackupRunning = true;
-        bool cancelled = false, fatal = false;
-        int rc = SQLITE_OK;
-        do {
-            rc = sqlite3_backup_step(b, 512);
-            if (rc == SQLITE_OK) {
-                const int pages = sqlite3_backup_pagecount(b);
-                const int left = sqlite3_backup_remaining(b);
-                if (onProgressCallback) {
-                    try {
-                        onProgressCallback(this, pages - left, pages, cancelled);
-                    } catch (...) {
-                        fatal = true;
-                    }
-                }
-            } else if (rc == SQLITE_DONE) {
-                if (onProgressCallback) {
-                    const int pages = sqlite3_backup_pagecount(b);
-                    bool ignored = false;
-                    try {
-                        onProgressCallback(this, pages, pages, ignored);
-                    } catch (...) {
-                    }
-                }
-            }
-        } while (rc == SQLITE_OK && !cancelled && !fatal && !FClosePending);
-        const int finishRc = sqlite3_backup_finish(b);
-        FBackupRunning = false;
-
-        if (fatal) {
-            FLastErr = QStringLiteral("Fatal Exception while Backing up");
-        } else if (rc == SQLITE_DONE) {
-            result = true;
-        } else if (cancelled) {
-            FLastErr = QStringLiteral("Back-up Aborted by User");
-        } else if (!FClosePending) {
-            // SQLite records backup errors on the destination connection.
-            const int code = finishRc == SQLITE_OK ? rc : finishRc;
-            const char* msg = sqlite3_errcode(dh) != SQLITE_OK ? sqlite3_errmsg(dh) : sqlite3_errstr(code);
-            FLastQryIsPending = false;
-            FLastQry = QStringLiteral("Backup to ") + DestFile;
-            SetError(QStringLiteral("DB Error: ") + QString::fromUtf8(msg));
-        }
+        result = backupInto(dest, DestFile, onProgressCallback, SourceDBName, TargetDBName);
     } catch (...) {
         FBackupRunning = false;
         result = false;
@@ -526,6 +472,105 @@ bool TSQLite3Database::BackupDB(const QString& DestFile, const TBackupProgressCa
     // A Close asked for by the progress method runs now that the backup has let go.
     if (!ReleaseBusy()) result = false;
     return result;
+}
+
+bool TSQLite3Database::BackupDBInto(TSQLite3Database& Dest, const TBackupProgressCallback& onProgressCallback,
+                                    const QString& SourceDBName, const QString& TargetDBName)
+{
+    FLastErr.clear();
+    if (CheckBusy()) return false;
+    if (FBackupRunning || &Dest == this || Dest.LockedOut() || Dest.FBackupRunning) {
+        FLastErr = kBusy;
+        return false;
+    }
+    if (!CheckConnected()) return false;
+    if (!Dest.FHandle) {
+        FLastErr = QStringLiteral("Could not access destination file: ") + Dest.FFile;
+        return false;
+    }
+    bool result = false;
+    Dest.FBackupTarget = true;
+    try {
+        result = backupInto(Dest, Dest.FFile, onProgressCallback, SourceDBName, TargetDBName);
+    } catch (...) {
+        FBackupRunning = false;
+        result = false;
+    }
+    Dest.FBackupTarget = false;
+    // A Close of either asked for meanwhile runs now.
+    if (Dest.FClosePending) {
+        Dest.FClosePending = false;
+        Dest.Close();
+        SetError(QStringLiteral("Closing a Locked Database during Operation"));
+        result = false;
+    }
+    if (!ReleaseBusy()) result = false;
+    return result;
+}
+
+bool TSQLite3Database::backupInto(TSQLite3Database& Dest, const QString& DestName,
+                                  const TBackupProgressCallback& onProgressCallback, const QString& SourceDBName,
+                                  const QString& TargetDBName)
+{
+    const QByteArray sourceName = SourceDBName.isEmpty() ? QByteArray("main") : SourceDBName.toUtf8();
+    const QByteArray targetName = TargetDBName.isEmpty() ? QByteArray("main") : TargetDBName.toUtf8();
+    sqlite3* dh = Dest.Handle();
+    sqlite3_backup* b = sqlite3_backup_init(dh, targetName.constData(), FHandle, sourceName.constData());
+    if (!b) {
+        FLastQryIsPending = false;
+        FLastQry = QStringLiteral("Backup to ") + DestName;
+        SetError(QStringLiteral("DB Error: ") + QString::fromUtf8(sqlite3_errmsg(dh)));
+        return false;
+    }
+
+    FBackupRunning = true;
+    bool cancelled = false, fatal = false;
+    int rc = SQLITE_OK;
+    do {
+        rc = sqlite3_backup_step(b, 512);
+        if (rc == SQLITE_OK) {
+            const int pages = sqlite3_backup_pagecount(b);
+            const int left = sqlite3_backup_remaining(b);
+            if (onProgressCallback) {
+                try {
+                    onProgressCallback(this, pages - left, pages, cancelled);
+                } catch (...) {
+                    fatal = true;
+                }
+            }
+        } else if (rc == SQLITE_DONE) {
+            if (onProgressCallback) {
+                const int pages = sqlite3_backup_pagecount(b);
+                bool ignored = false;
+                try {
+                    onProgressCallback(this, pages, pages, ignored);
+                } catch (...) {
+                }
+            }
+        }
+    } while (rc == SQLITE_OK && !cancelled && !fatal && !FClosePending && !Dest.FClosePending);
+    const int finishRc = sqlite3_backup_finish(b);
+    FBackupRunning = false;
+
+    if (fatal) {
+        FLastErr = QStringLiteral("Fatal Exception while Backing up");
+    } else if (rc == SQLITE_DONE) {
+        return true;
+    } else if (cancelled) {
+        FLastErr = QStringLiteral("Back-up Aborted by User");
+    } else if (!FClosePending && !Dest.FClosePending) {
+        // SQLite records backup errors on the destination connection.
+        const int code = finishRc == SQLITE_OK ? rc : finishRc;
+        const char* msg = sqlite3_errcode(dh) != SQLITE_OK ? sqlite3_errmsg(dh) : sqlite3_errstr(code);
+        FLastQryIsPending = false;
+        FLastQry = QStringLiteral("Backup to ") + DestName;
+        // an open connection whose file no longer is at its name writes nothing
+        SetError(QStringLiteral("DB Error: ") +
+                 (sqlite3_extended_errcode(dh) == SQLITE_READONLY_DBMOVED
+                      ? QStringLiteral("the file was renamed or replaced since it was opened")
+                      : QString::fromUtf8(msg)));
+    }
+    return false;
 }
 
 // ---- Extensions ------------------------------------------------------------------------

@@ -72,9 +72,11 @@ QString NewDatabaseScript()
                           "  PRAGMA journal_mode=WAL;       \r\n");
 }
 
-bool CreateNewDatabase(const QString& FileName, QString& Error, const TWriteHeldTest& Held)
+bool CreateNewDatabase(const QString& FileName, QString& Error, const TWriteHeldTest& Held, const TFileOwnership& Old,
+                       QString* NotKept)
 {
     TCheckedTarget target(FileName, Held);
+    target.KeepOwnership(Old);
     QString err;
     const bool ok = target.ReplaceDatabase(
         [](const QString& Path, QString& Err) {
@@ -91,13 +93,26 @@ bool CreateNewDatabase(const QString& FileName, QString& Error, const TWriteHeld
             db.Close();
             return done;
         },
-        err);
+        err, QStringLiteral("a new database"));
+    if (NotKept) *NotKept = target.NotKept();
     if (ok) return true;
     if (err.isEmpty()) {
         err = QStringLiteral("DB Error - ") + target.RefusalText(QStringLiteral("The target file belongs to an open database"));
     }
     Error = err;
     return false;
+}
+
+QString WithNote(const QString& Text, const QString& Note)
+{
+    if (Note.isEmpty()) return Text;
+    return (Text.endsWith(u'.') ? Text.chopped(1) : Text) + QStringLiteral("; ") + Note +
+           (Text.endsWith(u'.') ? QStringLiteral(".") : QString());
+}
+
+QString TargetNotKeepable(const QString& FileName)
+{
+    return TCheckedTarget(FileName, {}).NotKeepable();
 }
 
 QStringList DBSidecarNames(const QString& FileName)
@@ -185,12 +200,14 @@ TTransferResult withSource(const TFileTransfer& T, QString& Error,
 }
 }  // namespace
 
-TTransferResult RunFileTransfer(const TFileTransfer& T, const TBackupProgressCallback& Progress, QString& Error)
+TTransferResult RunFileTransfer(const TFileTransfer& T, const TBackupProgressCallback& Progress, QString& Error,
+                                QString* NotKept)
 {
+    if (NotKept) NotKept->clear();
     // a restore into the window's own file: SQLite writes it in place under its locks
-    if (T.IntoOwnFile)
+    if (T.IntoConnection)
         return withSource(T, Error, [&](TSQLite3Database& Src) {
-            if (Src.BackupDB(T.TargetFile, Progress, T.SourceSchema, T.TargetSchema)) return TTransferResult::Done;
+            if (Src.BackupDBInto(*T.IntoConnection, Progress, T.SourceSchema, T.TargetSchema)) return TTransferResult::Done;
             Error = Src.LastError();
             return TTransferResult::BackupFailed;
         });
@@ -203,14 +220,15 @@ TTransferResult RunFileTransfer(const TFileTransfer& T, const TBackupProgressCal
     if (target.Refusal() != TWriteRefusal::None) return refused();
     return withSource(T, Error, [&](TSQLite3Database& Src) {
         QString e;
-        if (target.ReplaceDatabase(
-                [&](const QString& Path, QString& Err) {
-                    if (Src.BackupDB(Path, Progress, T.SourceSchema, T.TargetSchema)) return true;
-                    Err = Src.LastError();
-                    return false;
-                },
-                e))
-            return TTransferResult::Done;
+        const bool done = target.ReplaceDatabase(
+            [&](const QString& Path, QString& Err) {
+                if (Src.BackupDB(Path, Progress, T.SourceSchema, T.TargetSchema)) return true;
+                Err = Src.LastError();
+                return false;
+            },
+            e, QStringLiteral("the copy of \"") + T.SourceFile + u'"');
+        if (NotKept) *NotKept = target.NotKept();
+        if (done) return TTransferResult::Done;
         if (e.isEmpty()) return refused();
         Error = e;
         return TTransferResult::BackupFailed;
@@ -266,7 +284,8 @@ TFromTableStep FillFromPrevious(TSQLite3Database& DB, const QString& PrevFile, c
 }
 
 TFromTableStep BuildDatabaseFromTable(const QString& NewFile, const QString& PrevFile, const QString& Table,
-                                      const QString& CreateSQL, QString& Error, const TWriteHeldTest& Held)
+                                      const QString& CreateSQL, QString& Error, const TWriteHeldTest& Held,
+                                      QString* NotKept)
 {
     TCheckedTarget target(NewFile, Held);
     TFromTableStep failed = TFromTableStep::None;
@@ -282,13 +301,26 @@ TFromTableStep BuildDatabaseFromTable(const QString& NewFile, const QString& Pre
             db.Close();
             return failed == TFromTableStep::None;
         },
-        Error);
+        Error, QStringLiteral("the new database holding \"") + Table + u'"');
+    if (NotKept) *NotKept = target.NotKept();
     if (ok) return TFromTableStep::None;
+    switch (target.Refusal()) {
+    case TWriteRefusal::Replaced:
+    case TWriteRefusal::Building: Error = target.Error(); return TFromTableStep::Refused;
+    default: break;
+    }
     if (failed != TFromTableStep::None) return failed;
     switch (target.Refusal()) {
     case TWriteRefusal::Held: return TFromTableStep::Held;
     case TWriteRefusal::Journal:
     case TWriteRefusal::NotRegular: Error = DatabaseTargetRefusal(target); return TFromTableStep::Refused;
+    case TWriteRefusal::Create:
+        // a folder the writer may not change says so itself
+        if (target.FolderRefused()) {
+            Error = target.Error();
+            return TFromTableStep::Refused;
+        }
+        [[fallthrough]];
     default: Error = QStringLiteral("cannot replace ") + NewFile + QStringLiteral(": ") + target.Error(); return TFromTableStep::Open;
     }
 }

@@ -27,8 +27,15 @@ QString TransferProgressText(qint64 iDone, qint64 iTotal);
 QString NewDatabaseScript();
 // A new database at FileName: made in its resolved folder, the script run, closed and renamed
 // onto FileName (the checked write; Held refuses a target the program holds); false with Error
-// ("DB Error - " + the reason).
-bool CreateNewDatabase(const QString& FileName, QString& Error, const TWriteHeldTest& Held = {});
+// ("DB Error - " + the reason). The new file takes the replaced file's owner, group and mode, or
+// Old's (read before the old file was deleted); NotKept gets what it could not take
+// (TCheckedTarget::NotKept).
+bool CreateNewDatabase(const QString& FileName, QString& Error, const TWriteHeldTest& Held = {},
+                       const TFileOwnership& Old = {}, QString* NotKept = nullptr);
+// Text with "; " + Note put before its closing full stop (Text alone for an empty Note).
+QString WithNote(const QString& Text, const QString& Note);
+// What of FileName's owner and group a replace of it cannot keep (TCheckedTarget::NotKeepable).
+QString TargetNotKeepable(const QString& FileName);
 
 // The files beside a database that belong to it: -wal, -shm, -journal.
 QStringList DBSidecarNames(const QString& FileName);
@@ -49,8 +56,9 @@ struct TFileTransfer {
     QString SourceFile, TargetFile;
     QString SourceSchema, TargetSchema;   // '' = main
     TWriteHeldTest Held;                  // the files no copy may replace
-    // a restore into the window's own file, written in place under SQLite's own locks
-    bool IntoOwnFile = false;
+    // a restore into the window's own file: written through the window's connection, which
+    // holds that file, in place under SQLite's own locks (no file opened again by name)
+    TSQLite3Database* IntoConnection = nullptr;
 };
 enum class TTransferResult { Done, OpenFailed, BackupFailed, Held };
 // Opens SourceFile on its own connection (500 ms busy time-out, read-write) and backs it up,
@@ -58,8 +66,9 @@ enum class TTransferResult { Done, OpenFailed, BackupFailed, Held };
 // and renamed onto the target (the checked write), so a failure leaves the target as it was.
 // Held: Held refused the target. Error is the connection's last error, or why the target is
 // refused ("the target has a journal beside it": a left-over journal would be applied to the
-// new file).
-TTransferResult RunFileTransfer(const TFileTransfer& T, const TBackupProgressCallback& Progress, QString& Error);
+// new file). NotKept gets what of the replaced file's owner and group the copy could not take.
+TTransferResult RunFileTransfer(const TFileTransfer& T, const TBackupProgressCallback& Progress, QString& Error,
+                                QString* NotKept = nullptr);
 // Why a database target is refused (a journal beside it, not a regular file, ...), empty for
 // none and for a held target.
 QString DatabaseTargetRefusal(const TCheckedTarget& Target);
@@ -78,6 +87,8 @@ TFromTableStep FillFromPrevious(TSQLite3Database& DB, const QString& PrevFile, c
 // resolved folder on a connection of its own and renamed onto NewFile only when every step ran
 // (the checked write), so a failure leaves NewFile as it was. Open: the file could not be made
 // or moved in; Held: Held refused the target; Refused: the target is refused otherwise (Error
-// says why: a journal beside it, not a regular file).
+// says why: a journal beside it, not a regular file, a folder the writer may not change).
+// NotKept as for RunFileTransfer.
 TFromTableStep BuildDatabaseFromTable(const QString& NewFile, const QString& PrevFile, const QString& Table,
-                                      const QString& CreateSQL, QString& Error, const TWriteHeldTest& Held = {});
+                                      const QString& CreateSQL, QString& Error, const TWriteHeldTest& Held = {},
+                                      QString* NotKept = nullptr);

@@ -85,7 +85,10 @@ TEST(CheckedWrite, EveryKindRefusesTheNamesThatLeadToAHeldDatabase)
     ASSERT_EQ(::lstat(QFile::encodeName(h.Dir + "/fifo.db").constData(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
     // nothing was left behind in the folder
-    EXPECT_EQ(QDir(h.Dir).entryList(QDir::Files | QDir::Hidden | QDir::System).filter(".held").size(), 0);
+    EXPECT_EQ(QDir(h.Dir).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)
+                  .filter(".held")
+                  .size(),
+              0);
 }
 
 TEST(CheckedWrite, RefusalsSayWhich)
@@ -157,7 +160,7 @@ TEST(CheckedWrite, ReplacesWholeKeepsOnFailureAndWritesThroughALink)
     // a database built beside is moved in whole, with no journal left
     const QString db = dir + "/new.db";
     ASSERT_TRUE(replaceDatabase(db, {}));
-    EXPECT_EQ(QDir(dir).entryList({"new.db*"}, QDir::Files | QDir::Hidden), QStringList{"new.db"});
+    EXPECT_EQ(QDir(dir).entryList({"new.db*", ".new.db*"}, QDir::Files | QDir::Dirs | QDir::Hidden), QStringList{"new.db"});
     TSQLite3Database d;
     ASSERT_TRUE(d.Open(db, 0, true, true, false));
     QString n;

@@ -129,7 +129,8 @@ TEST(HeldTargets, ADatabaseTargetWithAJournalBesideItIsNotReplaced)
     }
     // with nothing beside it the copy is renamed onto the target and leaves no journal
     ASSERT_EQ(RunFileTransfer({source, target, {}, {}, ProgramHeldTest()}, {}, e), TTransferResult::Done) << e.toStdString();
-    EXPECT_EQ(QDir(dir).entryList({"target.db*", ".target.db*"}, QDir::Files | QDir::Hidden), QStringList{"target.db"});
+    EXPECT_EQ(QDir(dir).entryList({"target.db*", ".target.db*"}, QDir::Files | QDir::Dirs | QDir::Hidden),
+              QStringList{"target.db"});
 }
 
 TEST(HeldTargets, TheHeldSetHoldsEveryConnectionTheSourcesAndTheSettings)

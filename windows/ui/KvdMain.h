@@ -769,9 +769,11 @@ public:
     static bool AdvanceTransfer(TKProgress* Progress, qint64 iDone, qint64 iTotal);
     // The transfer under Progress (shown for it, closed and emptied after); false with the
     // failure's text ("Error opening Source: " or "Error: " + the last error, HeldText for a
-    // target the program holds).
+    // target the program holds). NotKept: what of the replaced file's owner and group the copy
+    // could not take.
     static bool TransferUnderProgress(QPointer<TKProgress>& Progress, const struct TFileTransfer& T,
-                                      const TBackupProgressCallback& Step, const QString& HeldText, QString& Failure);
+                                      const TBackupProgressCallback& Step, const QString& HeldText, QString& Failure,
+                                      QString& NotKept);
 
 protected:
     void KeyUp(int& Key, Qt::KeyboardModifiers Shift) override;
@@ -969,6 +971,8 @@ private:
     // A new file at Name would replace a file a window holds: refused on the status line.
     bool refuseHeldTarget(const QString& Name, bool AllowOwnRestore);
     QPointer<TKProgress> fBUProgress;
+    // What of the replaced file's owner and group the last transfer could not keep.
+    QString fTransferNotKept;
 
     std::unique_ptr<TSQLite3Database> sql;
     QString sqlFile;

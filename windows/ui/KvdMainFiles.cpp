@@ -59,14 +59,15 @@ bool TfrmKvdMain::AdvanceTransfer(TKProgress* Progress, qint64 iDone, qint64 iTo
 }
 
 bool TfrmKvdMain::TransferUnderProgress(QPointer<TKProgress>& Progress, const TFileTransfer& T,
-                                        const TBackupProgressCallback& Step, const QString& HeldText, QString& Failure)
+                                        const TBackupProgressCallback& Step, const QString& HeldText, QString& Failure,
+                                        QString& NotKept)
 {
     Progress = ShowTransferProgress();
     QString err;
     TTransferResult r;
     {
         TPromptWait wait;   // the window stays until the transfer has let go
-        r = RunFileTransfer(T, Step, err);
+        r = RunFileTransfer(T, Step, err, &NotKept);
     }
     if (Progress) Progress->endProgress();
     Progress = nullptr;
@@ -122,13 +123,16 @@ bool TfrmKvdMain::TransferDBFile(const QString& SourceFile, const QString& Targe
     // the own file is written only by a restore into it, which reopens it afterwards
     const bool ownRestore = Reopen && !SameDBFile(source, sqlFile);
     if (refuseHeldTarget(TargetFile, ownRestore)) return false;
-    // 4: any other target gets a new file renamed onto it
+    // 4: the own file through the window's connection, which holds it; any other target gets a
+    // new file renamed onto it
+    const bool intoOwn = ownRestore && SameDBFile(TargetFile, sqlFile) && sql && sql->IsOpen();
     TFileTransfer transfer{source, TargetFile, SourceSchema, TargetSchema, ProgramHeldTest(),
-                           ownRestore && SameDBFile(TargetFile, sqlFile)};
+                           intoOwn ? sql.get() : nullptr};
     QString failure;
+    fTransferNotKept.clear();
     if (!TransferUnderProgress(fBUProgress, transfer,
                                [this](TSQLite3Database* s, qint64 d, qint64 t, bool& c) { BackupProgress(s, d, t, c); },
-                               kHeldTarget, failure)) {
+                               kHeldTarget, failure, fTransferNotKept)) {
         SetStatus(failure);
         return false;
     }
@@ -139,10 +143,12 @@ bool TfrmKvdMain::TransferDBFile(const QString& SourceFile, const QString& Targe
     }
     // a kept transaction leaves the window on its file: the copy is made, nothing opened
     if (reopened)
-        SetStatus(QStringLiteral("Successfuly transferred Data to: ") + u'"' + TargetFile + u'"');
+        SetStatus(WithNote(QStringLiteral("Successfuly transferred Data to: ") + u'"' + TargetFile + u'"',
+                           fTransferNotKept));
     else
-        SetStatus(QStringLiteral("Success: the copy was written to \"") + TargetFile +
-                  QStringLiteral("\"; the window stays on its file."));
+        SetStatus(WithNote(QStringLiteral("Success: the copy was written to \"") + TargetFile +
+                               QStringLiteral("\"; the window stays on its file."),
+                           fTransferNotKept));
     return reopened;
 }
 
@@ -201,7 +207,7 @@ void TfrmKvdMain::mmnuDBSaveAsClick()
     SetStatus(QStringLiteral("Saving Database as..."));
     const QString name = SaveDBDialog(sqlFile);
     if (!name.isEmpty() && TransferDBFile(QString(), name, true, QString(), QString()))
-        SetStatus(QStringLiteral("New Database Saved and Opened."));
+        SetStatus(WithNote(QStringLiteral("New Database Saved and Opened."), fTransferNotKept));
 }
 
 void TfrmKvdMain::mmnuDBRebuildClick()
@@ -260,8 +266,8 @@ void TfrmKvdMain::mnuDBCreateNewFromTable1Click()
     if (refuseHeldTarget(name, false)) return;
     // 4-6: the new file is made whole before the window moves to it; a failure leaves the
     // window, its tree and the chosen file as they were
-    QString err;
-    switch (BuildDatabaseFromTable(name, prev, table, create, err, ProgramHeldTest())) {
+    QString err, notKept;
+    switch (BuildDatabaseFromTable(name, prev, table, create, err, ProgramHeldTest(), &notKept)) {
     case TFromTableStep::None:
         break;
     case TFromTableStep::Open:
@@ -291,7 +297,7 @@ void TfrmKvdMain::mnuDBCreateNewFromTable1Click()
         SetStatus(kAccessRights);
         return;
     }
-    SetStatus(QStringLiteral("New Database Saved and Opened."));
+    SetStatus(WithNote(QStringLiteral("New Database Saved and Opened."), notKept));
     // the previous file stays at hand under its schema name
     if (!sql->Execute(QStringLiteral("ATTACH ") + QuoteSQLText(prev) + QStringLiteral(" AS \"PrevUsedDatabase\";")))
         SetStatus(QStringLiteral("Error linking to Previous Database - Please check folder access rights."));

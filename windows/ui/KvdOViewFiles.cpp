@@ -44,13 +44,14 @@ bool TfrmKvdOview::copyDB(const QString& SourceFile, const QString& TargetFile, 
     else {
         // 4: a new file renamed onto the target
         fTransferCloseAsked = false;
+        QString notKept;
         if (TfrmKvdMain::TransferUnderProgress(
                 fBUProgress, {SourceFile, TargetFile, SourceSchema, TargetSchema, ProgramHeldTest()},
                 [this](TSQLite3Database* s, qint64 d, qint64 t, bool& c) { backupProgress(s, d, t, c); },
-                kOpenInWindow, msg)) {
+                kOpenInWindow, msg, notKept)) {
             if (OpenAfter && QFileInfo::exists(TargetFile)) openDB(TargetFile);
             notice(QStringLiteral("DB Backup"),
-                   QStringLiteral("Successfuly transferred Data to: ") + u'"' + TargetFile + u'"');
+                   WithNote(QStringLiteral("Successfuly transferred Data to: ") + u'"' + TargetFile + u'"', notKept));
             ok = true;
         }
     }
@@ -67,19 +68,24 @@ void TfrmKvdOview::newDBClick(const QString& Entry)
         file = ConfigGetStr(QStringLiteral("LastDBFile"), GetDocumentsFolder() + QStringLiteral("NewDatabase.sqlitedb"));
     QString name = TfrmKvdMain::SaveDBDialog(QFileInfo(file).absolutePath() + QStringLiteral("/NewDatabase.sqlitedb"));
     if (name.isEmpty()) return;
-    // 3: a file that a window holds stays; another is replaced with its sidecars
+    // 3: a file that a window holds stays; another is replaced with its sidecars, the new file
+    // taking its owner, group and mode
     if (!QFileInfo::exists(name) && QFileInfo(name).suffix().isEmpty()) name += QStringLiteral(".sqlitedb");
-    QString msg;
+    QString msg, notKept;
+    const TFileOwnership old = FileOwnershipOf(name);
     if (TargetHeld(name, ProgramHeldTest()))
         msg = kOpenInWindow;
     else if (!RemoveDBFile(name))
         msg = QStringLiteral("DB Error - The file could not be replaced.");
     // 4: made beside and renamed onto the name
-    if (msg.isEmpty()) CreateNewDatabase(name, msg, ProgramHeldTest());
+    if (msg.isEmpty()) CreateNewDatabase(name, msg, ProgramHeldTest(), old, &notKept);
     // 5
-    if (msg.isEmpty())
+    if (msg.isEmpty()) {
         openDB(name);
-    else
+        if (!notKept.isEmpty())
+            notice(QStringLiteral("New Database"),
+                   WithNote(QStringLiteral("The new database \"") + name + QStringLiteral("\" was made."), notKept));
+    } else
         notice(QStringLiteral("New Database Error"), QStringLiteral("Failed to Create Database:\r") + msg);
 }
 
@@ -129,8 +135,9 @@ void TfrmKvdOview::quickRestoreDBClick(const QString& Entry)
     } else if (!QFileInfo(backup).isFile() || !FileDateText(backup, date)) {
         notice(header, QStringLiteral("There is no previously made Quick-Backup found for this database."));
     } else if (AskYesNo(QStringLiteral("WARNING:"),
-                        QStringLiteral("Quick-Restoring will revert all changes since ") + date +
-                            QStringLiteral(". Continue?"),
+                        WithNote(QStringLiteral("Quick-Restoring will revert all changes since ") + date + u'.',
+                                 TargetNotKeepable(file)) +
+                            QStringLiteral(" Continue?"),
                         30, QString(), QString())) {
         if (copyDB(backup, file, true, QString(), QString()))
             notice(header, QStringLiteral("Database Restored successfuly."));
@@ -152,8 +159,9 @@ void TfrmKvdOview::fullRestoreDBClick(const QString& Entry)
     }
     if (!FileDateText(chosen, date)) return;
     if (AskYesNo(QStringLiteral("WARNING:"),
-                 QStringLiteral("Restoring from this back-up will revert all changes since ") + date +
-                     QStringLiteral(". Continue?"),
+                 WithNote(QStringLiteral("Restoring from this back-up will revert all changes since ") + date + u'.',
+                          TargetNotKeepable(file)) +
+                     QStringLiteral(" Continue?"),
                  30, QString(), QString()) &&
         copyDB(chosen, file, true, QString(), QString()))
         notice(header, QStringLiteral("Database Restored successfuly."));

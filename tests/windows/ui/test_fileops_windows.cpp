@@ -1,6 +1,7 @@
 // Whole-file operations through the windows: new databases, copies, backups, restores, Save As
 // and VACUUM, with the responder answering prompts and file dialogs.
 #include "HeldTargetCases.h"
+#include "KvdHeldFiles.h"
 #include "KMessg.h"
 #include "KProgress.h"
 #include "KvdApp.h"
@@ -21,12 +22,20 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QtTest/QTest>
 
 #include "ProjectTestProgram.h"
 #include "SQLiteTestUtil.h"
+#include "ThreadCaps.h"
 #include "testmain.h"
+
+#include <grp.h>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 using projecttest::Program;
@@ -631,4 +640,232 @@ TEST(FileOpsProject, ClosingDuringATransfer)
     EXPECT_FALSE(copied);
     EXPECT_EQ(readAll(old), before);
     QTRY_VERIFY_WITH_TIMEOUT(p.o.isNull(), 5000);
+}
+
+// ---- the replaced file's owner, group and mode ----
+
+namespace {
+// The process's supplementary groups for a while (all threads).
+struct TExtraGroup {
+    std::vector<gid_t> saved;
+    bool set = false;
+    explicit TExtraGroup(gid_t G)
+    {
+        const int n = ::getgroups(0, nullptr);
+        saved.resize(size_t(std::max(n, 0)));
+        if (n >= 0 && ::getgroups(n, saved.data()) == n) {
+            std::vector<gid_t> more = saved;
+            more.push_back(G);
+            set = ::setgroups(more.size(), more.data()) == 0;
+        }
+    }
+    ~TExtraGroup()
+    {
+        if (set) ::setgroups(saved.size(), saved.data());
+    }
+};
+
+struct TOwner {
+    uid_t uid;
+    gid_t gid;
+    mode_t mode;
+};
+
+TOwner ownerOf(const QString& File)
+{
+    struct stat st {};
+    EXPECT_EQ(::stat(QFile::encodeName(File).constData(), &st), 0) << File.toStdString();
+    return {st.st_uid, st.st_gid, mode_t(st.st_mode & 07777)};
+}
+}  // namespace
+
+// Each road that replaces a database, onto a target of another owner and group (mode 0640): as
+// root both are kept; a writer that may not give files away (root without CAP_CHOWN writes as a
+// user does) keeps neither owner nor a group it is not in, and the road says so; a group it has
+// as a supplementary group is kept.
+TEST(FileOpsOwners, AReplacedDatabaseKeepsItsOwnerGroupAndMode)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another owner needs root";
+    Program p({});
+    TfrmKvdOview* o = p.o;
+    Responder r;
+    const uid_t other = 4321;
+    const gid_t otherGroup = 4322;
+    struct TRoad {
+        const char* name;
+        // writes Target from Source; answers the text the road shows
+        std::function<QString(const QString& Source, const QString& Target)> run;
+    };
+    const auto lastNotice = [&r] { return r.notices().value(r.notices().size() - 1); };
+    const TRoad roads[] = {
+        {"Duplicate", [&](const QString& s, const QString& t) {
+             r.prompts.clear();
+             r.answers << MessgAnswer::Accept(t);
+             o->duplicateDBClick(s);
+             return r.notices().value(0);
+         }},
+        {"project Quick-Backup", [&](const QString& s, const QString&) {
+             r.prompts.clear();
+             o->quickBackupDBClick(s);
+             return r.notices().value(0);
+         }},
+        {"Save As", [&](const QString& s, const QString& t) {
+             auto w = window(s);
+             r.answers << MessgAnswer::Accept(t);
+             dbMenuItem(w.get(), "", "Save Database As...")->trigger();
+             return w->lblStatus->text();
+         }},
+        {"Quick Backup", [&](const QString& s, const QString&) {
+             auto w = window(s);
+             dbMenuItem(w.get(), "Database Backup && Restore", "Quick Backup")->trigger();
+             return w->lblStatus->text();
+         }},
+        {"Full Backup", [&](const QString& s, const QString& t) {
+             auto w = window(s);
+             r.answers << MessgAnswer::Accept(t);
+             dbMenuItem(w.get(), "Database Backup && Restore", "Full Backup (to specific file)...")->trigger();
+             return w->lblStatus->text();
+         }},
+        {"new database from the window", [&](const QString&, const QString& t) {
+             r.prompts.clear();
+             r.answers << MessgAnswer::Accept(t);
+             o->newDBClick(QString());
+             return lastNotice();
+         }},
+        {"new database directly", [&](const QString&, const QString& t) {
+             QString e, notKept;
+             EXPECT_TRUE(CreateNewDatabase(t, e, ProgramHeldTest(), {}, &notKept)) << e.toStdString();
+             return notKept;
+         }},
+        {"database from a table", [&](const QString& s, const QString& t) {
+             auto w = window(s);
+             w->SelectTable("t", "");
+             r.answers << MessgAnswer::Accept(t);
+             w->mmnuDBCreateNewContaining->trigger();
+             return w->lblStatus->text();
+         }},
+    };
+    // the text each road shows, with the note put in
+    const auto shown = [](const QString& Road, const QString& Target, const QString& Note) -> QString {
+        const QString copied = "Successfuly transferred Data to: \"" + Target + "\"";
+        if (Road == "Duplicate" || Road == "project Quick-Backup") return "DB Backup|" + WithNote(copied, Note);
+        if (Road == "Quick Backup" || Road == "Full Backup") return WithNote(copied, Note);
+        if (Road == "Save As" || Road == "database from a table") return WithNote("New Database Saved and Opened.", Note);
+        if (Road == "new database from the window")
+            return Note.isEmpty() ? QString() : WithNote("New Database|The new database \"" + Target + "\" was made.", Note);
+        return Note;
+    };
+    const struct {
+        const char* name;
+        bool asUser;          // without CAP_CHOWN
+        bool extraGroup;      // the target's group among the writer's supplementary groups
+        uid_t uid;
+        gid_t gid;
+        uid_t keptUid;        // what the new file has
+        gid_t keptGid;
+        const char* note;
+    } cases[] = {
+        {"as root, another owner and group", false, false, other, otherGroup, other, otherGroup, ""},
+        {"a group the writer is not in", true, false, 0, otherGroup, 0, 0, "its group could not be kept"},
+        {"another owner and group", true, false, other, otherGroup, 0, 0, "its owner and group could not be kept"},
+        {"a supplementary group of the writer", true, true, 0, otherGroup, 0, otherGroup, ""},
+    };
+    int k = 0;
+    for (const auto& c : cases)
+        for (const TRoad& road : roads) {
+            const QString why = QString::fromLatin1(c.name) + ", " + road.name;
+            SCOPED_TRACE(why.toStdString());
+            const QString dir = NewTestFolder("owners_" + QString::number(k++));
+            const QString src = dir + "/x.db";
+            const QString target = dir + (QString(road.name).contains("Quick") ? "/x.dbBackup" : "/target.db");
+            makeDB(src, 2);
+            makeDB(target, 1);
+            ASSERT_EQ(::chown(QFile::encodeName(target).constData(), c.uid, c.gid), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0640), 0);
+            QString text;
+            {
+                std::optional<TThreadCapsDropped> user;
+                std::optional<TExtraGroup> group;
+                if (c.asUser) user.emplace(std::initializer_list<int>{CAP_CHOWN});
+                if (c.extraGroup) group.emplace(otherGroup);
+                ASSERT_TRUE(!user || user->Dropped()) << "CAP_CHOWN cannot be set aside here";
+                ASSERT_TRUE(!group || group->set) << "the supplementary groups cannot be set here";
+                text = road.run(src, target);
+            }
+            EXPECT_EQ(text, shown(road.name, target, c.note));
+            const TOwner now = ownerOf(target);
+            EXPECT_EQ(now.uid, c.keptUid);
+            EXPECT_EQ(now.gid, c.keptGid);
+            EXPECT_EQ(now.mode, mode_t(0640));
+            EXPECT_NE(value(target, "PRAGMA page_count"), "0") << "not a database afterwards";
+        }
+    // a road that asks first says it in its question
+    {
+        const QString dir = NewTestFolder("owners_restore");
+        const QString x = dir + "/x.db";
+        makeDB(x, 2);
+        makeDB(dir + "/x.dbBackup", 1);
+        setFileTime(dir + "/x.dbBackup", QDateTime(QDate(2018, 8, 3), QTime(14, 5)));
+        ASSERT_EQ(::chown(QFile::encodeName(x).constData(), 0, otherGroup), 0);
+        TThreadCapsDropped user({CAP_CHOWN});
+        ASSERT_TRUE(user.Dropped());
+        r.prompts.clear();
+        r.answers << MessgAnswer::No();
+        o->quickRestoreDBClick(x);
+        ASSERT_FALSE(r.prompts.isEmpty());
+        EXPECT_EQ(r.prompts[0].message,
+                  "Quick-Restoring will revert all changes since 14:05 on 03 Aug 2018; its group cannot be kept. Continue?");
+        EXPECT_EQ(ownerOf(x).gid, otherGroup);
+    }
+}
+
+// A hard link to a second window's open database put at the new file's name before SQLite opens
+// it: the window's Quick Backup is refused before a page is written, the second window's file
+// stays byte for byte and keeps this process's locks.
+TEST(FileOpsDatabaseWindow, AQuickBackupNeverWritesAnotherWindowsFile)
+{
+    const QString shell = QStandardPaths::findExecutable("sqlite3");
+    ASSERT_FALSE(shell.isEmpty()) << "the sqlite3 shell is not installed";
+    TwoWindows f("fo_main_swap");
+    auto &w = f.w, &wo = f.wo;
+    Responder r;
+    ASSERT_EQ(sqlite3_exec(wo->Connection()->Handle(), "BEGIN; SELECT count(*) FROM t;", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    const auto otherProcessGetsTheFile = [&] {
+        QProcess p;
+        p.start(shell, {"-batch", "-cmd", ".timeout 0", f.b, "BEGIN EXCLUSIVE; ROLLBACK;"});
+        p.waitForFinished(10000);
+        return p.exitCode() == 0 && !p.readAllStandardError().contains("locked");
+    };
+    ASSERT_FALSE(otherProcessGetsTheFile());
+    // read by another process: closing a descriptor of the file here would drop the lock
+    const auto bytes = [&] {
+        QProcess p;
+        p.start("sha256sum", {f.b});
+        p.waitForFinished(10000);
+        return p.readAllStandardOutput();
+    };
+    const QByteArray before = bytes();
+    bool swapped = false;
+    CheckedDatabaseMadeHook = [&](const QString& Folder, const QString& Name) {
+        const QByteArray at = QFile::encodeName(Folder + '/' + Name);
+        swapped = ::unlink(at.constData()) == 0 && ::link(QFile::encodeName(f.b).constData(), at.constData()) == 0;
+    };
+    dbMenuItem(w.get(), "Database Backup && Restore", "Quick Backup")->trigger();
+    CheckedDatabaseMadeHook = nullptr;
+    ASSERT_TRUE(swapped);
+    EXPECT_EQ(w->lblStatus->text(), "Error: the new file was replaced before it was written");
+    EXPECT_EQ(bytes(), before);
+    EXPECT_FALSE(QFileInfo::exists(f.dir + "/x.dbBackup"));
+    EXPECT_EQ(QDir(f.dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList({"other.db", "x.db"}));
+    EXPECT_FALSE(otherProcessGetsTheFile()) << "the second window's lock was dropped";
+    QString n;
+    EXPECT_TRUE(wo->Connection()->QuerySingleValue(n, "SELECT count(*) FROM t"));
+    EXPECT_EQ(n, "1");
+    sqlite3_exec(wo->Connection()->Handle(), "COMMIT;", nullptr, nullptr, nullptr);
+    // with nothing swapped in, the backup is made
+    dbMenuItem(w.get(), "Database Backup && Restore", "Quick Backup")->trigger();
+    EXPECT_EQ(w->lblStatus->text(), "Successfuly transferred Data to: \"" + f.dir + "/x.dbBackup\"");
+    EXPECT_EQ(value(f.dir + "/x.dbBackup", "SELECT count(*) FROM t"), "3");
 }
