@@ -147,10 +147,12 @@ int ForeignKeysValue(const QString& Value)
 }
 
 // What SQLite's parser said of a statement while it was prepared under the watch: its
-// transaction verb (denied) and its first pragma (denied when DenyPragma is set).
+// transaction verb (denied), whether it opens a savepoint, and its first pragma (denied when
+// DenyPragma is set).
 struct TPrepareWatch {
     bool DenyPragma = false;
     QString Verb;                 // BEGIN, COMMIT or ROLLBACK
+    bool Savepoint = false;       // SAVEPOINT, which opens a transaction outside one
     bool Pragma = false;
     bool PragmaSet = false;       // with a value
     QString PragmaName, PragmaValue, PragmaSchema;
@@ -163,6 +165,9 @@ int WatchAuthorizer(void* Arg, int Action, const char* A1, const char* A2, const
     case SQLITE_TRANSACTION:
         if (w->Verb.isEmpty()) w->Verb = QString::fromLatin1(A1 ? A1 : "");
         return SQLITE_DENY;
+    case SQLITE_SAVEPOINT:
+        if (A1 && std::strcmp(A1, "BEGIN") == 0) w->Savepoint = true;
+        return SQLITE_OK;
     case SQLITE_PRAGMA:
         if (!w->Pragma) {
             w->Pragma = true;
@@ -235,6 +240,16 @@ bool SetAscii(QString& S, const char* Text, qsizetype N)
     if (!IsAsciiBytes(Text, N)) return false;
     SetLatin1(S, Text, N);
     return true;
+}
+
+// What follows the statement St prepared from the start of SQL, trimmed, from its first
+// statement that is not empty.
+QString TextAfter(sqlite3_stmt* St, const QString& SQL)
+{
+    const char* used = sqlite3_sql(St);
+    QString rest = QString::fromUtf8(SQL.toUtf8().mid(used ? qsizetype(std::strlen(used)) : 0)).trimmed();
+    while (rest.startsWith(u';')) rest = rest.mid(1).trimmed();
+    return rest;
 }
 
 QString TrimBreaks(QString s)
@@ -600,10 +615,11 @@ bool TKvdScriptRun::runBegin(const TScriptGridRows& Rows, int SelRow)
 
 std::vector<std::pair<int, int>> TKvdScriptRun::preTransactionItems()
 {
-    // the first items up to any statement that may change data: blanks, comments, BEGIN, other
-    // pragmas and statements SQLite prepares as read-only are passed over, foreign_keys pragmas
-    // taken. Each is prepared with pragmas denied, so that none takes effect here, and SQLite
-    // names the pragma and its value whatever the spelling.
+    // the first items up to any statement that may change data or opens a transaction (BEGIN,
+    // SAVEPOINT: what follows runs inside it): blanks, comments, other pragmas and statements
+    // SQLite prepares as read-only are passed over, foreign_keys pragmas taken. Each is prepared
+    // with pragmas denied, so that none takes effect here, and SQLite names the pragma and its
+    // value whatever the spelling.
     std::vector<std::pair<int, int>> pre;
     const int count = std::min<int>(int(fRunData.RunItems.size()), 256);
     for (int k = 0; k < count && fReadItem; ++k) {
@@ -620,8 +636,8 @@ std::vector<std::pair<int, int>> TKvdScriptRun::preTransactionItems()
         watch.DenyPragma = true;
         bool readOnly = false;
         const int prc = WatchPrepare(fDB.Handle(), text.toUtf8(), watch, nullptr, &readOnly);
+        if (watch.Savepoint || (prc == SQLITE_AUTH && watch.Verb == u"BEGIN")) break;
         if (prc == SQLITE_OK && !readOnly) break;
-        if (prc == SQLITE_AUTH && watch.Verb == u"BEGIN") continue;
         if (prc == SQLITE_AUTH && watch.Pragma) {
             if (watch.PragmaName == u"foreign_keys" && watch.PragmaSet)
                 pre.emplace_back(k, ForeignKeysValue(watch.PragmaValue));
@@ -894,19 +910,19 @@ bool TKvdScriptRun::runSQLQuery(const QString& SQL, int ItemIdx, bool bConvertBl
     qint64 rows = 0;
     int cols = 0;
     bool table = false;
-    if (!st) {
+    if (!st || !whole) {
         fPrepMode = 0;
-        const QString m = fDB.LastError();
+        // the item's own refusals name their cause; the library's errors are passed on
+        QString m;
+        if (st)
+            m = QStringLiteral("more than one statement in one item: ") + TextAfter(st->Handle(), SQL);
+        else if (!watch.Verb.isEmpty())
+            m = QStringLiteral("a transaction statement the run cannot map: ") + SQL.trimmed();
+        else
+            m = fDB.LastError();
         if (ItemIdx >= 0) fRunData.RunItems[size_t(ItemIdx)].vErr = QStringLiteral("Query Failed: ") + m;
         fRunData.vErr = QStringLiteral("Script Failed in Item ") + QString::number(ItemIdx) + QStringLiteral(": ") + m;
-        if (Ports.Status) Ports.Status(m, 3);
-        ok = false;
-    } else if (!whole) {
-        fPrepMode = 0;
-        const QString m = fDB.LastError();
-        if (ItemIdx >= 0) fRunData.RunItems[size_t(ItemIdx)].vErr = QStringLiteral("Query Failed: ") + m;
-        fRunData.vErr = QStringLiteral("Script Failed in Item ") + QString::number(ItemIdx) + QStringLiteral(": ") + m;
-        if (Ports.Status) Ports.Status(QStringLiteral("Query Failed: ") + m, 3);
+        if (Ports.Status) Ports.Status(st ? QStringLiteral("Query Failed: ") + m : m, 3);
         ok = false;
     } else {
         int rc = st->Step();

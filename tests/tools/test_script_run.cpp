@@ -5,6 +5,7 @@
 #include "ScriptTestUtil.h"
 
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <csignal>
 #include <sqlite3.h>
@@ -155,33 +156,76 @@ TEST(ScriptRun, TheRunsTransactionHoldsToTheEnd)
     }
 }
 
-// A foreign_keys pragma before any data change runs before the run's transaction, so that it
-// holds for the run; afterwards the connection's own setting is back.
+namespace {
+
+// The sqlite3 shell's run of Script on File with the connection's setting (foreign keys on),
+// stopping at the first error: its error output, empty when it ran to the end.
+QString ShellRun(const QString& File, const QByteArray& Script)
+{
+    QProcess p;
+    p.start("sqlite3", {"-bail", "-cmd", "PRAGMA foreign_keys=ON", File});
+    if (!p.waitForStarted()) return QStringLiteral("(sqlite3 did not start)");
+    p.write(Script);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(60000)) return QStringLiteral("(sqlite3 did not finish)");
+    const QString err = QString::fromUtf8(p.readAllStandardError()).trimmed();
+    return p.exitCode() == 0 || !err.isEmpty() ? err : QStringLiteral("(exit %1)").arg(p.exitCode());
+}
+
+// The shell's .dump of File: schema and rows.
+QByteArray ShellDump(const QString& File)
+{
+    QProcess p;
+    p.start("sqlite3", {"-readonly", File, ".dump"});
+    p.waitForFinished(60000);
+    return p.readAllStandardOutput();
+}
+
+}  // namespace
+
+// A foreign_keys pragma among the first items, before anything that changes data or opens a
+// transaction, runs before the run's transaction, so that it holds for the run; after the
+// script's own BEGIN or SAVEPOINT it is SQLite's no-op, as in the shell. Each case runs beside
+// the shell on a copy of the same file: the same rows, the same failure.
 TEST(ScriptRun, AForeignKeysPragmaAmongTheFirstItemsHoldsForTheRun)
 {
     const QByteArray rest = "CREATE TABLE c(id INTEGER PRIMARY KEY, p REFERENCES p(id));\nINSERT INTO c VALUES(1, 99);\n"
-                            "CREATE TABLE p(id INTEGER PRIMARY KEY);\nCOMMIT;\n";
-    struct Case { const char* name; QByteArray head; bool orphanKept; };
+                            "CREATE TABLE p(id INTEGER PRIMARY KEY);\n";
+    const QString noEffect = "PRAGMA foreign_keys has no effect inside the Script's transaction";
+    // shellHead: what the shell needs first to hold the script in one transaction, as the run does
+    struct Case { const char* name; QByteArray script; QByteArray shellHead; bool orphanKept; QString vErr; };
     const Case cases[] = {
-        {"the shell's dump", "PRAGMA foreign_keys=OFF;\nBEGIN TRANSACTION;\n", true},
-        {"after comments, a read and BEGIN", "-- c\nSELECT 1;\nBEGIN;\npragma main.foreign_keys = 0;\n", true},
-        {"after a data change it is SQLite's no-op", "INSERT INTO t VALUES(1,1);\nPRAGMA foreign_keys=OFF;\n", false},
+        {"the shell's dump", "PRAGMA foreign_keys=OFF;\nBEGIN TRANSACTION;\n" + rest + "COMMIT;\n", "", true, ""},
+        {"a read first", "SELECT 1;\nPRAGMA foreign_keys=OFF;\nBEGIN;\n" + rest + "COMMIT;\n", "", true, ""},
+        {"after BEGIN", "BEGIN;\nPRAGMA foreign_keys=OFF;\n" + rest + "COMMIT;\n", "", false,
+         "Script Failed in Item 3: DB Error: no such table: main.p"},
+        {"after comments, a read and BEGIN", "-- c\nSELECT 1;\nBEGIN;\npragma main.foreign_keys = 0;\n" + rest + "COMMIT;\n",
+         "", false, "Script Failed in Item 4: DB Error: no such table: main.p"},
+        {"after a SAVEPOINT", "SAVEPOINT a;\nPRAGMA foreign_keys=OFF;\n" + rest + "RELEASE a;\n", "", false,
+         "Script Failed in Item 3: DB Error: no such table: main.p"},
+        {"after a data change", "INSERT INTO t VALUES(1,1);\nPRAGMA foreign_keys=OFF;\n" + rest + "COMMIT;\n", "BEGIN;\n",
+         false, "Script Failed in Item 3: DB Error: no such table: main.p"},
     };
     for (const Case& c : cases) {
         TRunFixture fx(QString("fkeys-%1").arg(&c - cases));
-        fx.load(c.head + rest);
+        const QString copy = fx.folder + "/copy.db";
+        ASSERT_TRUE(QFile::copy(fx.dbFile, copy));
+        fx.load(c.script);
         fx.run.runCommand(fx.grid(), 1);
         EXPECT_FALSE(fx.run.running()) << c.name;
-        TSQLite3Database other;
-        ASSERT_TRUE(other.Open(fx.dbFile, 0, true, true, false));
-        QString n;
-        other.QuerySingleValue(n, "SELECT count(*) FROM sqlite_master WHERE name = 'c'");
-        EXPECT_EQ(n, c.orphanKept ? "1" : "0") << c.name;
-        if (c.orphanKept) {
+        const QString shell = ShellRun(copy, c.shellHead + c.script);
+        EXPECT_EQ(ShellDump(fx.dbFile), ShellDump(copy)) << c.name;
+        EXPECT_EQ(fx.value("SELECT count(*) FROM sqlite_master WHERE name = 'c'"), QString(c.orphanKept ? "1" : "0")) << c.name;
+        EXPECT_EQ(fx.run.runData().vErr, c.vErr) << c.name;
+        if (c.vErr.isEmpty()) {
+            EXPECT_EQ(shell, "") << c.name;
             EXPECT_EQ(fx.status.last(), "Transaction Committed.") << c.name;
         } else {
-            EXPECT_EQ(fx.run.runData().vErr, "Script Failed in Item 3: DB Error: no such table: main.p") << c.name;
+            // the shell stops at the same statement with the same words
+            const QString why = c.vErr.mid(c.vErr.indexOf("DB Error: ") + 10);
+            EXPECT_TRUE(shell.endsWith(": " + why)) << c.name << ": " << shell.toStdString();
         }
+        EXPECT_EQ(fx.status.contains(noEffect), !c.orphanKept) << c.name;
         bool fk = false;
         EXPECT_TRUE(fx.db.CheckForeignKeys(fk));
         EXPECT_TRUE(fk) << c.name;
@@ -249,15 +293,26 @@ TEST(ScriptRun, FailuresRollBackAndNameTheItem)
 TEST(ScriptRun, ItemsThatCannotRun)
 {
     struct Case { const char* name; QByteArray script; std::function<void(TRunFixture&)> change; QString vErr; QStringList ids; };
+    // the second item's text made Value
+    auto edit = [](const QString& Value) {
+        return [Value](TRunFixture& f) {
+            ASSERT_TRUE(f.dbs.Execute(QString("UPDATE \"%1\" SET SQLEdit=%2 WHERE Srt=2").arg(f.cache.itemTable(), Value)));
+        };
+    };
     const Case cases[] = {
         {"comments only", "INSERT INTO t VALUES(1,1);\nSELECT 1;\n",
          [](TRunFixture& f) { f.dbs.Execute(QString("UPDATE \"%1\" SET SQLEdit='-- c' WHERE Srt=2").arg(f.cache.itemTable())); },
          "", {}},
-        {"two statements in one item", "INSERT INTO t VALUES(1,1);\nSELECT 1;\n",
-         [](TRunFixture& f) {
-             f.dbs.Execute(QString("UPDATE \"%1\" SET SQLEdit='SELECT 1; SELECT 2;' WHERE Srt=2").arg(f.cache.itemTable()));
-         },
-         "Script Failed in Item 1: DB Error: SELECT 2;", {}},
+        {"two statements in one item", "INSERT INTO t VALUES(1,1);\nSELECT 1;\n", edit("'SELECT 1; SELECT 2;'"),
+         "Script Failed in Item 1: more than one statement in one item: SELECT 2;", {}},
+        {"COMMIT and an INSERT in one item", "INSERT INTO t VALUES(1,1);\nSELECT 1;\n",
+         edit("'COMMIT; INSERT INTO t VALUES(9,1);'"),
+         "Script Failed in Item 1: more than one statement in one item: INSERT INTO t VALUES(9,1);", {}},
+        {"an INSERT and COMMIT in one item", "INSERT INTO t VALUES(1,1);\nSELECT 1;\n",
+         edit("'INSERT INTO t VALUES(9,1); COMMIT;'"),
+         "Script Failed in Item 1: more than one statement in one item: COMMIT;", {}},
+        {"a COMMIT after U+FEFF", "INSERT INTO t VALUES(1,1);\nSELECT 1;\n", edit("char(65279) || 'COMMIT;'"),
+         "Script Failed in Item 1: a transaction statement the run cannot map: " + QString(QChar(0xFEFF)) + "COMMIT;", {}},
         {"a removed row is passed over", "INSERT INTO t VALUES(1,1);\nSELECT 1;\nINSERT INTO t VALUES(2,1);\n",
          [](TRunFixture& f) { f.dbs.Execute(QString("DELETE FROM \"%1\" WHERE Srt=2").arg(f.cache.itemTable())); }, "",
          {"1", "2"}},
@@ -270,7 +325,12 @@ TEST(ScriptRun, ItemsThatCannotRun)
         fx.run.runCommand(g, 1);
         EXPECT_EQ(fx.ids(), c.ids) << c.name;
         if (!c.vErr.isEmpty()) {
+            // the run's text, the end's status line and its log entry
             EXPECT_EQ(fx.run.runData().vErr, c.vErr) << c.name;
+            EXPECT_EQ(fx.status.last(), "Failed to complete: " + c.vErr) << c.name;
+            EXPECT_TRUE(fx.log().contains("[ERROR]      Failed to complete: " + c.vErr + "\r\n")) << c.name;
+            ASSERT_EQ(fx.run.runData().RunItems.size(), size_t(2)) << c.name;
+            EXPECT_EQ(fx.run.runData().RunItems[1].vErr, "Query Failed: " + c.vErr.mid(25)) << c.name;
         }
         if (c.ids.isEmpty()) {
             EXPECT_EQ(fx.run.runData().ExecuteResult, 3) << c.name;
