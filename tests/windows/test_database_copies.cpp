@@ -327,7 +327,7 @@ const TReplaceRoad kReplaceRoads[] = {
 // The prefix each road puts before a refusal of the target.
 QString roadPrefix(const QString& Road)
 {
-    if (Road == "text save") return "Export failed: ";
+    if (Road == "text save") return "Export failed: Error - ";
     if (Road == "new database") return "DB Error - ";
     return QString();
 }
