@@ -133,34 +133,58 @@ QString FileAge(const QString& FileName)
     return AgeText(fi.lastModified());
 }
 
+QString AgeOf(const TFileStamp& Stamp)
+{
+    return Stamp.known() ? AgeText(QDateTime::fromMSecsSinceEpoch(Stamp.MTime / 1000000)) : QString();
+}
+
+QByteArray HashOf(TScriptFileRead& In)
+{
+    if (!In.rewind()) return QByteArray();
+    QIODevice& f = In.device();
+    TBytesHash h;
+    QByteArray chunk(1 << 16, Qt::Uninitialized);
+    while (true) {
+        const qint64 n = f.read(chunk.data(), chunk.size());
+        if (n < 0) return QByteArray();
+        if (n == 0) break;
+        h.add(chunk.left(qsizetype(n)));
+    }
+    return h.hex();
+}
+
 QByteArray FileHash(const QString& FileName)
 {
-    QFile f(FileName);
-    if (!f.open(QIODevice::ReadOnly)) return QByteArray();
-    TBytesHash h;
-    while (true) {
-        const QByteArray chunk = f.read(1 << 16);
-        if (chunk.isEmpty()) break;
-        h.add(chunk);
-    }
-    return f.error() == QFileDevice::NoError ? h.hex() : QByteArray();
+    TScriptFileRead in(FileName);
+    return in.isOpen() ? HashOf(in) : QByteArray();
+}
+
+TScriptFileSpec SpecOf(TScriptFileRead& In)
+{
+    TScriptFileSpec s;
+    s.Id = In.stamp();
+    s.Age = AgeOf(s.Id);
+    if (!In.isOpen()) return s;
+    s.Size = s.Id.Size;
+    s.Hash = HashOf(In);
+    return s;
 }
 
 TScriptFileSpec FileSpec(const QString& FileName)
 {
-    TScriptFileSpec s;
-    const QFileInfo fi(FileName);
-    if (!fi.exists()) return s;
-    s.Age = AgeText(fi.lastModified());
-    s.Size = fi.size();
-    s.Hash = FileHash(FileName);
-    return s;
+    TScriptFileRead in(FileName);
+    return SpecOf(in);
 }
 
 bool HasBytesOf(const QString& FileName, const TScriptFileSpec& Spec)
 {
-    const QFileInfo fi(FileName);
-    return fi.exists() && Spec.Size == fi.size() && !Spec.Hash.isEmpty() && FileHash(FileName) == Spec.Hash;
+    TScriptFileRead in(FileName);
+    return in.isOpen() && Spec.Size == in.stamp().Size && !Spec.Hash.isEmpty() && HashOf(in) == Spec.Hash;
+}
+
+QString NotRegularText(const QString& FileName)
+{
+    return QStringLiteral("The script is not a regular file: ") + FileName;
 }
 
 QString ItemStatement(const QString& Statement)
@@ -320,29 +344,42 @@ bool TKvdScriptCache::storeAge(const QString& FileName, const QString& Age, qint
 
 int TKvdScriptCache::openScript(bool& Reused)
 {
+    TScriptFileRead in(fScriptFile);
+    return openScript(in, Reused);
+}
+
+int TKvdScriptCache::openScript(TScriptFileRead& In, bool& Reused)
+{
     Reused = false;
-    const QFileInfo fi(fScriptFile);
-    if (!fi.exists()) {
-        fail(QStringLiteral("File not found: ") + fScriptFile);
-        return -1;
-    }
-    const QString age = AgeText(fi.lastModified());
-    // reused only when the bytes are the ones cut: the age and size first, then the digest
-    const TScriptFileSpec stored = fTable.isEmpty() ? TScriptFileSpec() : storedSpec(fScriptFile);
-    if (stored.Age == age && fDBS.TableExists(fTable, QStringLiteral("main")) && HasBytesOf(fScriptFile, stored)) {
-        fSpec = stored;
-        Reused = true;
-        return 0;
-    }
-    QFile f(fScriptFile);
-    if (!f.open(QIODevice::ReadOnly)) {
-        fail(QStringLiteral("Exception opening file (EFOpenError): ") + f.errorString() + QStringLiteral("  [") +
+    switch (In.state()) {
+    case TScriptFileRead::Open: break;
+    case TScriptFileRead::Missing: fail(QStringLiteral("File not found: ") + fScriptFile); return -1;
+    case TScriptFileRead::NotRegular: fail(NotRegularText(fScriptFile)); return -1;
+    case TScriptFileRead::Failed:
+        fail(QStringLiteral("Exception opening file (EFOpenError): ") + In.errorText() + QStringLiteral("  [") +
              fScriptFile + u']');
         return -1;
     }
-    const int n = loadScript(f, f.size());
+    const TFileStamp id = In.stamp();
+    const QString age = AgeOf(id);
+    // reused only when the bytes are the ones cut: the age and size first, then the digest
+    const TScriptFileSpec stored = fTable.isEmpty() ? TScriptFileSpec() : storedSpec(fScriptFile);
+    if (stored.Age == age && stored.Size == id.Size && !stored.Hash.isEmpty() &&
+        fDBS.TableExists(fTable, QStringLiteral("main")) && HashOf(In) == stored.Hash) {
+        fSpec = stored;
+        fSpec.Id = id;
+        Reused = true;
+        return 0;
+    }
+    if (!In.rewind()) {
+        fail(QStringLiteral("Exception opening file (EFOpenError): ") + In.device().errorString() +
+             QStringLiteral("  [") + fScriptFile + u']');
+        return -1;
+    }
+    const int n = loadScript(In.device(), id.Size);
     if (n <= 0) return -1;
     fSpec.Age = age;
+    fSpec.Id = id;
     storeAge(fScriptFile, age, fSpec.Size, fSpec.Hash);
     return n;
 }
@@ -683,10 +720,12 @@ bool TKvdScriptCache::saveScriptFile(const QString& FileName, const std::functio
         target.CancelReplace();
         return false;
     }
+    // the file written, whole, before its rename onto the name
+    const TFileStamp written = StampOfDescriptor(f->handle());
     if (!target.CommitReplace()) return fail(QStringLiteral("Could not create Script file (EFCreateError): ") + why());
     if (!WriteParams && QFileInfo(FileName).absoluteFilePath() == fScriptFile) {
         // the bytes written, as the items now are: the next opening reuses them
-        fSpec = {FileAge(fScriptFile), fSavedSize, fSavedHash};
+        fSpec = {written.known() ? AgeOf(written) : FileAge(fScriptFile), fSavedSize, fSavedHash, written};
         storeAge(fScriptFile, fSpec.Age, fSpec.Size, fSpec.Hash);
     }
     return true;

@@ -1,6 +1,7 @@
 #pragma once
 // The script cache: a script file cut into items (one statement each) in a table of a private
 // database, the decision to reuse or cut, the item operations and the write-back into a file.
+#include "KvdScriptRead.h"
 #include "StdCheckedWrite.h"
 
 #include <QString>
@@ -15,11 +16,13 @@ class TSQLite3Statement;
 class TStringList;
 
 // What tells a script file from its rewrites: its age, size and a digest of its bytes. A time,
-// however fine, misses a rewrite that puts the old time back (cp -p); the digest does not.
+// however fine, misses a rewrite that puts the old time back (cp -p); the digest does not. The
+// identity it had when it was read tells when the digest needs to be read again.
 struct TScriptFileSpec {
     QString Age;        // AgeText of the modification time; '' when unknown
     qint64 Size = -1;   // -1 unknown
     QByteArray Hash;    // hex digest of the bytes; '' unknown
+    TFileStamp Id;      // taken before the bytes were read; not kept in the cache
     // Same bytes: the size and digest match, both known.
     bool sameBytes(const TScriptFileSpec& Other) const
     {
@@ -40,12 +43,20 @@ QString AgeText(const QDateTime& Time);
 QString Day1Age();
 // The file's modification time as an age text; empty when it cannot be read.
 QString FileAge(const QString& FileName);
+// A stamp's modification time as an age text; empty for no stamp.
+QString AgeOf(const TFileStamp& Stamp);
 // The digest of a file's bytes (as TScriptFileSpec keeps it); empty when it cannot be read.
 QByteArray FileHash(const QString& FileName);
-// Age, size and digest of a file as it is now; Age empty when it does not exist.
+// The digest of an open file's bytes from its start; empty on a read error.
+QByteArray HashOf(TScriptFileRead& In);
+// Age, size and digest of a file as it is now; Age empty when it does not exist. The digest
+// only of a regular file.
 TScriptFileSpec FileSpec(const QString& FileName);
+TScriptFileSpec SpecOf(TScriptFileRead& In);
 // The file holds the bytes Spec describes (the digest read only when the size matches).
 bool HasBytesOf(const QString& FileName, const TScriptFileSpec& Spec);
+// The refusal of a name that is no regular file.
+QString NotRegularText(const QString& FileName);
 // A statement as the cut stores it: trimmed, a leading "sqlite>" prompt removed; empty when it
 // holds only comments and blanks.
 QString ItemStatement(const QString& Statement);
@@ -88,8 +99,10 @@ public:
     // Size -1 or an empty Hash: unknown, which the next opening takes as changed.
     bool storeAge(const QString& FileName, const QString& Age, qint64 Size = -1, const QByteArray& Hash = {});
     // Reuse or cut: the file's items are cut unless its stored age, size and digest are its
-    // own. Answers the count cut, 0 when reused (Reused set), -1 on failure.
+    // own. Answers the count cut, 0 when reused (Reused set), -1 on failure. In: the script
+    // file as the caller opened it.
     int openScript(bool& Reused);
+    int openScript(TScriptFileRead& In, bool& Reused);
     // Cuts Stream (Size bytes) into the item table; the number of segments, 0 on failure. The
     // bytes read become scriptSpec()'s size and digest.
     int loadScript(QIODevice& Stream, qint64 Size);

@@ -1,12 +1,12 @@
 #include "KvdScriptLog.h"
 
-#include "StdSQLite3Header.h"
+#include "KvdScriptRead.h"
 #include "StdToolsCSV.h"
 #include "StdToolsText.h"
 #include "TStringList.h"
 
 #include <QDateTime>
-#include <QFile>
+#include <QIODevice>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -495,9 +495,9 @@ bool LoadOutputTail(const QString& FileName, QString& Text, qint64 MaxBytes)
 {
     Text.clear();
     // a FIFO or device would block the open or never end
-    if (!IsRegularOrNewFile(FileName)) return false;
-    QFile f(FileName);
-    if (!f.open(QIODevice::ReadOnly)) return false;
+    TScriptFileRead in(FileName);
+    if (!in.isOpen()) return false;
+    QIODevice& f = in.device();
     const qint64 size = f.size();
     const bool cut = size > MaxBytes;
     if (cut) f.seek(size - MaxBytes);

@@ -1,11 +1,12 @@
 #include "KvdScriptParams.h"
 
+#include "KvdScriptRead.h"
 #include "StdToolsCSV.h"
 #include "StdToolsText.h"
 #include "TStringList.h"
 #include "TTextDecoder.h"
 
-#include <QFile>
+#include <QIODevice>
 
 namespace KvdScriptParams {
 
@@ -104,13 +105,14 @@ void writeParams(QString& Text, const TStringList& Params)
     }
 }
 
-void LoadParamFile(const QString& FileName, TStringList& List)
+bool LoadParamFile(const QString& FileName, TStringList& List)
 {
     List.Clear();
-    if (FileName.isEmpty()) return;
-    QFile f(FileName);
-    if (!f.open(QIODevice::ReadOnly)) return;
-    const QByteArray data = f.readAll();
+    if (FileName.isEmpty()) return true;
+    TScriptFileRead f(FileName);
+    if (f.state() == TScriptFileRead::NotRegular) return false;
+    QByteArray data;
+    if (!f.readAll(data)) return true;
     TTextEncoding enc = TTextEncoding::UTF8;
     if (data.startsWith("\xFF\xFE"))
         enc = TTextEncoding::UTF16LE;
@@ -118,8 +120,8 @@ void LoadParamFile(const QString& FileName, TStringList& List)
         enc = TTextEncoding::UTF16BE;
     bool ok = true;
     const QString text = TTextDecoder::DecodeAll(data, enc, &ok);
-    if (!ok) return;
-    List.SetText(text);
+    if (ok) List.SetText(text);
+    return true;
 }
 
 bool SaveParamFile(const QString& FileName, const TStringList& List, QString& Err, const TWriteHeldTest& Held)

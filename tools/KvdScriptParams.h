@@ -22,8 +22,9 @@ void CollectParams(const QStringList& Texts, const TStringList& Typed, TStringLi
 // Replaces every marker of Text by its listed value, or its own default.
 void writeParams(QString& Text, const TStringList& Params);
 
-// The parameter file into List (empty when missing or unreadable).
-void LoadParamFile(const QString& FileName, TStringList& List);
+// The parameter file into List (empty when missing or unreadable); false, the list empty, for
+// a name that is no regular file.
+bool LoadParamFile(const QString& FileName, TStringList& List);
 // The list as UTF-8 without BOM, CR LF, through a save file.
 bool SaveParamFile(const QString& FileName, const TStringList& List, QString& Err, const TWriteHeldTest& Held = {});
 

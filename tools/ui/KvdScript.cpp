@@ -465,11 +465,10 @@ void TfrmKvdScript::buildUi()
         if (const QString p = refusedTarget(pf, true); !p.isEmpty())
             return (void)ShowNotice(QStringLiteral("Save Script As..."), p, 9, true);
         btnSaveClick();
-        QFile in(fScriptFile);
+        TScriptFileRead in(fScriptFile);
+        QByteArray text;
         QString e;
-        const QByteArray text = in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
-        if (in.error() != QFileDevice::NoError ||
-            !writeFileBytes(f[0], text, true, e)) {
+        if (!in.readAll(text) || !writeFileBytes(f[0], text, true, e)) {
             ShowNotice(QStringLiteral("Save Script As..."),
                        QStringLiteral("Error writing file \"") + f[0] + QStringLiteral("\".\nPlease check folder access and try again..."),
                        9, true);
@@ -660,29 +659,47 @@ bool TfrmKvdScript::setScript(const QString& FileName)
         statusMsg(fError, 3);
         return false;
     }
-    const QFileInfo fi(FileName);
-    if (!fi.exists()) {
+    TScriptFileRead in(FileName);
+    return openScriptFile(in, FileName);
+}
+
+bool TfrmKvdScript::scriptRefused(const TScriptFileRead& In, const QString& FileName)
+{
+    if (In.state() == TScriptFileRead::Missing)
         fError = QStringLiteral("File not found: ") + FileName;
-        statusMsg(fError, 3);
+    else if (In.state() == TScriptFileRead::NotRegular)
+        fError = NotRegularText(QFileInfo(FileName).absoluteFilePath());
+    else
         return false;
-    }
+    statusMsg(fError, 3);
+    return true;
+}
+
+bool TfrmKvdScript::openScriptFile(TScriptFileRead& In, const QString& FileName)
+{
+    if (scriptRefused(In, FileName)) return false;
+    const QFileInfo fi(FileName);
     if (!scriptFree(fi.absoluteFilePath())) return false;
     if (fModified && fCurItem > 0) storeEditor();
     writeCfg();
+    // nothing is watched until the new file is read: its name, identity and digest change together
+    fSpecFile.clear();
+    fFileSpec = fConfirmedSpec = TScriptFileSpec();
     fScriptFile = fi.absoluteFilePath();
     fScriptName = ScriptNameOf(fScriptFile);
     fParamFile = WithExt(fScriptFile, QStringLiteral(".param.txt"));
     fOutFile = WithExt(fScriptFile, QStringLiteral(".output.txt"));
     loadCfg();
-    KvdScriptParams::LoadParamFile(fParamFile, fParams);
+    const bool paramsRead = KvdScriptParams::LoadParamFile(fParamFile, fParams);
     paramsToGrid();
     setLabels();
     fCache.setScript(fScriptFile);
     bool reused = false;
-    const int n = fCache.openScript(reused);
+    const int n = fCache.openScript(In, reused);
     const bool opened = n > 0 || reused;
     if (!opened) fError = fCache.LastError();
-    fFileSpec = fConfirmedSpec = opened ? fCache.scriptSpec() : FileSpec(fScriptFile);
+    fFileSpec = fConfirmedSpec = opened ? fCache.scriptSpec() : SpecOf(In);
+    fSpecFile = fScriptFile;
     fSelRow = -1;
     setItemList();
     fModified = false;
@@ -693,6 +710,7 @@ bool TfrmKvdScript::setScript(const QString& FileName)
     }
     loadOutput();
     pgMain->setCurrentIndex(0);
+    if (!paramsRead) statusMsg(QStringLiteral("The parameter file is not a regular file: ") + fParamFile, 3);
     return opened;
 }
 
@@ -818,7 +836,9 @@ void TfrmKvdScript::btnSaveClick()
 {
     if (fRunner.running()) return;
     // the items would be written over a text changed outside
-    if (fileChangedOutside() && askReload()) return;
+    TScriptFileSpec now;
+    bool asked = false;
+    if (fileChangedOutside(now, asked) && askReload(now)) return;
     storeEditor();
     if (!fCache.commitItems()) return;
     saveScriptFile();
@@ -832,10 +852,7 @@ void TfrmKvdScript::btnReloadClick()
     if (!AskYesNo(QStringLiteral("Reset Script"), QStringLiteral("This will discard all changes since the last Save, Are you sure?"),
                   30, QStringLiteral("Yes"), QStringLiteral("No")))
         return;
-    fCache.storeAge(fScriptFile, Day1Age());
-    fModified = false;
-    fCurItem = -1;
-    setScript(fScriptFile);
+    reloadScript();
 }
 
 void TfrmKvdScript::btnOpenClick()
@@ -1026,32 +1043,66 @@ void TfrmKvdScript::btnOpenOutputClick()
     if (QFileInfo::exists(fOutFile)) ShellOpen(fOutFile, QString(), 1, QFileInfo(fOutFile).absolutePath());
 }
 
-bool TfrmKvdScript::fileChangedOutside() const
+bool TfrmKvdScript::fileChangedOutside(TScriptFileSpec& Now, bool& Asked)
 {
-    return !fScriptFile.isEmpty() && QFileInfo::exists(fScriptFile) && !HasBytesOf(fScriptFile, fFileSpec);
+    Now = TScriptFileSpec();
+    Asked = false;
+    // only the file the items were read from
+    if (fScriptFile.isEmpty() || fSpecFile != fScriptFile) return false;
+    TScriptFileRead in(fScriptFile);
+    // a script deleted, or whose name cannot be looked up, is not asked about
+    if (!in.stamp().known()) return false;
+    const auto unchanged = [&in](const TScriptFileSpec& Was) {
+        // a file that is not read is judged by its identity alone
+        return in.isOpen() ? in.stamp().unchangedSince(Was.Id) : in.stamp().same(Was.Id);
+    };
+    if (unchanged(fFileSpec)) return false;
+    if (unchanged(fConfirmedSpec)) {
+        Now = fConfirmedSpec;
+        Asked = true;
+        return true;
+    }
+    // the identity moved: the digest decides
+    Now = SpecOf(in);
+    if (Now.sameBytes(fFileSpec)) {
+        fFileSpec.Id = Now.Id;
+        return false;
+    }
+    Asked = Now.sameBytes(fConfirmedSpec);
+    if (Asked) fConfirmedSpec.Id = Now.Id;
+    return true;
 }
 
-bool TfrmKvdScript::askReload()
+bool TfrmKvdScript::askReload(const TScriptFileSpec& Now)
 {
-    fConfirmedSpec = FileSpec(fScriptFile);
+    fConfirmedSpec = Now;
     if (!AskYesNo(QStringLiteral("Script-File updated"),
                   QStringLiteral("This script was updated externally.\nReload?\n(This will discard any changes made here)"),
                   30, QStringLiteral("Yes"), QStringLiteral("No")))
         return false;
+    reloadScript();
+    return true;
+}
+
+bool TfrmKvdScript::reloadScript()
+{
+    TScriptFileRead in(fScriptFile);
+    if (scriptRefused(in, fScriptFile)) return false;
     // cut anew whatever the stored age says
     fCache.storeAge(fScriptFile, Day1Age());
     fModified = false;
     fCurItem = -1;
-    setScript(fScriptFile);
-    return true;
+    return openScriptFile(in, fScriptFile);
 }
 
 bool TfrmKvdScript::checkFileUpdated(bool Ask)
 {
-    if (fScriptFile.isEmpty() || fConfirmedSpec.Age.isEmpty() || !fileChangedOutside()) return false;
-    if (HasBytesOf(fScriptFile, fConfirmedSpec)) return true;   // asked already for this text
-    if (Ask && askReload()) return false;
-    fConfirmedSpec = FileSpec(fScriptFile);
+    TScriptFileSpec now;
+    bool asked = false;
+    if (fConfirmedSpec.Age.isEmpty() || !fileChangedOutside(now, asked)) return false;
+    if (asked) return true;   // asked already for this text
+    if (Ask && askReload(now)) return false;
+    fConfirmedSpec = now;
     return true;
 }
 

@@ -116,8 +116,9 @@ public:
     qint64 fCurItem = -1;
     int fSelRow = -1;
     // the script's bytes the items came from, and those last confirmed on activation (Age ''
-    // when not watched)
+    // when not watched); both of the file fSpecFile, which the check asks about alone
     TScriptFileSpec fFileSpec, fConfirmedSpec;
+    QString fSpecFile;
     TStringList fParams;
     TStringList fCfg;
     bool checkFileUpdated(bool Ask);
@@ -151,10 +152,19 @@ private:
     // Whether File may be opened (or written) here: not while another editor has it. That
     // editor comes to the front when it is on the same database (fHandedTo), else a notice names it.
     bool scriptFree(const QString& File);
-    // The script file's time or size differs from what was read or written last.
-    bool fileChangedOutside() const;
-    // "Script-File updated": Yes reloads the file, the edits discarded; answers Yes.
-    bool askReload();
+    // The script file differs from what was read or written last; Now is the file as it is
+    // (its digest read only when its identity changed), Asked whether it is the one last asked
+    // about. A name that is no regular file differs.
+    bool fileChangedOutside(TScriptFileSpec& Now, bool& Asked);
+    // "Script-File updated" about Now: Yes reloads the file, the edits discarded; answers Yes.
+    bool askReload(const TScriptFileSpec& Now);
+    // The script opened again from its file, the edits discarded; refused for a name that is
+    // no regular file.
+    bool reloadScript();
+    // setScript on the file as In opened it.
+    bool openScriptFile(TScriptFileRead& In, const QString& FileName);
+    // A name that is missing or no regular file: its refusal on the status line and in fError.
+    bool scriptRefused(const TScriptFileRead& In, const QString& FileName);
     QString refusedTarget(const QString& FileName, bool AlsoScript) const;
     // The files no write of the editor may replace: the program's held set, without the own
     // script where AlsoScript is false (a save onto it).

@@ -10,8 +10,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QFile>
-#include <QFileInfo>
 #include <QHeaderView>
 #include <QLocale>
 #include <QPainter>
@@ -271,10 +269,17 @@ void TfrmKvdScript::setLogModeClick(int Tag)
 
 void TfrmKvdScript::addFileText(const QString& FileName)
 {
-    const QFileInfo fi(FileName);
-    if (!fi.exists()) return;
-    if (fi.size() > 262144) {
-        const QString kb = QLocale(QLocale::C).toString(double(fi.size()) / 1024.0, 'f', 1);
+    TScriptFileRead in(FileName);
+    if (in.state() == TScriptFileRead::Missing) return;
+    const auto failed = [](const QString& Why) {
+        ShowNotice(QStringLiteral("Could not Add file..."), QStringLiteral("Failed to read File: ") + Why, 9, true);
+    };
+    if (!in.isOpen())
+        return failed(in.state() == TScriptFileRead::NotRegular ? QStringLiteral("The file is not a regular file")
+                                                                 : in.errorText());
+    const qint64 size = in.stamp().Size;
+    if (size > 262144) {
+        const QString kb = QLocale(QLocale::C).toString(double(size) / 1024.0, 'f', 1);
         QString grouped = kb;
         const qsizetype dot = grouped.indexOf(u'.');
         for (qsizetype i = dot - 3; i > 0; i -= 3) grouped.insert(i, u' ');
@@ -284,11 +289,7 @@ void TfrmKvdScript::addFileText(const QString& FileName)
                       30, QStringLiteral("Yes"), QStringLiteral("No")))
             return;
     }
-    QFile f(FileName);
-    if (!f.open(QIODevice::ReadOnly)) {
-        ShowNotice(QStringLiteral("Could not Add file..."), QStringLiteral("Failed to read File: ") + f.errorString(), 9,
-                   true);
-        return;
-    }
-    memSQL->replaceSelectedText(QString::fromUtf8(f.readAll()));
+    QByteArray bytes;
+    if (!in.readAll(bytes)) return failed(in.errorText());
+    memSQL->replaceSelectedText(QString::fromUtf8(bytes));
 }
