@@ -48,7 +48,7 @@ struct TSearchPorts {
 
 // Why a listed result cannot be opened: a name that is not UTF-8 is listed with U+FFFD in it, so
 // its text names another file or none. Name: the file's own bytes when the search kept them (the
-// text must give them back); without them a text holding U+FFFD must name a file (the part before
+// text must give them back); without them a text holding U+FFFD must name a file (what stands before
 // " | " of a table search's line). Empty: it opens.
 QString SearchResultOpenRefusal(const QString& Listed, const QByteArray& Name = QByteArray());
 
