@@ -39,3 +39,8 @@ private:
     std::unique_ptr<TQt> fQt;
     std::unique_ptr<TIconv> fIconv;
 };
+
+// The byte order of UTF-16 text without a byte-order mark, told by the NUL bytes of its first
+// 64 KiB: UTF16LE when the odd bytes are all or nearly all NUL and the even ones (nearly) none,
+// UTF16BE the other way round; UTF8 for a head with a mark or one that does not look so.
+TTextEncoding UTF16ByNulBytes(QByteArrayView Head);

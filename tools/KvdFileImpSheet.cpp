@@ -1,7 +1,6 @@
 #include "KvdFileImpSheet.h"
 
 #include "KvdCSVImpSheet.h"
-#include "KvdImportRoute.h"
 #include "StdToolsGrid.h"
 #include "StdToolsText.h"
 

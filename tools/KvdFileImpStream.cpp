@@ -1,6 +1,5 @@
 #include "KvdFileImpStream.h"
 
-#include "KvdImportRoute.h"
 #include "StdSQLite3.h"
 #include "StdSQLite3Header.h"
 #include "StdSQLite3Schema.h"

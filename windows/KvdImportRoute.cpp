@@ -5,7 +5,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <algorithm>
 
 QString ImportTableName(const QString& FileName)
 {
@@ -28,22 +27,4 @@ TImportRoute ImportRouteFor(const QString& FileName, int Tag)
     }
     r.ToSheet = !r.Text.isEmpty();
     return r;
-}
-
-TTextEncoding UTF16ByNulBytes(QByteArrayView Head)
-{
-    if (Head.startsWith("\xFF\xFE") || Head.startsWith("\xFE\xFF") || Head.startsWith("\xEF\xBB\xBF"))
-        return TTextEncoding::UTF8;
-    const qsizetype pairs = std::min<qsizetype>(Head.size(), 65536) / 2;
-    qsizetype evenNul = 0, oddNul = 0;
-    for (qsizetype i = 0; i < pairs; ++i) {
-        evenNul += Head[2 * i] == '\0';
-        oddNul += Head[2 * i + 1] == '\0';
-    }
-    // the high bytes: NUL for all but a few characters past U+00FF; the low bytes: NUL only for
-    // a rare U+0000 or U+xx00
-    const auto wide = [pairs](qsizetype High, qsizetype Low) { return High >= 2 && 4 * High >= 3 * pairs && 8 * Low < pairs; };
-    if (wide(oddNul, evenNul)) return TTextEncoding::UTF16LE;
-    if (wide(evenNul, oddNul)) return TTextEncoding::UTF16BE;
-    return TTextEncoding::UTF8;
 }

@@ -21,7 +21,3 @@ struct TImportRoute {
 TImportRoute ImportRouteFor(const QString& FileName, int Tag);
 // The file name without folder and extension, lower-cased, letters and digits only.
 QString ImportTableName(const QString& FileName);
-// The byte order of UTF-16 text without a byte-order mark, told by the NUL bytes of its first
-// 64 KiB: UTF16LE when the odd bytes are all or nearly all NUL and the even ones (nearly) none,
-// UTF16BE the other way round; UTF8 for a head with a mark or one that does not look so.
-TTextEncoding UTF16ByNulBytes(QByteArrayView Head);
