@@ -1114,6 +1114,8 @@ bool TfrmKvdScript::event(QEvent* e)
         UseSQLHighlighter(memSQL);
         if (!fRunner.running()) checkFileUpdated(true);
     }
+    // the pointer coming back into the window: a change made outside meanwhile is asked about
+    if (e->type() == QEvent::Enter && !fRunner.running()) checkFileUpdated(true);
     return TKForm::event(e);
 }
 

@@ -12,6 +12,7 @@
 #include "testmain.h"
 
 #include <QApplication>
+#include <QEnterEvent>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
@@ -332,4 +333,62 @@ TEST_F(ScriptEditorReads, ASecondScriptOpenedAfterARunAsksNothing)
     EXPECT_EQ(ReadAll(second), secondText);
     EXPECT_EQ(ReadAll(first), "INSERT INTO t VALUES(1, 'a');\n");
     main.reset();
+}
+
+// The pointer comes back into the editor, which stayed active: a script changed outside is
+// asked about once, also with the Enter that comes while the question is open and the one as it
+// closes; No keeps the items, Yes reloads them. While nothing changed an Enter reads nothing.
+TEST_F(ScriptEditorReads, PointerEnteringAsksAboutAnOutsideChangeOnce)
+{
+    const QString db = NewScriptTarget("reads-enter", "CREATE TABLE t(id INTEGER PRIMARY KEY, v);");
+    const QString s = WriteScriptFile(QFileInfo(db).absolutePath() + "/e.sql", "SELECT 1;\n");
+    QPointer<TfrmKvdScript> w = OpenScriptEditor(db, s, "");
+    ASSERT_TRUE(w);
+    // the stamps taken as if later, so that the change times just made are trusted
+    ScriptReadWatch().ClockAhead = 10'000'000'000;
+    activate(w);
+    const auto enter = [&w] {
+        QEnterEvent e(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QApplication::sendEvent(w, &e);
+    };
+    // the question answered; an Enter sent while it is open
+    int nested = 0;
+    setMessgResponder([&](const MessgPrompt& p) {
+        prompts << p;
+        if (nested++ == 0) enter();
+        return yes ? MessgAnswer::Yes() : MessgAnswer::No();
+    });
+    struct stat st {};
+    ASSERT_EQ(::stat(Name(s).constData(), &st), 0);
+    struct Step { const char* name; QByteArray text; bool yes; QStringList asked; QString first; };
+    const Step steps[] = {
+        {"unchanged", {}, false, {}, "SELECT 1;"},
+        {"changed, No", "SELECT 2;\nSELECT 3;\n", false, {"Script-File updated"}, "SELECT 1;"},
+        {"the same change again", {}, false, {}, "SELECT 1;"},
+        {"changed again, Yes", "SELECT 4;\n", true, {"Script-File updated"}, "SELECT 4;"},
+        {"unchanged after the reload", {}, false, {}, "SELECT 4;"},
+    };
+    for (const Step& c : steps) {
+        SCOPED_TRACE(c.name);
+        // the change is made while the editor is active and the pointer is elsewhere
+        if (!w->isActiveWindow()) activate(w);
+        if (!c.text.isEmpty()) {
+            WriteScriptFile(s, c.text);
+            st.st_mtim.tv_sec += 10;
+            const timespec times[2] = {st.st_atim, st.st_mtim};
+            ASSERT_EQ(::utimensat(AT_FDCWD, Name(s).constData(), times, 0), 0);
+        }
+        ASSERT_TRUE(w->isActiveWindow());
+        prompts.clear();
+        nested = 0;
+        yes = c.yes;
+        const qint64 before = ScriptReadWatch().BytesRead;
+        enter();
+        enter();   // as the question closed
+        EXPECT_EQ(questions(), c.asked);
+        EXPECT_EQ(w->fRunGrid.Cells(4, 1), c.first);
+        if (c.text.isEmpty() && c.asked.isEmpty()) {
+            EXPECT_EQ(ScriptReadWatch().BytesRead - before, 0);
+        }
+    }
 }
