@@ -682,6 +682,11 @@ bool TfrmKvdScript::openScriptFile(TScriptFileRead& In, const QString& FileName)
     if (!scriptFree(fi.absoluteFilePath())) return false;
     if (fModified && fCurItem > 0) storeEditor();
     writeCfg();
+    // the Run page showed the run of the script shown until now
+    if (!fRunner.running()) {
+        fRunner.forgetRun();
+        refreshStats();
+    }
     // nothing is watched until the new file is read: its name, identity and digest change together
     fSpecFile.clear();
     fFileSpec = fConfirmedSpec = TScriptFileSpec();
