@@ -2,6 +2,7 @@
 // grid is filled and painted, against the sqlite3 shell writing the same rows as CSV.
 #include "BenchCommon.h"
 #include "KvdMain.h"
+#include "ProcMemory.h"
 #include "StdSQLite3.h"
 #include "StdTools.h"
 #include "SynEdit.h"
@@ -19,15 +20,6 @@
 #include <cstdio>
 
 namespace {
-
-long statusKiB(const char* key)
-{
-    QFile f("/proc/self/status");
-    if (!f.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(key)) return line.mid(qstrlen(key)).trimmed().split(' ').value(0).toLong();
-    return 0;
-}
 
 // What the grid shows as result CSV: its bytes, and the bytes of its last line.
 void shownText(const TStringGrid& g, qint64& bytes, qint64& lastLine)
@@ -55,8 +47,8 @@ int RunOurs(const QString& dbFile, const QString& outFile, int argc, char** argv
         QTimer::singleShot(50, &settle, &QEventLoop::quit);
         settle.exec();
     }
-    const long rssBefore = statusKiB("VmRSS:");
-    if (QFile f("/proc/self/clear_refs"); f.open(QIODevice::WriteOnly)) f.write("5");
+    const long rssBefore = ProcStatusKiB("VmRSS:");
+    ResetPeakMemory();
 
     QElapsedTimer clock;
     qint64 lastTick = 0, longestGap = 0;
@@ -73,7 +65,7 @@ int RunOurs(const QString& dbFile, const QString& outFile, int argc, char** argv
     w.sgResultsView->viewport()->repaint();
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
     QCoreApplication::processEvents();   // the tick after the fill counts its gap
-    const long hwm = statusKiB("VmHWM:");
+    const long hwm = ProcStatusKiB("VmHWM:");
     qint64 text = 0, lastLine = 0;
     shownText(*w.sgResults, text, lastLine);
     QFile out(outFile);

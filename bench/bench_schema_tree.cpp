@@ -10,6 +10,7 @@
 #include "KvdSQLHiliter.h"
 #include "KvdTableLayout.h"
 #include "KvdViewLayout.h"
+#include "ProcMemory.h"
 #include "StdSQLite3.h"
 
 #include <sqlite3.h>
@@ -43,21 +44,6 @@ QStringList names(TSQLite3Database& db, const char* type)
     TStringList l;
     db.QuerySingleColumn(l, QStringLiteral("SELECT name FROM sqlite_master WHERE type='%1';").arg(type), 0, false);
     return l.ToQStringList();
-}
-
-long statusKiB(const char* key)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& l : f.readAll().split('\n'))
-        if (l.startsWith(key)) return l.mid(int(qstrlen(key))).trimmed().split(' ').first().toLong();
-    return -1;
-}
-
-void resetPeak()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly)) f.write("5");
 }
 
 // (b): every table through the layout reader, every view through the view reader.
@@ -147,13 +133,13 @@ int runWindow(int argc, char** argv, const QString& mode, const QString& file)
         std::printf("seconds=%.6f\n", timer.nsecsElapsed() / 1e9);
         return 0;
     }
-    resetPeak();
-    const long before = statusKiB("VmRSS:");
+    ResetPeakMemory();
+    const long before = ProcStatusKiB("VmRSS:");
     refresh();
-    const long rise = statusKiB("VmHWM:") - before;
-    const long first = statusKiB("VmRSS:");
+    const long rise = ProcStatusKiB("VmHWM:") - before;
+    const long first = ProcStatusKiB("VmRSS:");
     for (int i = 1; i < 10; ++i) refresh();
-    const long tenth = statusKiB("VmRSS:");
+    const long tenth = ProcStatusKiB("VmRSS:");
     std::printf("hwm_rise=%ld first=%ld tenth=%ld\n", rise, first, tenth);
     setMessgResponder({});
     return 0;

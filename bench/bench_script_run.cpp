@@ -20,6 +20,7 @@
 #include "KvdScript.h"
 #include "KvdScriptCache.h"
 #include "KvdScriptRun.h"
+#include "ProcMemory.h"
 #include "StdSQLite3.h"
 #include "StdSQLite3Schema.h"
 
@@ -39,15 +40,6 @@
 namespace {
 
 constexpr int kBlocks = 10000;   // ten statements each
-
-long StatusKiB(const char* Key)
-{
-    QFile f("/proc/self/status");
-    if (!f.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(Key)) return line.mid(int(qstrlen(Key))).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
 
 double CpuSeconds()
 {
@@ -103,7 +95,7 @@ struct TRunEndWatch : QObject {
     {
         if (e->type() == QEvent::Hide && at < 0 && o->inherits("TKProgress")) {
             at = double(clock->nsecsElapsed()) / 1e9;
-            hwm = StatusKiB("VmHWM:");
+            hwm = ProcStatusKiB("VmHWM:");
         }
         return false;
     }
@@ -129,8 +121,8 @@ int RunOurs(QApplication& app, const QString& DB, const QString& Script)
     TRunEndWatch watch;
     watch.clock = &clock;
     app.installEventFilter(&watch);
-    const long rss0 = StatusKiB("VmRSS:");
-    if (QFile f("/proc/self/clear_refs"); f.open(QIODevice::WriteOnly)) f.write("5");
+    const long rss0 = ProcStatusKiB("VmRSS:");
+    ResetPeakMemory();
     const double cpu0 = CpuSeconds();
     clock.restart();
     w->btnRun->click();
@@ -139,7 +131,7 @@ int RunOurs(QApplication& app, const QString& DB, const QString& Script)
     app.removeEventFilter(&watch);
     if (watch.at < 0) {
         watch.at = click;
-        watch.hwm = StatusKiB("VmHWM:");
+        watch.hwm = ProcStatusKiB("VmHWM:");
     }
 
     QFile log(QFileInfo(Script).path() + "/" + QFileInfo(Script).completeBaseName() + ".output.txt");

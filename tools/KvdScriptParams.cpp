@@ -105,14 +105,20 @@ void writeParams(QString& Text, const TStringList& Params)
     }
 }
 
-bool LoadParamFile(const QString& FileName, TStringList& List)
+QString MaxParamFileText() { return QString::number(MaxParamFileSize / (1024 * 1024)) + QStringLiteral(" MiB"); }
+
+TParamFileLoad LoadParamFile(const QString& FileName, TStringList& List)
 {
     List.Clear();
-    if (FileName.isEmpty()) return true;
+    if (FileName.isEmpty()) return TParamFileLoad::Read;
     TScriptFileRead f(FileName);
-    if (f.state() == TScriptFileRead::NotRegular) return false;
+    if (f.state() == TScriptFileRead::NotRegular) return TParamFileLoad::NotRegular;
+    // judged by the open descriptor's size before a byte is read; one that grows past the
+    // limit while it is read is refused as well
+    if (f.isOpen() && f.stamp().Size > MaxParamFileSize) return TParamFileLoad::TooLarge;
     QByteArray data;
-    if (!f.readAll(data)) return true;
+    if (!f.readAll(data, MaxParamFileSize + 1)) return TParamFileLoad::Read;
+    if (data.size() > MaxParamFileSize) return TParamFileLoad::TooLarge;
     TTextEncoding enc = TTextEncoding::UTF8;
     if (data.startsWith("\xFF\xFE"))
         enc = TTextEncoding::UTF16LE;
@@ -121,7 +127,7 @@ bool LoadParamFile(const QString& FileName, TStringList& List)
     bool ok = true;
     const QString text = TTextDecoder::DecodeAll(data, enc, &ok);
     if (ok) List.SetText(text);
-    return true;
+    return TParamFileLoad::Read;
 }
 
 bool SaveParamFile(const QString& FileName, const TStringList& List, QString& Err, const TWriteHeldTest& Held)

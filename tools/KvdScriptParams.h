@@ -22,9 +22,18 @@ void CollectParams(const QStringList& Texts, const TStringList& Typed, TStringLi
 // Replaces every marker of Text by its listed value, or its own default.
 void writeParams(QString& Text, const TStringList& Params);
 
-// The parameter file into List (empty when missing or unreadable); false, the list empty, for
-// a name that is no regular file.
-bool LoadParamFile(const QString& FileName, TStringList& List);
+// The largest parameter file that is read: far above any list of name=value lines.
+constexpr qint64 MaxParamFileSize = 16 * 1024 * 1024;
+// The limit as the editor names it: "16 MiB".
+QString MaxParamFileText();
+
+enum class TParamFileLoad {
+    Read,         // the file's lines, or the list empty for a missing or unreadable file
+    NotRegular,   // a name that is no regular file: the list empty
+    TooLarge      // larger than MaxParamFileSize: nothing read, the list empty
+};
+// The parameter file into List.
+TParamFileLoad LoadParamFile(const QString& FileName, TStringList& List);
 // The list as UTF-8 without BOM, CR LF, through a save file.
 bool SaveParamFile(const QString& FileName, const TStringList& List, QString& Err, const TWriteHeldTest& Held = {});
 

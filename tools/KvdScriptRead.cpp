@@ -139,11 +139,11 @@ QIODevice& TScriptFileRead::device()
 
 bool TScriptFileRead::rewind() { return fFile && fFile->seek(0); }
 
-bool TScriptFileRead::readAll(QByteArray& Bytes)
+bool TScriptFileRead::readAll(QByteArray& Bytes, qint64 MaxBytes)
 {
     Bytes.clear();
     if (!fFile) return false;
-    Bytes = fFile->readAll();
+    Bytes = MaxBytes < 0 ? fFile->readAll() : fFile->read(MaxBytes);
     if (fFile->error() == QFileDevice::NoError) return true;
     fError = fFile->errorString();
     Bytes.clear();

@@ -49,8 +49,9 @@ public:
     QIODevice& device();
     // Back to the first byte; false when the file is not open or the seek failed.
     bool rewind();
-    // Every byte from the current position; false on a read error.
-    bool readAll(QByteArray& Bytes);
+    // Every byte from the current position, at most MaxBytes when it is not negative; false
+    // on a read error.
+    bool readAll(QByteArray& Bytes, qint64 MaxBytes = -1);
 
 private:
     TState fState = Failed;

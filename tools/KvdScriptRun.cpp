@@ -451,6 +451,13 @@ void TKvdScriptRun::interrupt()
     else if (fRunning && !fLooping) runLoop();
 }
 
+void TKvdScriptRun::forgetRun()
+{
+    if (fRunning) return;
+    fRunData = TRunData();
+    fCurExecuteIdx = -1;
+}
+
 bool TKvdScriptRun::runBegin(const TScriptGridRows& Rows, int SelRow)
 {
     if (fRunning) return false;

@@ -113,6 +113,8 @@ public:
     void stopCommand();
     // Interrupts a running item (a closing window); the run ends as Stop does.
     void interrupt();
+    // The last run's data dropped, as before any run; nothing while a run is open.
+    void forgetRun();
 
     bool runBegin(const TScriptGridRows& Rows, int SelRow);
     bool runLoop();

@@ -1,10 +1,13 @@
 // Script parameters and the per-script settings' bracketed texts.
 #include "KvdScriptParams.h"
+#include "KvdScriptRead.h"
+#include "ScriptTestUtil.h"
 #include "TStringList.h"
 #include "testmain.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace KvdScriptParams;
 
@@ -89,4 +92,44 @@ TEST(ScriptParams, FileAndBrackets)
         EXPECT_EQ(UnbracketValue(BracketedValue(v).trimmed()), v) << v.toStdString();
     }
     EXPECT_EQ(BracketedValue(" "), "[ ]");
+}
+
+// A parameter file past the limit is not read, whatever its size, also one that grows past it
+// between the open and the read; one of exactly the limit is read.
+TEST(ScriptParams, FileLargerThanTheLimitIsNotRead)
+{
+    const QString f = NewTestFolder("params-large") + "/big.param.txt";
+    const QByteArray name = QFile::encodeName(f);
+    struct Case { const char* name; qint64 size; qint64 grownTo; TParamFileLoad load; };
+    const Case cases[] = {
+        {"exactly the limit", MaxParamFileSize, 0, TParamFileLoad::Read},
+        {"one byte past it", MaxParamFileSize + 1, 0, TParamFileLoad::TooLarge},
+        {"2 GiB, sparse", qint64(2) << 30, 0, TParamFileLoad::TooLarge},
+        {"grown past it after the open", 64, MaxParamFileSize + 1, TParamFileLoad::TooLarge},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(f);
+        WriteScriptFile(f, "A=1\r\n");
+        ASSERT_EQ(::truncate(name.constData(), c.size), 0);
+        ScriptReadWatch().BeforeRead = [&](const QString&) {
+            if (c.grownTo > 0) {
+                ASSERT_EQ(::truncate(name.constData(), c.grownTo), 0);
+            }
+        };
+        TStringList list = List({"Left=over"});
+        const qint64 before = ScriptReadWatch().BytesRead;
+        EXPECT_EQ(LoadParamFile(f, list), c.load);
+        const qint64 read = ScriptReadWatch().BytesRead - before;
+        ScriptReadWatch() = TScriptReadWatch();
+        if (c.load == TParamFileLoad::Read) {
+            ASSERT_GE(list.Count(), 1);
+            EXPECT_EQ(list[0], "A=1");
+        } else {
+            EXPECT_EQ(list.Count(), 0);
+        }
+        // refused by its size before any byte; a file that grew is read no further than past the limit
+        EXPECT_EQ(read, c.grownTo > 0 ? MaxParamFileSize + 1 : c.load == TParamFileLoad::Read ? c.size : 0);
+    }
+    EXPECT_EQ(MaxParamFileText(), "16 MiB");
 }

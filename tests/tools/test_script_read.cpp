@@ -55,9 +55,9 @@ TEST(ScriptRead, OnlyARegularFileIsOpenedAndRead)
     EXPECT_FALSE(KvdScriptCache::HasBytesOf(fifo, KvdScriptCache::FileSpec(file)));
     TStringList params;
     params.Add("Left=over");
-    EXPECT_FALSE(KvdScriptParams::LoadParamFile(fifo, params));
+    EXPECT_EQ(KvdScriptParams::LoadParamFile(fifo, params), KvdScriptParams::TParamFileLoad::NotRegular);
     EXPECT_EQ(params.Count(), 0);
-    EXPECT_TRUE(KvdScriptParams::LoadParamFile(folder + "/none.param.txt", params));
+    EXPECT_EQ(KvdScriptParams::LoadParamFile(folder + "/none.param.txt", params), KvdScriptParams::TParamFileLoad::Read);
     QString tail;
     EXPECT_FALSE(KvdScriptLog::LoadOutputTail(fifo, tail));
     TScriptCacheFixture fx("script-read-cache");

@@ -474,7 +474,7 @@ void TfrmKvdScript::buildUi()
                        9, true);
             return;
         }
-        if (!KvdScriptParams::SaveParamFile(pf, fParams, e, heldTest(true)))
+        if (!writeParamFile(pf, QStringLiteral("Save Script As..."), e) && !e.isEmpty())
             ShowNotice(QStringLiteral("Save Script As..."), QStringLiteral("Error writing file \"") + pf + QStringLiteral("\":\n") + e, 9, true);
         setScript(f[0]);
     });
@@ -682,6 +682,11 @@ bool TfrmKvdScript::openScriptFile(TScriptFileRead& In, const QString& FileName)
     if (!scriptFree(fi.absoluteFilePath())) return false;
     if (fModified && fCurItem > 0) storeEditor();
     writeCfg();
+    // the Run page showed the run of the script shown until now
+    if (!fRunner.running()) {
+        fRunner.forgetRun();
+        refreshStats();
+    }
     // nothing is watched until the new file is read: its name, identity and digest change together
     fSpecFile.clear();
     fFileSpec = fConfirmedSpec = TScriptFileSpec();
@@ -690,7 +695,8 @@ bool TfrmKvdScript::openScriptFile(TScriptFileRead& In, const QString& FileName)
     fParamFile = WithExt(fScriptFile, QStringLiteral(".param.txt"));
     fOutFile = WithExt(fScriptFile, QStringLiteral(".output.txt"));
     loadCfg();
-    const bool paramsRead = KvdScriptParams::LoadParamFile(fParamFile, fParams);
+    const KvdScriptParams::TParamFileLoad params = KvdScriptParams::LoadParamFile(fParamFile, fParams);
+    fParamNotRead = params == KvdScriptParams::TParamFileLoad::TooLarge ? fParamFile : QString();
     paramsToGrid();
     setLabels();
     fCache.setScript(fScriptFile);
@@ -710,7 +716,12 @@ bool TfrmKvdScript::openScriptFile(TScriptFileRead& In, const QString& FileName)
     }
     loadOutput();
     pgMain->setCurrentIndex(0);
-    if (!paramsRead) statusMsg(QStringLiteral("The parameter file is not a regular file: ") + fParamFile, 3);
+    if (params == KvdScriptParams::TParamFileLoad::NotRegular)
+        statusMsg(QStringLiteral("The parameter file is not a regular file: ") + fParamFile, 3);
+    else if (params == KvdScriptParams::TParamFileLoad::TooLarge)
+        statusMsg(QStringLiteral("The parameter file is larger than ") + KvdScriptParams::MaxParamFileText() +
+                      QStringLiteral(" and was not read: ") + fParamFile,
+                  3);
     return opened;
 }
 
@@ -828,8 +839,22 @@ bool TfrmKvdScript::saveScriptFile()
     }
     gridToParams();
     QString e;
-    KvdScriptParams::SaveParamFile(fParamFile, fParams, e, heldTest(true));
+    writeParamFile(fParamFile, QStringLiteral("Save Script"), e);
     return ok;
+}
+
+bool TfrmKvdScript::writeParamFile(const QString& FileName, const QString& Caption, QString& Error)
+{
+    Error.clear();
+    // the list was not read from that file: its lines would replace the file's bytes
+    if (!fParamNotRead.isEmpty() && SameFile(FileName, fParamNotRead)) {
+        ShowNotice(Caption,
+                   QStringLiteral("The parameter file was not written: ") + FileName + QStringLiteral("\nIt is larger than ") +
+                       KvdScriptParams::MaxParamFileText() + QStringLiteral(" and was not read when the script was opened."),
+                   9, true);
+        return false;
+    }
+    return KvdScriptParams::SaveParamFile(FileName, fParams, Error, heldTest(true));
 }
 
 void TfrmKvdScript::btnSaveClick()
@@ -1114,6 +1139,8 @@ bool TfrmKvdScript::event(QEvent* e)
         UseSQLHighlighter(memSQL);
         if (!fRunner.running()) checkFileUpdated(true);
     }
+    // the pointer coming back into the window: a change made outside meanwhile is asked about
+    if (e->type() == QEvent::Enter && !fRunner.running()) checkFileUpdated(true);
     return TKForm::event(e);
 }
 

@@ -120,6 +120,7 @@ public:
     TScriptFileSpec fFileSpec, fConfirmedSpec;
     QString fSpecFile;
     TStringList fParams;
+    QString fParamNotRead;   // the parameter file too large to be read; never written over
     TStringList fCfg;
     bool checkFileUpdated(bool Ask);
 
@@ -169,6 +170,9 @@ private:
     // The files no write of the editor may replace: the program's held set, without the own
     // script where AlsoScript is false (a save onto it).
     TWriteHeldTest heldTest(bool AlsoScript) const;
+    // The parameter list written to FileName, false with Error when it failed; never over the
+    // file too large to be read, which a notice under Caption names instead (Error empty).
+    bool writeParamFile(const QString& FileName, const QString& Caption, QString& Error);
     // Bytes written to FileName through the checked write; false with Error.
     bool writeFileBytes(const QString& FileName, const QByteArray& Bytes, bool AlsoScript, QString& Error) const;
     bool prepareRun();

@@ -527,6 +527,38 @@ TEST_F(ScriptEditor, RunPageButtonsStepStopAndShowTheLastItem)
     w->close();
 }
 
+// A finished run keeps its figures on the Run page until another script is opened; that one's
+// page is empty until its own run.
+TEST_F(ScriptEditor, OpeningAnotherScriptEmptiesTheRunPage)
+{
+    const QString db = NewDB("editor-runpage-open");
+    const QString folder = QFileInfo(db).absolutePath();
+    const QString first = WriteScriptFile(folder + "/first.sql", "INSERT INTO t VALUES(1, 'a');\n");
+    const QString outside = WriteScriptFile(folder + "/outside.sql", "SELECT 1;\nSELECT 2;\nSELECT 'three';\n");
+    setMessgResponder([&](const MessgPrompt& p) {
+        prompts << p;
+        return p.routine.contains("File") ? MessgAnswer::Files({outside}) : MessgAnswer::Yes();
+    });
+    QPointer<TfrmKvdScript> w = OpenScriptEditor(db, first, "");
+    ASSERT_TRUE(w);
+    w->rbEndMode[0]->setChecked(true);
+    showPage(w, 1);
+    click(w->btnRunPage);
+    ASSERT_FALSE(w->Runner().running());
+    EXPECT_EQ(texts(w->lblStats, 2), QStringList({"1", "30"}));
+    EXPECT_NE(w->lblStats[6]->text(), "");
+    EXPECT_EQ(texts(w->lblItemStats, 2), QStringList({"1", "Success."}));
+    click(w->btnOpen);
+    ASSERT_EQ(w->fScriptFile, QFileInfo(outside).absoluteFilePath());
+    showPage(w, 1);
+    EXPECT_EQ(texts(w->lblStats, 8), QStringList(8, ""));
+    EXPECT_EQ(texts(w->lblItemStats, 7), QStringList(7, ""));
+    click(w->btnRunPage);
+    EXPECT_EQ(texts(w->lblStats, 2), QStringList({"3", "36"}));
+    EXPECT_EQ(texts(w->lblItemStats, 2), QStringList({"3", "Success."}));
+    w->close();
+}
+
 TEST_F(ScriptEditor, StopDuringAnItemEndsTheRunAfterIt)
 {
     QString db;

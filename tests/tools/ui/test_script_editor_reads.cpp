@@ -8,10 +8,12 @@
 #include "KvdScript.h"
 #include "KvdScriptRead.h"
 #include "KvdTools.h"
+#include "ProcMemory.h"
 #include "TMenuItem.h"
 #include "testmain.h"
 
 #include <QApplication>
+#include <QEnterEvent>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
@@ -332,4 +334,121 @@ TEST_F(ScriptEditorReads, ASecondScriptOpenedAfterARunAsksNothing)
     EXPECT_EQ(ReadAll(second), secondText);
     EXPECT_EQ(ReadAll(first), "INSERT INTO t VALUES(1, 'a');\n");
     main.reset();
+}
+
+// The pointer comes back into the editor, which stayed active: a script changed outside is
+// asked about once, also with the Enter that comes while the question is open and the one as it
+// closes; No keeps the items, Yes reloads them. While nothing changed an Enter reads nothing.
+TEST_F(ScriptEditorReads, PointerEnteringAsksAboutAnOutsideChangeOnce)
+{
+    const QString db = NewScriptTarget("reads-enter", "CREATE TABLE t(id INTEGER PRIMARY KEY, v);");
+    const QString s = WriteScriptFile(QFileInfo(db).absolutePath() + "/e.sql", "SELECT 1;\n");
+    QPointer<TfrmKvdScript> w = OpenScriptEditor(db, s, "");
+    ASSERT_TRUE(w);
+    // the stamps taken as if later, so that the change times just made are trusted
+    ScriptReadWatch().ClockAhead = 10'000'000'000;
+    activate(w);
+    const auto enter = [&w] {
+        QEnterEvent e(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QApplication::sendEvent(w, &e);
+    };
+    // the question answered; an Enter sent while it is open
+    int nested = 0;
+    setMessgResponder([&](const MessgPrompt& p) {
+        prompts << p;
+        if (nested++ == 0) enter();
+        return yes ? MessgAnswer::Yes() : MessgAnswer::No();
+    });
+    struct stat st {};
+    ASSERT_EQ(::stat(Name(s).constData(), &st), 0);
+    struct Step { const char* name; QByteArray text; bool yes; QStringList asked; QString first; };
+    const Step steps[] = {
+        {"unchanged", {}, false, {}, "SELECT 1;"},
+        {"changed, No", "SELECT 2;\nSELECT 3;\n", false, {"Script-File updated"}, "SELECT 1;"},
+        {"the same change again", {}, false, {}, "SELECT 1;"},
+        {"changed again, Yes", "SELECT 4;\n", true, {"Script-File updated"}, "SELECT 4;"},
+        {"unchanged after the reload", {}, false, {}, "SELECT 4;"},
+    };
+    for (const Step& c : steps) {
+        SCOPED_TRACE(c.name);
+        // the change is made while the editor is active and the pointer is elsewhere
+        if (!w->isActiveWindow()) activate(w);
+        if (!c.text.isEmpty()) {
+            WriteScriptFile(s, c.text);
+            st.st_mtim.tv_sec += 10;
+            const timespec times[2] = {st.st_atim, st.st_mtim};
+            ASSERT_EQ(::utimensat(AT_FDCWD, Name(s).constData(), times, 0), 0);
+        }
+        ASSERT_TRUE(w->isActiveWindow());
+        prompts.clear();
+        nested = 0;
+        yes = c.yes;
+        const qint64 before = ScriptReadWatch().BytesRead;
+        enter();
+        enter();   // as the question closed
+        EXPECT_EQ(questions(), c.asked);
+        EXPECT_EQ(w->fRunGrid.Cells(4, 1), c.first);
+        if (c.text.isEmpty() && c.asked.isEmpty()) {
+            EXPECT_EQ(ScriptReadWatch().BytesRead - before, 0);
+        }
+    }
+}
+
+// A sparse file of 256 MiB at the parameter file's name: the script opens with an empty list
+// and a status naming the file and the limit, nothing of it read and the peak memory as it was;
+// a Save says the parameter file was not written and leaves it as it is.
+TEST_F(ScriptEditorReads, AParameterFilePastTheLimitIsNeitherReadNorWritten)
+{
+    const QString db = NewScriptTarget("reads-big-params", "CREATE TABLE t(id INTEGER PRIMARY KEY, v);");
+    const QString folder = QFileInfo(db).absolutePath();
+    const QString small = WriteScriptFile(folder + "/small.sql", "SELECT 0;\n");
+    const QString s = WriteScriptFile(folder + "/p.sql", "SELECT 1;\n");
+    const QString params = WriteScriptFile(folder + "/p.param.txt", "City=Bergen\r\n");
+    const qint64 size = qint64(256) << 20;
+    ASSERT_EQ(::truncate(Name(params).constData(), size), 0);
+    struct stat was {};
+    ASSERT_EQ(::stat(Name(params).constData(), &was), 0);
+    ASSERT_LT(was.st_blocks * 512, qint64(1) << 20) << "the file is meant to be sparse";
+
+    QPointer<TfrmKvdScript> w = OpenScriptEditor(db, small, "");
+    ASSERT_TRUE(w);
+    activate(w);
+    // the peak from here on
+    ResetPeakMemory();
+    const long peakBefore = ProcStatusKiB("VmHWM:");
+    const qint64 readBefore = ScriptReadWatch().BytesRead;
+    chosenFile = s;
+    click(w->btnOpen);
+    const long rise = ProcStatusKiB("VmHWM:") - peakBefore;
+    ASSERT_EQ(w->fScriptFile, QFileInfo(s).absoluteFilePath());
+    EXPECT_EQ(w->fRunGrid.Cells(4, 1), "SELECT 1;");
+    EXPECT_EQ(w->lblStatus->text(), "The parameter file is larger than 16 MiB and was not read: " + QFileInfo(params).absoluteFilePath());
+    EXPECT_TRUE(w->lblStatus->isVisible() && w->lblStatus->width() > 0);
+    EXPECT_EQ(w->fParams.Count(), 0);
+    EXPECT_EQ(w->lblParamCount->text(), "0");
+    EXPECT_EQ(w->fParamGrid.Cells(0, 1), "");
+    EXPECT_LT(ScriptReadWatch().BytesRead - readBefore, 4096);
+    ASSERT_GE(peakBefore, 0);
+    EXPECT_LT(rise, 16 * 1024) << "peak rose by " << rise << " KiB";
+    std::printf("opening beside a 256 MiB parameter file: peak memory rose by %ld KiB\n", rise);
+
+    prompts.clear();
+    click(w->btnSave);
+    const QStringList notices = [&] {
+        QStringList out;
+        for (const MessgPrompt& p : prompts) out << p.header + ": " + p.message;
+        return out;
+    }();
+    EXPECT_EQ(notices, QStringList({"Save Script: The parameter file was not written: " + QFileInfo(params).absoluteFilePath() +
+                                    "\nIt is larger than 16 MiB and was not read when the script was opened."}));
+    EXPECT_EQ(ReadAll(s), "SELECT 1;\r\n\r\n");
+    struct stat now {};
+    ASSERT_EQ(::stat(Name(params).constData(), &now), 0);
+    EXPECT_EQ(now.st_ino, was.st_ino);
+    EXPECT_EQ(now.st_size, was.st_size);
+    EXPECT_EQ(now.st_mtim.tv_sec, was.st_mtim.tv_sec);
+    EXPECT_EQ(now.st_mtim.tv_nsec, was.st_mtim.tv_nsec);
+    QFile f(params);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.read(16), QByteArray("City=Bergen\r\n\0\0\0", 16));
 }
