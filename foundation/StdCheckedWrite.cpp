@@ -590,7 +590,9 @@ bool TCheckedTarget::ReplaceDatabase(const std::function<bool(const QString& Pat
         return false;
     };
     const QString replaced = QStringLiteral("the new file was replaced while it was written");
-    const int fd = ::openat(dir, kDatabaseName.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // the mode and group a file made at the target's name takes: 0666 less the umask, the
+    // folder's group through the setgid bit the private folder keeps, a default ACL
+    const int fd = ::openat(dir, kDatabaseName.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     struct stat st;
     if (fd < 0) return fail(errno, QString());
     made = ::fstat(fd, &st) == 0;

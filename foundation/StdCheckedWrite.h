@@ -87,9 +87,10 @@ public:
     // that the file opened is the one made before a page is read or written), then, once it is
     // closed with no journal left, renamed onto the name. The private folder is used only when
     // it can be the one just made (the writer's, empty, no permission for group or others), and
-    // nothing is removed that this build did not make. A target with a journal beside it is
-    // refused, as is a second database to a name while one is being built for it (Error says by
-    // which: Holder names each build).
+    // nothing is removed that this build did not make. A new file takes the mode and group a
+    // file made at the name would take; a replaced one the old file's. A target with a journal
+    // beside it is refused, as is a second database to a name while one is being built for it
+    // (Error says by which: Holder names each build).
     bool ReplaceDatabase(const std::function<bool(const QString& Path, QString& Error)>& Fill, QString& Error,
                          const QString& Holder = {});
 

@@ -11,6 +11,7 @@
 #include "KvdMainParts.h"
 #include "KvdOView.h"
 #include "KvdProgram.h"
+#include "KvdSaveTarget.h"
 #include "StdTools.h"
 #include "SynEdit.h"
 #include "TMenuItem.h"
@@ -32,6 +33,7 @@
 #include "ThreadCaps.h"
 #include "testmain.h"
 
+#include <algorithm>
 #include <grp.h>
 #include <optional>
 #include <sys/stat.h>
@@ -832,6 +834,63 @@ TEST(FileOpsOwners, AReplacedDatabaseKeepsItsOwnerGroupAndMode)
                   "Quick-Restoring will revert all changes since 14:05 on 03 Aug 2018; its group cannot be kept. Continue?");
         EXPECT_EQ(ownerOf(x).gid, otherGroup);
     }
+}
+
+// A new file on every road takes what a file made at its name takes: in a setgid 2775 folder
+// under umask 022 and 002 the mode and group of the program's own text save beside it (0644 or
+// 0664, the folder's group), whatever the source's mode; a file replaced there keeps its own.
+TEST(FileOpsOwners, ANewDatabaseTakesTheModeAndGroupOfAFileMadeAtItsName)
+{
+    // the folder's group: any as root, else one of the user's supplementary groups
+    gid_t group = 4323;
+    if (::geteuid() != 0) {
+        const int n = ::getgroups(0, nullptr);
+        std::vector<gid_t> groups(size_t(std::max(n, 0)));
+        if (n > 0) groups.resize(size_t(std::max(::getgroups(n, groups.data()), 0)));
+        const auto g = std::find_if(groups.begin(), groups.end(), [](gid_t G) { return G != ::getegid(); });
+        if (g == groups.end()) GTEST_SKIP() << "the user has no group besides its own to give the folder";
+        group = *g;
+    }
+    Program p({});
+    Responder r;
+    const std::vector<TReplaceRoad> roads = everyReplaceRoad(p.o, r);
+    int k = 0;
+    for (const mode_t mask : {mode_t(022), mode_t(002)})
+        for (const TReplaceRoad& road : roads)
+            for (const bool replaced : {false, true}) {
+                const std::string why = std::string(road.name) + ", umask 0" + std::to_string(mask / 8) +
+                                        std::to_string(mask % 8) + (replaced ? ", a file replaced" : ", a new name");
+                SCOPED_TRACE(why);
+                const QString dir = NewTestFolder("setgid_" + QString::number(k++));
+                ASSERT_EQ(::chown(QFile::encodeName(dir).constData(), uid_t(-1), group), 0);
+                ASSERT_EQ(::chmod(QFile::encodeName(dir).constData(), 02775), 0);
+                const QString src = dir + "/x.db", target = roadTarget(road, dir), save = dir + "/save.csv";
+                makeDB(src, 2);
+                ASSERT_EQ(::chmod(QFile::encodeName(src).constData(), 0640), 0);
+                if (replaced) {
+                    makeDB(target, 1);
+                    ASSERT_EQ(::chown(QFile::encodeName(target).constData(), uid_t(-1), ::getegid()), 0);
+                    ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0600), 0);
+                }
+                const mode_t was = ::umask(mask);
+                const QString text = road.run(src, target);
+                QString e;
+                const bool saved = SaveBytesToTarget(save, ProgramHeldTest(), "a,b\r\n", e);
+                ::umask(was);
+                ASSERT_TRUE(saved) << e.toStdString();
+                EXPECT_EQ(text, roadSuccess(road.name, target, QString()));
+                EXPECT_NE(value(target, "PRAGMA page_count"), "0") << "not a database afterwards";
+                const TOwner now = ownerOf(target), beside = ownerOf(save);
+                EXPECT_EQ(beside.mode, mode_t(0666 & ~mask));
+                EXPECT_EQ(beside.gid, group);
+                if (replaced) {
+                    EXPECT_EQ(now.mode, mode_t(0600));
+                    EXPECT_EQ(now.gid, ::getegid());
+                } else {
+                    EXPECT_EQ(now.mode, beside.mode);
+                    EXPECT_EQ(now.gid, beside.gid);
+                }
+            }
 }
 
 // A hard link to a second window's open database put at the new file's name before SQLite opens
