@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/capability.h>
 #include <sys/stat.h>
@@ -139,12 +140,11 @@ QString notKeptText(int Lost, bool Ahead)
 const QByteArray kDatabaseName = "db";
 const char* const kSidecars[] = {"-wal", "-shm", "-journal"};
 
-void removeIn(int Dir, const QByteArray& Name, bool Sidecars)
+// Removes Name in Dir when it is still the file Id.
+void removeIfStill(int Dir, const QByteArray& Name, TFileId Id)
 {
     const int saved = errno;
-    ::unlinkat(Dir, Name.constData(), 0);
-    if (Sidecars)
-        for (const char* s : kSidecars) ::unlinkat(Dir, (Name + s).constData(), 0);
+    if (FileStillThere(Dir, Name, Id) == 0) ::unlinkat(Dir, Name.constData(), 0);
     errno = saved;
 }
 
@@ -161,6 +161,7 @@ TBuilds& builds()
 }  // namespace
 
 std::function<void(const QString& Folder, const QString& Name)> CheckedDatabaseMadeHook;
+std::function<void(const QString& Folder)> CheckedPrivateFolderHook;
 
 TFileOwnership FileOwnershipOf(const QString& FileName)
 {
@@ -315,7 +316,10 @@ int TCheckedTarget::makeTemp(QByteArray& Name)
     const int fd = makeInFolder(Name, [this](const char* N) {
         return ::openat(FDir, N, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     });
-    if (fd >= 0) keepOwnership(fd);
+    if (fd < 0) return fd;
+    struct stat st;
+    FTempId = ::fstat(fd, &st) == 0 ? idOf(st) : TFileId{};
+    keepOwnership(fd);
     return fd;
 }
 
@@ -349,9 +353,76 @@ QString TCheckedTarget::NotKeepable() const
     return notKeptText(lost, true);
 }
 
-void TCheckedTarget::removeTemp(const QByteArray& Name, bool Sidecars)
+void TCheckedTarget::removeTemp(const QByteArray& Name)
 {
-    removeIn(FDir, Name, Sidecars);
+    // a file renamed to the name meanwhile is not this write's
+    if (!(FTempId == TFileId{})) removeIfStill(FDir, Name, FTempId);
+}
+
+int TCheckedTarget::takePrivateFolder(const QByteArray& Name, TFileId& Id)
+{
+    const QString swapped = QStringLiteral("the new file's folder was replaced before it was written");
+    const auto notMade = [&] {
+        FError = swapped;
+        FRefusal = TWriteRefusal::Replaced;
+        FFolderRefused = false;
+        return -1;
+    };
+    const int d = ::openat(FDir, Name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (d < 0) {
+        // a link or a file where the folder was made
+        if (errno == ENOTDIR || errno == ELOOP) return notMade();
+        refuse(TWriteRefusal::System, errno);
+        return -1;
+    }
+    const auto give = [&](int Answer) {
+        const int saved = errno;
+        if (Answer < 0) ::close(d);
+        errno = saved;
+        return Answer;
+    };
+    struct stat st;
+    if (::fstat(d, &st) != 0) {
+        refuse(TWriteRefusal::System, errno);
+        return give(-1);
+    }
+    // what mkdirat gives: the writer's, no permission for group or others, the setgid bit of
+    // a setgid folder (the link count is no test: some file systems count 1 for a folder)
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & (S_ISUID | S_ISVTX | 077)) != 0)
+        return give(notMade());
+    // and empty; read through a descriptor of its own, the held one stays at the start
+    const int r = ::openat(d, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* list = r >= 0 ? ::fdopendir(r) : nullptr;
+    if (!list) {
+        const int e = errno;
+        if (r >= 0) ::close(r);
+        refuse(TWriteRefusal::System, e);
+        return give(-1);
+    }
+    bool empty = true;
+    errno = 0;
+    while (const dirent* ent = ::readdir(list)) {
+        if (std::strcmp(ent->d_name, ".") != 0 && std::strcmp(ent->d_name, "..") != 0) {
+            empty = false;
+            break;
+        }
+    }
+    const int readErrno = errno;
+    ::closedir(list);
+    if (empty && readErrno != 0) {
+        refuse(TWriteRefusal::System, readErrno);
+        return give(-1);
+    }
+    if (!empty) return give(notMade());
+    Id = idOf(st);
+    return give(d);
+}
+
+void TCheckedTarget::removePrivateFolder(const QByteArray& Name, TFileId Id)
+{
+    struct stat st;
+    if (::fstatat(FDir, Name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) && idOf(st) == Id)
+        ::unlinkat(FDir, Name.constData(), AT_REMOVEDIR);
 }
 
 QFile* TCheckedTarget::BeginReplace()
@@ -366,7 +437,7 @@ QFile* TCheckedTarget::BeginReplace()
         FError = f->errorString();
         FRefusal = TWriteRefusal::Create;
         ::close(fd);
-        removeTemp(FTempName, false);
+        removeTemp(FTempName);
         FTempName.clear();
         return nullptr;
     }
@@ -378,7 +449,7 @@ void TCheckedTarget::CancelReplace()
 {
     if (!FTemp) return;
     FTemp.reset();
-    removeTemp(FTempName, false);
+    removeTemp(FTempName);
     FTempName.clear();
 }
 
@@ -487,18 +558,16 @@ bool TCheckedTarget::ReplaceDatabase(const std::function<bool(const QString& Pat
 
     // a private folder, made and held here: SQLite reaches the file only through it
     QByteArray priv;
-    const int dir = makeInFolder(priv, [this](const char* N) {
-        if (::mkdirat(FDir, N, 0700) != 0) return -1;
-        const int d = ::openat(FDir, N, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        struct stat st;
-        if (d >= 0 && ::fstat(d, &st) == 0 && st.st_uid == ::geteuid() && ::fchmod(d, 0700) == 0) return d;
-        // not the folder just made (an empty one is removed): another name
-        if (d >= 0) ::close(d);
-        ::unlinkat(FDir, N, AT_REMOVEDIR);
-        errno = EEXIST;
-        return -1;
-    });
+    if (makeInFolder(priv, [this](const char* N) { return ::mkdirat(FDir, N, 0700); }) < 0) return false;
+    if (CheckedPrivateFolderHook) CheckedPrivateFolderHook(QFile::decodeName(FFolder + '/' + priv));
+    TFileId privId;
+    const int dir = takePrivateFolder(priv, privId);
     if (dir < 0) return false;
+    // nothing is removed that this write did not make: the file by its identity, the sidecars
+    // SQLite made beside it in the folder taken (empty then, and no one else's to fill), the
+    // folder by its identity
+    TFileId id;
+    bool made = false;   // the file is made, of identity id
     const auto fail = [&](int Errno, const QString& Why, TWriteRefusal R = TWriteRefusal::System) {
         if (Errno != 0) {
             refuse(R, Errno);
@@ -507,38 +576,44 @@ bool TCheckedTarget::ReplaceDatabase(const std::function<bool(const QString& Pat
             FRefusal = R;
         }
         if (FRefusal == TWriteRefusal::None) FRefusal = TWriteRefusal::System;
-        removeIn(dir, kDatabaseName, true);
+        const int saved = errno;
+        if (made) removeIfStill(dir, kDatabaseName, id);
+        for (const char* side : kSidecars) {
+            const QByteArray n = kDatabaseName + side;
+            struct stat sst;
+            if (::fstatat(dir, n.constData(), &sst, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(sst.st_mode))
+                ::unlinkat(dir, n.constData(), 0);
+        }
         ::close(dir);
-        ::unlinkat(FDir, priv.constData(), AT_REMOVEDIR);
+        removePrivateFolder(priv, privId);
+        errno = saved;
         return false;
     };
     const QString replaced = QStringLiteral("the new file was replaced while it was written");
-    const int fd = ::openat(dir, kDatabaseName.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // the mode and group a file made at the target's name takes: 0666 less the umask, the
+    // folder's group through the setgid bit the private folder keeps, a default ACL
+    const int fd = ::openat(dir, kDatabaseName.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     struct stat st;
     if (fd < 0) return fail(errno, QString());
-    const bool made = ::fstat(fd, &st) == 0;
+    made = ::fstat(fd, &st) == 0;
     const int madeErrno = errno;
     // closed before SQLite opens it: closing a second descriptor would drop SQLite's locks
     ::close(fd);
     if (!made) return fail(madeErrno, QString());
-    const TFileId id = idOf(st);
-    const auto stillMade = [&] {
-        struct stat now;
-        return ::fstatat(dir, kDatabaseName.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(now.st_mode) &&
-               idOf(now) == id;
-    };
+    id = idOf(st);
     if (CheckedDatabaseMadeHook)
         CheckedDatabaseMadeHook(QFile::decodeName(FFolder + '/' + priv), QFile::decodeName(kDatabaseName));
     const QByteArray path = "/proc/self/fd/" + QByteArray::number(dir) + '/' + kDatabaseName;
-    bool refused = false;
+    int refused = 0;
     bool filled = false;
     {
         const std::shared_ptr<void> expect = ExpectDatabaseFile(path, dir, kDatabaseName, id, &refused);
         filled = Fill(QFile::decodeName(path), Error);
     }
-    if (refused || !stillMade()) {
-        // the path's words mean nothing to the user
+    if (const int now = refused != 0 ? refused : FileStillThere(dir, kDatabaseName, id); now != 0) {
+        // the path's words mean nothing to the user; a look-up the system refused keeps its words
         Error.clear();
+        if (now > 0) return fail(now, QString());
         return fail(0, refused ? QStringLiteral("the new file was replaced before it was written") : replaced,
                     TWriteRefusal::Replaced);
     }
@@ -570,7 +645,7 @@ bool TCheckedTarget::ReplaceDatabase(const std::function<bool(const QString& Pat
     TReplacedFileHold old(FDir, FName, {FFolderId, FName, true, {}}, FHeld);
     if (::renameat(dir, kDatabaseName.constData(), FDir, FName.constData()) != 0) return fail(errno, QString());
     ::close(dir);
-    ::unlinkat(FDir, priv.constData(), AT_REMOVEDIR);
+    removePrivateFolder(priv, privId);
     // the rename and the folder's removal on the disk; the copy is in place whatever this answers
     ::fsync(FDir);
     old.ReleaseElsewhere();

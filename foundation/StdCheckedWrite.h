@@ -85,9 +85,12 @@ public:
     // (0700) made and held in the folder, Fill given a path that reaches it through the held
     // folder (TSQLite3Database::Open opens such a path through the program's VFS, which checks
     // that the file opened is the one made before a page is read or written), then, once it is
-    // closed with no journal left, renamed onto the name. A target with a journal beside it is
-    // refused, as is a second database to a name while one is being built for it (Error says by
-    // which: Holder names each build).
+    // closed with no journal left, renamed onto the name. The private folder is used only when
+    // it can be the one just made (the writer's, empty, no permission for group or others), and
+    // nothing is removed that this build did not make. A new file takes the mode and group a
+    // file made at the name would take; a replaced one the old file's. A target with a journal
+    // beside it is refused, as is a second database to a name while one is being built for it
+    // (Error says by which: Holder names each build).
     bool ReplaceDatabase(const std::function<bool(const QString& Path, QString& Error)>& Fill, QString& Error,
                          const QString& Holder = {});
 
@@ -107,7 +110,11 @@ private:
     int makeTemp(QByteArray& Name);
     int makeInFolder(QByteArray& Name, const std::function<int(const char* Name)>& Make);
     void keepOwnership(int Fd);
-    void removeTemp(const QByteArray& Name, bool Sidecars);
+    void removeTemp(const QByteArray& Name);
+    // The private folder at Name opened, when it can be the one just made (Id its identity);
+    // else -1 with the refusal set, and nothing in it changed.
+    int takePrivateFolder(const QByteArray& Name, TFileId& Id);
+    void removePrivateFolder(const QByteArray& Name, TFileId Id);
 
     TWriteHeldTest FHeld;
     int FDir = -1;
@@ -122,8 +129,11 @@ private:
     int FNotKept = 0;        // 1 the owner, 2 the group
     std::unique_ptr<QFile> FTemp;   // the new file of a replace
     QByteArray FTempName;
+    TFileId FTempId;
 };
 
 // Tests only: called once a new database file is made, before SQLite opens it, with the
 // private folder's path and the file's name there.
 extern std::function<void(const QString& Folder, const QString& Name)> CheckedDatabaseMadeHook;
+// Tests only: called once the private folder is made, before it is opened, with its path.
+extern std::function<void(const QString& Folder)> CheckedPrivateFolderHook;

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QMutex>
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -15,7 +16,7 @@ struct TExpected {
     int Dir = -1;
     QByteArray Name;
     TFileId Id;
-    bool* Refused = nullptr;
+    int* Refused = nullptr;
 };
 
 struct TVfs {
@@ -32,14 +33,6 @@ bool underProc(const char* Name)
     return Name && std::strncmp(Name, kPrefix, sizeof kPrefix - 1) == 0;
 }
 
-// The name leads to the expected file (a link there now is no file).
-bool stillThere(const TExpected& E)
-{
-    struct stat st;
-    return ::fstatat(E.Dir, E.Name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-           TFileId{quint64(st.st_dev), quint64(st.st_ino)} == E.Id;
-}
-
 int xOpen(sqlite3_vfs*, sqlite3_filename Name, sqlite3_file* File, int Flags, int* OutFlags)
 {
     TVfs& v = vfs();
@@ -53,20 +46,22 @@ int xOpen(sqlite3_vfs*, sqlite3_filename Name, sqlite3_file* File, int Flags, in
             expected = true;
         }
     }
-    const auto refuse = [&] {
-        if (e.Refused) *e.Refused = true;
+    const auto refuse = [&](int Why) {
+        if (e.Refused) *e.Refused = Why;
         return SQLITE_CANTOPEN;
     };
-    if (expected && !stillThere(e)) return refuse();
+    if (expected)
+        if (const int now = FileStillThere(e.Dir, e.Name, e.Id); now != 0) return refuse(now);
     const int rc = v.Unix->xOpen(v.Unix, Name, File, Flags, OutFlags);
     if (rc != SQLITE_OK || !expected) return rc;
     // before the first page: the file opened is the one at the name, and that is the one made
     int moved = 1;
+    int now = -1;
     if (!File->pMethods || File->pMethods->xFileControl(File, SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK ||
-        moved != 0 || !stillThere(e)) {
+        moved != 0 || (now = FileStillThere(e.Dir, e.Name, e.Id)) != 0) {
         if (File->pMethods) File->pMethods->xClose(File);
         File->pMethods = nullptr;
-        return refuse();
+        return refuse(now);
     }
     return SQLITE_OK;
 }
@@ -131,6 +126,13 @@ TVfs& vfs()
 }
 }  // namespace
 
+int FileStillThere(int Dir, const QByteArray& Name, TFileId Id)
+{
+    struct stat st;
+    if (::fstatat(Dir, Name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT ? -1 : errno;
+    return S_ISREG(st.st_mode) && TFileId{quint64(st.st_dev), quint64(st.st_ino)} == Id ? 0 : -1;
+}
+
 const char* VfsForFileName(const QByteArray& FileName)
 {
     if (!underProc(FileName.constData())) return nullptr;
@@ -140,7 +142,7 @@ const char* VfsForFileName(const QByteArray& FileName)
 }
 
 std::shared_ptr<void> ExpectDatabaseFile(const QByteArray& Path, int Dir, const QByteArray& Name, TFileId Id,
-                                         bool* Refused)
+                                         int* Refused)
 {
     TVfs& v = vfs();
     {

@@ -13,9 +13,14 @@
 // no open then finds when it could not be registered), else nullptr (the default).
 const char* VfsForFileName(const QByteArray& FileName);
 
+// Whether Name in the folder Dir leads to the regular file Id (a link there is no file): 0 when
+// it does, -1 when another file or none is there, else the errno of a look-up the system refused.
+int FileStillThere(int Dir, const QByteArray& Name, TFileId Id);
+
 // The file a database open through the VFS under Path must reach: Name in the folder held by
 // Dir, of identity Id. While the returned handle lives, a main database opened under Path is
 // checked before SQLite reads or writes a page of it (the name still leads to Id, and the file
-// SQLite opened is the one at the name); any other file is refused unopened and *Refused set.
+// SQLite opened is the one at the name); any other file is refused unopened, *Refused set to
+// FileStillThere's answer (-1 for another file, or the errno of the look-up).
 std::shared_ptr<void> ExpectDatabaseFile(const QByteArray& Path, int Dir, const QByteArray& Name, TFileId Id,
-                                         bool* Refused);
+                                         int* Refused);

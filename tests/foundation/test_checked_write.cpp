@@ -167,6 +167,25 @@ TEST(CheckedWrite, ReplacesWholeKeepsOnFailureAndWritesThroughALink)
     EXPECT_TRUE(d.QuerySingleValue(n, "SELECT count(*) FROM made"));
 }
 
+// A cancelled replace removes only the new file it made: a file of the writer renamed to that
+// name meanwhile stays.
+TEST(CheckedWrite, ACancelledReplaceRemovesOnlyTheFileItMade)
+{
+    const QString dir = NewTestFolder("checked_cancel");
+    TCheckedTarget t(dir + "/out.csv", {});
+    ASSERT_NE(t.BeginReplace(), nullptr);
+    const QStringList made = QDir(dir).entryList(QDir::Files | QDir::Hidden);
+    ASSERT_EQ(made.size(), 1);
+    {
+        QFile notes(dir + "/notes.txt");
+        ASSERT_TRUE(notes.open(QIODevice::WriteOnly) && notes.write("mine") == 4);
+    }
+    const QByteArray temp = QFile::encodeName(dir + '/' + made[0]);
+    ASSERT_EQ(::rename(QFile::encodeName(dir + "/notes.txt").constData(), temp.constData()), 0);
+    t.CancelReplace();
+    EXPECT_EQ(readAll(dir + '/' + made[0]), "mine");
+}
+
 // A hard link to an open database swapped in between the last check and the open: the
 // descriptor that reaches it is refused and kept open, so this process keeps its locks on the
 // database (closing any descriptor of a file drops them all). Another process is the judge.

@@ -11,6 +11,7 @@
 #include "KvdMainParts.h"
 #include "KvdOView.h"
 #include "KvdProgram.h"
+#include "KvdSaveTarget.h"
 #include "StdTools.h"
 #include "SynEdit.h"
 #include "TMenuItem.h"
@@ -32,6 +33,7 @@
 #include "ThreadCaps.h"
 #include "testmain.h"
 
+#include <algorithm>
 #include <grp.h>
 #include <optional>
 #include <sys/stat.h>
@@ -677,6 +679,84 @@ TOwner ownerOf(const QString& File)
     EXPECT_EQ(::stat(QFile::encodeName(File).constData(), &st), 0) << File.toStdString();
     return {st.st_uid, st.st_gid, mode_t(st.st_mode & 07777)};
 }
+
+// Each road that writes a whole database to a name the user chose; run answers the text it shows.
+struct TReplaceRoad {
+    const char* name;
+    // writes Target from Source
+    std::function<QString(const QString& Source, const QString& Target)> run;
+};
+std::vector<TReplaceRoad> everyReplaceRoad(TfrmKvdOview* o, Responder& r)
+{
+    const auto lastNotice = [&r] { return r.notices().value(r.notices().size() - 1); };
+    return {
+        {"Duplicate", [o, &r](const QString& s, const QString& t) {
+             r.prompts.clear();
+             r.answers << MessgAnswer::Accept(t);
+             o->duplicateDBClick(s);
+             return r.notices().value(0);
+         }},
+        {"project Quick-Backup", [o, &r](const QString& s, const QString&) {
+             r.prompts.clear();
+             o->quickBackupDBClick(s);
+             return r.notices().value(0);
+         }},
+        {"Save As", [&r](const QString& s, const QString& t) {
+             auto w = window(s);
+             r.answers << MessgAnswer::Accept(t);
+             dbMenuItem(w.get(), "", "Save Database As...")->trigger();
+             return w->lblStatus->text();
+         }},
+        {"Quick Backup", [](const QString& s, const QString&) {
+             auto w = window(s);
+             dbMenuItem(w.get(), "Database Backup && Restore", "Quick Backup")->trigger();
+             return w->lblStatus->text();
+         }},
+        {"Full Backup", [&r](const QString& s, const QString& t) {
+             auto w = window(s);
+             r.answers << MessgAnswer::Accept(t);
+             dbMenuItem(w.get(), "Database Backup && Restore", "Full Backup (to specific file)...")->trigger();
+             return w->lblStatus->text();
+         }},
+        {"new database from the window", [o, &r, lastNotice](const QString&, const QString& t) {
+             r.prompts.clear();
+             r.answers << MessgAnswer::Accept(t);
+             o->newDBClick(QString());
+             return lastNotice();
+         }},
+        {"new database directly", [](const QString&, const QString& t) {
+             QString e, notKept;
+             EXPECT_TRUE(CreateNewDatabase(t, e, ProgramHeldTest(), {}, &notKept)) << e.toStdString();
+             return notKept;
+         }},
+        {"database from a table", [&r](const QString& s, const QString& t) {
+             auto w = window(s);
+             w->SelectTable("t", "");
+             r.answers << MessgAnswer::Accept(t);
+             w->mmnuDBCreateNewContaining->trigger();
+             return w->lblStatus->text();
+         }},
+    };
+}
+
+// The text each road shows on success, with Note put in.
+QString roadSuccess(const QString& Road, const QString& Target, const QString& Note)
+{
+    const QString copied = "Successfuly transferred Data to: \"" + Target + "\"";
+    if (Road == "Duplicate" || Road == "project Quick-Backup") return "DB Backup|" + WithNote(copied, Note);
+    if (Road == "Quick Backup" || Road == "Full Backup") return WithNote(copied, Note);
+    if (Road == "Save As" || Road == "database from a table") return WithNote("New Database Saved and Opened.", Note);
+    if (Road == "new database from the window" && !Note.isEmpty())
+        return WithNote("New Database|The new database \"" + Target + "\" was made.", Note);
+    if (Road == "new database from the window") return QString();
+    return Note;
+}
+
+// The target a road writes beside x.db: the quick-backup roads their own name.
+QString roadTarget(const TReplaceRoad& Road, const QString& Dir)
+{
+    return Dir + (QString(Road.name).contains("Quick") ? "/x.dbBackup" : "/target.db");
+}
 }  // namespace
 
 // Each road that replaces a database, onto a target of another owner and group (mode 0640): as
@@ -691,70 +771,7 @@ TEST(FileOpsOwners, AReplacedDatabaseKeepsItsOwnerGroupAndMode)
     Responder r;
     const uid_t other = 4321;
     const gid_t otherGroup = 4322;
-    struct TRoad {
-        const char* name;
-        // writes Target from Source; answers the text the road shows
-        std::function<QString(const QString& Source, const QString& Target)> run;
-    };
-    const auto lastNotice = [&r] { return r.notices().value(r.notices().size() - 1); };
-    const TRoad roads[] = {
-        {"Duplicate", [&](const QString& s, const QString& t) {
-             r.prompts.clear();
-             r.answers << MessgAnswer::Accept(t);
-             o->duplicateDBClick(s);
-             return r.notices().value(0);
-         }},
-        {"project Quick-Backup", [&](const QString& s, const QString&) {
-             r.prompts.clear();
-             o->quickBackupDBClick(s);
-             return r.notices().value(0);
-         }},
-        {"Save As", [&](const QString& s, const QString& t) {
-             auto w = window(s);
-             r.answers << MessgAnswer::Accept(t);
-             dbMenuItem(w.get(), "", "Save Database As...")->trigger();
-             return w->lblStatus->text();
-         }},
-        {"Quick Backup", [&](const QString& s, const QString&) {
-             auto w = window(s);
-             dbMenuItem(w.get(), "Database Backup && Restore", "Quick Backup")->trigger();
-             return w->lblStatus->text();
-         }},
-        {"Full Backup", [&](const QString& s, const QString& t) {
-             auto w = window(s);
-             r.answers << MessgAnswer::Accept(t);
-             dbMenuItem(w.get(), "Database Backup && Restore", "Full Backup (to specific file)...")->trigger();
-             return w->lblStatus->text();
-         }},
-        {"new database from the window", [&](const QString&, const QString& t) {
-             r.prompts.clear();
-             r.answers << MessgAnswer::Accept(t);
-             o->newDBClick(QString());
-             return lastNotice();
-         }},
-        {"new database directly", [&](const QString&, const QString& t) {
-             QString e, notKept;
-             EXPECT_TRUE(CreateNewDatabase(t, e, ProgramHeldTest(), {}, &notKept)) << e.toStdString();
-             return notKept;
-         }},
-        {"database from a table", [&](const QString& s, const QString& t) {
-             auto w = window(s);
-             w->SelectTable("t", "");
-             r.answers << MessgAnswer::Accept(t);
-             w->mmnuDBCreateNewContaining->trigger();
-             return w->lblStatus->text();
-         }},
-    };
-    // the text each road shows, with the note put in
-    const auto shown = [](const QString& Road, const QString& Target, const QString& Note) -> QString {
-        const QString copied = "Successfuly transferred Data to: \"" + Target + "\"";
-        if (Road == "Duplicate" || Road == "project Quick-Backup") return "DB Backup|" + WithNote(copied, Note);
-        if (Road == "Quick Backup" || Road == "Full Backup") return WithNote(copied, Note);
-        if (Road == "Save As" || Road == "database from a table") return WithNote("New Database Saved and Opened.", Note);
-        if (Road == "new database from the window")
-            return Note.isEmpty() ? QString() : WithNote("New Database|The new database \"" + Target + "\" was made.", Note);
-        return Note;
-    };
+    const std::vector<TReplaceRoad> roads = everyReplaceRoad(o, r);
     const struct {
         const char* name;
         bool asUser;          // without CAP_CHOWN
@@ -772,12 +789,12 @@ TEST(FileOpsOwners, AReplacedDatabaseKeepsItsOwnerGroupAndMode)
     };
     int k = 0;
     for (const auto& c : cases)
-        for (const TRoad& road : roads) {
+        for (const TReplaceRoad& road : roads) {
             const QString why = QString::fromLatin1(c.name) + ", " + road.name;
             SCOPED_TRACE(why.toStdString());
             const QString dir = NewTestFolder("owners_" + QString::number(k++));
             const QString src = dir + "/x.db";
-            const QString target = dir + (QString(road.name).contains("Quick") ? "/x.dbBackup" : "/target.db");
+            const QString target = roadTarget(road, dir);
             makeDB(src, 2);
             makeDB(target, 1);
             ASSERT_EQ(::chown(QFile::encodeName(target).constData(), c.uid, c.gid), 0);
@@ -792,7 +809,7 @@ TEST(FileOpsOwners, AReplacedDatabaseKeepsItsOwnerGroupAndMode)
                 ASSERT_TRUE(!group || group->set) << "the supplementary groups cannot be set here";
                 text = road.run(src, target);
             }
-            EXPECT_EQ(text, shown(road.name, target, c.note));
+            EXPECT_EQ(text, roadSuccess(road.name, target, c.note));
             const TOwner now = ownerOf(target);
             EXPECT_EQ(now.uid, c.keptUid);
             EXPECT_EQ(now.gid, c.keptGid);
@@ -817,6 +834,63 @@ TEST(FileOpsOwners, AReplacedDatabaseKeepsItsOwnerGroupAndMode)
                   "Quick-Restoring will revert all changes since 14:05 on 03 Aug 2018; its group cannot be kept. Continue?");
         EXPECT_EQ(ownerOf(x).gid, otherGroup);
     }
+}
+
+// A new file on every road takes what a file made at its name takes: in a setgid 2775 folder
+// under umask 022 and 002 the mode and group of the program's own text save beside it (0644 or
+// 0664, the folder's group), whatever the source's mode; a file replaced there keeps its own.
+TEST(FileOpsOwners, ANewDatabaseTakesTheModeAndGroupOfAFileMadeAtItsName)
+{
+    // the folder's group: any as root, else one of the user's supplementary groups
+    gid_t group = 4323;
+    if (::geteuid() != 0) {
+        const int n = ::getgroups(0, nullptr);
+        std::vector<gid_t> groups(size_t(std::max(n, 0)));
+        if (n > 0) groups.resize(size_t(std::max(::getgroups(n, groups.data()), 0)));
+        const auto g = std::find_if(groups.begin(), groups.end(), [](gid_t G) { return G != ::getegid(); });
+        if (g == groups.end()) GTEST_SKIP() << "the user has no group besides its own to give the folder";
+        group = *g;
+    }
+    Program p({});
+    Responder r;
+    const std::vector<TReplaceRoad> roads = everyReplaceRoad(p.o, r);
+    int k = 0;
+    for (const mode_t mask : {mode_t(022), mode_t(002)})
+        for (const TReplaceRoad& road : roads)
+            for (const bool replaced : {false, true}) {
+                const std::string why = std::string(road.name) + ", umask 0" + std::to_string(mask / 8) +
+                                        std::to_string(mask % 8) + (replaced ? ", a file replaced" : ", a new name");
+                SCOPED_TRACE(why);
+                const QString dir = NewTestFolder("setgid_" + QString::number(k++));
+                ASSERT_EQ(::chown(QFile::encodeName(dir).constData(), uid_t(-1), group), 0);
+                ASSERT_EQ(::chmod(QFile::encodeName(dir).constData(), 02775), 0);
+                const QString src = dir + "/x.db", target = roadTarget(road, dir), save = dir + "/save.csv";
+                makeDB(src, 2);
+                ASSERT_EQ(::chmod(QFile::encodeName(src).constData(), 0640), 0);
+                if (replaced) {
+                    makeDB(target, 1);
+                    ASSERT_EQ(::chown(QFile::encodeName(target).constData(), uid_t(-1), ::getegid()), 0);
+                    ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0600), 0);
+                }
+                const mode_t was = ::umask(mask);
+                const QString text = road.run(src, target);
+                QString e;
+                const bool saved = SaveBytesToTarget(save, ProgramHeldTest(), "a,b\r\n", e);
+                ::umask(was);
+                ASSERT_TRUE(saved) << e.toStdString();
+                EXPECT_EQ(text, roadSuccess(road.name, target, QString()));
+                EXPECT_NE(value(target, "PRAGMA page_count"), "0") << "not a database afterwards";
+                const TOwner now = ownerOf(target), beside = ownerOf(save);
+                EXPECT_EQ(beside.mode, mode_t(0666 & ~mask));
+                EXPECT_EQ(beside.gid, group);
+                if (replaced) {
+                    EXPECT_EQ(now.mode, mode_t(0600));
+                    EXPECT_EQ(now.gid, ::getegid());
+                } else {
+                    EXPECT_EQ(now.mode, beside.mode);
+                    EXPECT_EQ(now.gid, beside.gid);
+                }
+            }
 }
 
 // A hard link to a second window's open database put at the new file's name before SQLite opens
@@ -847,7 +921,9 @@ TEST(FileOpsDatabaseWindow, AQuickBackupNeverWritesAnotherWindowsFile)
     };
     const QByteArray before = bytes();
     bool swapped = false;
+    QString priv;
     CheckedDatabaseMadeHook = [&](const QString& Folder, const QString& Name) {
+        priv = Folder;
         const QByteArray at = QFile::encodeName(Folder + '/' + Name);
         swapped = ::unlink(at.constData()) == 0 && ::link(QFile::encodeName(f.b).constData(), at.constData()) == 0;
     };
@@ -857,8 +933,14 @@ TEST(FileOpsDatabaseWindow, AQuickBackupNeverWritesAnotherWindowsFile)
     EXPECT_EQ(w->lblStatus->text(), "Error: the new file was replaced before it was written");
     EXPECT_EQ(bytes(), before);
     EXPECT_FALSE(QFileInfo::exists(f.dir + "/x.dbBackup"));
+    // the link put in the private folder is not the backup's to remove: the folder stays with it
     EXPECT_EQ(QDir(f.dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              QStringList({"other.db", "x.db"}));
+              QStringList({QFileInfo(priv).fileName(), "other.db", "x.db"}));
+    EXPECT_EQ(QDir(priv).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"db"});
+    struct stat link {}, other {};
+    ASSERT_EQ(::stat(QFile::encodeName(priv + "/db").constData(), &link), 0);
+    ASSERT_EQ(::stat(QFile::encodeName(f.b).constData(), &other), 0);
+    EXPECT_EQ(link.st_ino, other.st_ino);
     EXPECT_FALSE(otherProcessGetsTheFile()) << "the second window's lock was dropped";
     QString n;
     EXPECT_TRUE(wo->Connection()->QuerySingleValue(n, "SELECT count(*) FROM t"));
