@@ -214,7 +214,11 @@ void TfrmKvdScript::buildUi()
     cap("Script File: ", 1, lblScriptFile);
     cap("Parameters: ", 2, lblParamsFile);
     cap("Output File: ", 3, lblOutputFile);
-    lblStatus = new QLabel;
+    // a long status wraps below the file names, inside its words where it must, and leaves the
+    // buttons their width
+    lblStatus = new TStatusLabel;
+    lblStatus->SetMaxLines(5);
+    lblStatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     files->addWidget(lblStatus, 4, 0, 1, 2);
     files->setColumnStretch(1, 1);
     header->addLayout(files, 1);

@@ -7,6 +7,7 @@
 #include "StdSQLite3.h"
 #include "TStringGrid.h"
 #include "TStringList.h"
+#include "TStatusLabel.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -42,8 +43,8 @@ public:
     bool runInTransaction() const;
 
     // Controls.
-    QLabel *lblDBFile, *lblScriptFile, *lblParamsFile, *lblOutputFile, *lblStatus, *lblRunMode, *lblEndMode,
-        *lblParamCount;
+    QLabel *lblDBFile, *lblScriptFile, *lblParamsFile, *lblOutputFile, *lblRunMode, *lblEndMode, *lblParamCount;
+    TStatusLabel* lblStatus;
     QPushButton *btnOpen, *btnReload, *btnSave, *btnSaveAs, *btnRun, *btnRunToEnd, *btnStop, *btnOutFile, *btnClose,
         *btnOpenInEditor;
     QPushButton *btnNewItem, *btnDelItem, *btnUp, *btnDown, *btnReset, *btnExport, *btnReParams;

@@ -14,6 +14,7 @@
 #include "StdSQLite3.h"
 #include "TStringGrid.h"
 #include "TStringList.h"
+#include "TStatusLabel.h"
 
 #include <QImage>
 #include <QPointer>
@@ -123,7 +124,7 @@ public:
     QPushButton* btnQryPlan;
     QPushButton* btnShowPopOuts;
     QLabel* imgHelpQueryEditor;
-    QLabel* lblStatus;
+    TStatusLabel* lblStatus;
     TSynEdit* memQry;
     QTabWidget* pgcQRight;
     QWidget* tsDBQuickSQL;

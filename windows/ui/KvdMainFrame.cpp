@@ -187,11 +187,11 @@ void TfrmKvdMain::buildLayout()
     // the tool row's buttons are narrow: their captions get the whole face
     Panel17->setStyleSheet(QStringLiteral("QPushButton { padding: 0px; }"));
     imgHelpQueryEditor = helpImage(Panel17, "imgHelpQueryEditor", QRect(4, 56, 20, 20));
-    lblStatus = new QLabel(Panel17);
+    lblStatus = new TStatusLabel(Panel17);
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
     lblStatus->setFont(QFont(QStringLiteral("Arial"), 11));
     lblStatus->setGeometry(28, 54, 660, 24);
-    lblStatus->setWordWrap(true);
+    lblStatus->SetMaxLines(5);
     Panel17->installEventFilter(new kvdmain::TEventHook(Panel17, QEvent::Resize, [this] { placeStatusLine(); }));
     memQry = new TSynEdit(pnlDBQuery);
     memQry->setObjectName(QStringLiteral("memQry"));

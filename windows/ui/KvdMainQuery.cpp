@@ -79,23 +79,23 @@ void TfrmKvdMain::SetStatus(const QString& Text)
     p.setColor(QPalette::WindowText, ReadableOn(ColorToQColor(c.Font), {ColorToQColor(c.Back)}));
     p.setColor(QPalette::Window, ColorToQColor(c.Back));
     lblStatus->setPalette(p);
-    lblStatus->setText(Text);
     lblStatus->setToolTip(QString());
+    lblStatus->setText(Text);
     placeStatusLine();
 }
 
 void TfrmKvdMain::placeStatusLine()
 {
-    constexpr int LineHeight = 24, RowHeight = 81, MaxLines = 5;
+    // one line keeps the row's height (a box of 24 pixels, or the font's line where that is
+    // taller); each further line, up to the label's most, adds a line of the font
+    constexpr int LineBox = 24, RowHeight = 81;
     const QRect at = lblStatus->geometry();
-    const int w = std::max(1, Panel17->width() - at.x() - 4);
-    const int lines = lblStatus->fontMetrics().lineSpacing();
-    const int need = lblStatus->text().isEmpty() ? 0 : lblStatus->heightForWidth(w) + 4;
-    // whole lines only; a text beyond them is whole in its hint
-    const int h = need <= LineHeight ? LineHeight : std::min(need, MaxLines * lines + 4);
+    // until the row is laid out, its width says nothing: the label keeps the width it has
+    const int w = Panel17->testAttribute(Qt::WA_Resized) ? std::max(1, Panel17->width() - at.x() - 4) : at.width();
+    const int lines = std::clamp(lblStatus->LineCount(w), 1, lblStatus->MaxLines());
+    const int h = std::max(LineBox, lblStatus->LineHeight()) + (lines - 1) * lblStatus->LineHeight();
     lblStatus->setGeometry(at.x(), at.y(), w, h);
     Panel17->setFixedHeight(std::max(RowHeight, at.y() + h + 3));
-    if (need > h) lblStatus->setToolTip(lblStatus->text());
 }
 
 QString TfrmKvdMain::LimitClause(int Kind) const

@@ -40,6 +40,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
@@ -1073,5 +1075,87 @@ TEST_F(ScriptEditor, ProgramCloseAsksWhileAStepRunIsOpen)
     click(w->btnRunToEndPage);
     EXPECT_FALSE(w->runInTransaction());
     EXPECT_EQ(rowsIn(db, "SELECT count(*) FROM Genre WHERE Name LIKE 'step %'"), 2);
+    w->close();
+}
+
+// At the window's default size a long status wraps below the file names, a word longer than its
+// room broken at the line's end, and the header's buttons keep their captions whole and apart.
+TEST_F(ScriptEditor, LongStatusTextsWrapAndLeaveTheHeaderButtonsWhole)
+{
+    const QString db = NewDB("editor-long-status");
+    const QString folder = QFileInfo(db).absolutePath() + "/scripts";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString script = WriteScriptFile(folder + "/long-status.sql", "SELECT 1;\n");
+    const QString params = folder + "/long-status.param.txt";
+    ASSERT_TRUE(QDir().mkpath(params));   // a folder where the parameter file would be
+    QPointer<TfrmKvdScript> w = OpenScriptEditor(db, script, "");
+    ASSERT_TRUE(w);
+    w->resize(983, 562);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+
+    QList<QPushButton*> header;
+    for (QPushButton* b : w->findChildren<QPushButton*>())
+        if (b->isVisible() && b->mapTo(w.data(), QPoint()).y() < w->pgMain->y()) header << b;
+    ASSERT_EQ(header.size(), 11);
+    QList<int> heights;   // the header's, above the pages
+    auto expectWhole = [&](const QString& Status, bool Long) {
+        QApplication::processEvents();
+        TStatusLabel* l = w->lblStatus;
+        ASSERT_EQ(l->text(), Status);
+        EXPECT_EQ(l->LineCount(l->width()) > 1, Long);
+        EXPECT_TRUE(l->ShownWhole());
+        EXPECT_EQ(l->ShownLines().join(QString()), Status);
+        for (const QString& line : l->ShownLines())
+            EXPECT_LE(l->fontMetrics().horizontalAdvance(line.trimmed()), l->contentsRect().width()) << line;
+        EXPECT_EQ(l->visibleRegion().boundingRect(), l->rect());
+        EXPECT_EQ(l->toolTip(), "");
+        const QRect status(l->mapTo(w.data(), QPoint()), l->size());
+        EXPECT_LE(status.bottom(), w->pgMain->y());
+        for (QLabel* f : {w->lblDBFile, w->lblScriptFile, w->lblParamsFile, w->lblOutputFile}) {
+            EXPECT_EQ(f->visibleRegion().boundingRect(), f->rect()) << f->text();
+            EXPECT_LE(f->heightForWidth(f->width()), f->height()) << f->text();
+        }
+        for (QPushButton* b : header) {
+            const QRect at(b->mapTo(w.data(), QPoint()), b->size());
+            EXPECT_TRUE(w->rect().contains(at)) << b->text();
+            EXPECT_FALSE(at.intersects(status)) << b->text();
+            for (QPushButton* o : header) {
+                const QRect other(o->mapTo(w.data(), QPoint()), o->size());
+                EXPECT_TRUE(o == b || !at.intersects(other)) << b->text() << " on " << o->text();
+            }
+            // the caption within the face the style leaves for it
+            QStyleOptionButton opt;
+            opt.initFrom(b);
+            opt.text = b->text();
+            const QRect face = b->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, b);
+            EXPECT_GE(face.width(), b->fontMetrics().horizontalAdvance(b->text())) << b->text();
+        }
+        heights << w->pgMain->y();
+    };
+
+    // the parameter file passed over; the script opens
+    expectWhole("The parameter file is not a regular file: " + params, true);
+    ASSERT_TRUE(QDir(params).removeRecursively());
+
+    // a script that is no longer a regular file, reloaded
+    ASSERT_TRUE(QFile::remove(script));
+    ASSERT_TRUE(QDir().mkpath(script));
+    click(w->btnReload);
+    expectWhole("The script is not a regular file: " + script, true);
+
+    // a name longer than the status's room, in a failed run's text
+    ASSERT_TRUE(QDir(script).removeRecursively());
+    const QString table = "a_table_name_without_any_blanks_that_is_longer_than_the_room_of_the_status_line";
+    WriteScriptFile(script, "SELECT * FROM " + table.toUtf8() + ";\n");
+    click(w->btnReload);
+    ASSERT_GT(w->lblStatus->fontMetrics().horizontalAdvance(table), w->lblStatus->width());
+    w->rbEndMode[0]->setChecked(true);
+    click(w->btnRun);
+    expectWhole("Failed to complete: Script Failed in Item 0: DB Error: no such table: " + table, true);
+
+    // a short text takes one line, the header its height again
+    click(w->btnSave);
+    expectWhole("Success saving Script File.", false);
+    for (int h : heights.mid(0, 3)) EXPECT_GT(h, heights.last());
     w->close();
 }

@@ -251,8 +251,9 @@ TEST(WindowFileSwitch, AnOpenTransactionIsAskedAboutBeforeTheSwitch)
     EXPECT_EQ(readFile(chinook, "PRAGMA integrity_check"), "ok\r\n");
 }
 
-// At the window's default size a status longer than the line shows whole: the line wraps and the
-// tool row grows for it, back to its height for a short one. The program's own refusals are red.
+// At the window's default size a status longer than the line shows whole: the line wraps (inside a
+// word longer than the line) and the tool row grows for it by lines of the status font, back to its
+// height for a short one. The program's own refusals are red.
 TEST(WindowFileSwitch, LongStatusTextsShowWholeAndRefusalsAreRed)
 {
     auto k = DbWindow::Chinook("status_whole");
@@ -262,9 +263,18 @@ TEST(WindowFileSwitch, LongStatusTextsShowWholeAndRefusalsAreRed)
     const int editor = w.memQry->height();
     auto expectShown = [&](const char* What, bool Red) {
         QCoreApplication::processEvents();
-        QLabel* l = w.lblStatus;
+        TStatusLabel* l = w.lblStatus;
         EXPECT_LE(l->heightForWidth(l->width()), l->height()) << What;
         EXPECT_EQ(l->visibleRegion().boundingRect(), l->rect()) << What << ": cut by the tool row";
+        EXPECT_TRUE(l->ShownWhole()) << What;
+        EXPECT_EQ(l->ShownLines().join(QString()), l->text()) << What;
+        for (const QString& line : l->ShownLines())
+            EXPECT_LE(l->fontMetrics().horizontalAdvance(line.trimmed()), l->contentsRect().width()) << What;
+        EXPECT_EQ(l->toolTip(), "") << What;
+        // one line in a line box of 24 pixels (or the font's line), each further line one line more
+        const int lines = l->LineCount(l->width());
+        EXPECT_EQ(l->height(), std::max(24, l->LineHeight()) + (lines - 1) * l->LineHeight()) << What;
+        EXPECT_EQ(w.Panel17->height(), std::max(81, l->y() + l->height() + 3)) << What;
         EXPECT_GE(w.Panel17->height(), 81) << What;
         EXPECT_EQ(w.memQry->height() + w.Panel17->height(), editor + 81) << What;
         EXPECT_EQ(l->palette().color(QPalette::Window) == ColorToQColor(0xCECEFF), Red) << What;
@@ -282,6 +292,33 @@ TEST(WindowFileSwitch, LongStatusTextsShowWholeAndRefusalsAreRed)
     ASSERT_EQ(k->status(), "Success: the copy was written to \"" + kept + "\"; the window stays on its file.");
     ASSERT_GT(w.lblStatus->fontMetrics().horizontalAdvance(k->status()), w.lblStatus->width()) << "not a long text";
     expectShown("Save As", false);
+    // a name with no blank in it, longer than the line, is broken at the line's end
+    const QString word =
+        k->folder + "/a_very_long_name_without_any_blanks_that_cannot_break_anywhere_but_at_the_lines_end_here.db";
+    k->answers = {MessgAnswer::No()};
+    k->chosenFile = word;
+    MenuItemOf(w.mmnuDatabase, "Save Database As...")->trigger();
+    ASSERT_EQ(k->status(), "Success: the copy was written to \"" + word + "\"; the window stays on its file.");
+    ASSERT_GT(w.lblStatus->fontMetrics().horizontalAdvance(word), w.lblStatus->width()) << "not a long word";
+    expectShown("a long word", false);
+    // past the row's five lines: five shown, the last one ending in an ellipsis, the whole in the tip
+    QString deep = k->folder;
+    for (int i = 0; i < 4; ++i) deep += "/" + QString(120, QChar(u'a' + i));
+    ASSERT_TRUE(QDir().mkpath(deep));
+    deep += "/copy.db";
+    k->answers = {MessgAnswer::No()};
+    k->chosenFile = deep;
+    MenuItemOf(w.mmnuDatabase, "Save Database As...")->trigger();
+    QCoreApplication::processEvents();
+    const QString tooLong = "Success: the copy was written to \"" + deep + "\"; the window stays on its file.";
+    ASSERT_EQ(k->status(), tooLong);
+    ASSERT_GT(w.lblStatus->LineCount(w.lblStatus->width()), 5);
+    EXPECT_FALSE(w.lblStatus->ShownWhole());
+    EXPECT_EQ(w.lblStatus->ShownLines().size(), 5);
+    EXPECT_TRUE(w.lblStatus->ShownLines().last().endsWith(QChar(0x2026)));
+    EXPECT_EQ(w.lblStatus->toolTip(), tooLong);
+    EXPECT_EQ(w.lblStatus->height(), std::max(24, w.lblStatus->LineHeight()) + 4 * w.lblStatus->LineHeight());
+    EXPECT_EQ(w.lblStatus->visibleRegion().boundingRect(), w.lblStatus->rect());
     k->run("ROLLBACK;");
 
     // the attach refusal of the window's own file
