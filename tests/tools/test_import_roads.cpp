@@ -402,6 +402,7 @@ TEST(ImportRoads, EncodedFilesThroughTheRouteAndBothRoads)
     const QString euro = QString::fromUtf8("id,name\r\n1,\xE2\x82\xAC" "5\r\n2,Jazz\r\n");
     const QString euroTable = QString::fromUtf8("id|name\ninteger:1|text:\xE2\x82\xAC" "5\ninteger:2|text:Jazz");
     const QString oneLine = "A1|B1\ntext:id|text:name";
+    const QString nulTable = "id|name\ninteger:1|text:a\ninteger:2|text:b";
     const QString NotRead = "the file does not go to the sheet";
     struct Case {
         const char* name;
@@ -417,10 +418,11 @@ TEST(ImportRoads, EncodedFilesThroughTheRouteAndBothRoads)
         {"be.csv", utf16be(genre), {"UTF-8", true, true}, genreTable, "", NotRead, ""},
         {"le_euro.csv", utf16le(euro), {"UTF-8", true, true}, euroTable, "", NotRead, ""},
         {"be_euro.csv", utf16be(euro), {"ANSI", true, true}, euroTable, "", NotRead, ""},
-        // the box chosen by hand decides; the warning names the encoding
+        // the box chosen by hand decides; the warning names the encoding (the header, line 1, and
+        // the NUL after the last LF on a line of its own)
         {"le_hand.csv", utf16le("id,name\r\n1,Rock\r\n"), {"UTF-8", false, true},
          "id|name\ntext:<NUL>1<NUL>|text:<NUL>R<NUL>o<NUL>c<NUL>k<NUL>",
-         "The header holds a NUL character - the file looks like UTF-16 (\"Unicode\") (and 1 more)", NotRead, ""},
+         "The header holds a NUL character - the file looks like UTF-16 (\"Unicode\") (and 2 more)", NotRead, ""},
         // one line without a line end, with a mark, and its UTF-8 twin
         {"one_le.csv", "\xFF\xFE" + utf16le("id,name"), {"UTF-8", true, false}, oneLine, "", NotRead, ""},
         {"one_be.csv", "\xFE\xFF" + utf16be("id,name"), {"UTF-8", true, false}, oneLine, "", NotRead, ""},
@@ -434,6 +436,19 @@ TEST(ImportRoads, EncodedFilesThroughTheRouteAndBothRoads)
          "Line 1 holds a NUL character (and 1 more)",
          "id|name\ninteger:1|text:Ro<NUL>ck\ninteger:2|text:Jazz\ninteger:3|text:Pop",
          "Line 1 holds a NUL character\r\nLine 2 holds a NUL character"},
+        // NULs on a line of their own: a blank line after the last line kept
+        {"nul_line.csv", bytesOf("id,name\n1,a\n\0\n2,b"), {"UTF-8", true, true}, nulTable,
+         "A blank line after line 1 holds a NUL character", nulTable, "A blank line after line 1 holds a NUL character"},
+        {"nul_line_crlf.csv", bytesOf("id,name\r\n1,a\r\n\0\r\n2,b\r\n"), {"UTF-8", true, true}, nulTable,
+         "A blank line after line 1 holds a NUL character", nulTable, "A blank line after line 1 holds a NUL character"},
+        {"nul_4000.csv", "id,name\n" + QByteArray(4000, '\0') + "\n1,a\n2,b\n", {"UTF-8", true, true}, nulTable,
+         "A blank line after the header holds a NUL character", nulTable,
+         "A blank line after the header holds a NUL character"},
+        // after a CR that ended a blank line; before any line
+        {"nul_after_blank.csv", bytesOf("id,name\r\n1,a\r\n\r\0\n2,b\r\n"), {"UTF-8", true, true}, nulTable,
+         "A blank line after line 1 holds a NUL character", nulTable, "A blank line after line 1 holds a NUL character"},
+        {"nul_first.csv", bytesOf("\0\nid,name\n1,a\n2,b\n"), {"UTF-8", true, true}, nulTable,
+         "A blank line at the start holds a NUL character", nulTable, "A blank line at the start holds a NUL character"},
     };
     const QString folder = NewTestFolder("import_roads_encoded");
     for (const Case& c : cases) {
