@@ -54,7 +54,10 @@ QString textDump(const QString& DbFile)
 
 // The sheet import of File as the command reads it (Tag 0): Read false when the file does not go
 // to the sheet; else the table made or "ERR " and the reason; the reader's notice in Warnings.
-QString sheetRoad(const QString& DbFile, const QString& File, bool& Read, QString* Warnings = nullptr)
+// The question of quotes that disagree goes to Asked, answered Yes as told, and finds no table
+// stored yet; without Asked it fails the test.
+QString sheetRoad(const QString& DbFile, const QString& File, bool& Read, QString* Warnings = nullptr,
+                  QString* Asked = nullptr, bool Yes = false)
 {
     const TImportRoute route = ImportRouteFor(File, 0);
     Read = route.ToSheet;
@@ -62,7 +65,13 @@ QString sheetRoad(const QString& DbFile, const QString& File, bool& Read, QStrin
     using namespace KvdCSVImpSheet;
     TCSVTableRec data;
     QString err;
-    if (!ParseSheetText(route.Text, data, err)) return "ERR " + err;
+    const auto ask = [&](const QString& Question) {
+        EXPECT_TRUE(Asked) << "asked: " << Question.toStdString();
+        if (Asked) *Asked = Question;
+        EXPECT_EQ(tableText(DbFile), "no table");
+        return Yes;
+    };
+    if (!ParseSheetText(route.Text, data, err, QString(), ask)) return "ERR " + err;
     if (Warnings) *Warnings = ReadWarnings(data);
     TStringGrid g(2, 6, 0, 5);
     LoadSheet(g, data);
@@ -86,8 +95,10 @@ struct LargeCase {
 
 // The large-file import of File: the preview in the encoding the window reads it in, the format
 // estimate, the header box as given, white space kept, the types, a name typed for a column
-// without one, the validation, Accept; the warning question (answered No) in Asked.
-QString largeRoad(const QString& DbFile, const QString& File, const LargeCase& C, QString& Asked)
+// without one, the validation, Accept; the warning question (answered No) in Asked. The notice of
+// quotes that disagree goes to Notice; without Notice it fails the test.
+QString largeRoad(const QString& DbFile, const QString& File, const LargeCase& C, QString& Asked,
+                  QString* Notice = nullptr)
 {
     using namespace KvdFileImpSheet;
     QFile f(File);
@@ -101,6 +112,10 @@ QString largeRoad(const QString& DbFile, const QString& File, const LargeCase& C
     const QString preview = DecodePreview(head, s.Encoding, whole, err);
     if (preview.isEmpty()) return "ERR " + err;
     const TFormatEstimate fmt = estimateFileFormat(preview, whole, File, s.Encoding);
+    if (fmt.Mixed.IsMixed()) {
+        EXPECT_TRUE(Notice) << "notice: " << MixedQuotesNotice(fmt.Mixed).toStdString();
+        if (Notice) *Notice = MixedQuotesNotice(fmt.Mixed);
+    }
     s.ColSep = fmt.ColSep;
     s.EOLSep = fmt.EOLSep;
     s.QuoteChar = fmt.QuoteChar;
@@ -389,6 +404,79 @@ TEST(ImportRoads, QuotedTextBesideTheShell)
                 EXPECT_EQ(CSV(d, c.check), c.checkWant) << c.name << " " << db.toStdString();
             }
     }
+}
+
+// Tab-separated files whose quotes disagree (a quoted field holding a TAB or a line break, another
+// going on after its closing quote), through both roads: each names the lines before anything is
+// stored. The large-file road's notice comes with "Preserve Quoted Text" off, and its tick reads
+// the quotes; the sheet road asks, Yes reads them, No splits at every TAB and line end.
+TEST(ImportRoads, TabQuotesThatDisagreeAreSaidFirst)
+{
+    using KvdFileImpSheet::MixedQuotesNotice;
+    using KvdFileImpSheet::TMixedQuotes;
+    // the broken field past the first 1 MiB the large-file scan reads; line 2 spans two lines
+    QByteArray big = "id\tname\tnote\n1\t\"a\tb\"\t\"c\nd\"\n";
+    int rows = 1;
+    while (big.size() < 1100000) big += QByteArray::number(++rows) + "\tperson\tplain\n";
+    const int eine = ++rows;
+    big += QByteArray::number(eine) + "\t\"Eine\" Kleine\tx\n";
+    while (big.size() < 1150000) big += QByteArray::number(++rows) + "\tperson\tplain\n";
+    const QString names = "SELECT (SELECT count(*) FROM pragma_table_info('t')), group_concat(Name, '|') FROM t";
+    struct Case {
+        const char* name;
+        QByteArray data;
+        qint64 span, broken;
+        QString check;
+        QString quoted, split;   // its answer with the quotes read, and split
+    };
+    const Case cases[] = {
+        {"mixed.tsv", "Id\tName\tNote\n1\t\"a\tb\"\tx\n2\t\"Eine\" Kleine\ty\n3\tend\tz", 2, 3, names,
+         "3,a\tb|Eine Kleine|end\r\n", "4,\"\"\"a|\"\"Eine\"\" Kleine|end\"\r\n"},
+        {"broken_first.tsv", "Id\tName\n1\t\"Eine\" Kleine\n2\t\"a\tb\"", 3, 2, names, "2,Eine Kleine|a\tb\r\n",
+         "3,\"\"\"Eine\"\" Kleine|\"\"a\"\r\n"},
+        {"big.tsv", big, 2, eine + 2,
+         "SELECT count(*), (SELECT type FROM pragma_table_info('t') WHERE name = 'id'), "
+         "(SELECT name || '|' || note FROM t WHERE rowid = 1), (SELECT name FROM t WHERE note = 'x') FROM t",
+         QString("%1,INTEGER,\"a\tb|c\nd\",Eine Kleine\r\n").arg(rows),
+         QString("%1,TEXT,\"\"\"a|b\"\"\",\"\"\"Eine\"\" Kleine\"\r\n").arg(rows + 1)},
+    };
+    EXPECT_GT(big.size(), 1048576 + 50000);
+    const QString folder = NewTestFolder("import_roads_mixed");
+    for (const Case& c : cases) {
+        const QString file = writeFile(folder, c.name, c.data);
+        const TMixedQuotes lines{c.span, c.broken};
+        const auto answer = [&c](const QString& Db) {
+            TSQLite3Database d;
+            EXPECT_TRUE(d.Open(Db, 0, false, false, false));
+            return CSV(d, c.check);
+        };
+        for (const bool read : {true, false}) {
+            const QString tag = QString(c.name) + (read ? " read" : " split");
+            const QString want = read ? c.quoted : c.split;
+            QString asked, notice;
+            const QString largeDb = folder + "/large_" + tag + ".sqlite";
+            const QString large = largeRoad(largeDb, file, {"UTF-8", true, true, read ? 1 : -1}, asked, &notice);
+            EXPECT_FALSE(large.startsWith("ERR ")) << tag << " " << large.toStdString();
+            EXPECT_EQ(notice, MixedQuotesNotice(lines)) << tag;
+            EXPECT_EQ(asked, "") << tag;
+            EXPECT_EQ(answer(largeDb), want) << tag;
+            bool toSheet = false;
+            QString question;
+            const QString sheetDb = folder + "/sheet_" + tag + ".sqlite";
+            const QString sheet = sheetRoad(sheetDb, file, toSheet, nullptr, &question, read);
+            ASSERT_TRUE(toSheet);
+            EXPECT_FALSE(sheet.startsWith("ERR ")) << tag << " " << sheet.toStdString();
+            EXPECT_EQ(question, KvdCSVImpSheet::MixedQuotesQuestion(lines)) << tag;
+            EXPECT_EQ(answer(sheetDb), want) << tag;
+        }
+    }
+    EXPECT_EQ(MixedQuotesNotice({2, 3}),
+              "The quoted value on line 2 holds a TAB or a line break,\nbut the one on line 3 goes on after its closing "
+              "quote.\n\n\"Preserve Quoted Text\" is off, so the value on line 2 is split.\nTick it to read the "
+              "quotes, or go on as shown.");
+    EXPECT_EQ(KvdCSVImpSheet::MixedQuotesQuestion({2, 3}),
+              "The quoted value on line 2 holds a TAB or a line break,\nbut the one on line 3 goes on after its closing "
+              "quote.\n\nRead the quotes (Yes), or split at every TAB and line end\nand keep the quotes as text (No)?");
 }
 
 // Encoded files through the import command's route and both roads, each table read back through
