@@ -48,6 +48,11 @@ struct TCSVTableRec {
     QList<TCSVColumnRec> Col;
 };
 
+// The warning for a NUL character on Line (0 the header, when Header): "The header holds a NUL
+// character", "Line N holds ..."; Blank: a dropped blank line after that line holds it ("A blank
+// line after line N holds ..."; Line -1: before any line kept).
+QString NulWarningText(qint64 Line, bool Header, bool Blank);
+
 // The number of double-quote pairs around NullText in V (0: V is NullText), -1 when V is not
 // of that form.
 int QuotedNullLayers(const QString& V, const QString& NullText);

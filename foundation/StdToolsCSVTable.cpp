@@ -56,10 +56,11 @@ public:
             inRecord = true;
             if (ch == u'\r' || ch == u'\n') {
                 EndField(i);
+                if (FRecordNul) FNulLineEnd = ch == u'\n' && LineEndNuls(i);
                 if (i + 1 < n && (t[i + 1] == u'\r' || t[i + 1] == u'\n') && t[i + 1] != ch) ++i;
                 EndRecord();
                 inRecord = false;
-                FStart = i + 1;
+                FStart = FRecordStart = i + 1;
             } else if (quoting && ch == q && !FQuoted && FBlankSoFar) {
                 inQuotes = true;
                 FQuoted = true;
@@ -152,6 +153,15 @@ private:
         return quoted.contains(u'\r') || quoted.contains(u'\n');
     }
 
+    // The record that ends at End holds NULs only and starts right after a CR: they stand
+    // between the CR and LF of a line end.
+    bool LineEndNuls(qsizetype End) const
+    {
+        if (FRecordStart == 0 || T[FRecordStart - 1] != u'\r') return false;
+        const QStringView r = QStringView(T).sliced(FRecordStart, End - FRecordStart);
+        return std::all_of(r.begin(), r.end(), [](QChar c) { return c.isNull(); });
+    }
+
     // A warning about the record being read, by its number after the header.
     void Warn(const QString& What) { C.Warnings.append(QStringLiteral("Line ") + QString::number(LineNo()) + What); }
 
@@ -205,6 +215,7 @@ private:
         }
         if (FRecordNul) WarnNul();
         if (FKeep) FLastLine = LineNo();
+        FPrevKept = FKeep;
         if (FKeep && C.HeaderPresent && !FHeaderDone) {
             FHeaderDone = true;
             for (qsizetype c = fields; c < Tab.Col.size(); ++c) Tab.Col[c].Header = QString();
@@ -215,21 +226,24 @@ private:
         FKeep = KeepFromStart();
         FFieldIndex = -1;
         FRecordNul = false;
+        FNulLineEnd = false;
     }
 
     // The line of the record being read: 0 for the header, data rows from 1.
     qintptr LineNo() const { return C.HeaderPresent && !FHeaderDone ? 0 : FRow + (C.HeaderPresent ? 2 : 1); }
 
-    // Once a line: a record dropped as blank (NULs between the CR and LF of a line end) counts
-    // as the line kept before it.
+    // Once a line: a kept record by its own line; a record dropped as blank by the line kept
+    // before it when it stands between the CR and LF of that line's end, else as a blank line
+    // after it.
     void WarnNul()
     {
-        const qintptr line = !FKeep && FLastLine >= 0 ? FLastLine : LineNo();
-        if (line == FNulWarned) return;
-        FNulWarned = line;
-        C.Warnings.append(C.HeaderPresent && line == 0
-                              ? QStringLiteral("The header holds a NUL character")
-                              : QStringLiteral("Line ") + QString::number(line) + QStringLiteral(" holds a NUL character"));
+        const bool lineEnd = !FKeep && FNulLineEnd && FPrevKept;
+        const bool blank = !FKeep && !lineEnd;
+        const qintptr line = FKeep ? LineNo() : FLastLine;
+        const qintptr key = 2 * line + (blank ? 1 : 0);
+        if (key == FNulWarned) return;
+        FNulWarned = key;
+        C.Warnings.append(NulWarningText(line, C.HeaderPresent, blank));
     }
 
     bool KeepFromStart() const { return C.KeepEmptyLines && !FBuffered; }
@@ -287,8 +301,11 @@ private:
     qintptr FRow = -1;
     qsizetype FCloseAt = 0;   // where the quoted field's closing quote came in FField
     qintptr FLastLine = -1;   // the line of the last record kept
-    qintptr FNulWarned = -1;  // the line whose NUL was reported
+    qsizetype FRecordStart = 0;  // where the record being read begins in T
+    qintptr FNulWarned = -3;  // the line whose NUL was reported (2 x line, + 1 for a blank one)
     bool FRecordNul = false;  // the record being read holds a NUL character
+    bool FNulLineEnd = false; // it holds NULs only, between a CR and an LF
+    bool FPrevKept = false;   // the record before it was kept
     bool FCheckNul = false;   // the text holds a NUL character
     bool FBlankSoFar = true;  // the field holds only blanks so far
     bool FQuoted = false;     // the field opened with a quote, its text is in FField
@@ -298,6 +315,15 @@ private:
 };
 
 } // namespace
+
+QString NulWarningText(qint64 Line, bool Header, bool Blank)
+{
+    const QString where = Header && Line == 0 ? QStringLiteral("the header") : QStringLiteral("line ") + QString::number(Line);
+    if (Blank)
+        return Line < 0 ? QStringLiteral("A blank line at the start holds a NUL character")
+                        : QStringLiteral("A blank line after ") + where + QStringLiteral(" holds a NUL character");
+    return where.left(1).toUpper() + where.mid(1) + QStringLiteral(" holds a NUL character");
+}
 
 int QuotedNullLayers(const QString& V, const QString& NullText)
 {

@@ -90,7 +90,15 @@ bool IsHexBlobText(const QString& S)
     return true;
 }
 
-bool ParseSheetText(QString csvData, TCSVTableRec& Data, QString& e, const QString& NullText)
+QString MixedQuotesQuestion(const KvdFileImpSheet::TMixedQuotes& M)
+{
+    return KvdFileImpSheet::MixedQuotesText(M) +
+           QStringLiteral("\n\nRead the quotes (Yes), or split at every TAB and line end\nand keep the quotes as "
+                          "text (No)?");
+}
+
+bool ParseSheetText(QString csvData, TCSVTableRec& Data, QString& e, const QString& NullText,
+                    const std::function<bool(const QString&)>& AskQuotes)
 {
     ClearCSVTable(Data);
     if (NullText.isEmpty()) {
@@ -98,8 +106,12 @@ bool ParseSheetText(QString csvData, TCSVTableRec& Data, QString& e, const QStri
         bool doubled = false;
         GuessCSVTableDelimiter(csvData, delim, doubled);
         // the quotes as the large-file estimate reads them: in tab-separated text unless a
-        // quoted field goes on after its closing quote
-        const QChar quote = KvdFileImpSheet::ReadsQuotes(csvData, delim, doubled) ? QChar(u'"') : QChar();
+        // quoted field goes on after its closing quote; when another holds a TAB or a line
+        // break, the user decides
+        KvdFileImpSheet::TMixedQuotes mixed;
+        bool reads = KvdFileImpSheet::ReadsQuotes(csvData, delim, doubled, &mixed);
+        if (mixed.IsMixed() && AskQuotes) reads = AskQuotes(MixedQuotesQuestion(mixed));
+        const QChar quote = reads ? QChar(u'"') : QChar();
         SetupCSVConfig(Data.Cfg, true, false, false, false, doubled, delim, quote);
     } else {
         SetupCSVConfig(Data.Cfg, true, true, true, false, false, u',', u'"');

@@ -2,6 +2,7 @@
 // The sheet import's logic: the sheet of delimited text with its header rows (header as read,
 // column name, type, constraint, analysis flags), the name checks, the column analysis, the
 // edit commands and the import into a new table. No window: the sheet is a TStringGrid.
+#include "KvdFileImpSheet.h"
 #include "StdToolsCSV.h"
 #include "TStringGrid.h"
 #include "TStringList.h"
@@ -26,8 +27,13 @@ struct TPorts {
 // Parses csvData as the sheet reads it (header line, empty lines dropped, delimiter guessed from
 // the first line, the double quote). False with e set on a reader error. A non-empty NullText
 // reads the result CSV instead: comma, every value and line kept, quoted NULL texts marked
-// (QuotedNullLayers).
-bool ParseSheetText(QString csvData, TCSVTableRec& Data, QString& e, const QString& NullText = QString());
+// (QuotedNullLayers). Tab-separated text whose quotes disagree (a quoted field that holds a TAB
+// or a line break, another that goes on after its closing quote) reads them only when AskQuotes
+// answers true to MixedQuotesQuestion.
+bool ParseSheetText(QString csvData, TCSVTableRec& Data, QString& e, const QString& NullText = QString(),
+                    const std::function<bool(const QString&)>& AskQuotes = {});
+// The question of such text: its two lines, and Yes to read the quotes.
+QString MixedQuotesQuestion(const KvdFileImpSheet::TMixedQuotes& M);
 // The reader's warnings for the notice shown when the sheet loads: the first ten, one a line;
 // empty when there are none.
 QString ReadWarnings(const TCSVTableRec& Data);

@@ -148,43 +148,78 @@ void sizeColumns(TStringGrid& G)
 }  // namespace
 
 template <class Ch>
+void TTabQuoteScan::lineEnd(Ch C)
+{
+    if (C == Ch('\r')) ++FLine;
+    else if (C == Ch('\n') && !FAfterCR) ++FLine;
+    FAfterCR = C == Ch('\r');
+}
+
+template <class Ch>
 void TTabQuoteScan::feed(const Ch* P, qsizetype N)
 {
     const Ch q = Ch(FQuote);
+    const auto isBreak = [](Ch c) { return c == Ch('\t') || c == Ch('\r') || c == Ch('\n'); };
     const Ch* p = P;
     const Ch* const e = P + N;
-    while (p < e) {
+    while (p < e && !Mixed()) {
         switch (FState) {
         case FieldStart: {
             const Ch c = *p++;
-            if (c == q) FState = InQuotes;
-            else if (c != Ch(' ') && c != Ch('\t') && c != Ch('\r') && c != Ch('\n')) FState = Plain;
+            if (isBreak(c)) {
+                lineEnd(c);
+                break;
+            }
+            FAfterCR = false;
+            if (c == q) {
+                FState = InQuotes;
+                FFieldLine = FLine;
+                FSpans = false;
+            } else if (c != Ch(' ')) {
+                FState = Plain;
+            }
             break;
         }
         case Plain:
-            while (p < e && *p != Ch('\t') && *p != Ch('\r') && *p != Ch('\n')) ++p;
+        case Skip:
+            // up to the field's end; a broken field's rest is passed over alike
+            while (p < e && !isBreak(*p)) ++p;
             if (p < e) {
-                ++p;
+                lineEnd(*p++);
                 FState = FieldStart;
             }
             break;
-        case InQuotes:
-            while (p < e && *p != q) ++p;
-            if (p < e) {
-                ++p;
+        case InQuotes: {
+            const Ch* s = p;
+            while (p < e && *p != q && !isBreak(*p)) ++p;
+            if (p > s) FAfterCR = false;
+            if (p == e) break;
+            if (*p == q) {
+                FAfterCR = false;
                 FState = QuoteSeen;
+            } else {
+                lineEnd(*p);
+                FSpans = true;
             }
+            ++p;
             break;
+        }
         case QuoteSeen: {
             // a doubled quote, or the closing one, which a TAB or a line end must follow
             const Ch c = *p++;
-            if (c == q) FState = InQuotes;
-            else if (c == Ch('\t') || c == Ch('\r') || c == Ch('\n')) FState = FieldStart;
-            else FState = Bad;
+            if (c == q) {
+                FState = InQuotes;
+            } else if (isBreak(c)) {
+                lineEnd(c);
+                if (FSpans && FSpanLine == 0) FSpanLine = FFieldLine;
+                FState = FieldStart;
+            } else {
+                FAfterCR = false;
+                if (FBrokenLine == 0) FBrokenLine = FFieldLine;
+                FState = Skip;
+            }
             break;
         }
-        case Bad:
-            return;
         }
     }
 }
@@ -192,16 +227,38 @@ void TTabQuoteScan::feed(const Ch* P, qsizetype N)
 template void TTabQuoteScan::feed(const char16_t*, qsizetype);
 template void TTabQuoteScan::feed(const char*, qsizetype);
 
-bool ReadsQuotes(const QString& Text, QChar Sep, bool DoubledSep)
+TMixedQuotes MixedQuotesOf(const TTabQuoteScan& Scan)
 {
+    return Scan.Mixed() ? TMixedQuotes{Scan.SpanLine(), Scan.BrokenLine()} : TMixedQuotes();
+}
+
+QString MixedQuotesText(const TMixedQuotes& M)
+{
+    return QStringLiteral("The quoted value on line ") + QString::number(M.SpanLine) +
+           QStringLiteral(" holds a TAB or a line break,\nbut the one on line ") + QString::number(M.BrokenLine) +
+           QStringLiteral(" goes on after its closing quote.");
+}
+
+QString MixedQuotesNotice(const TMixedQuotes& M)
+{
+    return MixedQuotesText(M) + QStringLiteral("\n\n\"Preserve Quoted Text\" is off, so the value on line ") +
+           QString::number(M.SpanLine) + QStringLiteral(" is split.\nTick it to read the quotes, or go on as shown.");
+}
+
+bool ReadsQuotes(const QString& Text, QChar Sep, bool DoubledSep, TMixedQuotes* Mixed)
+{
+    if (Mixed) *Mixed = TMixedQuotes();
     if (DoubledSep) return false;
     if (Sep != u'\t') return true;
     TTabQuoteScan scan;
     scan.Feed(Text);
+    scan.End();
+    if (Mixed) *Mixed = MixedQuotesOf(scan);
     return scan.ReadsQuotes();
 }
 
-std::optional<bool> FileReadsQuotes(const QString& FileName, const QString& Encoding, const TScanProgress& Progress)
+std::optional<bool> FileReadsQuotes(const QString& FileName, const QString& Encoding, const TScanProgress& Progress,
+                                    TMixedQuotes* Mixed)
 {
     QFile f(FileName);
     if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
@@ -213,7 +270,7 @@ std::optional<bool> FileReadsQuotes(const QString& FileName, const QString& Enco
     TTabQuoteScan scan;
     QByteArray chunk(KvdFileImpStream::ChunkBytes, Qt::Uninitialized), text;
     qint64 done = 0;
-    while (done < size && !scan.Broken()) {
+    while (done < size && !scan.Mixed()) {
         const qint64 got = f.read(chunk.data(), KvdFileImpStream::ChunkBytes);
         if (got <= 0) return std::nullopt;
         QByteArrayView bytes(chunk.constData(), got);
@@ -228,6 +285,8 @@ std::optional<bool> FileReadsQuotes(const QString& FileName, const QString& Enco
         scan.Feed(bytes);
         if (Progress && !Progress(done, size)) return std::nullopt;
     }
+    if (done >= size) scan.End();
+    if (Mixed) *Mixed = MixedQuotesOf(scan);
     return scan.ReadsQuotes();
 }
 
@@ -246,12 +305,14 @@ TFormatEstimate estimateFormat(const QString& Preview, bool Whole)
     if (doubled && !DoubledDelimInDataLines(Preview, sep)) doubled = false;
     f.ColSep = charCodeItem(sep, ColSepItems());
     f.DoubledSep = doubled;
-    f.UseQuotes = ReadsQuotes(Preview, sep, doubled);
-    if (!Whole && sep == u'\t' && !doubled) {
-        // a preview that is not the whole file may end inside a quoted field
+    f.UseQuotes = !doubled;
+    if (sep == u'\t' && !doubled) {
         TTabQuoteScan scan;
         scan.Feed(Preview);
-        f.UseQuotes = !scan.Broken();
+        if (Whole) scan.End();
+        // a preview that is not the whole file may end inside a quoted field
+        f.UseQuotes = Whole ? scan.ReadsQuotes() : !scan.Broken();
+        f.Mixed = MixedQuotesOf(scan);
     }
     return f;
 }
@@ -260,9 +321,14 @@ TFormatEstimate estimateFileFormat(const QString& Preview, bool Whole, const QSt
                                    const TScanProgress& Progress)
 {
     TFormatEstimate f = estimateFormat(Preview, Whole);
-    // the rest of the file decides only what the preview left open
-    if (Whole || !f.UseQuotes || f.DoubledSep || readCharCode(f.ColSep) != u'\t') return f;
-    if (const std::optional<bool> reads = FileReadsQuotes(FileName, Encoding, Progress)) f.UseQuotes = *reads;
+    // the rest of the file decides only what the preview left open: its quotes, or whether a
+    // broken field there is all there is
+    if (Whole || f.DoubledSep || readCharCode(f.ColSep) != u'\t' || f.Mixed.IsMixed()) return f;
+    TMixedQuotes mixed;
+    if (const std::optional<bool> reads = FileReadsQuotes(FileName, Encoding, Progress, &mixed)) {
+        f.UseQuotes = *reads;
+        f.Mixed = mixed;
+    }
     return f;
 }
 

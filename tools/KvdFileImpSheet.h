@@ -48,32 +48,68 @@ QString DecodePreview(const QByteArray& Bytes, const QString& Encoding, bool Who
 
 // The quotes of tab-separated text, decided over the whole text: read unless some field that
 // opens with Quote (after blanks) is not closed right before a TAB, a line end or the end of the
-// text. Fed in pieces, as text or as UTF-8 bytes (the characters it looks at are ASCII).
+// text (a broken field). The scan goes on past a broken field, from the next TAB or line end,
+// until it has seen both a broken field and a closed one that holds a TAB or a line break (a
+// spanning field): then the text's quotes disagree. Fed in pieces, as text or as UTF-8 bytes
+// (the characters it looks at are ASCII).
 class TTabQuoteScan {
 public:
     explicit TTabQuoteScan(char Quote = '"') : FQuote(Quote) {}
     void Feed(QStringView Text) { feed(Text.utf16(), Text.size()); }
     void Feed(QByteArrayView Utf8) { feed(Utf8.data(), Utf8.size()); }
+    // The end of the text: a closing quote standing last closes its field.
+    void End()
+    {
+        if (FState == QuoteSeen && FSpans && FSpanLine == 0) FSpanLine = FFieldLine;
+    }
     // True once a quoted field went on after its closing quote.
-    bool Broken() const { return FState == Bad; }
+    bool Broken() const { return FBrokenLine > 0; }
     // After the whole text: whether its quotes are read (a quoted field still open is not closed).
-    bool ReadsQuotes() const { return FState != Bad && FState != InQuotes; }
+    bool ReadsQuotes() const { return !Broken() && FState != InQuotes; }
+    // Both kinds seen; the scan takes nothing more.
+    bool Mixed() const { return FBrokenLine > 0 && FSpanLine > 0; }
+    // The line (from 1; LF, CR LF and CR end one) where the first field of each kind opens; 0 none.
+    qint64 BrokenLine() const { return FBrokenLine; }
+    qint64 SpanLine() const { return FSpanLine; }
 
 private:
     template <class Ch>
     void feed(const Ch* P, qsizetype N);
-    enum TState { FieldStart, Plain, InQuotes, QuoteSeen, Bad };
+    template <class Ch>
+    void lineEnd(Ch C);
+    enum TState { FieldStart, Plain, InQuotes, QuoteSeen, Skip };
     TState FState = FieldStart;
     char FQuote;
+    qint64 FLine = 1;
+    qint64 FFieldLine = 0;   // where the quoted field being read opened
+    qint64 FBrokenLine = 0;
+    qint64 FSpanLine = 0;
+    bool FAfterCR = false;   // the last character was a CR
+    bool FSpans = false;     // the quoted field being read holds a TAB or a line break
 };
+// The lines where a tab-separated text's quotes disagree (TTabQuoteScan::Mixed); 0 when they do not.
+struct TMixedQuotes {
+    qint64 SpanLine = 0;     // a quoted field that holds a TAB or a line break
+    qint64 BrokenLine = 0;   // a quoted field that goes on after its closing quote
+    bool IsMixed() const { return SpanLine > 0 && BrokenLine > 0; }
+};
+// The finding of a scan: the lines when its quotes disagree, else none.
+TMixedQuotes MixedQuotesOf(const TTabQuoteScan& Scan);
+// What both imports say of such text: the two lines, one sentence (a line break inside, so that
+// each line fits the message window).
+QString MixedQuotesText(const TMixedQuotes& M);
+// The notice shown with the preview of such a file, "Preserve Quoted Text" off.
+QString MixedQuotesNotice(const TMixedQuotes& M);
 // Whether text separated by Sep is read with quotes: not with doubled separators, and TAB text
-// by TTabQuoteScan over the whole text.
-bool ReadsQuotes(const QString& Text, QChar Sep, bool DoubledSep);
+// by TTabQuoteScan over the whole text; Mixed gets where its quotes disagree.
+bool ReadsQuotes(const QString& Text, QChar Sep, bool DoubledSep, TMixedQuotes* Mixed = nullptr);
 // The progress of a scan of the whole file: false cancels.
 using TScanProgress = std::function<bool(qint64 Done, qint64 Total)>;
 // TTabQuoteScan over the whole file FileName read in Encoding (an item of the box), in 1 MiB
-// steps; nothing when the file cannot be read or decoded, or the scan was cancelled.
-std::optional<bool> FileReadsQuotes(const QString& FileName, const QString& Encoding, const TScanProgress& Progress = {});
+// steps; nothing when the file cannot be read or decoded, or the scan was cancelled. Mixed gets
+// where its quotes disagree.
+std::optional<bool> FileReadsQuotes(const QString& FileName, const QString& Encoding, const TScanProgress& Progress = {},
+                                    TMixedQuotes* Mixed = nullptr);
 
 // The first three digits of Text as a character code 0..254; NoChar otherwise.
 QChar readCharCode(const QString& Text);
@@ -87,6 +123,7 @@ struct TFormatEstimate {
     QString QuoteChar;
     bool DoubledSep = false;
     bool UseQuotes = true;
+    TMixedQuotes Mixed;   // tab-separated text whose quotes disagree (UseQuotes is then off)
 };
 // The format of a preview; Whole: the preview is the whole text, else a quoted field it ends in
 // leaves the quotes read.

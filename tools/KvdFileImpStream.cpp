@@ -183,8 +183,11 @@ void TFieldMachine::addField()
     FValStart = qsizetype(FArena.size());
 }
 
-bool TFieldMachine::endRow()
+bool TFieldMachine::endRow(bool AtLF)
 {
+    // a row of NULs only (one field, no quote) from right after a CR up to an LF
+    const bool nulsOnly = FRowNul && AtLF && FAfterCR && FCol == 0 && !FRowQuoted &&
+                          std::all_of(FArena.begin(), FArena.end(), [](char c) { return c == '\0'; });
     FCol = -1;
     FFieldStart = true;
     bool blank = true;
@@ -200,14 +203,17 @@ bool TFieldMachine::endRow()
     }
     const bool nul = FRowNul;
     FRowNul = false;
+    FRowQuoted = false;
     if (blank || FSlots.empty()) {
-        // a row of NULs between the CR and LF of a line end: the row before it holds them
-        if (nul) warnNul(std::max<qint64>(FRowNo, 0));
+        // NULs between the CR and LF of a kept row's end belong to that row; others to a blank line
+        if (nul) warnNul(FRowNo, !(nulsOnly && FPrevKept));
+        FPrevKept = false;
         resetRow();
         return true;
     }
     ++FRowNo;
-    if (nul) warnNul(FRowNo);
+    FPrevKept = true;
+    if (nul) warnNul(FRowNo, false);
     if (FHeaderPending) {
         FHeaderPending = false;
         resetRow();
@@ -227,13 +233,12 @@ bool TFieldMachine::endRow()
     return true;
 }
 
-void TFieldMachine::warnNul(qint64 Row)
+void TFieldMachine::warnNul(qint64 Row, bool Blank)
 {
-    if (!FOnWarn || FNulRow == Row) return;
-    FNulRow = Row;
-    FOnWarn(TWarnKind::Nul, Row == 0 && S.HeaderRow
-                                ? QStringLiteral("The header holds a NUL character")
-                                : QStringLiteral("Line ") + QString::number(Row) + QStringLiteral(" holds a NUL character"));
+    const qint64 key = 2 * Row + (Blank ? 1 : 0);
+    if (!FOnWarn || FNulRow == key) return;
+    FNulRow = key;
+    FOnWarn(TWarnKind::Nul, NulWarningText(Row, S.HeaderRow, Blank));
 }
 
 void TFieldMachine::wideOut(const char* C, int Width)
@@ -275,12 +280,16 @@ void TFieldMachine::charOut(const char* C, int Width, unsigned char Role)
     const bool eol = Role & RoleEOL;
     if (FSkipEOL) {
         FSkipEOL = false;
-        if (eol) return;
+        if (eol) {
+            FAfterCR = *C == '\r';
+            return;
+        }
     }
     if (eol || (Role & RoleLineEnd)) {
         addField();
-        endRow();
+        endRow(eol && *C == '\n');
         FSkipEOL = eol;
+        FAfterCR = eol && *C == '\r';
         FFieldRow = RowNumber();
         return;
     }
@@ -288,6 +297,7 @@ void TFieldMachine::charOut(const char* C, int Width, unsigned char Role)
     if (!S.DoubledSep && (Role & RoleQuote) && FFieldStart) {
         FArena.resize(size_t(FValStart));   // blanks before the opening quote
         FInQuotes = true;
+        FRowQuoted = true;
         FFieldStart = false;
         FFieldRow = RowNumber();
         return;

@@ -121,10 +121,10 @@ private:
     void append(const char* P, qsizetype N) { FArena.append(P, size_t(N)); }
     void checkLength();
     void addField();
-    bool endRow();
+    bool endRow(bool AtLF);
     void resetRow();
     void failLine(qint64 Line, const QString& Reason = QString());
-    void warnNul(qint64 Row);
+    void warnNul(qint64 Row, bool Blank);
     bool quotedBreak() const;
 
     const TSettings& S;
@@ -148,8 +148,11 @@ private:
     bool FSepPending = false;     // a separator with the doubled-separator option
     bool FFieldStart = true;      // only blanks so far in this field
     bool FAfterQuote = false;     // blanks only since the field's closing quote
-    qint64 FNulRow = -1;          // the row whose NUL character was reported
+    qint64 FNulRow = -3;          // the row whose NUL character was reported (2 x row, + 1 for a blank line)
     bool FRowNul = false;         // the row being read holds a NUL character
+    bool FRowQuoted = false;      // a field of the row being read opened with a quote
+    bool FAfterCR = false;        // the row being read starts right after a CR
+    bool FPrevKept = false;       // the row before it was kept
     bool FSkipEOL = false;        // a CR or LF right after a row end belongs to it
     bool FHeaderPending = false;
     bool FStopped = false;

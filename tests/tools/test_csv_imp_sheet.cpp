@@ -234,6 +234,10 @@ TEST(CSVImpSheet, ReaderOutcomes)
         {QString("a,") + QChar(0) + "b\n1,x\n", "", "The header holds a NUL character"},
         {QString::fromLatin1(QByteArray("a,b\r\0\n1,x\0\r\0\n2,y\r\0\n3,z\n", 23)), "",
          "The header holds a NUL character\r\nLine 1 holds a NUL character\r\nLine 2 holds a NUL character"},
+        // on a blank line of their own, or with a blank beside them: the blank line after the last kept
+        {QString("a,b\n1,x\n") + QChar(0) + "\n" + QChar(0) + QChar(0) + "\n2,y\n", "",
+         "A blank line after line 1 holds a NUL character"},
+        {QString("a,b\r ") + QChar(0) + "\n1,x\n", "", "A blank line after the header holds a NUL character"},
         {"a,b\n" + QString("1,\"x\n2,\"y\n").repeated(12), "",
          "Line 1: a quoted field runs over a line end\r\nLine 2: a quoted field runs over a line end\r\n"
          "Line 3: a quoted field runs over a line end\r\nLine 4: a quoted field runs over a line end\r\n"

@@ -81,6 +81,71 @@ TEST(FileImpSheet, ControlCharacterBoxes)
     }
 }
 
+// Tab-separated text whose quotes disagree: a closed quoted field holding a TAB or a line break
+// (a span) and one that goes on after its closing quote (broken), in either order. The scan goes
+// on past a broken field from its next TAB or line end, names the line where the first of each
+// opens (LF, CR LF and a lone CR each end a line; the text's end closes a field), and stops once
+// it has both; cut anywhere, in UTF-16 or UTF-8, it finds the same.
+TEST(FileImpSheet, TabQuotesThatDisagreeNameTheirLines)
+{
+    struct Case {
+        QString text;
+        bool reads;
+        qint64 span, broken;   // 0, 0: they do not disagree
+    };
+    const Case cases[] = {
+        {"Id\tName\tNote\n1\t\"a\tb\"\tx\n2\t\"Eine\" Kleine\ty\n3\tend\tz", false, 2, 3},
+        {"Id\tName\n1\t\"Eine\" Kleine\n2\t\"a\tb\"", false, 3, 2},
+        // line ends inside quotes, CR LF and a lone CR
+        {"h\r\n\"x\r\ny\"\r\n\"p\" q\r\n", false, 2, 4},
+        {"h\r\"a\tb\"\r\r\"c\" d\r", false, 2, 4},
+        {"h\n\"a\"x\n\"b\nc\"\n", false, 3, 2},
+        {"\"a\"\"\tb\"\t\"c\"d", false, 1, 1},
+        // one kind only; a broken field's rest taken up at its TAB; a span never closed
+        {"h\n\"a\tb\"\n\"c\nd\"\n", true, 0, 0},
+        {"h\n\"E\" K\n\"plain\"\n", false, 0, 0},
+        {"h\n\"a\" b \"c\td\"\n", false, 0, 0},
+        {"h\n\"E\" K\n\"open\tx", false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const QByteArray utf8 = c.text.toUtf8();
+        for (qsizetype cut = 0; cut <= c.text.size(); ++cut) {
+            TTabQuoteScan wide, bytes;
+            wide.Feed(QStringView(c.text).first(cut));
+            wide.Feed(QStringView(c.text).sliced(cut));
+            bytes.Feed(QByteArrayView(utf8).first(cut));
+            bytes.Feed(QByteArrayView(utf8).sliced(cut));
+            wide.End();
+            bytes.End();
+            for (const TTabQuoteScan* s : {&wide, &bytes}) {
+                const TMixedQuotes m = MixedQuotesOf(*s);
+                EXPECT_EQ(s->ReadsQuotes(), c.reads) << c.text << " " << cut;
+                EXPECT_EQ(m.SpanLine, c.span) << c.text << " " << cut;
+                EXPECT_EQ(m.BrokenLine, c.broken) << c.text << " " << cut;
+            }
+        }
+        TMixedQuotes m;
+        EXPECT_EQ(ReadsQuotes(c.text, u'\t', false, &m), c.reads);
+        EXPECT_EQ(m.IsMixed(), c.span > 0);
+        if (!c.text.startsWith("Id")) continue;
+        // the estimate of such a preview: the box off, the lines kept
+        const TFormatEstimate f = estimateFormat(c.text);
+        EXPECT_EQ(f.ColSep, "009 < Tab > (Spreadsheet)");
+        EXPECT_FALSE(f.UseQuotes);
+        EXPECT_EQ(f.Mixed.SpanLine, c.span);
+        EXPECT_EQ(f.Mixed.BrokenLine, c.broken);
+    }
+    // once both are seen, more text changes nothing
+    TTabQuoteScan s;
+    s.Feed(cases[0].text + "\n\"x\" y\n\"p\tq\"\n");
+    EXPECT_EQ(MixedQuotesText(MixedQuotesOf(s)),
+              "The quoted value on line 2 holds a TAB or a line break,\nbut the one on line 3 goes on after its closing quote.");
+    // comma text and doubled separators read as before
+    TMixedQuotes m;
+    EXPECT_TRUE(ReadsQuotes("a,\"x\ty\"\n\"b\" c,d\n", u',', false, &m));
+    EXPECT_FALSE(m.IsMixed());
+}
+
 // The quotes of a tab-separated file decided over the whole file: a quoted field that goes on
 // after its closing quote past the preview keeps every quote as data; UTF-16 is read as such.
 TEST(FileImpSheet, TabQuotesDecidedOverTheWholeFile)

@@ -254,6 +254,10 @@ TEST(FileImpStream, SuspectTextWarns)
         {QByteArray("a,\0b\n1,x\n", 9), {"The header holds a NUL character"}},
         {QByteArray("a,b\r\0\n1,x\0\r\0\n2,y\r\0\n3,z\n", 23),
          {"The header holds a NUL character", "Line 1 holds a NUL character", "Line 2 holds a NUL character"}},
+        // on a blank line of their own; after a CR but ended by the row separator, or with a blank
+        {QByteArray("a,b\n1,x\n\0\n\0\0\n2,y\n", 17), {"A blank line after line 1 holds a NUL character"}},
+        {QByteArray("a,b\r\0|1,x\r \0\n", 13),
+         {"A blank line after the header holds a NUL character", "A blank line after line 1 holds a NUL character"}},
     };
     TSettings s = settings(2);
     s.HeaderRow = true;

@@ -54,7 +54,10 @@ QString textDump(const QString& DbFile)
 
 // The sheet import of File as the command reads it (Tag 0): Read false when the file does not go
 // to the sheet; else the table made or "ERR " and the reason; the reader's notice in Warnings.
-QString sheetRoad(const QString& DbFile, const QString& File, bool& Read, QString* Warnings = nullptr)
+// The question of quotes that disagree goes to Asked, answered Yes as told, and finds no table
+// stored yet; without Asked it fails the test.
+QString sheetRoad(const QString& DbFile, const QString& File, bool& Read, QString* Warnings = nullptr,
+                  QString* Asked = nullptr, bool Yes = false)
 {
     const TImportRoute route = ImportRouteFor(File, 0);
     Read = route.ToSheet;
@@ -62,7 +65,13 @@ QString sheetRoad(const QString& DbFile, const QString& File, bool& Read, QStrin
     using namespace KvdCSVImpSheet;
     TCSVTableRec data;
     QString err;
-    if (!ParseSheetText(route.Text, data, err)) return "ERR " + err;
+    const auto ask = [&](const QString& Question) {
+        EXPECT_TRUE(Asked) << "asked: " << Question.toStdString();
+        if (Asked) *Asked = Question;
+        EXPECT_EQ(tableText(DbFile), "no table");
+        return Yes;
+    };
+    if (!ParseSheetText(route.Text, data, err, QString(), ask)) return "ERR " + err;
     if (Warnings) *Warnings = ReadWarnings(data);
     TStringGrid g(2, 6, 0, 5);
     LoadSheet(g, data);
@@ -86,8 +95,10 @@ struct LargeCase {
 
 // The large-file import of File: the preview in the encoding the window reads it in, the format
 // estimate, the header box as given, white space kept, the types, a name typed for a column
-// without one, the validation, Accept; the warning question (answered No) in Asked.
-QString largeRoad(const QString& DbFile, const QString& File, const LargeCase& C, QString& Asked)
+// without one, the validation, Accept; the warning question (answered No) in Asked. The notice of
+// quotes that disagree goes to Notice; without Notice it fails the test.
+QString largeRoad(const QString& DbFile, const QString& File, const LargeCase& C, QString& Asked,
+                  QString* Notice = nullptr)
 {
     using namespace KvdFileImpSheet;
     QFile f(File);
@@ -101,6 +112,10 @@ QString largeRoad(const QString& DbFile, const QString& File, const LargeCase& C
     const QString preview = DecodePreview(head, s.Encoding, whole, err);
     if (preview.isEmpty()) return "ERR " + err;
     const TFormatEstimate fmt = estimateFileFormat(preview, whole, File, s.Encoding);
+    if (fmt.Mixed.IsMixed()) {
+        EXPECT_TRUE(Notice) << "notice: " << MixedQuotesNotice(fmt.Mixed).toStdString();
+        if (Notice) *Notice = MixedQuotesNotice(fmt.Mixed);
+    }
     s.ColSep = fmt.ColSep;
     s.EOLSep = fmt.EOLSep;
     s.QuoteChar = fmt.QuoteChar;
@@ -391,6 +406,79 @@ TEST(ImportRoads, QuotedTextBesideTheShell)
     }
 }
 
+// Tab-separated files whose quotes disagree (a quoted field holding a TAB or a line break, another
+// going on after its closing quote), through both roads: each names the lines before anything is
+// stored. The large-file road's notice comes with "Preserve Quoted Text" off, and its tick reads
+// the quotes; the sheet road asks, Yes reads them, No splits at every TAB and line end.
+TEST(ImportRoads, TabQuotesThatDisagreeAreSaidFirst)
+{
+    using KvdFileImpSheet::MixedQuotesNotice;
+    using KvdFileImpSheet::TMixedQuotes;
+    // the broken field past the first 1 MiB the large-file scan reads; line 2 spans two lines
+    QByteArray big = "id\tname\tnote\n1\t\"a\tb\"\t\"c\nd\"\n";
+    int rows = 1;
+    while (big.size() < 1100000) big += QByteArray::number(++rows) + "\tperson\tplain\n";
+    const int eine = ++rows;
+    big += QByteArray::number(eine) + "\t\"Eine\" Kleine\tx\n";
+    while (big.size() < 1150000) big += QByteArray::number(++rows) + "\tperson\tplain\n";
+    const QString names = "SELECT (SELECT count(*) FROM pragma_table_info('t')), group_concat(Name, '|') FROM t";
+    struct Case {
+        const char* name;
+        QByteArray data;
+        qint64 span, broken;
+        QString check;
+        QString quoted, split;   // its answer with the quotes read, and split
+    };
+    const Case cases[] = {
+        {"mixed.tsv", "Id\tName\tNote\n1\t\"a\tb\"\tx\n2\t\"Eine\" Kleine\ty\n3\tend\tz", 2, 3, names,
+         "3,a\tb|Eine Kleine|end\r\n", "4,\"\"\"a|\"\"Eine\"\" Kleine|end\"\r\n"},
+        {"broken_first.tsv", "Id\tName\n1\t\"Eine\" Kleine\n2\t\"a\tb\"", 3, 2, names, "2,Eine Kleine|a\tb\r\n",
+         "3,\"\"\"Eine\"\" Kleine|\"\"a\"\r\n"},
+        {"big.tsv", big, 2, eine + 2,
+         "SELECT count(*), (SELECT type FROM pragma_table_info('t') WHERE name = 'id'), "
+         "(SELECT name || '|' || note FROM t WHERE rowid = 1), (SELECT name FROM t WHERE note = 'x') FROM t",
+         QString("%1,INTEGER,\"a\tb|c\nd\",Eine Kleine\r\n").arg(rows),
+         QString("%1,TEXT,\"\"\"a|b\"\"\",\"\"\"Eine\"\" Kleine\"\r\n").arg(rows + 1)},
+    };
+    EXPECT_GT(big.size(), 1048576 + 50000);
+    const QString folder = NewTestFolder("import_roads_mixed");
+    for (const Case& c : cases) {
+        const QString file = writeFile(folder, c.name, c.data);
+        const TMixedQuotes lines{c.span, c.broken};
+        const auto answer = [&c](const QString& Db) {
+            TSQLite3Database d;
+            EXPECT_TRUE(d.Open(Db, 0, false, false, false));
+            return CSV(d, c.check);
+        };
+        for (const bool read : {true, false}) {
+            const QString tag = QString(c.name) + (read ? " read" : " split");
+            const QString want = read ? c.quoted : c.split;
+            QString asked, notice;
+            const QString largeDb = folder + "/large_" + tag + ".sqlite";
+            const QString large = largeRoad(largeDb, file, {"UTF-8", true, true, read ? 1 : -1}, asked, &notice);
+            EXPECT_FALSE(large.startsWith("ERR ")) << tag << " " << large.toStdString();
+            EXPECT_EQ(notice, MixedQuotesNotice(lines)) << tag;
+            EXPECT_EQ(asked, "") << tag;
+            EXPECT_EQ(answer(largeDb), want) << tag;
+            bool toSheet = false;
+            QString question;
+            const QString sheetDb = folder + "/sheet_" + tag + ".sqlite";
+            const QString sheet = sheetRoad(sheetDb, file, toSheet, nullptr, &question, read);
+            ASSERT_TRUE(toSheet);
+            EXPECT_FALSE(sheet.startsWith("ERR ")) << tag << " " << sheet.toStdString();
+            EXPECT_EQ(question, KvdCSVImpSheet::MixedQuotesQuestion(lines)) << tag;
+            EXPECT_EQ(answer(sheetDb), want) << tag;
+        }
+    }
+    EXPECT_EQ(MixedQuotesNotice({2, 3}),
+              "The quoted value on line 2 holds a TAB or a line break,\nbut the one on line 3 goes on after its closing "
+              "quote.\n\n\"Preserve Quoted Text\" is off, so the value on line 2 is split.\nTick it to read the "
+              "quotes, or go on as shown.");
+    EXPECT_EQ(KvdCSVImpSheet::MixedQuotesQuestion({2, 3}),
+              "The quoted value on line 2 holds a TAB or a line break,\nbut the one on line 3 goes on after its closing "
+              "quote.\n\nRead the quotes (Yes), or split at every TAB and line end\nand keep the quotes as text (No)?");
+}
+
 // Encoded files through the import command's route and both roads, each table read back through
 // a second connection: UTF-16 without a mark reads as UTF-16 on the large-file road (or, chosen
 // as UTF-8 by hand, warns that it looks like UTF-16); a one-line file with a mark reads as its
@@ -402,6 +490,7 @@ TEST(ImportRoads, EncodedFilesThroughTheRouteAndBothRoads)
     const QString euro = QString::fromUtf8("id,name\r\n1,\xE2\x82\xAC" "5\r\n2,Jazz\r\n");
     const QString euroTable = QString::fromUtf8("id|name\ninteger:1|text:\xE2\x82\xAC" "5\ninteger:2|text:Jazz");
     const QString oneLine = "A1|B1\ntext:id|text:name";
+    const QString nulTable = "id|name\ninteger:1|text:a\ninteger:2|text:b";
     const QString NotRead = "the file does not go to the sheet";
     struct Case {
         const char* name;
@@ -417,10 +506,11 @@ TEST(ImportRoads, EncodedFilesThroughTheRouteAndBothRoads)
         {"be.csv", utf16be(genre), {"UTF-8", true, true}, genreTable, "", NotRead, ""},
         {"le_euro.csv", utf16le(euro), {"UTF-8", true, true}, euroTable, "", NotRead, ""},
         {"be_euro.csv", utf16be(euro), {"ANSI", true, true}, euroTable, "", NotRead, ""},
-        // the box chosen by hand decides; the warning names the encoding
+        // the box chosen by hand decides; the warning names the encoding (the header, line 1, and
+        // the NUL after the last LF on a line of its own)
         {"le_hand.csv", utf16le("id,name\r\n1,Rock\r\n"), {"UTF-8", false, true},
          "id|name\ntext:<NUL>1<NUL>|text:<NUL>R<NUL>o<NUL>c<NUL>k<NUL>",
-         "The header holds a NUL character - the file looks like UTF-16 (\"Unicode\") (and 1 more)", NotRead, ""},
+         "The header holds a NUL character - the file looks like UTF-16 (\"Unicode\") (and 2 more)", NotRead, ""},
         // one line without a line end, with a mark, and its UTF-8 twin
         {"one_le.csv", "\xFF\xFE" + utf16le("id,name"), {"UTF-8", true, false}, oneLine, "", NotRead, ""},
         {"one_be.csv", "\xFE\xFF" + utf16be("id,name"), {"UTF-8", true, false}, oneLine, "", NotRead, ""},
@@ -434,6 +524,19 @@ TEST(ImportRoads, EncodedFilesThroughTheRouteAndBothRoads)
          "Line 1 holds a NUL character (and 1 more)",
          "id|name\ninteger:1|text:Ro<NUL>ck\ninteger:2|text:Jazz\ninteger:3|text:Pop",
          "Line 1 holds a NUL character\r\nLine 2 holds a NUL character"},
+        // NULs on a line of their own: a blank line after the last line kept
+        {"nul_line.csv", bytesOf("id,name\n1,a\n\0\n2,b"), {"UTF-8", true, true}, nulTable,
+         "A blank line after line 1 holds a NUL character", nulTable, "A blank line after line 1 holds a NUL character"},
+        {"nul_line_crlf.csv", bytesOf("id,name\r\n1,a\r\n\0\r\n2,b\r\n"), {"UTF-8", true, true}, nulTable,
+         "A blank line after line 1 holds a NUL character", nulTable, "A blank line after line 1 holds a NUL character"},
+        {"nul_4000.csv", "id,name\n" + QByteArray(4000, '\0') + "\n1,a\n2,b\n", {"UTF-8", true, true}, nulTable,
+         "A blank line after the header holds a NUL character", nulTable,
+         "A blank line after the header holds a NUL character"},
+        // after a CR that ended a blank line; before any line
+        {"nul_after_blank.csv", bytesOf("id,name\r\n1,a\r\n\r\0\n2,b\r\n"), {"UTF-8", true, true}, nulTable,
+         "A blank line after line 1 holds a NUL character", nulTable, "A blank line after line 1 holds a NUL character"},
+        {"nul_first.csv", bytesOf("\0\nid,name\n1,a\n2,b\n"), {"UTF-8", true, true}, nulTable,
+         "A blank line at the start holds a NUL character", nulTable, "A blank line at the start holds a NUL character"},
     };
     const QString folder = NewTestFolder("import_roads_encoded");
     for (const Case& c : cases) {

@@ -174,7 +174,11 @@ bool TfrmKvdCSVImp::EditCSVList(TSQLite3Database* db, QString& csvData, QString&
     }
     fNullText = FromResults ? QString::fromUtf8(ResultNullText) : QString();
     if (FromResults && fNullText.isEmpty()) fNullText = QStringLiteral("NULL");
-    if (!ParseSheetText(csvData, fData, e, fNullText)) return false;
+    // asked before the sheet is filled: the window has no quote box
+    const auto askQuotes = [](const QString& Msg) {
+        return AskYesNo(QStringLiteral("Quoted Values"), Msg, 30, QStringLiteral("Yes"), QStringLiteral("No"));
+    };
+    if (!ParseSheetText(csvData, fData, e, fNullText, askQuotes)) return false;
     sql = db;
     fTables.Clear();
     for (int i = 0; i < names.Count(); ++i) fTables.Add(names[i].toUpper());

@@ -338,6 +338,8 @@ void TfrmKvdFileImp::estimateFormat()
     cbCfgDoubleSep->setChecked(f.DoubledSep);
     cbCfgUseQuotes->setChecked(f.UseQuotes);
     fEditMode = edit;
+    // the box is off; the user may tick it before anything is imported
+    if (f.Mixed.IsMixed()) ShowNotice(QStringLiteral("Quoted Values"), MixedQuotesNotice(f.Mixed), 30, true);
 }
 
 void TfrmKvdFileImp::btnAutoFmtClick()

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QRadioButton>
 #include <QStringEncoder>
+#include <QTextEdit>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -198,6 +199,73 @@ TEST(FileImpWindow, TabQuotesOfTheWholeFileAndOneMarkedLine)
         AcceptOrFail(w);
     });
     EXPECT_EQ(x.read("SELECT * FROM line16"), "id,name\r\n");
+}
+
+// Tab-separated text whose quotes disagree, through both windows by the import command: the lines
+// are named before anything is stored. The large-file window's notice comes with the preview and
+// "Preserve Quoted Text" off, and the tick reads the quotes; the sheet import asks before its
+// window shows, and Yes reads them.
+TEST(FileImpWindow, TabQuotesThatDisagreeAreSaidBeforeTheImport)
+{
+    ToolHooksScope tools;
+    DbWindow x("fileimp_mixed", nullptr);
+    const QString file =
+        WriteBytes(x.folder + "/mixed.tsv", "Id\tName\tNote\n1\t\"a\tb\"\tx\n2\t\"Eine\" Kleine\ty\n3\tend\tz");
+    const QString lines =
+        "The quoted value on line 2 holds a TAB or a line break,\nbut the one on line 3 goes on after its closing quote.";
+    const QString quoted = "1,a\tb,x\r\n2,Eine Kleine,y\r\n3,end,z\r\n";
+    ImportLarge(x, file, [&](TfrmKvdFileImp* w) {
+        ASSERT_EQ(x.prompts.size(), 2);   // the file dialog, the notice
+        const MessgPrompt& notice = x.prompts.last();
+        EXPECT_FALSE(notice.modal);
+        EXPECT_EQ(notice.header, "Quoted Values");
+        EXPECT_EQ(notice.message, lines + "\n\n\"Preserve Quoted Text\" is off, so the value on line 2 is split.\n"
+                                          "Tick it to read the quotes, or go on as shown.");
+        // it shows beside the window, each of its lines within the message box's width
+        TKMessg* shown = nullptr;
+        for (QWidget* t : QApplication::topLevelWidgets())
+            if (auto* m = dynamic_cast<TKMessg*>(t); m && m->isVisible()) shown = m;
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->redtMessg->toPlainText(), notice.message);
+        const QFontMetrics fm(shown->redtMessg->font());
+        for (const QString& line : notice.message.split('\n'))
+            EXPECT_LT(fm.horizontalAdvance(line), shown->redtMessg->viewport()->width() - 8) << line.toStdString();
+        EXPECT_EQ(x.read("SELECT count(*) FROM sqlite_master"), "0\r\n");
+        EXPECT_FALSE(w->cbCfgUseQuotes->isChecked());
+        EXPECT_EQ(w->sgData->Cells(1, 4), "\"a");
+        SetChecked(w->cbCfgUseQuotes, true);
+        SetChecked(w->cbCfgUseDataHeader, true);
+        SetChecked(w->cbCfgKeepWhitespace, true);
+        EXPECT_EQ(w->sgData->RowList(3), QStringList({"1", "a\tb", "x"}));
+        Click(w->btnRefreshConstraints);
+        AcceptOrFail(w);
+    });
+    EXPECT_EQ(x.status(), "Success: Imported Table \"mixed\".");
+    EXPECT_EQ(x.read("SELECT * FROM mixed ORDER BY rowid"), quoted);
+
+    x.prompts.clear();
+    bool sheetShown = true;
+    QString storedWhenAsked;
+    x.respond = [&](const MessgPrompt& p) {
+        if (p.header != "Quoted Values") return MessgAnswer();
+        sheetShown = frmKvdCSVImp && frmKvdCSVImp->isVisible();
+        storedWhenAsked = x.read("SELECT group_concat(name) FROM sqlite_master");
+        return MessgAnswer::Yes();
+    };
+    x.chosenFile = file;
+    WhenLoaded<TfrmKvdCSVImp>([](TfrmKvdCSVImp* w) {
+        EXPECT_EQ(w->sgData->RowList(5), QStringList({"1", "a\tb", "x"}));
+        TypeInto(w->edtTableName, "mixed2");
+        AcceptOrFail(w);
+    });
+    QTest::mouseClick(x.w->btnCSVFullImport, Qt::LeftButton);
+    EXPECT_EQ(x.questions().filter("Quoted Values"),
+              QStringList("Quoted Values" + lines +
+                          "\n\nRead the quotes (Yes), or split at every TAB and line end\nand keep the quotes as text (No)?"));
+    EXPECT_FALSE(sheetShown);
+    EXPECT_EQ(storedWhenAsked, "mixed\r\n");
+    EXPECT_EQ(x.status(), "Success: Imported Table \"mixed2\".");
+    EXPECT_EQ(x.read("SELECT * FROM mixed2 ORDER BY rowid"), quoted);
 }
 
 // A first line with an empty name through both import windows: three columns, not one.

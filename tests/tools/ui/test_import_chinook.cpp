@@ -135,6 +135,7 @@ TEST(ImportChinook, TabSeparatedTracksKeepTheirQuotes)
     QTest::mouseClick(x.w->btnFileFullImport, Qt::LeftButton);
     ASSERT_EQ(x.status(), "Success: Imported Table \"track\".");
     EXPECT_TRUE(quotesOff);
+    for (const MessgPrompt& p : x.prompts) EXPECT_NE(p.header, "Quoted Values");   // one kind of quotes only
     TSQLite3Database db;
     ASSERT_TRUE(db.Open(x.file, 0, false, false, false));
     RawExec(db, QString("ATTACH '%1' AS o;").arg(original).toUtf8().constData());
