@@ -357,6 +357,44 @@ TEST(ProjectPages, SearchResultsOfOneTextKeepTheirFiles)
     EXPECT_EQ(o->FileEntries().filter("caf").size(), 1);
 }
 
+// The table search over a file search's rows that list two files under one text reads each of
+// them: both tables are found, each line keeps its file, and only the real one opens.
+TEST(ProjectPages, TableSearchOverResultsReadsEachFileOfOneText)
+{
+    const QString f = NewTestFolder("pages_twin_tables");
+    for (const auto& [name, sql] : {std::pair{"/caf\xE9.db", "CREATE TABLE tab_latin(a)"},
+                                    {"/caf\xEF\xBF\xBD.db", "CREATE TABLE tab_real(a)"}}) {
+        sqlite3* h = nullptr;
+        ASSERT_EQ(sqlite3_open((QFile::encodeName(f) + name).constData(), &h), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(h, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(h);
+    }
+    Shown p({});
+    TfrmKvdOview* o = p.o;
+    searchFiles(o, f, "*.*db");
+    const QString listed = f + "/caf\uFFFD.db";
+    ASSERT_EQ(lines(o->lbSearchResult), QStringList({listed, listed}));
+    showTab(o->pgcSearch, o->tsSearchTable);
+    click(o->rgSearchLookIn1Items->button(1), "results item");
+    typeInto(o->edtSearchTableSearch, "tab");
+    click(o->btnSearchTableGo, "table Find");
+    ASSERT_EQ(lines(o->lbSearchResult), QStringList({listed + " | tab_latin", listed + " | tab_real"}));
+    {
+        Responder r;
+        o->lbSearchResult->setCurrentRow(0);
+        click(o->btnSearchDBResultsOpen, "Open");
+        EXPECT_EQ(r.notices(), QStringList({"Open Database|Error opening Database: the name of \"" + listed +
+                                            " | tab_latin\" is not UTF-8 text, so the file cannot be reached by it. "
+                                            "Renaming the file (to a name in UTF-8) lets it be opened."}));
+        EXPECT_EQ(o->DBWindowCount(), 0);
+    }
+    o->lbSearchResult->setCurrentRow(1);
+    click(o->btnSearchDBResultsOpen, "Open");
+    ASSERT_TRUE(QTest::qWaitFor([o] { return o->DBWindowCount() == 1; }, 5000));
+    EXPECT_EQ(TfrmKvdMain::Windows()[0]->SqlFile(), listed);
+    ::unlink((QFile::encodeName(f) + "/caf\xE9.db").constData());
+}
+
 TEST(ProjectPages, FirstStartSearchesTheConfigFolder)
 {
     const QString dir = GetAppDataFolder();
