@@ -11,7 +11,6 @@
 #include <QMap>
 #include <algorithm>
 #include <cstdio>
-#include <sqlite3.h>
 #include <unistd.h>
 
 using namespace searchfixture;
@@ -102,12 +101,7 @@ TEST(Search, NamesThatAreNotUtf8)
     const QByteArray dir = QFile::encodeName(f);
     // a valid file and a text file whose names hold a Latin-1 byte, a valid file in a dot-folder
     ASSERT_TRUE(QDir().mkpath(f + "/.hidden"));
-    for (const QByteArray& n : {dir + "/caf\xE9.db", dir + "/.hidden/h.db"}) {
-        sqlite3* h = nullptr;
-        ASSERT_EQ(sqlite3_open(n.constData(), &h), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(h, "CREATE TABLE t(a)", nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_close(h);
-    }
+    for (const QByteArray& n : {dir + "/caf\xE9.db", dir + "/.hidden/h.db"}) ASSERT_TRUE(MakeDBAt(n, "CREATE TABLE t(a)"));
     FILE* t = std::fopen((dir + "/not\xE9.db").constData(), "w");
     ASSERT_NE(t, nullptr);
     std::fputs(QByteArray(200, 'x').constData(), t);
@@ -135,12 +129,8 @@ TEST(Search, SchemaSearchesReadEachFileByItsBytes)
     const QString f = NewTestFolder("search_twins");
     const QByteArray dir = QFile::encodeName(f);
     const QByteArray latin = dir + "/caf\xE9.db", real = dir + "/caf\xEF\xBF\xBD.db";
-    for (const auto& [name, sql] : {std::pair{latin, "CREATE TABLE tab_latin(a)"}, {real, "CREATE TABLE tab_real(a)"}}) {
-        sqlite3* h = nullptr;
-        ASSERT_EQ(sqlite3_open(name.constData(), &h), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(h, sql, nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_close(h);
-    }
+    ASSERT_TRUE(MakeDBAt(latin, "CREATE TABLE tab_latin(a)"));
+    ASSERT_TRUE(MakeDBAt(real, "CREATE TABLE tab_real(a)"));
     Recorder r;
     QList<QByteArray> names;
     const QStringList kept = SearchDBFiles({{f, false}}, "*.*db", r.ports(), &names);

@@ -279,10 +279,7 @@ TEST(ProjectPages, FileSearchEndToEnd)
 TEST(ProjectPages, SearchResultNotUtf8SaysWhy)
 {
     const QString f = NewTestFolder("pages_bytes");
-    sqlite3* h = nullptr;
-    ASSERT_EQ(sqlite3_open((QFile::encodeName(f) + "/caf\xE9.db").constData(), &h), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(h, "CREATE TABLE t(a)", nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(h);
+    ASSERT_TRUE(MakeDBAt(QFile::encodeName(f) + "/caf\xE9.db", "CREATE TABLE t(a)"));
     MakeDB(f + "/plain.db");
     Shown p({});
     TfrmKvdOview* o = p.o;
@@ -314,12 +311,8 @@ TEST(ProjectPages, SearchResultNotUtf8SaysWhy)
 TEST(ProjectPages, SearchResultsOfOneTextKeepTheirFiles)
 {
     const QString f = NewTestFolder("pages_twins");
-    for (const char* name : {"/caf\xE9.db", "/caf\xEF\xBF\xBD.db"}) {
-        sqlite3* h = nullptr;
-        ASSERT_EQ(sqlite3_open((QFile::encodeName(f) + name).constData(), &h), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(h, "CREATE TABLE t(a)", nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_close(h);
-    }
+    for (const char* name : {"/caf\xE9.db", "/caf\xEF\xBF\xBD.db"})
+        ASSERT_TRUE(MakeDBAt(QFile::encodeName(f) + name, "CREATE TABLE t(a)"));
     Shown p({});
     TfrmKvdOview* o = p.o;
     searchFiles(o, f, "*.*db");
@@ -362,13 +355,8 @@ TEST(ProjectPages, SearchResultsOfOneTextKeepTheirFiles)
 TEST(ProjectPages, TableSearchOverResultsReadsEachFileOfOneText)
 {
     const QString f = NewTestFolder("pages_twin_tables");
-    for (const auto& [name, sql] : {std::pair{"/caf\xE9.db", "CREATE TABLE tab_latin(a)"},
-                                    {"/caf\xEF\xBF\xBD.db", "CREATE TABLE tab_real(a)"}}) {
-        sqlite3* h = nullptr;
-        ASSERT_EQ(sqlite3_open((QFile::encodeName(f) + name).constData(), &h), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(h, sql, nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_close(h);
-    }
+    ASSERT_TRUE(MakeDBAt(QFile::encodeName(f) + "/caf\xE9.db", "CREATE TABLE tab_latin(a)"));
+    ASSERT_TRUE(MakeDBAt(QFile::encodeName(f) + "/caf\xEF\xBF\xBD.db", "CREATE TABLE tab_real(a)"));
     Shown p({});
     TfrmKvdOview* o = p.o;
     searchFiles(o, f, "*.*db");
