@@ -4,6 +4,7 @@
 #include "StdHeldVfs.h"
 #include "KSqlLex.h"
 #include <QDateTime>
+#include <QFile>
 #include <QMutex>
 #include <utility>
 
@@ -440,6 +441,18 @@ bool TSQLite3Database::TBusyScope::End()
 bool TSQLite3Database::Open(const QString& sFileName, int msTimeOut, bool bReadOnly, bool bFailIfNotExist,
                             bool bSharedCache)
 {
+    return OpenPath(sFileName.toUtf8(), sFileName, msTimeOut, bReadOnly, bFailIfNotExist, bSharedCache);
+}
+
+bool TSQLite3Database::OpenAt(const QByteArray& Path, int msTimeOut, bool bReadOnly, bool bFailIfNotExist,
+                              bool bSharedCache)
+{
+    return OpenPath(Path, QFile::decodeName(Path), msTimeOut, bReadOnly, bFailIfNotExist, bSharedCache);
+}
+
+bool TSQLite3Database::OpenPath(const QByteArray& Path, const QString& FileName, int msTimeOut, bool bReadOnly,
+                                bool bFailIfNotExist, bool bSharedCache)
+{
     // Swapping the connection under a running statement is refused.
     if (CheckBusy()) return false;
     SQLite3LibrarySetUp();
@@ -448,8 +461,8 @@ bool TSQLite3Database::Open(const QString& sFileName, int msTimeOut, bool bReadO
     if (FHandle) Close();
     FLocked = false;
     // A pipe or device could block the open for ever; the library's special names pass.
-    if (!sFileName.isEmpty() && sFileName != u":memory:" && !IsRegularOrNewFile(sFileName)) {
-        SetError(QStringLiteral("DB Error: not a regular file: ") + sFileName);
+    if (!Path.isEmpty() && Path != ":memory:" && !IsRegularOrNewFileAt(Path)) {
+        SetError(QStringLiteral("DB Error: not a regular file: ") + FileName);
         return false;
     }
 
@@ -462,8 +475,7 @@ bool TSQLite3Database::Open(const QString& sFileName, int msTimeOut, bool bReadO
     }
     sqlite3* h = nullptr;
     // a new file in a held folder is reached through the folder's descriptor
-    const QByteArray name = sFileName.toUtf8();
-    const int rc = sqlite3_open_v2(name.constData(), &h, flags, VfsForFileName(name));
+    const int rc = sqlite3_open_v2(Path.constData(), &h, flags, VfsForFileName(Path));
     FHandle = h;
     if (!CheckResult(rc)) {
         // A handle handed back for a failed open is of no use: close it.
@@ -471,7 +483,7 @@ bool TSQLite3Database::Open(const QString& sFileName, int msTimeOut, bool bReadO
         FHandle = nullptr;
         return false;
     }
-    FFile = sFileName;
+    FFile = FileName;
     ListOpen(FHandle);
     sqlite3_extended_result_codes(FHandle, 1);
     sqlite3_db_config(FHandle, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);

@@ -268,6 +268,8 @@ public:
 
     QString LastError() const { return FLastErr; }
     bool Open(const QString& sFileName, int msTimeOut, bool bReadOnly, bool bFailIfNotExist, bool bSharedCache);
+    // The same for a path given as the file system's bytes (a name that is not UTF-8 too).
+    bool OpenAt(const QByteArray& Path, int msTimeOut, bool bReadOnly, bool bFailIfNotExist, bool bSharedCache);
     void Close();
     bool IsOpen() const { return FHandle != nullptr; }
     bool IsBusy() const { return FLocked; }
@@ -470,6 +472,9 @@ private:
     friend void DispatchPendingUpdates();
 
     // -- connection (private)
+    // Open's work: Path as the file system's bytes, FileName as the text that names it.
+    bool OpenPath(const QByteArray& Path, const QString& FileName, int msTimeOut, bool bReadOnly, bool bFailIfNotExist,
+                  bool bSharedCache);
     bool CheckResult(int Code);
     bool CheckConnected();
     void SetError(const QString& Text);

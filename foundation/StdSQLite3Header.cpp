@@ -84,10 +84,15 @@ int ReadExisting(const QByteArray& name, TSQLite3FileHeader& h)
 
 bool IsRegularOrNewFile(const QString& FileName)
 {
+    return IsRegularOrNewFileAt(QFile::encodeName(FileName));
+}
+
+bool IsRegularOrNewFileAt(const QByteArray& Path)
+{
     // Asked of the system, following links; a name it cannot look up is left to the open
     // to report.
     struct stat st;
-    if (::stat(QFile::encodeName(FileName).constData(), &st) != 0) return true;
+    if (::stat(Path.constData(), &st) != 0) return true;
     return S_ISREG(st.st_mode);
 }
 

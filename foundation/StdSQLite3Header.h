@@ -45,3 +45,5 @@ void ReadDBFileHeaderAt(const QByteArray& Path, TSQLite3FileHeader& Header);
 // Whether opening FileName can neither block nor read a device: a regular file (links
 // followed) or a name that does not exist yet. Every file the SQLite layer opens is checked.
 bool IsRegularOrNewFile(const QString& FileName);
+// The same for a path given as the file system's bytes.
+bool IsRegularOrNewFileAt(const QByteArray& Path);

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <limits>
 
 namespace KvdPragmaRules {
@@ -42,26 +43,120 @@ QString leadingNumber(const QString& Item)
     return (p < 0 ? Item : Item.left(p)).trimmed();
 }
 
-// A text as SQLite reads a whole number: a sign and decimal digits, or 0x and at most 16 hex
+// A text as SQL reads a whole number: a sign, then decimal digits or 0x and at most 16 hex
 // digits (64 bits, two's complement); false for anything else and for more than 64 bits.
 bool wholeNumber(const QString& Text, qint64& N)
 {
     const QString t = Text.trimmed();
-    if (t.size() > 2 && t[0] == u'0' && (t[1] == u'x' || t[1] == u'X')) {
-        QString hex = t.mid(2);
+    const qsizetype i = !t.isEmpty() && (t[0] == u'-' || t[0] == u'+') ? 1 : 0;
+    if (t.size() > i + 2 && t[i] == u'0' && (t[i + 1] == u'x' || t[i + 1] == u'X')) {
+        QString hex = t.mid(i + 2);
         if (!std::all_of(hex.begin(), hex.end(), [](QChar c) { return c.unicode() < 128 && std::isxdigit(c.unicode()); }))
             return false;
         while (hex.size() > 1 && hex.front() == u'0') hex.remove(0, 1);
         if (hex.size() > 16) return false;
-        N = qint64(hex.toULongLong(nullptr, 16));
+        const quint64 u = hex.toULongLong(nullptr, 16);
+        N = qint64(t[0] == u'-' ? 0 - u : u);
         return true;
     }
-    const qsizetype i = !t.isEmpty() && (t[0] == u'-' || t[0] == u'+') ? 1 : 0;
     if (i == t.size() || !std::all_of(t.begin() + i, t.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
         return false;
     bool ok = false;
     N = t.toLongLong(&ok);
     return ok;
+}
+
+bool asciiDigit(char C)
+{
+    return C >= '0' && C <= '9';
+}
+
+bool asciiHex(char C)
+{
+    return asciiDigit(C) || ((C | 0x20) >= 'a' && (C | 0x20) <= 'f');
+}
+
+int hexDigit(char C)
+{
+    return asciiDigit(C) ? C - '0' : (C | 0x20) - 'a' + 10;
+}
+
+// SQLite's blanks: space, tab, LF, VT, FF, CR
+bool sqlBlank(char C)
+{
+    return C == ' ' || (C >= '\t' && C <= '\r');
+}
+
+// What SQLite's 32-bit pragma reader makes of Z: a sign and at most ten decimal digits (after
+// leading zeros) within 32 bits, or 0x without a sign and at most eight hex digits (after leading
+// zeros) with the top bit clear; anything after the digits is passed over; anything else is 0.
+qint64 sqliteInt32(const QByteArray& Z)
+{
+    const char* z = Z.constData();
+    bool neg = false;
+    if (*z == '-') {
+        neg = true;
+        ++z;
+    } else if (*z == '+') {
+        ++z;
+    } else if (z[0] == '0' && (z[1] == 'x' || z[1] == 'X') && asciiHex(z[2])) {
+        z += 2;
+        while (*z == '0') ++z;
+        quint32 u = 0;
+        int i = 0;
+        for (; i < 8 && asciiHex(z[i]); ++i) u = u * 16 + quint32(hexDigit(z[i]));
+        return (u & 0x80000000u) == 0 && !asciiHex(z[i]) ? qint64(u) : 0;
+    }
+    if (!asciiDigit(*z)) return 0;
+    while (*z == '0') ++z;
+    qint64 v = 0;
+    int i = 0;
+    for (; i < 11 && asciiDigit(z[i]); ++i) v = v * 10 + (z[i] - '0');
+    if (i > 10 || v - (neg ? 1 : 0) > std::numeric_limits<qint32>::max()) return 0;
+    return neg ? -v : v;
+}
+
+// What SQLite's 64-bit pragma reader makes of Z, and whether it read all of Z: 0x and hex digits
+// (at most 16 after leading zeros) as 64 bits, or blanks, a sign, decimal digits and blanks; a
+// text with anything else is read as far as those go (0 without digits).
+bool sqliteInt64(const QByteArray& Z, qint64& N)
+{
+    const char* z = Z.constData();
+    if (z[0] == '0' && (z[1] == 'x' || z[1] == 'X')) {
+        int i = 2;
+        while (z[i] == '0') ++i;
+        quint64 u = 0;
+        int k = i;
+        for (; asciiHex(z[k]); ++k) u = u * 16 + quint64(hexDigit(z[k]));
+        N = qint64(u);
+        return k - i <= 16 && z[k] == 0;
+    }
+    // the text read: the run of blanks, signs and digits, and the character after it
+    qsizetype n = qsizetype(std::strspn(z, "+- \n\t0123456789"));
+    if (z[n]) ++n;
+    qsizetype p = 0;
+    while (p < n && sqlBlank(z[p])) ++p;
+    const bool neg = p < n && z[p] == '-';
+    if (p < n && (z[p] == '-' || z[p] == '+')) ++p;
+    const qsizetype start = p;
+    while (p < n && z[p] == '0') ++p;
+    const qsizetype digits = p;
+    quint64 u = 0;
+    bool over = false;
+    for (; p < n && asciiDigit(z[p]); ++p) {
+        const quint64 d = quint64(z[p] - '0');
+        over = over || u > (std::numeric_limits<quint64>::max() - d) / 10;
+        u = u * 10 + d;
+    }
+    const quint64 limit = quint64(std::numeric_limits<qint64>::max()) + (neg ? 1 : 0);
+    if (over || u > limit) {
+        N = neg ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
+        return false;
+    }
+    N = neg ? qint64(0 - u) : qint64(u);
+    bool whole = p > digits || digits > start;
+    for (qsizetype q = p; q < n; ++q) whole = whole && sqlBlank(z[q]);
+    return whole;
 }
 
 bool sameNumber(const QString& A, const QString& B)
@@ -141,6 +236,13 @@ QString bareValue(const QString& V)
         return q.replace(QString(2, v.front()), QString(v.front()));
     }
     return v;
+}
+
+// The text a pragma's reader gets for a literal: a quoted one without its quotes, a number
+// without its plus sign (a minus stays).
+QByteArray pragmaArgument(const QString& Literal)
+{
+    return (Literal.startsWith(u'+') ? Literal.mid(1) : bareValue(Literal)).toUtf8();
 }
 
 bool sameValue(const QString& A, const QString& B)
@@ -372,59 +474,83 @@ QString PragmaValueError(const TPragmaSettingItem& Item, const QString& BoxText)
 {
     QString literal;
     if (PragmaLiteral(BoxText, literal)) return QString();
+    const QString head = QStringLiteral("Error: Not a single value for pragma ") + Item.sName + QStringLiteral(": ");
+    if (BoxText.trimmed().isEmpty()) return head + QStringLiteral("the box is empty");
     // a box of several lines is named by its first, the rest marked: the status line shows one
     const auto cut = std::find_if(BoxText.begin(), BoxText.end(), breaksLine);
-    const QString shown = cut == BoxText.end() ? BoxText : BoxText.left(cut - BoxText.begin()) + QStringLiteral(" ...");
-    return QStringLiteral("Error: Not a single value for pragma ") + Item.sName + QStringLiteral(": ") + shown;
+    return head + (cut == BoxText.end() ? BoxText : BoxText.left(cut - BoxText.begin()) + QStringLiteral(" ..."));
 }
 
-bool PragmaNumberRange(const QString& Name, TPragmaRange& Range)
+namespace {
+// How SQLite reads a number pragma's value: as 32 bits, as 64 bits only when it reads the whole
+// text (else the value is ignored or read as 0), or as 64 bits as far as it reads.
+enum class TReader { Int32, Int64Whole, Int64 };
+
+struct TRangeRow {
+    const char* Name;
+    qint64 Min, Max;
+    TReader Reader;
+};
+
+const TRangeRow* rangeRow(const QString& Name)
 {
     constexpr qint64 i32min = std::numeric_limits<qint32>::min(), i32max = std::numeric_limits<qint32>::max();
     constexpr qint64 i64max = std::numeric_limits<qint64>::max();
-    static const struct {
-        const char* Name;
-        qint64 Min, Max;
-    } ranges[] = {
+    static const TRangeRow ranges[] = {
         // read as 32-bit numbers: beyond that SQLite stores 0
-        {"application_id", i32min, i32max},
-        {"cache_size", i32min, i32max},
-        {"incremental_vacuum", i32min, i32max},
-        {"schema_version", i32min, i32max},
-        {"user_version", i32min, i32max},
+        {"application_id", i32min, i32max, TReader::Int32},
+        {"cache_size", i32min, i32max, TReader::Int32},
+        {"incremental_vacuum", i32min, i32max, TReader::Int32},
+        {"schema_version", i32min, i32max, TReader::Int32},
+        {"user_version", i32min, i32max, TReader::Int32},
         // a negative number is stored as 0
-        {"busy_timeout", 0, i32max},
-        {"wal_autocheckpoint", 0, i32max},
+        {"busy_timeout", 0, i32max, TReader::Int32},
+        {"wal_autocheckpoint", 0, i32max, TReader::Int32},
         // a negative number is ignored; beyond 31 bits the number is cut
-        {"threads", 0, i32max},
+        {"threads", 0, i32max, TReader::Int64Whole},
         // below -1 SQLite stores -1
-        {"journal_size_limit", -1, i64max},
+        {"journal_size_limit", -1, i64max, TReader::Int64},
         // 0 only reads the limit; above 4294967294 SQLite stores that
-        {"max_page_count", 1, 4294967294LL},
+        {"max_page_count", 1, 4294967294LL, TReader::Int64Whole},
         // a negative number means the default, or is ignored
-        {"mmap_size", 0, i64max},
-        {"soft_heap_limit", 0, i64max},
+        {"mmap_size", 0, i64max, TReader::Int64},
+        {"soft_heap_limit", 0, i64max, TReader::Int64Whole},
     };
-    for (const auto& r : ranges)
-        if (Name.compare(QLatin1String(r.Name), Qt::CaseInsensitive) == 0) {
-            Range = {r.Min, r.Max};
-            return true;
-        }
-    return false;
+    for (const TRangeRow& r : ranges)
+        if (Name.compare(QLatin1String(r.Name), Qt::CaseInsensitive) == 0) return &r;
+    return nullptr;
+}
+
+// Whether the row's reader makes N of the literal that means N.
+bool readsAs(const TRangeRow& Row, const QString& Literal, qint64 N)
+{
+    const QByteArray z = pragmaArgument(Literal);
+    if (Row.Reader == TReader::Int32) return sqliteInt32(z) == N;
+    qint64 read = 0;
+    const bool whole = sqliteInt64(z, read);
+    return read == N && (whole || Row.Reader == TReader::Int64);
+}
+}  // namespace
+
+bool PragmaNumberRange(const QString& Name, TPragmaRange& Range)
+{
+    const TRangeRow* r = rangeRow(Name);
+    if (r) Range = {r->Min, r->Max};
+    return r != nullptr;
 }
 
 QString PragmaSetError(const TPragmaSettingItem& Item, const QString& BoxText)
 {
     if (QString e = PragmaValueError(Item, BoxText); !e.isEmpty()) return e;
-    TPragmaRange range;
-    if (!PragmaNumberRange(Item.sName, range)) return QString();
+    const TRangeRow* r = rangeRow(Item.sName);
+    if (!r) return QString();
     QString literal;
     PragmaLiteral(BoxText, literal);
     qint64 n = 0;
-    // a quoted number is read as the number
-    if (wholeNumber(bareValue(literal), n) && n >= range.Min && n <= range.Max) return QString();
+    // a quoted number is read as the number; SQLite must read the text as that number too
+    if (wholeNumber(bareValue(literal), n) && n >= r->Min && n <= r->Max && readsAs(*r, literal, n)) return QString();
     return QStringLiteral("Error: pragma ") + Item.sName + QStringLiteral(" takes a whole number from ") +
-           QString::number(range.Min) + QStringLiteral(" to ") + QString::number(range.Max) + QStringLiteral(", not ") +
+           QString::number(r->Min) + QStringLiteral(" to ") + QString::number(r->Max) + QStringLiteral(", not ") +
            literal;
 }
 

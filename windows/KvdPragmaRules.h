@@ -93,7 +93,8 @@ struct TPragmaRange {
 };
 bool PragmaNumberRange(const QString& Name, TPragmaRange& Range);
 // Before a set runs: PragmaValueError, then for a number pragma a value that is no whole
-// number in its range ("Error: pragma application_id takes a whole number from ..."); "" to go.
+// number in its range, or that SQLite's reader for the pragma (32 or 64 bits) reads as another
+// number ("Error: pragma application_id takes a whole number from ..."); "" to go.
 QString PragmaSetError(const TPragmaSettingItem& Item, const QString& BoxText);
 // The statement that sets a row to a box text, for the editor (its value selected); empty when
 // the text is not one literal.

@@ -36,22 +36,67 @@ QString SearchHistoryAdd(QStringList& History, const QString& Text)
     return t;
 }
 
-void SortSearchNames(QStringList& Names)
+namespace {
+// A file of the schema searches: the text it is listed by and its name's own bytes, which tell
+// two files apart whose names show alike (a name that is not UTF-8 shows U+FFFD).
+struct TSearchFile {
+    QString Text;
+    QByteArray Name;
+    bool operator==(const TSearchFile&) const = default;
+};
+
+const QString& textOf(const QString& S)
 {
-    Names.removeIf([](const QString& s) { return s.trimmed().isEmpty(); });
-    std::stable_sort(Names.begin(), Names.end(),
-                     [](const QString& a, const QString& b) { return CompareTextASCII(a, b) < 0; });
-    // identical names end up within one run of case-blind equal names
-    QStringList out;
-    out.reserve(Names.size());
+    return S;
+}
+
+const QString& textOf(const TSearchFile& F)
+{
+    return F.Text;
+}
+
+// Sorts case-blind by text (ties in their order) and drops blank ones and identical ones.
+template <typename T>
+void sortSearchItems(QList<T>& Items)
+{
+    Items.removeIf([](const T& s) { return textOf(s).trimmed().isEmpty(); });
+    std::stable_sort(Items.begin(), Items.end(),
+                     [](const T& a, const T& b) { return CompareTextASCII(textOf(a), textOf(b)) < 0; });
+    // identical items end up within one run of case-blind equal texts
+    QList<T> out;
+    out.reserve(Items.size());
     qsizetype runStart = 0;
-    for (const QString& n : Names) {
-        if (!out.isEmpty() && CompareTextASCII(out.last(), n) != 0) runStart = out.size();
+    for (const T& n : Items) {
+        if (!out.isEmpty() && CompareTextASCII(textOf(out.last()), textOf(n)) != 0) runStart = out.size();
         bool seen = false;
         for (qsizetype j = runStart; j < out.size() && !seen; ++j) seen = out[j] == n;
         if (!seen) out << n;
     }
-    Names = std::move(out);
+    Items = std::move(out);
+}
+
+// Line's file part, with the bytes kept for it (none: its text's own).
+TSearchFile searchFile(const QString& Line, const QByteArray& Name)
+{
+    const QString f = listEntryFile(Line);
+    return {f, Name.isEmpty() ? QFile::encodeName(f) : Name};
+}
+
+QStringList searchFileTexts(const QList<TSearchFile>& Files, QList<QByteArray>* Names)
+{
+    QStringList l;
+    if (Names) Names->clear();
+    for (const TSearchFile& f : Files) {
+        l << f.Text;
+        if (Names) *Names << f.Name;
+    }
+    return l;
+}
+}  // namespace
+
+void SortSearchNames(QStringList& Names)
+{
+    sortSearchItems(Names);
 }
 
 QList<TSearchPlace> SearchPlaces(const QStringList& FileEntries, bool Specified, const QString& Folder,
@@ -72,22 +117,25 @@ QList<TSearchPlace> SearchPlaces(const QStringList& FileEntries, bool Specified,
 }
 
 QStringList SearchCandidates(int LookIn, bool TableSearch, const QStringList& FileEntries,
-                             const QStringList& ResultLines)
+                             const QStringList& ResultLines, const QList<QByteArray>& ResultNames,
+                             QList<QByteArray>* Names)
 {
     const int bits = LookIn + 1;
-    QStringList c;
-    if ((bits & 1) || TableSearch) c << FileEntries;
-    if (bits & 2) c << ResultLines;
-    for (QString& s : c) s = listEntryFile(s);
-    SortSearchNames(c);
-    return c;
+    QList<TSearchFile> c;
+    if ((bits & 1) || TableSearch)
+        for (const QString& e : FileEntries) c << searchFile(e, QByteArray());
+    if (bits & 2)
+        for (qsizetype i = 0; i < ResultLines.size(); ++i) c << searchFile(ResultLines[i], ResultNames.value(i));
+    sortSearchItems(c);
+    return searchFileTexts(c, Names);
 }
 
 namespace {
-void readHeader(const TSearchPorts& P, const QString& File, TSQLite3FileHeader& H)
+// A file's header, read by the name's bytes (the port, where set, by its text)
+void readHeader(const TSearchPorts& P, const QString& File, const QByteArray& Name, TSQLite3FileHeader& H)
 {
     if (P.ReadHeader) P.ReadHeader(File, H);
-    else ReadDBFileHeader(File, H);
+    else ReadDBFileHeaderAt(Name, H);
 }
 void addLine(const TSearchPorts& P, const QString& Line)
 {
@@ -154,8 +202,7 @@ QStringList SearchDBFiles(const QList<TSearchPlace>& Places, const QString& Mask
         const char* path = names.At(start);
         const QString n = QFile::decodeName(path);
         TSQLite3FileHeader h;
-        if (Ports.ReadHeader) Ports.ReadHeader(n, h);
-        else ReadDBFileHeaderAt(QByteArray::fromRawData(path, qsizetype(std::strlen(path))), h);
+        readHeader(Ports, n, QByteArray::fromRawData(path, qsizetype(std::strlen(path))), h);
         if (h.Status == 0) {
             kept << n;
             if (Names) *Names << QByteArray(path);
@@ -175,7 +222,7 @@ QStringList SearchDBFiles(const QList<TSearchPlace>& Places, const QString& Mask
 QString SearchResultOpenRefusal(const QString& Listed, const QByteArray& Name)
 {
     if (Name.isEmpty() ? !Listed.contains(QChar(QChar::ReplacementCharacter)) || QFileInfo::exists(listEntryFile(Listed))
-                       : QFile::encodeName(Listed) == Name)
+                       : QFile::encodeName(listEntryFile(Listed)) == Name)
         return QString();
     return QStringLiteral("Error opening Database: the name of \"") + Listed +
            QStringLiteral("\" is not UTF-8 text, so the file cannot be reached by it. Renaming the file "
@@ -183,33 +230,39 @@ QString SearchResultOpenRefusal(const QString& Listed, const QByteArray& Name)
 }
 
 QStringList SearchSchemas(TSQLite3Database& DB, const QStringList& Candidates, const QString& Pattern,
-                          bool FieldSearch, const TSearchPorts& Ports)
+                          bool FieldSearch, const TSearchPorts& Ports, const QList<QByteArray>& CandidateNames,
+                          QList<QByteArray>* Names)
 {
+    if (Names) Names->clear();
     if (Ports.ClearLines) Ports.ClearLines();
     addLine(Ports, FieldSearch ? QStringLiteral("Finding Table objects, please wait...")
                                : QStringLiteral("Finding Tables, please wait..."));
-    QStringList files = Candidates;
-    for (QString& f : files) f = listEntryFile(f);
+    QList<TSearchFile> files;
+    for (qsizetype i = 0; i < Candidates.size(); ++i) files << searchFile(Candidates[i], CandidateNames.value(i));
     addLine(Ports, QStringLiteral("Checking validity..."));
-    SortSearchNames(files);
+    sortSearchItems(files);
     const QString sql = FieldSearch
                             ? QStringLiteral("SELECT tbl_name FROM sqlite_master WHERE sql LIKE ?1 GROUP BY tbl_name")
                             : QStringLiteral("SELECT tbl_name FROM sqlite_master WHERE tbl_name LIKE ?1 GROUP BY tbl_name");
     QStringList lines;
-    for (const QString& f : files) {
+    for (const TSearchFile& f : files) {
         if (stopped(Ports)) break;
+        // the project knows its files by their texts: a text that is not the name tells nothing of the file
         int status = 0;
-        if (!Ports.StoredStatus || !Ports.StoredStatus(f, status)) {
+        if (QFile::encodeName(f.Text) != f.Name || !Ports.StoredStatus || !Ports.StoredStatus(f.Text, status)) {
             TSQLite3FileHeader h;
-            readHeader(Ports, f, h);
+            readHeader(Ports, f.Text, f.Name, h);
             status = h.Status;
         }
         if (status != 0) continue;
         try {
-            if (!DB.Open(f, 0, true, true, false)) continue;
+            if (!DB.OpenAt(f.Name, 0, true, true, false)) continue;
             if (auto st = DB.Prepare(sql)) {
                 st->BindText(1, Pattern);
-                while (st->Step() == SQLITE_ROW) lines << f + QStringLiteral(" | ") + st->ColumnText(0);
+                while (st->Step() == SQLITE_ROW) {
+                    lines << f.Text + QStringLiteral(" | ") + st->ColumnText(0);
+                    if (Names) *Names << f.Name;
+                }
             }
         } catch (...) {
             // a file that cannot be read is skipped

@@ -32,8 +32,11 @@ QList<TSearchPlace> SearchPlaces(const QStringList& FileEntries, bool Specified,
                                  bool SubFolders);
 // The schema searches' candidate files: the file list's entries when bit 0 of LookIn + 1 is set
 // (always for the table search), the result lines when bit 1 is; file parts, sorted, no repeats.
+// ResultNames: the own bytes of each result line's file where the list keeps them (empty: its
+// text's); Names (when given) gets each candidate's. Two files whose names show alike stay two.
 QStringList SearchCandidates(int LookIn, bool TableSearch, const QStringList& FileEntries,
-                             const QStringList& ResultLines);
+                             const QStringList& ResultLines, const QList<QByteArray>& ResultNames = {},
+                             QList<QByteArray>* Names = nullptr);
 
 // The ports a search reports through and reads the file system with.
 struct TSearchPorts {
@@ -48,8 +51,8 @@ struct TSearchPorts {
 
 // Why a listed result cannot be opened: a name that is not UTF-8 is listed with U+FFFD in it, so
 // its text names another file or none. Name: the file's own bytes when the search kept them (the
-// text must give them back); without them a text holding U+FFFD must name a file (what stands before
-// " | " of a table search's line). Empty: it opens.
+// text's file part, what stands before " | " of a table search's line, must give them back);
+// without them a text holding U+FFFD must name a file. Empty: it opens.
 QString SearchResultOpenRefusal(const QString& Listed, const QByteArray& Name = QByteArray());
 
 // The file search: collects, sorts and checks; answers the ready files, and in Names (when given)
@@ -57,9 +60,11 @@ QString SearchResultOpenRefusal(const QString& Listed, const QByteArray& Name = 
 QStringList SearchDBFiles(const QList<TSearchPlace>& Places, const QString& Mask, const TSearchPorts& Ports,
                           QList<QByteArray>* Names = nullptr);
 // The table search (FieldSearch false) or the field search over the candidates on one
-// connection; answers the lines file + " | " + table.
+// connection; answers the lines file + " | " + table. Each candidate is read by its bytes in
+// CandidateNames (empty: its text's); Names (when given) gets each line's file bytes.
 QStringList SearchSchemas(TSQLite3Database& DB, const QStringList& Candidates, const QString& Pattern,
-                          bool FieldSearch, const TSearchPorts& Ports);
+                          bool FieldSearch, const TSearchPorts& Ports, const QList<QByteArray>& CandidateNames = {},
+                          QList<QByteArray>* Names = nullptr);
 
 // "Add" of one result line: replaces the first entry of the same file, else appends.
 void AddSearchResult(TStringList& FileEntries, const QString& Line);

@@ -10,14 +10,21 @@
 
 namespace searchfixture {
 
-// A database file holding the script's schema.
-inline bool MakeDB(const QString& File, const char* Script = "CREATE TABLE Customer(email TEXT);")
+// A database file holding the script's schema, at a path given as the file system's bytes (a
+// name that is not UTF-8 too).
+inline bool MakeDBAt(const QByteArray& Path, const char* Script = "CREATE TABLE Customer(email TEXT);")
 {
     sqlite3* h = nullptr;
-    if (sqlite3_open(File.toUtf8().constData(), &h) != SQLITE_OK) return false;
+    if (sqlite3_open(Path.constData(), &h) != SQLITE_OK) return false;
     const bool ok = sqlite3_exec(h, Script, nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_close(h);
     return ok;
+}
+
+// The same at a file name.
+inline bool MakeDB(const QString& File, const char* Script = "CREATE TABLE Customer(email TEXT);")
+{
+    return MakeDBAt(File.toUtf8(), Script);
 }
 
 constexpr const char* kGood1 =

@@ -143,13 +143,18 @@ TEST(PragmaRules, ShownAndSentStatements)
     }
     // anything but one literal builds no statement
     const TPragmaSettingItem& id = rowNamed("application_id");
-    for (const char* box : {"'1'; DROP TABLE InvoiceLine; --", "1; VACUUM", "", "it's", "1 2", "'open", "x'00'",
+    for (const char* box : {"'1'; DROP TABLE InvoiceLine; --", "1; VACUUM", "it's", "1 2", "'open", "x'00'",
                             "1 -- note", "/* c */ 1", "(1)", "- 1", "\"a\" \"b\""}) {
         QString literal;
         EXPECT_FALSE(PragmaLiteral(box, literal)) << box;
         EXPECT_EQ(PragmaSetSQL(id, box).Text, "") << box;
         EXPECT_EQ(PragmaUpdateStatement(id, box), "") << box;
         EXPECT_EQ(PragmaValueError(id, box), QString("Error: Not a single value for pragma application_id: ") + box);
+    }
+    // an empty box is named as such
+    for (const char* box : {"", "   "}) {
+        EXPECT_EQ(PragmaUpdateStatement(id, box), "") << box;
+        EXPECT_EQ(PragmaValueError(id, box), "Error: Not a single value for pragma application_id: the box is empty");
     }
     EXPECT_EQ(PragmaValueError(id, "7 - seven"), "");
     EXPECT_EQ(PragmaUpdateSuccess({"journal_mode"}), "Success updating pragma journal_mode.");
@@ -253,6 +258,11 @@ TEST(PragmaRules, NumberRowsTakeOnlyWhatSQLiteKeeps)
         {"9", "9"},           {"+9", "9"},          {"-9", "-9"},         {"'9'", "9"},
         {"0x7fffffff", "2147483647"},               {"-2147483648 - least", "-2147483648"},
         {"0x80000000", nullptr},                    {"-0x10", nullptr},   {"1.5", nullptr},
+        {"0xFFFFFFFFFFFFFFFF", nullptr},            {"0xFFFFFFFF80000000", nullptr},
+        {"0x00000000ffffffff", nullptr},            {"0x7FFFFFFF0", nullptr},
+        {"0X1F", "31"},       {"+0x10", "16"},      {"'0x10'", "16"},     {"'+0x10'", nullptr},
+        {"0x000000000000000000007fffffff", "2147483647"},                 {"' 9'", nullptr},
+        {"'9 '", "9"},
         {"1e3", nullptr},     {"abc", nullptr},     {"'- 5'", nullptr},   {"2147483648", nullptr},
         {"123456789012345678901234567890", nullptr}, {"0x10000000000000000", nullptr},
     };
@@ -273,6 +283,8 @@ TEST(PragmaRules, NumberRowsTakeOnlyWhatSQLiteKeeps)
             EXPECT_NE(read, QString(c.box).remove('\'')) << c.box;
         }
     }
+    EXPECT_EQ(PragmaSetError(rowNamed("user_version"), "0xFFFFFFFF80000000"),
+              "Error: pragma user_version takes a whole number from -2147483648 to 2147483647, not 0xFFFFFFFF80000000");
     EXPECT_EQ(PragmaSetError(rowNamed("max_page_count"), "0"),
               "Error: pragma max_page_count takes a whole number from 1 to 4294967294, not 0");
     EXPECT_EQ(PragmaSetError(rowNamed("busy_timeout"), "'x'; --"),
@@ -291,10 +303,50 @@ TEST(PragmaRules, NumberRowsTakeOnlyWhatSQLiteKeeps)
         {"encoding", "'UTF-16'", "UTF-8", "UTF-16le", ""},   // the same setting in SQLite's words
         {"cache_spill", "1", "0", "483", ""},
         {"mmap_size", "0x10", "0", "16", ""},
+        {"user_version", "+0x10", "0", "16", ""},
+        {"journal_size_limit", "0xFFFFFFFFFFFFFFFF", "0", "-1", ""},
         {"user_version", "+5", "0", "5", ""},
         {"journal_size_limit", "9223372036854775807", "-1", "9223372036854775807", ""},
     };
     for (const Miss& m : misses) EXPECT_EQ(PragmaSetMiss(m.name, m.sent, m.before, m.after, s), m.said) << m.sent;
+}
+
+// Every spelling of a number on every number row: the row takes it exactly when SQLite reads it
+// as that number. SQLite reads some rows as 32 bits, the rest as 64 (some of them only when the
+// whole text is a number), and a sign before 0x, or blanks before a quoted number, as 0 or not
+// at all. The numbers tried are kept as they are by every row that takes them.
+TEST(PragmaRules, NumberRowsReadEverySpellingAsSQLiteDoes)
+{
+    auto db = OpenNewDB("pragma_spellings");
+    struct Spelling {
+        const char* box;
+        qint64 means;
+    };
+    const Spelling spellings[] = {
+        {"3", 3},           {"+3", 3},          {"0x3", 3},          {"0X3", 3},         {"0x00000003", 3},
+        {"0x000000000000000000003", 3},         {"'3'", 3},          {"'+3'", 3},        {"' 3'", 3},
+        {"'3 '", 3},        {"'0x3'", 3},       {"\"0X3\"", 3},      {"'0x3 '", 3},      {"' 0x3'", 3},
+        {"'+0x3'", 3},      {"+0x3", 3},        {"-3", -3},          {"'-3'", -3},       {"-0x3", -3},
+        {"'-0x3'", -3},     {"0x0", 0},         {"-0x0", 0},         {"' 0x0'", 0},      {"'+0x0'", 0},
+        {"0xFFFFFFFFFFFFFFFF", -1},             {"0xffffffffffffffff", -1},              {"-0x1", -1},
+        {"0xFFFFFFFF80000000", -2147483648LL},  {"0x0000000000000000FFFFFFFF80000000", -2147483648LL},
+    };
+    for (const TPragmaSettingItem& it : page().Values) {
+        TPragmaRange range;
+        // incremental_vacuum reads as user_version does, and answers no value to compare
+        if (!PragmaNumberRange(it.sName, range) || !PragmaReadable(it)) continue;
+        for (const Spelling& s : spellings) {
+            SCOPED_TRACE(it.sName.toStdString() + " = " + s.box);
+            QString literal;
+            ASSERT_TRUE(PragmaLiteral(s.box, literal));
+            ASSERT_TRUE(db->Execute("PRAGMA " + it.sName + " = 2;"));
+            ASSERT_TRUE(db->Execute("PRAGMA " + it.sName + " = " + literal + ";"));
+            QString read;
+            ASSERT_TRUE(ReadPragmaValue(*db, it.sName, read));
+            EXPECT_EQ(PragmaSetError(it, s.box).isEmpty(), read == QString::number(s.means))
+                << "SQLite read " << read.toStdString();
+        }
+    }
 }
 
 TEST(PragmaRules, SideButtonArguments)

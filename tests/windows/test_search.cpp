@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 #include <QFileInfo>
+#include <QMap>
+#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 
@@ -99,12 +101,7 @@ TEST(Search, NamesThatAreNotUtf8)
     const QByteArray dir = QFile::encodeName(f);
     // a valid file and a text file whose names hold a Latin-1 byte, a valid file in a dot-folder
     ASSERT_TRUE(QDir().mkpath(f + "/.hidden"));
-    for (const QByteArray& n : {dir + "/caf\xE9.db", dir + "/.hidden/h.db"}) {
-        sqlite3* h = nullptr;
-        ASSERT_EQ(sqlite3_open(n.constData(), &h), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(h, "CREATE TABLE t(a)", nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_close(h);
-    }
+    for (const QByteArray& n : {dir + "/caf\xE9.db", dir + "/.hidden/h.db"}) ASSERT_TRUE(MakeDBAt(n, "CREATE TABLE t(a)"));
     FILE* t = std::fopen((dir + "/not\xE9.db").constData(), "w");
     ASSERT_NE(t, nullptr);
     std::fputs(QByteArray(200, 'x').constData(), t);
@@ -122,6 +119,54 @@ TEST(Search, NamesThatAreNotUtf8)
     EXPECT_NE(SearchResultOpenRefusal(kept[0], names[0]), "") << "the text names the other file";
     EXPECT_EQ(SearchResultOpenRefusal(kept[0], QFile::encodeName(kept[0])), "");
     EXPECT_EQ(SearchResultOpenRefusal(kept[0] + " | t"), "");
+}
+
+// Two files whose names show alike, one not UTF-8 and one really named with U+FFFD: the schema
+// searches over the file search's rows read each file by its own bytes, each line keeps its
+// file's, and only the real name's lines open. The project's status of the text is the real file's.
+TEST(Search, SchemaSearchesReadEachFileByItsBytes)
+{
+    const QString f = NewTestFolder("search_twins");
+    const QByteArray dir = QFile::encodeName(f);
+    const QByteArray latin = dir + "/caf\xE9.db", real = dir + "/caf\xEF\xBF\xBD.db";
+    ASSERT_TRUE(MakeDBAt(latin, "CREATE TABLE tab_latin(a)"));
+    ASSERT_TRUE(MakeDBAt(real, "CREATE TABLE tab_real(a)"));
+    Recorder r;
+    QList<QByteArray> names;
+    const QStringList kept = SearchDBFiles({{f, false}}, "*.*db", r.ports(), &names);
+    const QString listed = f + "/caf\uFFFD.db";
+    ASSERT_EQ(kept, QStringList({listed, listed}));
+    // the project's entry of the text and the real file's row are one file
+    QList<QByteArray> candidateNames;
+    const QStringList candidates = SearchCandidates(1, true, {listed}, kept, names, &candidateNames);
+    EXPECT_EQ(candidates, QStringList({listed, listed}));
+    std::sort(candidateNames.begin(), candidateNames.end());
+    EXPECT_EQ(candidateNames, QList<QByteArray>({latin, real}));
+
+    TSQLite3Database db;
+    const auto search = [&](bool Field, const TSearchPorts& Ports) {
+        QList<QByteArray> lineNames;
+        const QStringList lines = SearchSchemas(db, candidates, "%tab%", Field, Ports, candidateNames, &lineNames);
+        EXPECT_EQ(lineNames.size(), lines.size());
+        QMap<QString, QByteArray> got;
+        for (qsizetype i = 0; i < lines.size(); ++i) got[lines[i]] = lineNames.value(i);
+        return got;
+    };
+    const QMap<QString, QByteArray> both{{listed + " | tab_latin", latin}, {listed + " | tab_real", real}};
+    for (const bool field : {false, true}) {
+        const QMap<QString, QByteArray> got = search(field, r.ports());
+        EXPECT_EQ(got, both) << (field ? "field search" : "table search");
+        for (auto i = got.cbegin(); i != got.cend(); ++i)
+            EXPECT_EQ(SearchResultOpenRefusal(i.key(), i.value()).isEmpty(), i.value() == real) << i.key().toStdString();
+    }
+    // a status the project keeps for the text skips the real file, not the other one
+    TSearchPorts p = r.ports();
+    p.StoredStatus = [&](const QString& n, int& s) {
+        s = 3;
+        return n == listed;
+    };
+    EXPECT_EQ(search(false, p), (QMap<QString, QByteArray>{{listed + " | tab_latin", latin}}));
+    ::unlink(latin.constData());
 }
 
 TEST(Search, LockedFilesAreNamedAndPause)

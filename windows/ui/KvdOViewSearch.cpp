@@ -282,19 +282,27 @@ void TfrmKvdOview::schemaSearch(bool FieldSearch)
     QComboBox* box = FieldSearch ? edtSearchFieldSearch : edtSearchTableSearch;
     const QString pattern = SearchLikePattern(takeHistory(box));
     setSearchBusy(true);
+    // each row with the bytes of its file's name, where the search that listed it kept them
     QStringList results;
-    for (int i = 0; i < lbSearchResult->count(); ++i) results << lbSearchResult->item(i)->text();
+    QList<QByteArray> resultNames;
+    for (int i = 0; i < lbSearchResult->count(); ++i) {
+        results << lbSearchResult->item(i)->text();
+        resultNames << lbSearchResult->item(i)->data(Qt::UserRole).toByteArray();
+    }
     const int lookIn = (FieldSearch ? rgSearchLookIn2Items : rgSearchLookIn1Items)->checkedId();
     QPointer<TfrmKvdOview> self(this);
     QStringList found;
+    QList<QByteArray> names;
     try {
         TSQLite3Database db;
-        found = SearchSchemas(db, SearchCandidates(lookIn, !FieldSearch, FileEntries(), results), pattern, FieldSearch,
-                              searchPorts());
+        QList<QByteArray> candidateNames;
+        const QStringList candidates =
+            SearchCandidates(lookIn, !FieldSearch, FileEntries(), results, resultNames, &candidateNames);
+        found = SearchSchemas(db, candidates, pattern, FieldSearch, searchPorts(), candidateNames, &names);
     } catch (...) {
     }
     if (!self) return;
-    if (!fSearchStop) showSearchResults(found);
+    if (!fSearchStop) showSearchResults(found, names);
     setSearchBusy(false);
 }
 

@@ -164,7 +164,7 @@ TEST(PragmaPage, ChinookRowsReadAndUpdateAll)
     choose(w, "busy_timeout", "");
     choose(w, "journal_mode", "Delete");
     click(w, w.btnCfgPragmaUpdateAll);
-    EXPECT_EQ(k->status(), "Error: Not a single value for pragma busy_timeout: ");
+    EXPECT_EQ(k->status(), "Error: Not a single value for pragma busy_timeout: the box is empty");
     EXPECT_EQ(k->read("PRAGMA journal_mode").trimmed(), "wal");
     EXPECT_EQ(boxText(w, "busy_timeout"), "");
     EXPECT_EQ(boxText(w, "journal_mode"), "Delete");
@@ -350,11 +350,20 @@ TEST(PragmaPage, NumbersOutsideWhatSQLiteKeepsAreRefused)
         struct Value {
             QString text;
             bool inside;
+            QString means;   // the number the text stands for
         };
-        const Value values[] = {{r.some, true}, {min, true},    {max, true},
-                                {below, false}, {above, false}, {huge, false}};
+        // hex read as 64 bits; as 32 bits SQLite takes neither; -1 is journal_size_limit's least
+        const Value values[] = {{r.some, true, r.some},
+                                {min, true, min},
+                                {max, true, max},
+                                {below, false, below},
+                                {above, false, above},
+                                {huge, false, huge},
+                                {"0xFFFFFFFFFFFFFFFF", QString(r.name) == "journal_size_limit", "-1"},
+                                {"0xFFFFFFFF80000000", false, "-2147483648"}};
         for (const Value& v : values)
             for (const bool all : {false, true}) {
+                const QString& means = v.means;
                 SCOPED_TRACE(QString("%1 = %2 by %3").arg(r.name, v.text, all ? "Update All" : "Set").toStdString());
                 ASSERT_TRUE(w.Connection()->Execute(QString("PRAGMA ") + r.name + " = " + r.base + ";"));
                 click(w, w.btnCfgPragmaRefreshAll);
@@ -363,7 +372,7 @@ TEST(PragmaPage, NumbersOutsideWhatSQLiteKeepsAreRefused)
                 click(w, all ? static_cast<QWidget*>(w.btnCfgPragmaUpdateAll) : row(w, r.name).xBtnUpdate);
                 const QString sqlite = sqliteKeeps(r.name, r.base, v.text);
                 if (!v.inside) {
-                    EXPECT_NE(sqlite, v.text) << "SQLite keeps it: the range is too narrow";
+                    EXPECT_NE(sqlite, means) << "SQLite keeps it: the range is too narrow";
                     EXPECT_EQ(k.status(), QString("Error: pragma ") + r.name + " takes a whole number from " + min +
                                               " to " + max + ", not " + v.text);
                     EXPECT_EQ(value(r.name), r.base);
@@ -373,11 +382,11 @@ TEST(PragmaPage, NumbersOutsideWhatSQLiteKeepsAreRefused)
                     continue;
                 }
                 EXPECT_EQ(value(r.name), sqlite);
-                if (sqlite == v.text) {
+                if (sqlite == means) {
                     EXPECT_EQ(k.status(), all ? QString("Success updating pragma ") + r.name + "." : "Query Success.");
-                    EXPECT_EQ(boxText(w, r.name).section(" - ", 0, 0), v.text);
+                    EXPECT_EQ(boxText(w, r.name).section(" - ", 0, 0), means);
                     if (inFile.contains(r.name)) {
-                        EXPECT_EQ(k.read(QString("PRAGMA ") + r.name).trimmed(), v.text);
+                        EXPECT_EQ(k.read(QString("PRAGMA ") + r.name).trimmed(), means);
                     }
                 } else {
                     // a limit of the library or of the file: what SQLite took, as an error

@@ -279,10 +279,7 @@ TEST(ProjectPages, FileSearchEndToEnd)
 TEST(ProjectPages, SearchResultNotUtf8SaysWhy)
 {
     const QString f = NewTestFolder("pages_bytes");
-    sqlite3* h = nullptr;
-    ASSERT_EQ(sqlite3_open((QFile::encodeName(f) + "/caf\xE9.db").constData(), &h), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(h, "CREATE TABLE t(a)", nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(h);
+    ASSERT_TRUE(MakeDBAt(QFile::encodeName(f) + "/caf\xE9.db", "CREATE TABLE t(a)"));
     MakeDB(f + "/plain.db");
     Shown p({});
     TfrmKvdOview* o = p.o;
@@ -314,12 +311,8 @@ TEST(ProjectPages, SearchResultNotUtf8SaysWhy)
 TEST(ProjectPages, SearchResultsOfOneTextKeepTheirFiles)
 {
     const QString f = NewTestFolder("pages_twins");
-    for (const char* name : {"/caf\xE9.db", "/caf\xEF\xBF\xBD.db"}) {
-        sqlite3* h = nullptr;
-        ASSERT_EQ(sqlite3_open((QFile::encodeName(f) + name).constData(), &h), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(h, "CREATE TABLE t(a)", nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_close(h);
-    }
+    for (const char* name : {"/caf\xE9.db", "/caf\xEF\xBF\xBD.db"})
+        ASSERT_TRUE(MakeDBAt(QFile::encodeName(f) + name, "CREATE TABLE t(a)"));
     Shown p({});
     TfrmKvdOview* o = p.o;
     searchFiles(o, f, "*.*db");
@@ -355,6 +348,39 @@ TEST(ProjectPages, SearchResultsOfOneTextKeepTheirFiles)
         EXPECT_EQ(r.notices(), QStringList({why}));
     }
     EXPECT_EQ(o->FileEntries().filter("caf").size(), 1);
+}
+
+// The table search over a file search's rows that list two files under one text reads each of
+// them: both tables are found, each line keeps its file, and only the real one opens.
+TEST(ProjectPages, TableSearchOverResultsReadsEachFileOfOneText)
+{
+    const QString f = NewTestFolder("pages_twin_tables");
+    ASSERT_TRUE(MakeDBAt(QFile::encodeName(f) + "/caf\xE9.db", "CREATE TABLE tab_latin(a)"));
+    ASSERT_TRUE(MakeDBAt(QFile::encodeName(f) + "/caf\xEF\xBF\xBD.db", "CREATE TABLE tab_real(a)"));
+    Shown p({});
+    TfrmKvdOview* o = p.o;
+    searchFiles(o, f, "*.*db");
+    const QString listed = f + "/caf\uFFFD.db";
+    ASSERT_EQ(lines(o->lbSearchResult), QStringList({listed, listed}));
+    showTab(o->pgcSearch, o->tsSearchTable);
+    click(o->rgSearchLookIn1Items->button(1), "results item");
+    typeInto(o->edtSearchTableSearch, "tab");
+    click(o->btnSearchTableGo, "table Find");
+    ASSERT_EQ(lines(o->lbSearchResult), QStringList({listed + " | tab_latin", listed + " | tab_real"}));
+    {
+        Responder r;
+        o->lbSearchResult->setCurrentRow(0);
+        click(o->btnSearchDBResultsOpen, "Open");
+        EXPECT_EQ(r.notices(), QStringList({"Open Database|Error opening Database: the name of \"" + listed +
+                                            " | tab_latin\" is not UTF-8 text, so the file cannot be reached by it. "
+                                            "Renaming the file (to a name in UTF-8) lets it be opened."}));
+        EXPECT_EQ(o->DBWindowCount(), 0);
+    }
+    o->lbSearchResult->setCurrentRow(1);
+    click(o->btnSearchDBResultsOpen, "Open");
+    ASSERT_TRUE(QTest::qWaitFor([o] { return o->DBWindowCount() == 1; }, 5000));
+    EXPECT_EQ(TfrmKvdMain::Windows()[0]->SqlFile(), listed);
+    ::unlink((QFile::encodeName(f) + "/caf\xE9.db").constData());
 }
 
 TEST(ProjectPages, FirstStartSearchesTheConfigFolder)
