@@ -183,6 +183,31 @@ TEST(KMessgWindow, EnterAndAcceptAnswerTheShownTextWhateverTheListHolds)
     }
 }
 
+TEST(KMessgWindow, AKeyReleaseWhosePressWentToAnotherWindowAnswersNothing)
+{
+    // the Enter or Escape that closed a file dialog on its press, released over the question
+    QWidget dialog;
+    auto* name = new QLineEdit(&dialog);
+    dialog.show();
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        bool open = false;
+        int result = mrNone;
+        onWindow([&](TKMessg* m) {
+            m->tmrClose->stop();
+            tick(m, 4);   // the first tick only initialises: 27 s left
+            QTest::keyPress(name, key);
+            QTest::keyRelease(m->focusWidget(), key);
+            open = m->isVisible() && m->ModalResult() == mrNone;
+            // nor did it restart the countdown
+            tick(m, 27);
+            result = m->ModalResult();
+        });
+        EXPECT_FALSE(AskYesNo("Q", "Continue?", 30, "", ""));
+        EXPECT_TRUE(open) << key;
+        EXPECT_EQ(result, mrCancel) << key;
+    }
+}
+
 TEST(KMessgCountdown, ThirtySecondsCountTickByTick)
 {
     // AskYesNo and AskYesNoCancel, driven through the countdown handler.
