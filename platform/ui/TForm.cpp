@@ -1,6 +1,7 @@
 #include "TForm.h"
 #include "SysUtils.h"
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QEventLoop>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -130,7 +131,7 @@ public:
     bool Acts(const QWidget* Control, const QKeyEvent* e)
     {
         if (!Control || e->type() != QEvent::KeyRelease || e->isAutoRepeat()) return false;
-        const QWidget* at = releaseOf(e, const_cast<QWidget*>(Control)).PressAt;
+        const QWidget* at = pressedIn(releaseOf(e, const_cast<QWidget*>(Control)).PressAt);
         return at && (at == Control || Control->isAncestorOf(at));
     }
 
@@ -154,6 +155,16 @@ private:
     };
     QList<TStroke> fDown;          // in press order
     QList<TRelease> fReleases;     // the latest few, newest last
+
+    // The control a press reached: a combo box's drop-down list, a window of its own, counts
+    // as the box.
+    static QWidget* pressedIn(QWidget* At)
+    {
+        QWidget* w = At ? At->window() : nullptr;
+        if (w && w->windowType() == Qt::Popup)
+            if (auto* box = qobject_cast<QComboBox*>(w->parentWidget())) return box;
+        return At;
+    }
 
     static bool sameKey(int Key, quint32 Scan, const QKeyEvent* e)
     {
@@ -185,7 +196,7 @@ private:
             if (sameKey(fDown[n].Key, fDown[n].Scan, e)) i = n;
         // the key's code changed as a modifier was let go: the earliest press still down here
         for (qsizetype n = 0; n < fDown.size() && i < 0 && !IsModifierKey(e->key()); ++n)
-            if (!IsModifierKey(fDown[n].Key) && fDown[n].At && fDown[n].At->window() == window) i = n;
+            if (!IsModifierKey(fDown[n].Key) && fDown[n].At && pressedIn(fDown[n].At)->window() == window) i = n;
         QPointer<QWidget> pressAt = i < 0 ? nullptr : fDown.takeAt(i).At;
         fReleases.append({e, e->key(), e->nativeScanCode(), e->modifiers(), e->timestamp(), window, pressAt});
         if (fReleases.size() > 16) fReleases.removeFirst();

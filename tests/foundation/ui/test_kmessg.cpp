@@ -208,6 +208,22 @@ TEST(KMessgWindow, AKeyReleaseWhosePressWentToAnotherWindowAnswersNothing)
     }
 }
 
+TEST(KMessgWindow, AnItemPickedFromTheOpenListWithEnterIsTheAnswer)
+{
+    TStringList items;
+    for (const char* i : {"Album", "Artist", "Track"}) items.Add(i);
+    onWindow([](TKMessg* m) {
+        ASSERT_TRUE(QTest::qWaitFor([m] { return m->edtResp->hasFocus(); }, 2000));
+        m->edtResp->showPopup();
+        QAbstractItemView* list = m->edtResp->view();
+        list->setCurrentIndex(list->model()->index(2, 0));
+        // the list, a window of its own, takes the press and closes; the release reaches the box
+        QTest::keyPress(list, Qt::Key_Return);
+        QTest::keyRelease(m->edtResp, Qt::Key_Return);
+    });
+    EXPECT_EQ(InputText("Pick", "Table:", "Album", "#C#", 0, false, &items), "Track");
+}
+
 TEST(KMessgCountdown, ThirtySecondsCountTickByTick)
 {
     // AskYesNo and AskYesNoCancel, driven through the countdown handler.

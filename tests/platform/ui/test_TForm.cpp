@@ -2,6 +2,8 @@
 #include "TForm.h"
 #include <gtest/gtest.h>
 #include <QAction>
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
@@ -118,6 +120,9 @@ TEST(TForm, AKeyReleaseActsOnlyWhereItsPressWent)
     KeyLogForm f;
     auto* edit = new QLineEdit(&f);
     auto* box = new QLineEdit(&f);
+    auto* combo = new QComboBox(&f);
+    combo->addItems({"one", "two"});
+    combo->move(0, 60);
     f.SetKeyPreview(true);
     QStringList boxLog;
     box->installEventFilter(new TEventFilterProbe(box, [box, &boxLog](QEvent* e) {
@@ -152,6 +157,13 @@ TEST(TForm, AKeyReleaseActsOnlyWhereItsPressWent)
              QTest::keyRelease(edit, Qt::Key_Return);
          }, {}, {}},
         {"never pressed", [&] { QTest::keyRelease(edit, Qt::Key_F4); }, {}, {}},
+        {"pressed in the drop-down list of a box of the window", [&] {
+             combo->showPopup();
+             QTest::keyPress(combo->view(), Qt::Key_Down);
+             QTest::keyPress(combo->view(), Qt::Key_Return);   // picks the item, closes the list
+             QTest::keyRelease(combo, Qt::Key_Down);
+             QTest::keyRelease(combo, Qt::Key_Return);
+         }, {u(Qt::Key_Down), u(Qt::Key_Return)}, {}},
         {"pressed in another control of the window", [&] {
              QTest::keyPress(edit, Qt::Key_Return);
              QTest::keyRelease(box, Qt::Key_Return);
@@ -176,6 +188,7 @@ TEST(TForm, AKeyReleaseActsOnlyWhereItsPressWent)
         EXPECT_EQ(f.log, c.log) << c.what;
         EXPECT_EQ(boxLog, c.boxLog) << c.what;
     }
+    EXPECT_EQ(combo->currentText(), "two");
 }
 
 TEST(TForm, AKeyAShortcutTookActsOnItsReleaseInItsWindow)
