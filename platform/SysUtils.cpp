@@ -1,5 +1,6 @@
 #include "SysUtils.h"
 #include <climits>
+#include <QtCore/qnamespace.h>
 
 TFormatSettings& FormatSettings()
 {
@@ -70,4 +71,18 @@ QString TrimRight(const QString& s)
     qsizetype e = s.size();
     while (e > 0 && s[e - 1].unicode() <= 0x20) --e;
     return e == s.size() ? s : s.left(e);
+}
+
+bool IsModifierKey(int Key)
+{
+    switch (Key) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock: return true;
+    default: return false;
+    }
 }

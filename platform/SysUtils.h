@@ -1,5 +1,5 @@
 #pragma once
-// Process-wide format settings and the platform's number syntax.
+// Process-wide format settings, the platform's number syntax and its modifier keys.
 #include <QString>
 #include <QChar>
 #include <QtGlobal>
@@ -12,6 +12,10 @@ inline bool IsAsciiBytes(const char* P, qsizetype N)
     for (qsizetype i = 0; i < N; ++i) acc |= static_cast<unsigned char>(P[i]);
     return acc < 0x80;
 }
+
+// Shift, Control, Alt, AltGr, Meta and the lock keys (Qt::Key values): keys that change the
+// codes of others and mean nothing alone.
+bool IsModifierKey(int Key);
 
 struct TFormatSettings {
     QChar DecimalSeparator = u'.';

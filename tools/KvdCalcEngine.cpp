@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "StdToolsSettings.h"
+#include "SysUtils.h"
 #include "StdToolsText.h"
 
 namespace {
@@ -222,31 +223,15 @@ QString KvdCalcEngine::KeyButton(int Key)
     }
 }
 
-namespace {
-bool modifierKey(int Key)
-{
-    switch (Key) {
-    case Qt::Key_Shift:
-    case Qt::Key_Control:
-    case Qt::Key_Alt:
-    case Qt::Key_AltGr:
-    case Qt::Key_Meta:
-    case Qt::Key_CapsLock:
-    case Qt::Key_NumLock: return true;
-    default: return false;
-    }
-}
-}  // namespace
-
 void KvdCalcEngine::KeyDown(int Key)
 {
-    if (!modifierKey(Key) && !fDown.contains(Key)) fDown.append(Key);
+    if (!IsModifierKey(Key) && !fDown.contains(Key)) fDown.append(Key);
 }
 
 KvdCalcEngine::TAction KvdCalcEngine::KeyUp(int Key)
 {
     // the key as it was pressed: the same key, else the earliest one still down
-    if (!modifierKey(Key) && !fDown.isEmpty()) {
+    if (!IsModifierKey(Key) && !fDown.isEmpty()) {
         const qsizetype at = fDown.indexOf(Key);
         Key = fDown.takeAt(at < 0 ? 0 : at);
     }

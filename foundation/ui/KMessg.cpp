@@ -406,7 +406,8 @@ void TKMessg::FormKeyUp(int& Key, Qt::KeyboardModifiers)
         else if (fShowNo) btnNoClick();
         else if (fShowBtns) btnYesClick();
     }
-    // 3: any key restarts the countdown
+    // 3: a key released here restarts the countdown (a release whose press went to another
+    // window does not reach this handler)
     restartCountdown();
 }
 

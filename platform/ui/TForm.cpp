@@ -1,5 +1,7 @@
 #include "TForm.h"
+#include "SysUtils.h"
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QEventLoop>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -99,40 +101,137 @@ void TForm::applyOpacity()
 }
 
 namespace {
-// One application filter previews the keys of every form that asks. A filter per form, added
-// while the application walks its filter list (a window made by a key's handler), would shift
-// the list, and the walk would hand the same key to a form again.
-class TKeyPreviewHub : public QObject {
+// The one application filter over keys. It notes where each key press went (the first widget
+// that got it), so that a release acts only where its press did; and it previews the keys of
+// every form that asks. A filter per form, added while the application walks its filter list
+// (a window made by a key's handler), would shift the list, and the walk would hand the same
+// key to a form again.
+class TKeyHub : public QObject {
 public:
     QList<QPointer<TForm>> Forms;
+
     bool eventFilter(QObject* watched, QEvent* e) override
     {
-        if ((e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease) || !watched->isWidgetType())
+        const QEvent::Type t = e->type();
+        if ((t != QEvent::KeyPress && t != QEvent::KeyRelease && t != QEvent::ShortcutOverride)
+            || !watched->isWidgetType())
             return false;
-        const QWidget* window = static_cast<QWidget*>(watched)->window();
+        auto* w = static_cast<QWidget*>(watched);
+        const auto* k = static_cast<QKeyEvent*>(e);
+        // a press that a shortcut takes is seen only as its override
+        if (t != QEvent::KeyRelease) notePress(w, k);
+        else if (!k->isAutoRepeat()) releaseOf(k, w);
+        if (t == QEvent::ShortcutOverride) return false;
+        const QWidget* window = w->window();
         for (const QPointer<TForm>& f : QList<QPointer<TForm>>(Forms))
             if (f && f.data() == window) return static_cast<QObject*>(f.data())->eventFilter(watched, e);
         return false;
     }
+
+    bool Acts(const QWidget* Control, const QKeyEvent* e)
+    {
+        if (!Control || e->type() != QEvent::KeyRelease || e->isAutoRepeat()) return false;
+        const QWidget* at = pressedIn(releaseOf(e, const_cast<QWidget*>(Control)).PressAt);
+        return at && (at == Control || Control->isAncestorOf(at));
+    }
+
+private:
+    struct TStroke {
+        int Key;
+        quint32 Scan;
+        QPointer<QWidget> At;      // the first widget the press reached; null once it is gone
+        const QKeyEvent* Press;    // for telling the same press climbing to the parents
+        QEvent::Type Type;
+    };
+    // A release being delivered: asked again as it climbs and by each handler on its way.
+    struct TRelease {
+        const QKeyEvent* Event;
+        int Key;
+        quint32 Scan;
+        Qt::KeyboardModifiers Mods;
+        quint64 Time;
+        QPointer<QWidget> Window;
+        QPointer<QWidget> PressAt;
+    };
+    QList<TStroke> fDown;          // in press order
+    QList<TRelease> fReleases;     // the latest few, newest last
+
+    // The control a press reached: a combo box's drop-down list, a window of its own, counts
+    // as the box.
+    static QWidget* pressedIn(QWidget* At)
+    {
+        QWidget* w = At ? At->window() : nullptr;
+        if (w && w->windowType() == Qt::Popup)
+            if (auto* box = qobject_cast<QComboBox*>(w->parentWidget())) return box;
+        return At;
+    }
+
+    static bool sameKey(int Key, quint32 Scan, const QKeyEvent* e)
+    {
+        return Scan && e->nativeScanCode() ? Scan == e->nativeScanCode() : Key == e->key();
+    }
+
+    void notePress(QWidget* w, const QKeyEvent* e)
+    {
+        if (e->isAutoRepeat()) return;
+        for (const TStroke& s : fDown)
+            if (s.Press == e && s.Type == e->type() && s.At && w->isAncestorOf(s.At) && sameKey(s.Key, s.Scan, e))
+                return;
+        fDown.removeIf([e](const TStroke& s) { return sameKey(s.Key, s.Scan, e); });
+        fReleases.removeIf([e](const TRelease& r) { return sameKey(r.Key, r.Scan, e); });
+        fDown.append({e->key(), e->nativeScanCode(), w, e, e->type()});
+        // presses whose releases went to another program
+        if (fDown.size() > 32) fDown.removeFirst();
+    }
+
+    const TRelease& releaseOf(const QKeyEvent* e, QWidget* At)
+    {
+        QWidget* window = At->window();
+        for (const TRelease& r : fReleases)
+            if (r.Event == e && r.Key == e->key() && r.Scan == e->nativeScanCode() && r.Mods == e->modifiers()
+                && r.Time == e->timestamp() && r.Window == window)
+                return r;
+        qsizetype i = -1;
+        for (qsizetype n = 0; n < fDown.size() && i < 0; ++n)
+            if (sameKey(fDown[n].Key, fDown[n].Scan, e)) i = n;
+        // the key's code changed as a modifier was let go: the earliest press still down here
+        for (qsizetype n = 0; n < fDown.size() && i < 0 && !IsModifierKey(e->key()); ++n)
+            if (!IsModifierKey(fDown[n].Key) && fDown[n].At && pressedIn(fDown[n].At)->window() == window) i = n;
+        QPointer<QWidget> pressAt = i < 0 ? nullptr : fDown.takeAt(i).At;
+        fReleases.append({e, e->key(), e->nativeScanCode(), e->modifiers(), e->timestamp(), window, pressAt});
+        if (fReleases.size() > 16) fReleases.removeFirst();
+        return fReleases.last();
+    }
 };
 
-TKeyPreviewHub* previewHub()
+TKeyHub* keyHub()
 {
-    static QPointer<TKeyPreviewHub> hub;
+    static QPointer<TKeyHub> hub;
     if (!hub && qApp) {
-        hub = new TKeyPreviewHub;
+        hub = new TKeyHub;
         hub->setParent(qApp);
         qApp->installEventFilter(hub);
     }
     return hub.data();
 }
+
+void startKeyHub() { keyHub(); }
 }  // namespace
+
+// with the application, before any key
+Q_COREAPP_STARTUP_FUNCTION(startKeyHub)
+
+bool KeyReleaseActs(const QWidget* Control, const QKeyEvent* Release)
+{
+    TKeyHub* hub = keyHub();
+    return hub && hub->Acts(Control, Release);
+}
 
 void TForm::SetKeyPreview(bool Value)
 {
     if (Value == FKeyPreview) return;
     FKeyPreview = Value;
-    TKeyPreviewHub* hub = previewHub();
+    TKeyHub* hub = keyHub();
     if (!hub) return;
     hub->Forms.removeIf([this](const QPointer<TForm>& f) { return !f || f.data() == this; });
     if (Value) hub->Forms.append(this);
@@ -154,7 +253,7 @@ void TForm::dispatchKey(QKeyEvent* e)
 {
     int key = e->key();
     if (e->type() == QEvent::KeyPress) KeyDown(key, e->modifiers());
-    else if (!e->isAutoRepeat()) KeyUp(key, e->modifiers());
+    else if (KeyReleaseActs(this, e)) KeyUp(key, e->modifiers());
 }
 
 // With key preview the form sees a key at its first receiver inside the window; the same

@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <functional>
 
+class QKeyEvent;
+
 enum TWindowState { wsNormal, wsMinimized, wsMaximized };
 
 class TForm : public QWidget {
@@ -82,6 +84,14 @@ private:
     class QEventLoop* FModalLoop = nullptr;
     QPointer<QWidget> FPopupOwner;
 };
+
+// Whether a key release acts at Control (a form, or a control with a key-up handler of its
+// own): the press of the same key stroke reached Control or a widget inside it, in its window.
+// The stroke is the same key, or, where the key's code changed as a modifier was let go, the
+// earliest press still down in the release's window. A release whose press went elsewhere (the
+// Enter that closed a file dialog, the Return that chose a menu item) acts nowhere; an
+// auto-repeat release never acts.
+bool KeyReleaseActs(const QWidget* Control, const QKeyEvent* Release);
 
 // Makes Popup a transient of Owner's window, so a window manager keeps it in front of it.
 void ApplyPopupOwner(QWidget* Popup, QWidget* Owner);

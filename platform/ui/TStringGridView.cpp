@@ -1,4 +1,5 @@
 #include "TStringGridView.h"
+#include "TForm.h"
 #include <algorithm>
 #include <QHeaderView>
 #include <QFontMetricsF>
@@ -404,7 +405,7 @@ void TStringGridView::mouseDoubleClickEvent(QMouseEvent* e)
 void TStringGridView::keyReleaseEvent(QKeyEvent* e)
 {
     QTableView::keyReleaseEvent(e);
-    if (OnKeyUp && !e->isAutoRepeat()) OnKeyUp(e->key(), e->modifiers());
+    if (OnKeyUp && KeyReleaseActs(this, e)) OnKeyUp(e->key(), e->modifiers());
 }
 
 void TStringGridView::currentChanged(const QModelIndex& current, const QModelIndex& previous)

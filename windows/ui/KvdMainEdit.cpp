@@ -259,7 +259,7 @@ void TfrmKvdMain::buildValueEditor()
     EnterKeepsShownText(edtEditorWhere);
     auto* keyUp = new kvdmain::TEventHook(edtEditorWhere, QEvent::KeyRelease, [this](QEvent* e) {
         const auto* k = static_cast<QKeyEvent*>(e);
-        edtEditorWhereKeyUp(k->key(), k->modifiers());
+        if (KeyReleaseActs(edtEditorWhere, k)) edtEditorWhereKeyUp(k->key(), k->modifiers());
     });
     edtEditorWhere->installEventFilter(keyUp);
     edtEditorWhere->lineEdit()->installEventFilter(keyUp);

@@ -124,10 +124,10 @@ void TfrmKvdMain::buildKeys()
     releaseEditorKeys(memHist, false);
     // the editors' own key releases, after the window's (its preview runs first)
     auto keyHook = [this](TSynEdit* Editor, void (TfrmKvdMain::*Handler)(int, Qt::KeyboardModifiers)) {
-        Editor->installEventFilter(new TEventHook(Editor, [this, Handler](QObject*, QEvent* e) {
+        Editor->installEventFilter(new TEventHook(Editor, [this, Editor, Handler](QObject*, QEvent* e) {
             if (e->type() == QEvent::KeyRelease) {
                 const auto* k = static_cast<QKeyEvent*>(e);
-                if (!k->isAutoRepeat()) (this->*Handler)(k->key(), k->modifiers());
+                if (KeyReleaseActs(Editor, k)) (this->*Handler)(k->key(), k->modifiers());
             }
             return false;
         }));

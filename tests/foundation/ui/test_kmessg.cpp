@@ -183,6 +183,47 @@ TEST(KMessgWindow, EnterAndAcceptAnswerTheShownTextWhateverTheListHolds)
     }
 }
 
+TEST(KMessgWindow, AKeyReleaseWhosePressWentToAnotherWindowAnswersNothing)
+{
+    // the Enter or Escape that closed a file dialog on its press, released over the question
+    QWidget dialog;
+    auto* name = new QLineEdit(&dialog);
+    dialog.show();
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        bool open = false;
+        int result = mrNone;
+        onWindow([&](TKMessg* m) {
+            m->tmrClose->stop();
+            tick(m, 4);   // the first tick only initialises: 27 s left
+            QTest::keyPress(name, key);
+            QTest::keyRelease(m->focusWidget(), key);
+            open = m->isVisible() && m->ModalResult() == mrNone;
+            // nor did it restart the countdown
+            tick(m, 27);
+            result = m->ModalResult();
+        });
+        EXPECT_FALSE(AskYesNo("Q", "Continue?", 30, "", ""));
+        EXPECT_TRUE(open) << key;
+        EXPECT_EQ(result, mrCancel) << key;
+    }
+}
+
+TEST(KMessgWindow, AnItemPickedFromTheOpenListWithEnterIsTheAnswer)
+{
+    TStringList items;
+    for (const char* i : {"Album", "Artist", "Track"}) items.Add(i);
+    onWindow([](TKMessg* m) {
+        ASSERT_TRUE(QTest::qWaitFor([m] { return m->edtResp->hasFocus(); }, 2000));
+        m->edtResp->showPopup();
+        QAbstractItemView* list = m->edtResp->view();
+        list->setCurrentIndex(list->model()->index(2, 0));
+        // the list, a window of its own, takes the press and closes; the release reaches the box
+        QTest::keyPress(list, Qt::Key_Return);
+        QTest::keyRelease(m->edtResp, Qt::Key_Return);
+    });
+    EXPECT_EQ(InputText("Pick", "Table:", "Album", "#C#", 0, false, &items), "Track");
+}
+
 TEST(KMessgCountdown, ThirtySecondsCountTickByTick)
 {
     // AskYesNo and AskYesNoCancel, driven through the countdown handler.

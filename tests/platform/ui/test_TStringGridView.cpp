@@ -277,3 +277,36 @@ TEST(TStringGridView, SeveralFixedRowsAreOneBandThatStaysWhileTheDataScrolls)
         EXPECT_EQ(QPoint(c, r), QPoint(1, row)) << y;
     }
 }
+
+// The grid's own key-up handler acts on a release whose press reached the grid, and on no other.
+TEST(TStringGridView, AKeyReleaseActsOnlyWhenItsPressReachedTheGrid)
+{
+    TStringGrid g(2, 3, 0, 1);
+    QWidget window;
+    auto* v = new TStringGridView(&g, &window);
+    auto* edit = new QLineEdit(&window);
+    edit->move(0, 200);
+    window.resize(300, 260);
+    window.show();
+    QWidget other;
+    auto* otherEdit = new QLineEdit(&other);
+    other.show();
+    QList<int> ups;
+    v->OnKeyUp = [&ups](int Key, Qt::KeyboardModifiers) { ups << Key; };
+    struct Case {
+        const char* what;
+        QWidget* pressAt;
+        QList<int> ups;
+    };
+    const Case cases[] = {
+        {"pressed at the grid", v, {Qt::Key_Return}},
+        {"pressed in another control", edit, {}},
+        {"pressed in another window", otherEdit, {}},
+    };
+    for (const Case& c : cases) {
+        ups.clear();
+        QTest::keyPress(c.pressAt, Qt::Key_Return);
+        QTest::keyRelease(v, Qt::Key_Return);
+        EXPECT_EQ(ups, c.ups) << c.what;
+    }
+}
