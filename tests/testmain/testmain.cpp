@@ -15,6 +15,7 @@ using TTestApplication = QApplication;
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 namespace {
@@ -54,5 +55,11 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     TTestApplication app(argc, argv);
     SetDateTimeLocaleHook(SystemDateTimeLocaleHook());
-    return RUN_ALL_TESTS();
+    const int rc = RUN_ALL_TESTS();
+    // QDir cannot remove names that are not UTF-8; the file system's own walk takes every byte.
+    if (run.autoRemove()) {
+        std::error_code ec;
+        std::filesystem::remove_all(std::filesystem::path(QFile::encodeName(run.path()).toStdString()), ec);
+    }
+    return rc;
 }
