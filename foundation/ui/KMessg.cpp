@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
 #include <cmath>
@@ -239,6 +240,20 @@ LODESTAFF_MESSG_SWITCH(dateVisible, fShowDate)
 LODESTAFF_MESSG_SWITCH(dateToVisible, fShowDateTo)
 #undef LODESTAFF_MESSG_SWITCH
 
+namespace {
+// The text's height as the box lays it out: a font whose lines are taller than the count of
+// lines allows, or a line that wraps, needs more.
+int laidOutHeight(const QTextEdit* Box, const QString& Text)
+{
+    QTextDocument doc;
+    doc.setDefaultFont(Box->font());
+    doc.setDocumentMargin(Box->document()->documentMargin());
+    doc.setPlainText(Text);
+    doc.setTextWidth(Box->width() - Box->verticalScrollBar()->sizeHint().width());
+    return int(std::ceil(doc.size().height()));
+}
+}  // namespace
+
 QString TKMessg::msgText() const { return redtMessg->toPlainText(); }
 
 void TKMessg::SetmsgText(const QString& Value)
@@ -248,6 +263,7 @@ void TKMessg::SetmsgText(const QString& Value)
     lines.SetText(Value);
     const qint64 computed = qint64(lines.Count()) * (kMsgFontHeight + 2) + 8;
     int h = int(std::min<qint64>(computed, 100000));
+    if (h <= 600) h = std::max(h, laidOutHeight(redtMessg, Value));
     if (h < 32) h = 32;
     else if (h > 600) h = 680;
     redtMessg->resize(redtMessg->width(), h);

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
@@ -343,6 +344,22 @@ TEST(KMessgLayout, HeightsFollowTheParts)
         EXPECT_EQ(m->redtMessg->height(), c.box) << c.what;
         EXPECT_EQ(m->height(), c.height) << c.what;
         EXPECT_EQ(m->width(), 780) << c.what;
+        delete m;
+    }
+}
+
+// A message of a few lines shows every line whole, whatever the font's line height, also where
+// a line wraps; only a text past the box's cap scrolls.
+TEST(KMessgLayout, AFewLinesShowWholeInTheBox)
+{
+    QString tenLines, wrapped;
+    for (int i = 0; i < 10; ++i) tenLines += (i ? "\n" : "") + QString("Line %1 of the message, gjpqy").arg(i);
+    for (int i = 0; i < 3; ++i) wrapped += (i ? "\n" : "") + QString("word ").repeated(60 + i);
+    for (const QString& text : {tenLines, wrapped}) {
+        TKMessg* m = CreateMessgForm("H", text, 0, false, true, false, false, false, false);
+        m->show();
+        QApplication::processEvents();
+        EXPECT_EQ(m->redtMessg->verticalScrollBar()->maximum(), 0) << text.left(20).toStdString();
         delete m;
     }
 }
