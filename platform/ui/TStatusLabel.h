@@ -22,7 +22,7 @@ public:
     int LineHeight() const;
     // The lines the text takes when the label is Width pixels wide (at least 1), ignoring MaxLines.
     int LineCount(int Width) const;
-    // The parts of the text on each line at the label's size, in order: together the whole
+    // The pieces of the text on each line at the label's size, in order: together the whole
     // text when it is shown whole; the last one elided when not.
     QStringList ShownLines() const;
     bool ShownWhole() const;
